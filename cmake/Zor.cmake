@@ -1,0 +1,32 @@
+# zor_library(DEPS <targets...> [PUBLIC_LIBS <libs...>])
+# Builds the static library of the calling folder from its .cxx files and
+# those of its "unix" subfolder (platform code of the same library).
+# The target is named after the folder: lib1/plat -> lib1_plat.
+function(zor_library)
+  cmake_parse_arguments(ZL "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" target ${rel})
+  file(GLOB sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cxx ${CMAKE_CURRENT_SOURCE_DIR}/unix/*.cxx)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ZL_DEPS} ${ZL_PUBLIC_LIBS} Threads::Threads)
+endfunction()
+
+# zor_test(DEPS <targets...>)
+# One GoogleTest executable per test folder, from all its .cxx files; each
+# test case becomes its own CTest entry.
+function(zor_test)
+  cmake_parse_arguments(ZT "" "" "DEPS" ${ARGN})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" target ${rel})
+  file(GLOB sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cxx ${CMAKE_CURRENT_SOURCE_DIR}/unix/*.cxx)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ZT_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    ZOR_BINARY_DIR="${CMAKE_BINARY_DIR}" ZOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES TIMEOUT 120)
+endfunction()
