@@ -1,3 +1,14 @@
+# Static initialisers register parameters, log writers and message tables,
+# so every object of a project library must reach the program: project
+# libraries are always linked whole.
+function(zor_whole out)
+  set(result)
+  foreach(lib ${ARGN})
+    list(APPEND result "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # zor_library(DEPS <targets...> [PUBLIC_LIBS <libs...>])
 # Builds the static library of the calling folder from its .cxx files and
 # those of its "unix" subfolder (platform code of the same library).
@@ -10,20 +21,22 @@ function(zor_library)
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cxx ${CMAKE_CURRENT_SOURCE_DIR}/unix/*.cxx)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ZL_DEPS} ${ZL_PUBLIC_LIBS} Threads::Threads)
+  zor_whole(deps ${ZL_DEPS})
+  target_link_libraries(${target} PUBLIC ${deps} ${ZL_PUBLIC_LIBS} Threads::Threads)
 endfunction()
 
-# zor_test(DEPS <targets...>)
+# zor_test(DEPS <project libraries...> [LIBS <other libraries...>])
 # One GoogleTest executable per test folder, from all its .cxx files; each
 # test case becomes its own CTest entry.
 function(zor_test)
-  cmake_parse_arguments(ZT "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ZT "" "" "DEPS;LIBS" ${ARGN})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" target ${rel})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cxx ${CMAKE_CURRENT_SOURCE_DIR}/unix/*.cxx)
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${ZT_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  zor_whole(deps ${ZT_DEPS})
+  target_link_libraries(${target} PRIVATE ${deps} ${ZT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     ZOR_BINARY_DIR="${CMAKE_BINARY_DIR}" ZOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
