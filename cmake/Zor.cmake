@@ -43,3 +43,13 @@ function(zor_test)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT 120)
 endfunction()
+
+# zor_bench(NAME <name> DEPS <project libraries...> [LIBS <other libraries...>])
+# One Google Benchmark executable from <name>.cxx in the calling folder.
+function(zor_bench)
+  cmake_parse_arguments(ZB "" "NAME" "DEPS;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  zor_whole(deps ${ZB_DEPS})
+  add_executable(${ZB_NAME} ${CMAKE_CURRENT_SOURCE_DIR}/${ZB_NAME}.cxx)
+  target_link_libraries(${ZB_NAME} PRIVATE ${deps} ${ZB_LIBS} benchmark::benchmark)
+endfunction()
