@@ -1,5 +1,6 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/LogWriter.h"
+#include "lib1/plat/String.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,43 +11,10 @@ namespace {
 
   plat::LogWriter vlog("Assertion");
 
-  // Drops an incomplete UTF-8 sequence at the end of text that was cut.
-  void trimPartialUtf8(char* buf, size_t len) {
-    size_t i = len;
-    size_t back = 0;
-    while (i > 0 && back < 4 && (static_cast<unsigned char>(buf[i - 1]) & 0xC0) == 0x80) {
-      i--;
-      back++;
-    }
-    if (i == 0) return;
-    unsigned char lead = static_cast<unsigned char>(buf[i - 1]);
-    size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (need > 1 && back + 1 < need) buf[i - 1] = '\0';
-  }
+  void append(char* buf, size_t size, const char* text) { plat::strAppend(buf, size, text); }
 
-  // Appends printf-style output to the text in buf (size bytes in all),
-  // cutting at a UTF-8 character boundary.
   void vappend(char* buf, size_t size, const char* format, va_list ap) {
-    size_t used = strnlen(buf, size - 1);
-    if (used >= size - 1) return;
-    int n = vsnprintf(buf + used, size - used, format, ap);
-    if (n < 0) {
-      buf[used] = '\0';
-      return;
-    }
-    if (static_cast<size_t>(n) >= size - used) trimPartialUtf8(buf, size - 1);
-  }
-
-  void append(char* buf, size_t size, const char* text) {
-    size_t used = strnlen(buf, size - 1);
-    size_t len = strlen(text);
-    if (used + len < size) {
-      memcpy(buf + used, text, len + 1);
-      return;
-    }
-    memcpy(buf + used, text, size - 1 - used);
-    buf[size - 1] = '\0';
-    trimPartialUtf8(buf, size - 1);
+    plat::vappendFormat(buf, size, format, ap);
   }
 
 }
@@ -130,8 +98,7 @@ namespace plat {
 
   AssertionFail::AssertionFail(const char* e, const char* f, unsigned int l)
     : Exception(nullptr, "AssertionFail"), expression(e), file(f), line(l) {
-    snprintf(message, sizeof(message), "Assertion '%s' failed at %s:%u", e, f, l);
-    trimPartialUtf8(message, strlen(message));
+    formatTo256(message, "Assertion '%s' failed at %s:%u", e, f, l);
   }
 
   void fatalError(const Exception& e) {

@@ -1,0 +1,245 @@
+#include "lib1/plat/Utf8.h"
+
+#include <cstring>
+#include <cwchar>
+
+namespace plat {
+
+  BadUtf8::BadUtf8(const char* message) : Exception(message) { reportIfAsked(); }
+
+  BadUtf8::BadUtf8(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    vformatMessage(format, ap);
+    va_end(ap);
+    reportIfAsked();
+  }
+
+  int utf8Decode(unsigned char lead, const char*& cursor, int available) {
+    int n = 0;
+    while (n < 8 && (lead & (0x80 >> n))) n++;
+    if (n < 2 || n > 4 || n > available) return -1;
+    int cp = lead & (0x7F >> n);
+    for (int i = 1; i < n; i++) {
+      unsigned char b = static_cast<unsigned char>(*cursor);
+      if ((b & 0xC0) != 0x80) return -1;
+      cursor++;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    static const int minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp & 0xFFFE) == 0xFFFE ||
+        (cp >= 0xFDD0 && cp <= 0xFDEF) || cp < minimum[n])
+      return -1;
+    return cp;
+  }
+
+  void utf8Encode(int cp, char*& cursor) {
+    if (cp < 0 || cp > 0x10FFFF) throw Exception("Unicode out of range");
+    unsigned char* p = reinterpret_cast<unsigned char*>(cursor);
+    if (cp < 0x80) {
+      *p++ = static_cast<unsigned char>(cp);
+    } else if (cp < 0x800) {
+      *p++ = 0xC0 | (cp >> 6);
+      *p++ = 0x80 | (cp & 0x3F);
+    } else if (cp < 0x10000) {
+      *p++ = 0xE0 | (cp >> 12);
+      *p++ = 0x80 | ((cp >> 6) & 0x3F);
+      *p++ = 0x80 | (cp & 0x3F);
+    } else {
+      *p++ = 0xF0 | (cp >> 18);
+      *p++ = 0x80 | ((cp >> 12) & 0x3F);
+      *p++ = 0x80 | ((cp >> 6) & 0x3F);
+      *p++ = 0x80 | (cp & 0x3F);
+    }
+    cursor = reinterpret_cast<char*>(p);
+  }
+
+  void utf8Prev(const char*& cursor, const char* limit) {
+    const char* stop = limit ? limit : cursor - 4;
+    if (cursor <= stop) return;
+    cursor--;
+    while (cursor > stop && (static_cast<unsigned char>(*cursor) & 0xC0) == 0x80) cursor--;
+  }
+
+  namespace {
+    // Next code point of [p, end) (end null: up to the NUL), or -1 when the
+    // sequence is invalid; p moves as utf8Decode leaves it. Returns 0 at
+    // the end.
+    int next(const char*& p, const char* end) {
+      if (end ? p >= end : !*p) return 0;
+      unsigned char c = static_cast<unsigned char>(*p++);
+      if (c < 0x80) return c;
+      int avail = end ? static_cast<int>(end - p) + 1 : 4;
+      return utf8Decode(c, p, avail);
+    }
+  }
+
+  int utf8DisplayWidth(const char* text, const char* end) {
+    int width = 0;
+    const char* p = text;
+    for (;;) {
+      int cp = next(p, end);
+      if (cp <= 0) return width;
+      int w = wcwidth(static_cast<wchar_t>(cp));
+      width += w < 0 ? 1 : w;
+    }
+  }
+
+  bool isValidUtf8(const char* text, const char* end) {
+    const char* p = text;
+    for (;;) {
+      if (end ? p >= end : !*p) return true;
+      if (next(p, end) < 0) return false;
+    }
+  }
+
+  String utf8Sanitise(const char* start, const char* end, int maxBytes) {
+    size_t inLen = end ? static_cast<size_t>(end - start) : strlen(start);
+    // Each replacement (3 bytes) stands for at least one input byte.
+    std::unique_ptr<char[]> out(new char[inLen * 3 + 10]);
+    char* o = out.get();
+    const char* p = start;
+    for (;;) {
+      if (end ? p >= end : !*p) break;
+      int cp = next(p, end);
+      if (cp == 0) break;
+      if (cp < 0) cp = 0xFFFD;
+      char enc[4];
+      char* e = enc;
+      utf8Encode(cp, e);
+      if (maxBytes >= 0 && (o - out.get()) + (e - enc) > maxBytes) break;
+      memcpy(o, enc, e - enc);
+      o += e - enc;
+    }
+    *o = '\0';
+    return String(out.get());
+  }
+
+  void utf8AlignRange(const char* text, int* offset, int* length) {
+    int len = static_cast<int>(strlen(text));
+    int off = *offset < 0 ? 0 : *offset > len ? len : *offset;
+    int n = (!length || *length < 0) ? len : *length;
+    auto continuation = [&](int i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    while (off < len && continuation(off)) {
+      off++;
+      n--;
+    }
+    *offset = off;
+    if (!length) return;
+    if (n < 0) n = 0;
+    if (n > len - off) n = len - off;
+    while (n > 0 && off + n < len && continuation(off + n)) n++;
+    *length = n;
+  }
+
+  namespace {
+    String toUtf8(const char* start, size_t n, size_t* outLen) {
+      std::unique_ptr<char[]> out(new char[n * 3 + 1]);
+      char* o = out.get();
+      for (size_t i = 0; i < n; i++) {
+        unsigned char b = static_cast<unsigned char>(start[i]);
+        utf8Encode(b == 0x80 ? 0x20AC : b, o);
+      }
+      *o = '\0';
+      *outLen = o - out.get();
+      return String(out.get());
+    }
+
+    String toLatin1(const char* start, const char* end, size_t* outLen) {
+      size_t n = end ? static_cast<size_t>(end - start) : strlen(start);
+      std::unique_ptr<char[]> out(new char[n + 1]);
+      char* o = out.get();
+      const char* p = start;
+      for (;;) {
+        if (end ? p >= end : !*p) break;
+        int cp = next(p, end);
+        if (cp == 0) break;
+        *o++ = cp == 0x20AC ? '\x80' : (cp > 0 && cp <= 0xFF) ? static_cast<char>(cp) : '?';
+      }
+      *o = '\0';
+      *outLen = o - out.get();
+      return String::adopt(out.release());
+    }
+
+    void store(String&& text, size_t len, MBuf<unsigned char>& buffer) {
+      buffer.clear();
+      buffer.assign(reinterpret_cast<const unsigned char*>(text.get()), static_cast<int>(len));
+      if (buffer.wipe()) wipe(text.buf(), len);
+    }
+  }
+
+  String latin1ToUtf8(const char* start, const char* end, char** resultEnd) {
+    PLAT_ASSERT(start || !end);
+    if (!start) start = "";
+    size_t n = end ? strnlen(start, end - start) : strlen(start);
+    size_t len;
+    String s = toUtf8(start, n, &len);
+    if (resultEnd) *resultEnd = s.buf() + len;
+    return s;
+  }
+
+  void latin1ToUtf8(int length, const char* data, MBuf<unsigned char>& buffer) {
+    size_t len;
+    String s = toUtf8(data, length > 0 ? length : 0, &len);
+    store(std::move(s), len, buffer);
+  }
+
+  String utf8ToLatin1(const char* start, const char* end, char** resultEnd) {
+    size_t len;
+    String s = toLatin1(start, end, &len);
+    if (resultEnd) *resultEnd = s.buf() + len;
+    return s;
+  }
+
+  void utf8ToLatin1(int length, const char* data, MBuf<unsigned char>& buffer) {
+    size_t len;
+    String s = toLatin1(data, data + (length > 0 ? length : 0), &len);
+    store(std::move(s), len, buffer);
+  }
+
+  String escapeNonPrintable(const char* text, char e) {
+    size_t n = strlen(text);
+    std::unique_ptr<char[]> out(new char[n * 4 + 1]);
+    char* o = out.get();
+    const char* p = text;
+    while (*p) {
+      const char* at = p;
+      unsigned char c = static_cast<unsigned char>(*p++);
+      int cp = c < 0x80 ? c : utf8Decode(c, p, 4);
+      if (cp < 0) {
+        for (const char* q = at; q < p; q++) {
+          unsigned char b = static_cast<unsigned char>(*q);
+          *o++ = e;
+          if (b >= 0x80) {
+            *o++ = 'M';
+            b &= 0x7F;
+          }
+          if (b <= 0x20 || b == 0x7F) {
+            *o++ = '^';
+            *o++ = static_cast<char>(b ^ 0x40);
+          } else {
+            *o++ = '-';
+            *o++ = static_cast<char>(b);
+          }
+        }
+      } else if (cp == static_cast<unsigned char>(e)) {
+        *o++ = e;
+        *o++ = e;
+      } else if (cp < 0x20 || cp == 0x7F) {
+        *o++ = e;
+        *o++ = '^';
+        *o++ = static_cast<char>(cp ^ 0x40);
+      } else {
+        memcpy(o, at, p - at);
+        o += p - at;
+      }
+    }
+    *o = '\0';
+    return String(out.get());
+  }
+
+}
+
+namespace plat {
+  void BadUtf8::reportIfAsked() {}
+}
