@@ -1,11 +1,33 @@
 #include "lib1/plat/Utf8.h"
+#include "lib1/plat/ConfigParameter.h"
 
 #include <cstring>
 #include <cwchar>
 
+namespace {
+
+  // Made on first use: an exception may be built during static
+  // initialisation, before this file's objects exist.
+  plat::BoolParameter& badUtf8Assert() {
+    static plat::BoolParameter param("_BadUtf8Assert",
+                                     "Make bad UTF-8 cause an assertion failure for debugging",
+                                     false, true);
+    return param;
+  }
+  const bool badUtf8AssertRegistered = (badUtf8Assert(), true);
+
+}
+
 namespace plat {
 
   BadUtf8::BadUtf8(const char* message) : Exception(message) { reportIfAsked(); }
+
+  void BadUtf8::reportIfAsked() {
+    if (!badUtf8Assert()) return;
+    AssertionFail a("0", __FILE__, __LINE__);
+    a.addDetail("%s", message);
+    logWarning(a);
+  }
 
   BadUtf8::BadUtf8(const char* format, ...) {
     va_list ap;
@@ -238,8 +260,4 @@ namespace plat {
     return String(out.get());
   }
 
-}
-
-namespace plat {
-  void BadUtf8::reportIfAsked() {}
 }
