@@ -1,5 +1,7 @@
 #include "lib1/rdr/InStream.h"
 
+#include "lib1/plat/DString.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -162,6 +164,21 @@ namespace rdr {
     });
     if (lineFeed || n < len) buf[n] = '\0';
     return n;
+  }
+
+  int InStream::readLineMax(plat::DString& text, int maxLen) {
+    size_t limit = maxLen > 0 ? static_cast<size_t>(maxLen) : 262144;
+    text.clear();
+    text.reserve(64);
+    size_t n = 0;
+    readLineBytes(*this, [&](uint8_t c) {
+      if (n == limit) throw StringTooLongException();
+      char ch = static_cast<char>(c);
+      text.append(&ch, 1);
+      n++;
+      return true;
+    });
+    return static_cast<int>(n);
   }
 
   uint32_t InStream::randomBelow(uint32_t n) {

@@ -1,5 +1,8 @@
 #include "lib1/rdr/MemOutStream.h"
 
+#include "lib1/plat/DString.h"
+#include "lib1/plat/MBuf.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -70,6 +73,31 @@ namespace rdr {
     capacity = 0;
     ptr = end = nullptr;
     return buf;
+  }
+
+}
+
+namespace rdr {
+
+  void MemOutStream::takeString(plat::DString& text) {
+    if (limit) limit++;
+    writeU8(0);
+    text.clear();
+    text.append(reinterpret_cast<const char*>(start.get()), length() - 1);
+    start.reset();
+    capacity = 0;
+    limit = limit ? limit - 1 : 0;
+    ptr = end = nullptr;
+  }
+
+  void MemOutStream::takeBuffer(plat::MBuf<unsigned char>& buffer) {
+    buffer.clear();
+    buffer.assign(start.get(), length());
+    // The bytes now live in buffer; a copy of a secret must not linger here.
+    if (buffer.wipe() && start) plat::wipe(start.get(), capacity);
+    start.reset();
+    capacity = 0;
+    ptr = end = nullptr;
   }
 
 }

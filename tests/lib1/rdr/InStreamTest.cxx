@@ -1,3 +1,4 @@
+#include "lib1/plat/DString.h"
 #include "lib1/rdr/MemInStream.h"
 #include "tests/lib1/rdr/ScriptedInStream.h"
 
@@ -189,4 +190,15 @@ TEST(InStream, RandomBelowRejectsBiasedDraws) {
   EXPECT_EQ(1u, b.in.randomBelow(3));
   Bytes any(std::string("\xde\xad\xbe\xef", 4));
   EXPECT_EQ(0xdeadbeefu, any.in.randomBelow(0));
+}
+
+TEST(InStream, ReadLineMaxAcceptsUpToItsLimit) {
+  plat::DString line;
+  Bytes ok("abcd\r\nrest");
+  EXPECT_EQ(4, ok.in.readLineMax(line, 4));
+  EXPECT_STREQ("abcd", line.str());
+  EXPECT_EQ(4, ok.in.readLineMax(line, 4));
+  EXPECT_STREQ("rest", line.str());
+  Bytes tooLong("abcde\n");
+  EXPECT_THROW(tooLong.in.readLineMax(line, 4), rdr::StringTooLongException);
 }

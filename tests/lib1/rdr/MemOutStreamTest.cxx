@@ -1,3 +1,5 @@
+#include "lib1/plat/DString.h"
+#include "lib1/plat/MBuf.h"
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
 
@@ -89,4 +91,21 @@ TEST(OutStream, SkipAndSetPtr) {
   EXPECT_EQ('b', out.data()[4]);
   EXPECT_EQ(0, out.bufferedBytes());
   EXPECT_EQ(&out, out.bottomStream());
+}
+
+TEST(MemOutStream, TakeStringAndTakeBuffer) {
+  rdr::MemOutStream out(-1, 3);
+  out.writeBytes("abc", 3);
+  plat::DString text;
+  out.takeString(text);
+  EXPECT_STREQ("abc", text.str());
+  EXPECT_EQ(3, text.length());
+  EXPECT_EQ(0, out.length());
+
+  out.writeBytes("xy", 2);
+  plat::MBuf<unsigned char> buf(10, true);
+  out.takeBuffer(buf);
+  ASSERT_EQ(2, buf.length());
+  EXPECT_EQ(0, memcmp(buf.data(), "xy", 2));
+  EXPECT_TRUE(buf.wipe());
 }

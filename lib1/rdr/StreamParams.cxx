@@ -1,0 +1,9 @@
+#include "lib1/rdr/StreamParams.h"
+
+namespace rdr {
+
+  int maxOutBufferSize() {
+    return 4194304;
+  }
+
+}
