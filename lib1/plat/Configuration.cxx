@@ -150,8 +150,9 @@ namespace plat {
   }
 
   void Configuration::addAlias(const char* aliasName, ParameterAlias* alias) {
-    aliases.erase(aliasName);
-    aliases[strDup(aliasName)] = alias;
+    auto it = aliases.find(aliasName);
+    if (it != aliases.end()) it->second = alias;
+    else aliases[strDup(aliasName)] = alias;
   }
 
   void Configuration::copyValues(const Configuration& source, bool recursive) {

@@ -42,10 +42,12 @@ namespace plat {
 
   // Orders texts by byte comparison; null sorts first.
   struct StrLess {
+    typedef void is_transparent;
     bool operator()(const char* a, const char* b) const;
   };
   // Orders texts by case-insensitive byte comparison; null sorts first.
   struct StrCaseLess {
+    typedef void is_transparent;
     bool operator()(const char* a, const char* b) const;
   };
 
