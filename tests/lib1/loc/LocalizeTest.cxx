@@ -1,0 +1,268 @@
+#include "lib1/loc/Localize.h"
+#include "lib1/loc/PoFile.h"
+#include "lib1/loc/TransMap.h"
+#include "lib1/loc/unix/LocaleSetter.h"
+#include "lib1/plat/Messages.h"
+#include "lib1/rdr/Exception.h"
+
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+  // A directory of translation files, removed with its files afterwards.
+  class PoDir {
+  public:
+    PoDir() {
+      char tmpl[] = "/tmp/loc-test-XXXXXX";
+      path = mkdtemp(tmpl);
+    }
+    ~PoDir() {
+      for (const std::string& f : files) unlink(f.c_str());
+      rmdir(path.c_str());
+    }
+    std::string write(const char* tag, const std::string& content) {
+      std::string file = path + "/strings." + tag + ".po";
+      FILE* f = fopen(file.c_str(), "wb");
+      fwrite(content.data(), 1, content.size(), f);
+      fclose(f);
+      files.push_back(file);
+      return file;
+    }
+    std::string path;
+
+  private:
+    std::vector<std::string> files;
+  };
+
+  void useSearchPath(std::initializer_list<const PoDir*> dirs) {
+    plat::StringList list;
+    for (const PoDir* d : dirs) list.emplace_back(d->path.c_str());
+    loc::Localize::instance().setSearchPath(list);
+  }
+
+  void englishProcessMap() {
+    plat::StringList english;
+    english.emplace_back("en_US");
+    loc::Localize::instance().setLocales(english, &loc::TransMap::process());
+  }
+
+  const char* text(const char* key) { return loc::translate(key, __FILE__, __LINE__, false); }
+
+  class Localize : public ::testing::Test {
+  protected:
+    void TearDown() override {
+      loc::Localize::instance().setSearchPath(plat::StringList());
+      englishProcessMap();
+    }
+  };
+
+}
+
+TEST_F(Localize, EnglishUntilTheApplicationChooses) {
+  EXPECT_STREQ("yesterday", text("loc_time_yesterday"));
+  // plat's texts answer through the catalogue too.
+  EXPECT_STREQ("Bad argument '%S'.", plat::translate("plat_bad_argument", __FILE__, __LINE__, true));
+  EXPECT_STREQ("Bad argument 'x'.", plat::formatStrings("Bad argument '%S'.", {"x"}).get());
+}
+
+TEST_F(Localize, MissingKeyIsLoggedAndShownAsItself) {
+  LogCapture log;
+  const char* key = "test_no_such_key";
+  EXPECT_EQ(key, loc::translate(key, "caller.cxx", 12, false));
+  EXPECT_TRUE(log.has("Missing translation for \"test_no_such_key\" (caller.cxx:12)", 0));
+  EXPECT_EQ(key, loc::translatePlural(key, 3, INT_MIN, INT_MAX, nullptr, 0));
+  EXPECT_TRUE(log.has("Missing plural translation for \"test_no_such_key\"", 0));
+}
+
+TEST_F(Localize, LanguageListFallsBackPerKey) {
+  loc::Localize& catalogue = loc::Localize::instance();
+  catalogue.add("en", "test_only_english", "English only", false);
+  catalogue.add("de", "test_both", "Deutsch", false);
+  catalogue.add("en", "test_both", "English", false);
+  {
+    loc::LocaleSetter german("de_DE");
+    EXPECT_STREQ("gestern", text("loc_time_yesterday"));
+    EXPECT_STREQ("English only", text("test_only_english"));
+    EXPECT_STREQ("Deutsch", text("test_both"));
+    EXPECT_STREQ("de_DE", loc::currentLocaleNames().get());
+    ASSERT_EQ(4u, loc::TransMap::current().locales.size());
+    EXPECT_STREQ("de", loc::TransMap::current().locales[1].get());
+    {
+      loc::LocaleSetter spanish("es:fr");
+      EXPECT_STREQ("ayer", text("loc_time_yesterday"));
+    }
+    EXPECT_STREQ("gestern", text("loc_time_yesterday"));
+  }
+  EXPECT_STREQ("yesterday", text("loc_time_yesterday"));
+}
+
+TEST_F(Localize, PortugueseIsServedWithTheEnglishPluralForms) {
+  loc::LocaleSetter portuguese("pt");
+  const std::vector<std::string> expected{"pt_BR", "pt", "en_US", "en"};
+  std::vector<std::string> locales;
+  for (const plat::String& s : loc::TransMap::current().locales) locales.push_back(s.get());
+  EXPECT_EQ(expected, locales);
+  EXPECT_STREQ("%D seconds",
+               loc::translatePlural("loc_period_second", 0, INT_MIN, INT_MAX, __FILE__, __LINE__));
+}
+
+TEST_F(Localize, FormattedTextsTurnDoublePercentIntoPercent) {
+  loc::Localize& catalogue = loc::Localize::instance();
+  catalogue.add("en", "test_percent", "100%% sure", false);
+  catalogue.add("en", "test_raw_percent", "%D%%", false);
+  loc::LocaleSetter english("en");
+  const char* shown = text("test_percent");
+  EXPECT_STREQ("100% sure", shown);
+  EXPECT_EQ(shown, text("test_percent"));  // converted once
+  EXPECT_STREQ("%D%%", loc::translate("test_raw_percent", __FILE__, __LINE__, true));
+}
+
+TEST_F(Localize, MixingRawAndFormattedUseIsFatal) {
+  loc::Localize::instance().add("en", "test_mixed", "mixed", false);
+  loc::LocaleSetter english("en");
+  text("test_mixed");
+  EXPECT_DEATH(loc::translate("test_mixed", __FILE__, __LINE__, true),
+               "Can't use same string as both raw and formatted - test_mixed");
+}
+
+TEST_F(Localize, InvalidUtf8InABuiltInTableIsFatal) {
+  EXPECT_DEATH(loc::Localize::addString("en", "test_bad", "a\xff"), "Bad UTF-8 in test_bad");
+}
+
+TEST_F(Localize, TranslationFilesOverrideInSearchOrder) {
+  PoDir etc, beside;
+  etc.write("xa_XA", "msgid \"test_a\"\nmsgstr \"first A\"\n\nmsgid \"test_b\"\nmsgstr \"first B\"\n");
+  beside.write("xa_XA", "msgid \"test_a\"\nmsgstr \"second A\"\n");
+  beside.write("xa", "msgid \"test_c\"\nmsgstr \"bare C\"\n\nmsgid \"test_a\"\nmsgstr \"bare A\"\n");
+  useSearchPath({&etc, &beside});
+  LogCapture log;
+  loc::LocaleSetter setter("xa_XA");
+  EXPECT_STREQ("second A", text("test_a"));
+  EXPECT_STREQ("first B", text("test_b"));
+  EXPECT_STREQ("bare C", text("test_c"));
+  EXPECT_STREQ("yesterday", text("loc_time_yesterday"));
+  EXPECT_TRUE(log.has("Loaded strings from " + beside.path + "/strings.xa_XA.po", 30));
+}
+
+TEST_F(Localize, TranslationFileErrorsAreLoggedAndReadingGoesOn) {
+  PoDir dir;
+  std::string file = dir.write("xb_XB",
+                               "# comment\n"                      // 1
+                               "msgid \"test_k1\"\n"              // 2
+                               "\n"                               // 3
+                               "msgstr \"v1\"\n"                  // 4
+                               "\n"                               // 5
+                               "msgid \"test_k2\"\n"              // 6
+                               "msgstr \"v2\"\n"                  // 7
+                               "msgid \"test_k3\"\n"              // 8
+                               "\r\n"                             // 9
+                               "msgid \"test_k4\"\n"              // 10
+                               "msgstr \"\"\n"                    // 11
+                               "\"cont\\x41\\101\\n\"\n"          // 12
+                               "\n"                               // 13
+                               "msgid \"\"\n"                     // 14
+                               "msgstr \"header\"\n"              // 15
+                               "\n"                               // 16
+                               "msgctxt \"c\"\n"                  // 17
+                               "msgid \"test_k5\"\n"              // 18
+                               "msgstr \"v5\" x\n"                // 19
+                               "\n"                               // 20
+                               "msgid \"test_k6\"\n"              // 21
+                               "msgstr \"bad \xff byte\"");       // 22, no line feed
+  useSearchPath({&dir});
+  LogCapture log;
+  loc::LocaleSetter setter("xb_XB");
+  EXPECT_TRUE(log.has(file + ":3 Expected msgstr", 0));
+  EXPECT_TRUE(log.has(file + ":8 Bad command or string", 0));
+  EXPECT_TRUE(log.has(file + ":17 Expected msgid", 0));
+  EXPECT_TRUE(log.has(file + ":19 Junk following string data", 0));
+  EXPECT_TRUE(log.has("Bad UTF-8 in test_k6 from " + file + " for 'xb_XB' locale", 0));
+  EXPECT_STREQ("v1", text("test_k1"));
+  EXPECT_STREQ("v2", text("test_k2"));
+  EXPECT_STREQ("test_k3", text("test_k3"));
+  EXPECT_STREQ("contAA\n", text("test_k4"));
+  EXPECT_STREQ("", text("test_k5"));
+  EXPECT_STREQ("bad \xef\xbf\xbd byte", text("test_k6"));
+}
+
+TEST_F(Localize, OverlongLineEndsTheFileWithAnError) {
+  PoDir dir;
+  dir.write("xc_XC", "msgid \"test_long\"\nmsgstr \"" + std::string(262144, 'a') + "\"\n");
+  useSearchPath({&dir});
+  EXPECT_THROW(loc::LocaleSetter setter("xc_XC"), rdr::StringTooLongException);
+  // The failed setter left the thread as it was.
+  loc::LocaleSetter next("de");
+  EXPECT_STREQ("gestern", text("loc_time_yesterday"));
+}
+
+TEST(PoFile, QuotedStrings) {
+  struct Case {
+    const char* input;
+    const char* result;  // null: error
+    const char* error;
+  } cases[] = {
+    {"\"abc\"", "abc", nullptr},
+    {"   \"x\"", "x", nullptr},
+    {"\"a\\\"b\\'c\\?d\\\\\"", "a\"b'c?d\\", nullptr},
+    {"\"\\a\\b\\f\\n\\r\\t\\v\"", "\a\b\f\n\r\t\v", nullptr},
+    {"\"\\101\\x41\"", "AA", nullptr},
+    {"\"\"", "", nullptr},
+    {"\"\\8ab\"", nullptr, "Invalid escape code"},
+    {"\"\\777\"", nullptr, "Octal escape code out of range"},
+    {"\"\\x4g\"", nullptr, "Invalid hex escape"},
+    {"\"\\x4", nullptr, "Invalid hex escape at end"},
+    {"\"\\", nullptr, "Invalid escape at end"},
+    {"\"\\1", nullptr, "Invalid escape at end"},
+    {"\"abc", nullptr, "Missing terminator"},
+    {"\"abc\" ", nullptr, "Junk following string data"},
+    {"", nullptr, "Junk following string data"},
+    {"   ", nullptr, "Junk following string data"},
+    {"x\"abc\"", nullptr, "Junk preceding string data"},
+    {"\t\"abc\"", nullptr, "Junk preceding string data"},
+  };
+  for (const Case& c : cases) {
+    plat::DString out;
+    out.append("<");
+    try {
+      loc::parseQuotedString(c.input, out);
+      ASSERT_NE(nullptr, c.result) << c.input;
+      EXPECT_EQ(std::string("<") + c.result, out.str()) << c.input;
+    } catch (plat::Exception& e) {
+      ASSERT_NE(nullptr, c.error) << c.input << ": " << e.str();
+      EXPECT_STREQ(c.error, e.str()) << c.input;
+      EXPECT_STREQ("<", out.str()) << c.input;
+    }
+  }
+}
+
+TEST_F(Localize, LookupsAreSafeWhileMapsAreRebuilt) {
+  loc::Localize& catalogue = loc::Localize::instance();
+  catalogue.add("en", "test_threads_percent", "50%% done", false);
+  englishProcessMap();
+  std::atomic<bool> stop(false);
+  std::atomic<int> wrong(0);
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; t++) {
+    readers.emplace_back([&] {
+      for (int i = 0; i < 2000 && !stop; i++) {
+        if (std::string(text("loc_time_tomorrow")) != "tomorrow") wrong++;
+        if (std::string(text("test_threads_percent")) != "50% done") wrong++;
+      }
+    });
+  }
+  for (int i = 0; i < 200; i++) catalogue.rebuildTransMap(&loc::TransMap::process());
+  stop = true;
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(0, wrong.load());
+}
