@@ -1,0 +1,27 @@
+#ifndef TESTS_SUPPORT_DEFLATER_H
+#define TESTS_SUPPORT_DEFLATER_H
+
+#include "tests/support/WireWriter.h"
+
+#include <zlib.h>
+
+namespace zortest {
+
+// One zlib stream that lasts a whole connection; every piece ends with a
+// sync flush so that the client can inflate it from its own bytes.
+class Deflater {
+public:
+  explicit Deflater(int level = Z_DEFAULT_COMPRESSION);
+  ~Deflater();
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  Bytes compress(const Bytes& in);
+
+private:
+  z_stream zs_{};
+};
+
+} // namespace zortest
+
+#endif

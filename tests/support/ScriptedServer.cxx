@@ -1,0 +1,199 @@
+#include "tests/support/ScriptedServer.h"
+
+#include "tests/support/ServerConnection.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace zortest {
+
+namespace {
+
+enum { kBell = 2, kServerCutText = 3, kExtensionEnable = 17, kExtensionMessage = 18,
+       kClose = 19, kSync = 20 };
+
+} // namespace
+
+ScriptedServer::ScriptedServer(ServerConfig config, int port)
+  : config_(std::move(config)), log_(config_.onMessage)
+{
+  image_ = config_.image.empty() ? Image::testPattern(config_.width, config_.height) : config_.image;
+  listener_ = TestSocket::listenLoopback(port);
+  port_ = listener_.port();
+  if (pipe2(wake_, O_CLOEXEC) < 0)
+    throw std::runtime_error(std::string("pipe: ") + strerror(errno));
+  thread_ = std::thread([this] { serve(); });
+}
+
+ScriptedServer::~ScriptedServer()
+{
+  std::shared_ptr<ServerConnection> conn;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    conn = current_;
+  }
+  char byte = 0;
+  if (write(wake_[1], &byte, 1) < 0) {
+    // The thread then ends when its client goes.
+  }
+  if (conn)
+    conn->close();
+  thread_.join();
+  close(wake_[0]);
+  close(wake_[1]);
+}
+
+void ScriptedServer::serve()
+{
+  for (int i = 0; config_.connections == 0 || i < config_.connections; i++) {
+    TestSocket client;
+    try {
+      client = listener_.accept(wake_[0]);
+    } catch (const std::exception&) {
+      return;
+    }
+    if (!client.valid())
+      return;
+    std::shared_ptr<ServerConnection> conn;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_)
+        return;
+      conn = std::make_shared<ServerConnection>(std::move(client), i, config_, image_, log_);
+      current_ = conn;
+      accepted_++;
+    }
+    log_.notify();
+    conn->run();
+    log_.notify();
+  }
+}
+
+std::shared_ptr<ServerConnection> ScriptedServer::current() const
+{
+  std::lock_guard<std::mutex> lock(mutex_);
+  return current_;
+}
+
+bool ScriptedServer::waitForSession(Timeout timeout) const
+{
+  return log_.waitUntil(
+    [this] {
+      std::shared_ptr<ServerConnection> conn = current();
+      return conn && conn->inSession();
+    },
+    timeout);
+}
+
+int ScriptedServer::connectionCount() const
+{
+  std::lock_guard<std::mutex> lock(mutex_);
+  return accepted_;
+}
+
+std::shared_ptr<ServerConnection> ScriptedServer::session()
+{
+  if (!waitForSession())
+    throw std::runtime_error("no client session to send to");
+  return current();
+}
+
+void ScriptedServer::sendUpdate(const std::vector<UpdateRect>& rects)
+{
+  session()->sendUpdate(rects);
+}
+
+void ScriptedServer::sendPicture(const Rect& r, int encoding)
+{
+  sendUpdate({UpdateRect::picture(r, encoding)});
+}
+
+void ScriptedServer::sendFullPicture(int encoding)
+{
+  sendPicture(session()->picture().bounds(), encoding);
+}
+
+void ScriptedServer::sendColourMap(int first, const std::vector<MapEntry>& entries)
+{
+  session()->sendColourMap(first, entries);
+}
+
+void ScriptedServer::sendBell()
+{
+  sendMessage(kBell, {});
+}
+
+void ScriptedServer::sendCutText(const std::string& text)
+{
+  sendMessage(kServerCutText, WireWriter().zeros(3).string32(text).take());
+}
+
+void ScriptedServer::sendSync(uint32_t id, bool reply)
+{
+  sendMessage(kSync, WireWriter().u32(id).u8(reply).take());
+}
+
+void ScriptedServer::sendExtensionEnable(const std::string& name, bool on)
+{
+  sendMessage(kExtensionEnable, WireWriter().string8(name).u8(on).take());
+}
+
+void ScriptedServer::sendExtensionMessage(const std::string& name, const Bytes& body)
+{
+  sendMessage(kExtensionMessage, WireWriter().string8(name).bytes(body).take());
+}
+
+void ScriptedServer::sendClose(const std::string& text, bool flag1, bool flag2,
+                               const std::string& typeName)
+{
+  sendMessage(kClose, WireWriter().string8(text).u8(flag1).u8(flag2).string8(typeName).take());
+}
+
+void ScriptedServer::sendMessage(int type, const Bytes& body)
+{
+  session()->sendMessage(type, body);
+}
+
+void ScriptedServer::sendRaw(const Bytes& bytes)
+{
+  session()->sendRaw(bytes);
+}
+
+void ScriptedServer::closeConnection()
+{
+  if (std::shared_ptr<ServerConnection> conn = current())
+    conn->close();
+}
+
+void ScriptedServer::setImage(const Image& image)
+{
+  std::shared_ptr<ServerConnection> conn;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    image_ = image;
+    conn = current_;
+  }
+  if (conn)
+    conn->setPicture(image);
+}
+
+Image ScriptedServer::image() const
+{
+  std::shared_ptr<ServerConnection> conn = current();
+  if (conn)
+    return conn->picture();
+  std::lock_guard<std::mutex> lock(mutex_);
+  return image_;
+}
+
+WirePixelFormat ScriptedServer::clientFormat() const
+{
+  std::shared_ptr<ServerConnection> conn = current();
+  return conn ? conn->clientFormat() : config_.format;
+}
+
+} // namespace zortest

@@ -1,0 +1,104 @@
+#ifndef TESTS_SUPPORT_SCRIPTEDSERVER_H
+#define TESTS_SUPPORT_SCRIPTEDSERVER_H
+
+#include "tests/support/MessageLog.h"
+#include "tests/support/ServerConfig.h"
+#include "tests/support/TestSocket.h"
+#include "tests/support/UpdateRect.h"
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace zortest {
+
+class ServerConnection;
+
+// An RFB server for tests, on 127.0.0.1 and its own thread. It runs the
+// handshake the configuration describes, records every client message
+// (see ClientMessage) and answers update requests by itself; the test
+// pushes anything else at any time. It speaks 3.3, 3.7, 3.8 and, framed,
+// 4.0 and 4.1, after the version the client answers with.
+//
+//   ScriptedServer server(config);
+//   ... connect the client to server.port() ...
+//   auto key = server.waitFor(is(ClientMessage::Kind::KeyEvent));
+//   server.sendUpdate({UpdateRect::picture({0, 0, 64, 64}, encoding::ZRLE)});
+class ScriptedServer {
+public:
+  // Listens at once (port 0: any free port); throws std::runtime_error.
+  explicit ScriptedServer(ServerConfig config = {}, int port = 0);
+  // Hangs up on the current client and stops the thread.
+  ~ScriptedServer();
+  ScriptedServer(const ScriptedServer&) = delete;
+  ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+  int port() const { return port_; }
+  const ServerConfig& config() const { return config_; }
+
+  // Records of every client so far, in arrival order.
+  std::vector<ClientMessage> messages() const { return log_.all(); }
+  size_t count(const Predicate& match) const { return log_.count(match); }
+  std::optional<ClientMessage> waitFor(const Predicate& match, Timeout timeout = kDefaultTimeout) const
+  {
+    return log_.waitFor(match, timeout);
+  }
+  std::vector<ClientMessage> waitForCount(const Predicate& match, size_t n,
+                                          Timeout timeout = kDefaultTimeout) const
+  {
+    return log_.waitForCount(match, n, timeout);
+  }
+  // True once a client has received ServerInit and is still connected.
+  bool waitForSession(Timeout timeout = kDefaultTimeout) const;
+  // Number of clients accepted so far.
+  int connectionCount() const;
+
+  // Pushes to the current client. Each waits for a session (up to the
+  // default timeout) and throws std::runtime_error without one.
+  void sendUpdate(const std::vector<UpdateRect>& rects);
+  void sendPicture(const Rect& r, int encoding);
+  void sendFullPicture(int encoding);
+  void sendColourMap(int first, const std::vector<MapEntry>& entries);
+  void sendBell();
+  void sendCutText(const std::string& text);
+  // Framed versions only (plain ones have no such messages).
+  void sendSync(uint32_t id, bool reply);
+  void sendExtensionEnable(const std::string& name, bool on);
+  void sendExtensionMessage(const std::string& name, const Bytes& body);
+  // The close message; the connection stays open.
+  void sendClose(const std::string& text, bool flag1, bool flag2, const std::string& typeName);
+  // Any message in the connection's form (type byte, or framed with a
+  // 16-bit type), and bytes exactly as given.
+  void sendMessage(int type, const Bytes& body);
+  void sendRaw(const Bytes& bytes);
+  // Hangs up on the current client.
+  void closeConnection();
+
+  // The picture updates are taken from: for later clients too.
+  void setImage(const Image& image);
+  Image image() const;
+  // The current client's pixel format (the server's until it sets one).
+  WirePixelFormat clientFormat() const;
+
+private:
+  void serve();
+  std::shared_ptr<ServerConnection> session();
+  std::shared_ptr<ServerConnection> current() const;
+
+  ServerConfig config_;
+  MessageLog log_;
+  TestSocket listener_;
+  int port_ = 0;
+  int wake_[2] = {-1, -1};
+
+  mutable std::mutex mutex_;
+  Image image_;
+  std::shared_ptr<ServerConnection> current_;
+  int accepted_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+} // namespace zortest
+
+#endif

@@ -1,0 +1,78 @@
+#ifndef TESTS_SUPPORT_SERVERCONFIG_H
+#define TESTS_SUPPORT_SERVERCONFIG_H
+
+#include "tests/support/ClientMessage.h"
+#include "tests/support/Image.h"
+#include "tests/support/RectEncoder.h"
+#include "tests/support/ZorAuth.h"
+
+#include <climits>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zortest {
+
+enum SecurityTypeNumber : uint8_t { kSecNone = 1, kSecZorAuth = 2 };
+
+// Which FramebufferUpdateRequests the server answers by itself with its
+// picture; the test pushes everything else.
+enum class UpdateAnswer {
+  Never,
+  NonIncremental, // full requests; incremental ones wait for the test
+  Every,          // every request, incremental ones with the whole area too
+};
+
+struct ServerConfig {
+  // Sent as it stands, so malformed lines can be tried too.
+  std::string version = "RFB 003.008\n";
+
+  // Offered in this order (3.3: only the first, as a u32). Empty: the
+  // server refuses the connection with failureReason.
+  std::vector<uint8_t> securityTypes = {kSecNone};
+  std::string password;                    // ZorAuth, bytes as the client sends them
+  Challenge challenge = {0x7a, 0x4f, 0x72, 0x20, 0x63, 0x68, 0x61, 0x6c,
+                         0x6c, 0x65, 0x6e, 0x67, 0x65, 0x21, 0x0d, 0x0a};
+  // SecurityResult: kResultAuto sends 0 for None and a right ZorAuth
+  // answer, else 1; any other value is sent as it is.
+  static constexpr int64_t kResultAuto = -1;
+  int64_t securityResult = kResultAuto;
+  std::string failureReason = "Authentication failed";
+
+  // ServerInit. The picture is `image`, or the test pattern of width x
+  // height when it is empty; a given image sets the size.
+  int width = 640;
+  int height = 480;
+  WirePixelFormat format = WirePixelFormat::rgb888();
+  std::string desktopName = "scripted desktop";
+  Image image;
+
+  UpdateAnswer answer = UpdateAnswer::NonIncremental;
+  // Encoding of the answers; kFirstClientEncoding takes the first of the
+  // client's SetEncodings list that the server can produce (Raw without one).
+  static constexpr int kFirstClientEncoding = INT_MIN;
+  int answerEncoding = 0;
+  // Before the first pixels in a colour-mapped client format, send the
+  // colour map the server packs with (WirePixelFormat::colourMap).
+  bool sendColourMap = true;
+  // Framed versions: echo the client's sync requests.
+  bool answerSync = true;
+  // Framed versions, between ClientInit and ServerInit: extension names the
+  // server enables, and the encodings it announces in an "EncodingList"
+  // extension message (none when empty).
+  std::vector<std::string> extensions;
+  std::vector<int32_t> announcedEncodings;
+
+  // Clients accepted one after another; 0 for no limit.
+  int connections = 1;
+  // Makes the encoder of an encoding for each connection; empty means
+  // makeRectEncoder. Lets a test force tile kinds or segment modes.
+  std::function<std::unique_ptr<RectEncoder>(int encoding, bool framed)> encoderFactory;
+  // Called on the server thread for every record, before waiters see it.
+  std::function<void(const ClientMessage&)> onMessage;
+};
+
+} // namespace zortest
+
+#endif

@@ -1,0 +1,586 @@
+#include "tests/support/ServerConnection.h"
+
+#include "tests/support/WireReader.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zortest {
+
+namespace {
+
+// Client messages larger than this are refused rather than buffered.
+constexpr size_t kMaxMessage = 64 * 1024 * 1024;
+constexpr size_t kMaxFramePayload = 32766;
+
+enum ClientType {
+  kSetPixelFormat = 0, kSetEncodings = 2, kUpdateRequest = 3, kKeyEvent = 4, kPointerEvent = 5,
+  kClientCutText = 6, kClientInit = 16, kExtensionEnable = 17, kExtensionMessage = 18,
+  kClose = 19, kSync = 20,
+};
+
+enum ServerType {
+  kFramebufferUpdate = 0, kColourMap = 1, kBell = 2, kServerCutText = 3,
+  kUpdateStart = 4, kUpdateEnd = 5, kServerInit = 16,
+};
+
+Bytes frames(const Bytes& payload)
+{
+  WireWriter out;
+  size_t pos = 0;
+  do {
+    size_t n = std::min(kMaxFramePayload, payload.size() - pos);
+    bool last = pos + n == payload.size();
+    out.u16(static_cast<unsigned>(n | (last ? 0x8000 : 0)));
+    out.bytes(payload.data() + pos, n);
+    pos += n;
+  } while (pos < payload.size());
+  return out.take();
+}
+
+Rect clip(const Rect& r, int width, int height)
+{
+  int x1 = std::clamp(r.x, 0, width), y1 = std::clamp(r.y, 0, height);
+  int x2 = std::clamp(r.x + r.w, 0, width), y2 = std::clamp(r.y + r.h, 0, height);
+  return {x1, y1, x2 - x1, y2 - y1};
+}
+
+} // namespace
+
+ServerConnection::ServerConnection(TestSocket socket, int index, const ServerConfig& config,
+                                   Image picture, MessageLog& log)
+  : socket_(std::move(socket)), index_(index), config_(config), log_(log),
+    picture_(std::move(picture)), clientFormat_(config.format)
+{
+}
+
+void ServerConnection::run()
+{
+  try {
+    if (handshake()) {
+      if (framed_)
+        readFramedMessages();
+      else
+        readPlainMessages();
+    }
+  } catch (const std::exception& e) {
+    violation(e.what());
+  }
+  inSession_ = false;
+  socket_.shutdown();
+  ClientMessage gone;
+  gone.kind = ClientMessage::Kind::Disconnected;
+  record(gone);
+}
+
+void ServerConnection::close()
+{
+  socket_.shutdown();
+}
+
+WirePixelFormat ServerConnection::clientFormat() const
+{
+  std::lock_guard<std::mutex> lock(mutex_);
+  return clientFormat_;
+}
+
+Image ServerConnection::picture() const
+{
+  std::lock_guard<std::mutex> lock(mutex_);
+  return picture_;
+}
+
+void ServerConnection::setPicture(const Image& picture)
+{
+  std::lock_guard<std::mutex> lock(mutex_);
+  picture_ = picture;
+}
+
+bool ServerConnection::handshake()
+{
+  write(Bytes(config_.version.begin(), config_.version.end()));
+  char line[13] = {};
+  if (!socket_.readExact(line, 12))
+    return false;
+  ClientMessage version;
+  version.kind = ClientMessage::Kind::Version;
+  version.text.assign(line, line[11] == '\n' ? 11 : 12);
+  record(version);
+  char newline = 0;
+  if (sscanf(line, "RFB %3d.%3d%c", &major_, &minor_, &newline) != 3 || newline != '\n') {
+    violation("bad version line from the client");
+    return false;
+  }
+  if (major_ != 3 && major_ != 4) {
+    violation("the scripted server does not speak version " + std::to_string(major_));
+    return false;
+  }
+
+  bool upTo37 = major_ == 3 && minor_ <= 7;
+  uint8_t type;
+  if (major_ == 3 && minor_ < 7) {
+    if (config_.securityTypes.empty())
+      return refuse(WireWriter().u32(0).string32(config_.failureReason).take());
+    type = config_.securityTypes.front();
+    write(WireWriter().u32(type).take());
+  } else {
+    if (config_.securityTypes.empty())
+      return refuse(WireWriter().u8(0).string32(config_.failureReason).take());
+    WireWriter offer;
+    offer.u8(static_cast<unsigned>(config_.securityTypes.size()));
+    for (uint8_t t : config_.securityTypes)
+      offer.u8(t);
+    write(offer.take());
+    if (!socket_.readExact(&type, 1))
+      return false;
+    ClientMessage choice;
+    choice.kind = ClientMessage::Kind::SecurityChoice;
+    choice.value = type;
+    record(choice);
+    const std::vector<uint8_t>& offered = config_.securityTypes;
+    if (std::find(offered.begin(), offered.end(), type) == offered.end()) {
+      violation("the client chose security type " + std::to_string(type) + ", which was not offered");
+      return false;
+    }
+  }
+
+  bool answerRight = true;
+  if (type == kSecZorAuth) {
+    write(Bytes(config_.challenge.begin(), config_.challenge.end()));
+    Challenge response;
+    if (!socket_.readExact(response.data(), response.size()))
+      return false;
+    ClientMessage auth;
+    auth.kind = ClientMessage::Kind::AuthResponse;
+    auth.body.assign(response.begin(), response.end());
+    answerRight = response == zorAuthResponse(config_.challenge, config_.password);
+    auth.flag = answerRight;
+    record(auth);
+  } else if (type != kSecNone) {
+    violation("the scripted server cannot run security type " + std::to_string(type));
+    return false;
+  }
+
+  if (!upTo37 || type != kSecNone) {
+    int64_t result = config_.securityResult;
+    if (result == ServerConfig::kResultAuto)
+      result = answerRight ? 0 : 1;
+    WireWriter w;
+    w.u32(static_cast<uint32_t>(result));
+    if (result != 0) {
+      if (!upTo37)
+        w.string32(config_.failureReason);
+      return refuse(w.take());
+    }
+    write(w.take());
+  }
+
+  framed_ = major_ == 4;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    encoders_ = std::make_unique<EncoderSet>(framed_, config_.encoderFactory);
+  }
+  if (!framed_) {
+    uint8_t shared;
+    if (!socket_.readExact(&shared, 1))
+      return false;
+    ClientMessage init;
+    init.kind = ClientMessage::Kind::ClientInit;
+    init.flag = shared != 0;
+    sendServerInit();
+    record(init);
+  }
+  return true;
+}
+
+// Sends the last bytes of a refused handshake and waits for the client to go.
+bool ServerConnection::refuse(const Bytes& lastWords)
+{
+  write(lastWords);
+  socket_.shutdownWrite();
+  char sink[256];
+  while (socket_.readExact(sink, 1)) {
+  }
+  return false;
+}
+
+void ServerConnection::sendServerInit()
+{
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (framed_) {
+    for (const std::string& name : config_.extensions)
+      write(messageBytes(kExtensionEnable, WireWriter().string8(name).u8(1).take()));
+    if (!config_.announcedEncodings.empty()) {
+      WireWriter list;
+      list.string8("EncodingList").u32(static_cast<uint32_t>(config_.announcedEncodings.size()));
+      for (int32_t e : config_.announcedEncodings)
+        list.s32(e);
+      write(messageBytes(kExtensionMessage, list.take()));
+    }
+  }
+  WireWriter init;
+  init.u16(static_cast<unsigned>(picture_.width())).u16(static_cast<unsigned>(picture_.height()));
+  config_.format.write(init);
+  if (framed_) {
+    init.string8(config_.desktopName);
+    write(messageBytes(kServerInit, init.take()));
+  } else {
+    init.string32(config_.desktopName);
+    write(init.take());
+  }
+  inSession_ = true;
+  log_.notify();
+}
+
+void ServerConnection::readPlainMessages()
+{
+  for (;;) {
+    uint8_t type;
+    if (!socket_.readExact(&type, 1))
+      return;
+    size_t fixed;
+    switch (type) {
+    case kSetPixelFormat: fixed = 19; break;
+    case kSetEncodings: fixed = 3; break;
+    case kUpdateRequest: fixed = 9; break;
+    case kKeyEvent: fixed = 7; break;
+    case kPointerEvent: fixed = 5; break;
+    case kClientCutText: fixed = 7; break;
+    default:
+      violation("unknown message type " + std::to_string(type));
+      return;
+    }
+    Bytes body(fixed);
+    if (!socket_.readExact(body.data(), fixed))
+      return;
+    size_t more = 0;
+    if (type == kSetEncodings)
+      more = size_t(body[1] << 8 | body[2]) * 4;
+    if (type == kClientCutText)
+      more = size_t(WireReader(body.data() + 3, 4).u32());
+    if (more > kMaxMessage) {
+      violation("message of " + std::to_string(more) + " bytes is too large");
+      return;
+    }
+    body.resize(fixed + more);
+    if (more && !socket_.readExact(body.data() + fixed, more))
+      return;
+    handle(type, body);
+  }
+}
+
+void ServerConnection::readFramedMessages()
+{
+  Bytes message;
+  while (readFramedMessage(message)) {
+    if (message.size() < 2) {
+      violation("framed message without a type");
+      return;
+    }
+    handle(message[0] << 8 | message[1], Bytes(message.begin() + 2, message.end()));
+  }
+}
+
+bool ServerConnection::readFramedMessage(Bytes& message)
+{
+  message.clear();
+  for (;;) {
+    uint8_t header[2];
+    if (!socket_.readExact(header, 2))
+      return false;
+    size_t length = size_t(header[0] & 0x7f) << 8 | header[1];
+    if (message.size() + length > kMaxMessage) {
+      violation("framed message is too large");
+      return false;
+    }
+    size_t at = message.size();
+    message.resize(at + length);
+    if (length && !socket_.readExact(message.data() + at, length))
+      return false;
+    if (header[0] & 0x80)
+      return true;
+  }
+}
+
+ClientMessage ServerConnection::parse(int type, const Bytes& body) const
+{
+  using Kind = ClientMessage::Kind;
+  ClientMessage m;
+  m.type = type;
+  m.body = body;
+  WireReader r(body);
+  switch (type) {
+  case kSetPixelFormat: {
+    m.kind = Kind::SetPixelFormat;
+    r.skip(3);
+    Bytes wire = r.bytes(16);
+    m.format = WirePixelFormat::fromWire(wire.data());
+    return m;
+  }
+  case kSetEncodings: {
+    m.kind = Kind::SetEncodings;
+    r.skip(1);
+    for (unsigned n = r.u16(); n > 0; n--)
+      m.encodings.push_back(r.s32());
+    return m;
+  }
+  case kUpdateRequest:
+    m.kind = Kind::FramebufferUpdateRequest;
+    if (!framed_)
+      m.incremental = r.u8() != 0;
+    m.x = r.u16();
+    m.y = r.u16();
+    m.w = r.u16();
+    m.h = r.u16();
+    if (framed_) {
+      m.incremental = r.u8() != 0;
+      m.formatChange = r.u8() != 0;
+    }
+    return m;
+  case kKeyEvent:
+    m.kind = Kind::KeyEvent;
+    m.down = r.u8() != 0;
+    r.skip(2);
+    m.key = r.u32();
+    return m;
+  case kPointerEvent:
+    m.kind = Kind::PointerEvent;
+    m.buttonMask = r.u8();
+    m.x = r.u16();
+    m.y = r.u16();
+    return m;
+  case kClientCutText: {
+    m.kind = Kind::ClientCutText;
+    r.skip(3);
+    Bytes text = r.bytes(r.u32());
+    m.text.assign(text.begin(), text.end());
+    return m;
+  }
+  }
+  if (!framed_)
+    return m;
+  switch (type) {
+  case kClientInit:
+    m.kind = Kind::ClientInit;
+    m.flag = r.u8() != 0;
+    break;
+  case kExtensionEnable:
+    m.kind = Kind::ExtensionEnable;
+    m.text = r.string8();
+    m.flag = r.u8() != 0;
+    break;
+  case kExtensionMessage:
+    m.kind = Kind::ExtensionMessage;
+    m.text = r.string8();
+    m.body = r.rest();
+    break;
+  case kClose:
+    m.kind = Kind::Close;
+    m.text = r.string8();
+    m.closeFlags[0] = r.u8();
+    m.closeFlags[1] = r.atEnd() ? m.closeFlags[0] : r.u8();
+    if (!r.atEnd())
+      m.typeName = r.string8();
+    break;
+  case kSync:
+    m.kind = Kind::Sync;
+    m.value = r.u32();
+    m.flag = r.u8() != 0;
+    break;
+  }
+  return m;
+}
+
+void ServerConnection::handle(int type, const Bytes& body)
+{
+  using Kind = ClientMessage::Kind;
+  ClientMessage m = parse(type, body);
+  switch (m.kind) {
+  case Kind::SetPixelFormat: {
+    int bpp = m.format.bpp;
+    if ((bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) || m.format.depth == 0 ||
+        m.format.depth > bpp || (!m.format.trueColour && m.format.depth > 8)) {
+      record(m);
+      violation("unusable pixel format " + m.format.toString());
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    clientFormat_ = m.format;
+    break;
+  }
+  case Kind::SetEncodings: {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clientEncodings_ = m.encodings;
+    break;
+  }
+  case Kind::FramebufferUpdateRequest:
+    answerRequest(m);
+    break;
+  case Kind::ClientInit:
+    if (!inSession_)
+      sendServerInit();
+    break;
+  case Kind::Sync:
+    if (!m.flag && config_.answerSync)
+      sendMessage(kSync, WireWriter().u32(m.value).u8(1).take());
+    break;
+  default:
+    break;
+  }
+  // Recorded after the server acted on it: a test that sees a request
+  // knows its answer is on the wire.
+  record(m);
+}
+
+void ServerConnection::answerRequest(const ClientMessage& request)
+{
+  if (request.formatChange || config_.answer == UpdateAnswer::Never ||
+      (config_.answer == UpdateAnswer::NonIncremental && request.incremental))
+    return;
+  int encoding = config_.answerEncoding;
+  Rect area;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (encoding == ServerConfig::kFirstClientEncoding) {
+      encoding = encoding::Raw;
+      for (int32_t e : clientEncodings_)
+        if (EncoderSet::supports(e)) {
+          encoding = e;
+          break;
+        }
+    }
+    area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
+  }
+  std::vector<UpdateRect> rects;
+  if (!area.empty())
+    rects.push_back(UpdateRect::picture(area, encoding));
+  sendUpdate(rects);
+}
+
+void ServerConnection::violation(const std::string& text)
+{
+  ClientMessage m;
+  m.kind = ClientMessage::Kind::ProtocolViolation;
+  m.text = text;
+  record(m);
+  socket_.shutdown();
+}
+
+void ServerConnection::record(ClientMessage m)
+{
+  m.connection = index_;
+  log_.add(std::move(m));
+}
+
+void ServerConnection::sendUpdate(const std::vector<UpdateRect>& rects)
+{
+  std::lock_guard<std::mutex> lock(mutex_);
+  write(updateBytes(rects));
+}
+
+void ServerConnection::sendColourMap(int first, const std::vector<MapEntry>& entries)
+{
+  std::lock_guard<std::mutex> lock(mutex_);
+  write(colourMapBytes(first, entries));
+}
+
+void ServerConnection::sendMessage(int type, const Bytes& body)
+{
+  std::lock_guard<std::mutex> lock(mutex_);
+  write(messageBytes(type, body));
+}
+
+void ServerConnection::sendRaw(const Bytes& bytes)
+{
+  std::lock_guard<std::mutex> lock(mutex_);
+  write(bytes);
+}
+
+Bytes ServerConnection::messageBytes(int type, const Bytes& body) const
+{
+  if (!framed_) {
+    Bytes out{static_cast<uint8_t>(type)};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  }
+  return frames(WireWriter().u16(static_cast<unsigned>(type)).bytes(body).take());
+}
+
+Bytes ServerConnection::colourMapBytes(int first, const std::vector<MapEntry>& entries) const
+{
+  WireWriter body;
+  body.u8(0).u16(static_cast<unsigned>(first)).u16(static_cast<unsigned>(entries.size()));
+  for (const MapEntry& e : entries)
+    body.u16(e.red).u16(e.green).u16(e.blue);
+  return messageBytes(kColourMap, body.take());
+}
+
+Bytes ServerConnection::updateBytes(const std::vector<UpdateRect>& rects)
+{
+  using Content = UpdateRect::Content;
+  Bytes out;
+  bool needsMap = config_.sendColourMap && !clientFormat_.trueColour &&
+                  mapSentFor_ != clientFormat_ &&
+                  std::any_of(rects.begin(), rects.end(), [](const UpdateRect& u) {
+                    return u.content == Content::Picture || u.content == Content::Cursor;
+                  });
+  if (needsMap) {
+    out = colourMapBytes(0, clientFormat_.colourMap());
+    mapSentFor_ = clientFormat_;
+  }
+
+  auto append = [&out](const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); };
+  if (framed_)
+    append(messageBytes(kUpdateStart, {}));
+  else
+    append(WireWriter().u8(kFramebufferUpdate).u8(0).u16(static_cast<unsigned>(rects.size())).take());
+
+  for (const UpdateRect& u : rects) {
+    WireWriter rect;
+    rect.u16(static_cast<unsigned>(u.rect.x)).u16(static_cast<unsigned>(u.rect.y));
+    rect.u16(static_cast<unsigned>(u.rect.w)).u16(static_cast<unsigned>(u.rect.h));
+    if (!framed_)
+      rect.s32(u.encoding);
+    switch (u.content) {
+    case Content::Picture:
+      rect.bytes(encoders_->encode(u.encoding, picture_, u.rect, clientFormat_));
+      break;
+    case Content::Body:
+      rect.bytes(u.body);
+      break;
+    case Content::Copy:
+      rect.bytes(encodeCopyRect(u.srcX, u.srcY));
+      picture_.copyRect(u.rect, u.srcX, u.srcY);
+      break;
+    case Content::DesktopSize:
+      picture_ = u.shape.empty() ? Image::testPattern(u.rect.w, u.rect.h) : u.shape;
+      break;
+    case Content::Cursor:
+      rect.bytes(encodeCursor(u.shape, clientFormat_));
+      break;
+    case Content::AlphaCursor:
+      rect.s32(u.pixelEncoding);
+      rect.bytes(encoders_->encode(u.pixelEncoding, u.shape, u.shape.bounds(),
+                                   WirePixelFormat::rgba8888BigEndian()));
+      break;
+    }
+    Bytes bytes = rect.take();
+    if (framed_) {
+      WireWriter message;
+      message.u16(0x8000u | (static_cast<unsigned>(u.encoding) & 0x7fffu)).bytes(bytes);
+      bytes = frames(message.take());
+    }
+    append(bytes);
+  }
+  if (framed_)
+    append(messageBytes(kUpdateEnd, {}));
+  return out;
+}
+
+bool ServerConnection::write(const Bytes& bytes)
+{
+  // A client that has gone is noticed by the reading side.
+  return socket_.writeAll(bytes.data(), bytes.size());
+}
+
+} // namespace zortest

@@ -1,0 +1,82 @@
+#ifndef TESTS_SUPPORT_SERVERCONNECTION_H
+#define TESTS_SUPPORT_SERVERCONNECTION_H
+
+#include "tests/support/EncoderSet.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/ServerConfig.h"
+#include "tests/support/TestSocket.h"
+#include "tests/support/UpdateRect.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+namespace zortest {
+
+// The server side of one client connection: the handshake, then reading,
+// recording and answering client messages on the server thread, while the
+// test pushes messages from its own thread. Every write holds one lock, so
+// messages never interleave.
+class ServerConnection {
+public:
+  ServerConnection(TestSocket socket, int index, const ServerConfig& config, Image picture,
+                   MessageLog& log);
+
+  // Runs on the server thread until the client has gone.
+  void run();
+  // Hangs up; run() then ends.
+  void close();
+
+  // ServerInit has been sent and the connection is still up.
+  bool inSession() const { return inSession_; }
+  bool framed() const { return framed_; }
+  WirePixelFormat clientFormat() const;
+  Image picture() const;
+  void setPicture(const Image& picture);
+
+  // Pushes; throw std::exception for a rectangle the server cannot encode.
+  void sendUpdate(const std::vector<UpdateRect>& rects);
+  void sendColourMap(int first, const std::vector<MapEntry>& entries);
+  // Type and body in the connection's form: a type byte, or a framed
+  // message with a 16-bit type.
+  void sendMessage(int type, const Bytes& body);
+  void sendRaw(const Bytes& bytes);
+
+private:
+  bool handshake();
+  bool refuse(const Bytes& lastWords);
+  void sendServerInit();
+  void readPlainMessages();
+  void readFramedMessages();
+  bool readFramedMessage(Bytes& message);
+  ClientMessage parse(int type, const Bytes& body) const;
+  void handle(int type, const Bytes& body);
+  void answerRequest(const ClientMessage& request);
+  void violation(const std::string& text);
+  void record(ClientMessage m);
+
+  // These hold mutex_.
+  Bytes messageBytes(int type, const Bytes& body) const;
+  Bytes updateBytes(const std::vector<UpdateRect>& rects);
+  Bytes colourMapBytes(int first, const std::vector<MapEntry>& entries) const;
+  bool write(const Bytes& bytes);
+
+  TestSocket socket_;
+  const int index_;
+  const ServerConfig& config_;
+  MessageLog& log_;
+  int major_ = 3, minor_ = 8;
+  std::atomic<bool> framed_{false};
+  std::atomic<bool> inSession_{false};
+
+  mutable std::mutex mutex_;
+  Image picture_;
+  WirePixelFormat clientFormat_;
+  std::optional<WirePixelFormat> mapSentFor_;
+  std::vector<int32_t> clientEncodings_;
+  std::unique_ptr<EncoderSet> encoders_;
+};
+
+} // namespace zortest
+
+#endif

@@ -1,0 +1,155 @@
+#include "tests/support/TestSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace zortest {
+
+namespace {
+
+sockaddr_in loopback(int port)
+{
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return addr;
+}
+
+[[noreturn]] void fail(const char* op)
+{
+  throw std::runtime_error(std::string(op) + ": " + strerror(errno));
+}
+
+} // namespace
+
+TestSocket::~TestSocket()
+{
+  if (fd_ >= 0)
+    close(fd_);
+}
+
+TestSocket& TestSocket::operator=(TestSocket&& o) noexcept
+{
+  if (this != &o) {
+    if (fd_ >= 0)
+      close(fd_);
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+TestSocket TestSocket::listenLoopback(int port)
+{
+  TestSocket s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!s.valid())
+    fail("socket");
+  int one = 1;
+  setsockopt(s.fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sockaddr_in addr = loopback(port);
+  if (bind(s.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) < 0)
+    fail("bind");
+  if (listen(s.fd_, 8) < 0)
+    fail("listen");
+  return s;
+}
+
+TestSocket TestSocket::connectLoopback(int port)
+{
+  TestSocket s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!s.valid())
+    fail("socket");
+  sockaddr_in addr = loopback(port);
+  if (connect(s.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) < 0)
+    fail("connect");
+  int one = 1;
+  setsockopt(s.fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+  return s;
+}
+
+int TestSocket::port() const
+{
+  sockaddr_in addr{};
+  socklen_t len = sizeof(addr);
+  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) < 0)
+    fail("getsockname");
+  return ntohs(addr.sin_port);
+}
+
+TestSocket TestSocket::accept(int wakeFd)
+{
+  for (;;) {
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    int n = poll(fds, 2, -1);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      fail("poll");
+    if (fds[1].revents)
+      return TestSocket();
+    if (fds[0].revents) {
+      TestSocket s(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
+      if (!s.valid()) {
+        if (errno == EINTR || errno == ECONNABORTED)
+          continue;
+        fail("accept");
+      }
+      int one = 1;
+      setsockopt(s.fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+      return s;
+    }
+  }
+}
+
+bool TestSocket::readExact(void* buf, size_t n)
+{
+  char* p = static_cast<char*>(buf);
+  while (n > 0) {
+    ssize_t got = ::read(fd_, p, n);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return false;
+    p += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool TestSocket::writeAll(const void* buf, size_t n)
+{
+  const char* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    ssize_t put = ::send(fd_, p, n, MSG_NOSIGNAL);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0)
+      return false;
+    p += put;
+    n -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+void TestSocket::shutdown()
+{
+  if (fd_ >= 0)
+    ::shutdown(fd_, SHUT_RDWR);
+}
+
+void TestSocket::shutdownWrite()
+{
+  if (fd_ >= 0)
+    ::shutdown(fd_, SHUT_WR);
+}
+
+} // namespace zortest

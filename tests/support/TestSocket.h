@@ -1,0 +1,44 @@
+#ifndef TESTS_SUPPORT_TESTSOCKET_H
+#define TESTS_SUPPORT_TESTSOCKET_H
+
+#include <cstddef>
+
+namespace zortest {
+
+// A TCP socket on the loopback interface with blocking whole-buffer reads
+// and writes; the descriptor is closed on destruction.
+class TestSocket {
+public:
+  TestSocket() = default;
+  explicit TestSocket(int fd) : fd_(fd) {}
+  ~TestSocket();
+  TestSocket(TestSocket&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  TestSocket& operator=(TestSocket&& o) noexcept;
+  TestSocket(const TestSocket&) = delete;
+  TestSocket& operator=(const TestSocket&) = delete;
+
+  // Listens on 127.0.0.1 (port 0: any free port); throws std::runtime_error.
+  static TestSocket listenLoopback(int port);
+  // Connects to 127.0.0.1; throws std::runtime_error.
+  static TestSocket connectLoopback(int port);
+
+  int port() const;
+  // Waits for a client; an invalid socket when wakeFd became readable first.
+  TestSocket accept(int wakeFd);
+  // False at the end of the stream or on an error.
+  bool readExact(void* buf, size_t n);
+  bool writeAll(const void* buf, size_t n);
+  // Ends both directions; a blocked read in another thread returns.
+  void shutdown();
+  void shutdownWrite();
+
+  bool valid() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+private:
+  int fd_ = -1;
+};
+
+} // namespace zortest
+
+#endif

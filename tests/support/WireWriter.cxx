@@ -1,0 +1,63 @@
+#include "tests/support/WireWriter.h"
+
+namespace zortest {
+
+WireWriter& WireWriter::u8(unsigned v)
+{
+  out_.push_back(static_cast<uint8_t>(v));
+  return *this;
+}
+
+WireWriter& WireWriter::u16(unsigned v)
+{
+  out_.push_back(static_cast<uint8_t>(v >> 8));
+  out_.push_back(static_cast<uint8_t>(v));
+  return *this;
+}
+
+WireWriter& WireWriter::u32(uint32_t v)
+{
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out_.push_back(static_cast<uint8_t>(v >> shift));
+  return *this;
+}
+
+WireWriter& WireWriter::zeros(size_t n)
+{
+  out_.insert(out_.end(), n, 0);
+  return *this;
+}
+
+WireWriter& WireWriter::bytes(const void* data, size_t n)
+{
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  out_.insert(out_.end(), p, p + n);
+  return *this;
+}
+
+WireWriter& WireWriter::string8(const std::string& s)
+{
+  size_t n = s.size() > 255 ? 255 : s.size();
+  u8(static_cast<unsigned>(n));
+  return bytes(s.data(), n);
+}
+
+WireWriter& WireWriter::string32(const std::string& s)
+{
+  u32(static_cast<uint32_t>(s.size()));
+  return bytes(s.data(), s.size());
+}
+
+std::string hexText(const Bytes& b)
+{
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(b.size() * 2);
+  for (uint8_t v : b) {
+    s += digits[v >> 4];
+    s += digits[v & 15];
+  }
+  return s;
+}
+
+} // namespace zortest
