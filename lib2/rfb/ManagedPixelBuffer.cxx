@@ -1,0 +1,141 @@
+#include "lib2/rfb/ManagedPixelBuffer.h"
+
+#include "lib1/plat/Exception.h"
+#include "lib1/plat/LogWriter.h"
+#include "lib2/rfb/ColourMap.h"
+#include "lib2/rfb/ImageLoader.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+  plat::LogWriter vlog("ManagedPixelBuffer");
+
+}
+
+namespace rfb {
+
+  ManagedPixelBuffer::ManagedPixelBuffer() : capacity_(0), ownColourMap(false) {}
+
+  ManagedPixelBuffer::ManagedPixelBuffer(const PixelFormat& pf, const Rect& r, ColourMap* cm)
+    : ConfigurablePixelBuffer(pf, Rect(r.tl, r.tl), cm), capacity_(0), ownColourMap(false) {
+    bytesFor(r.width(), r.height(), pf.bpp);
+    width_ = r.width();
+    height_ = r.height();
+    allocate();
+  }
+
+  ManagedPixelBuffer::ManagedPixelBuffer(const PixelFormat& pf, const Point& size, ColourMap* cm)
+    : ManagedPixelBuffer(pf, Rect(0, 0, size.x, size.y), cm) {}
+
+  ManagedPixelBuffer::ManagedPixelBuffer(ImageLoader* loader) : capacity_(0), ownColourMap(false) {
+    if (!loader) return;
+    format = loader->getPF();
+    Point size = loader->getSize();
+    bytesFor(size.x, size.y, format.bpp);
+    width_ = size.x;
+    height_ = size.y;
+    allocate();
+    loader->load(this, Point(0, 0));
+  }
+
+  ManagedPixelBuffer::~ManagedPixelBuffer() {
+    memory.reset();
+    // The map is owned only when the flag says so.
+    if (ownColourMap) delete colourMap;
+  }
+
+  size_t ManagedPixelBuffer::bytesFor(int width, int height, int bpp) {
+    if (width < 0 || height < 0)
+      throw plat::ExceptionFmt("Invalid pixel buffer size %dx%d", width, height);
+    size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+    size_t bytesPerPixel = static_cast<size_t>(bpp / 8);
+    // Row offsets are computed in ptrdiff_t, so the block must fit in it.
+    size_t limit = PTRDIFF_MAX;
+    if (w != 0 && h != 0 && bytesPerPixel != 0 &&
+        (h > limit / w || bytesPerPixel > limit / (w * h)))
+      throw plat::ExceptionFmt("Pixel buffer of %dx%d at %d bpp is too large", width, height, bpp);
+    return w * h * bytesPerPixel;
+  }
+
+  void ManagedPixelBuffer::allocate() {
+    size_t size = sizeBytes();
+    stride = width_;
+    if (size == 0) {
+      memory.reset();
+      data = nullptr;
+      capacity_ = 0;
+      return;
+    }
+    if (size > capacity_) {
+      uint8_t* fresh;
+      try {
+        fresh = new uint8_t[size];
+      } catch (...) {
+        // Never keep a size that the memory held cannot back.
+        delete[] releaseData();
+        throw;
+      }
+      setData(fresh, size);
+    }
+    data = memory.get();
+  }
+
+  void ManagedPixelBuffer::setData(uint8_t* mem, size_t capacity) {
+    std::unique_ptr<uint8_t[]> adopted(mem);
+    capacity_ = capacity;
+    PLAT_ASSERT(capacity_ >= sizeBytes());
+    memory = std::move(adopted);
+    data = memory.get();
+    stride = width_;
+  }
+
+  void ManagedPixelBuffer::setDataRect(uint8_t* mem, size_t capacity, const Rect& r) {
+    std::unique_ptr<uint8_t[]> adopted(mem);
+    bytesFor(r.width(), r.height(), format.bpp);
+    origin = r.tl;
+    width_ = r.width();
+    height_ = r.height();
+    setData(adopted.release(), capacity);
+  }
+
+  uint8_t* ManagedPixelBuffer::releaseData() {
+    width_ = height_ = stride = 0;
+    capacity_ = 0;
+    data = nullptr;
+    return memory.release();
+  }
+
+  void ManagedPixelBuffer::setColourMap(ColourMap* cm, bool own) {
+    if (ownColourMap && colourMap != cm) delete colourMap;
+    colourMap = cm;
+    ownColourMap = own;
+  }
+
+  void ManagedPixelBuffer::setPF(const PixelFormat& pf) {
+    bytesFor(width_, height_, pf.bpp);
+    format = pf;
+    allocate();
+  }
+
+  void ManagedPixelBuffer::setSize(const Point& size) {
+    if (size.x == width_ && size.y == height_) return;
+    size_t newBytes = bytesFor(size.x, size.y, format.bpp);
+    if (!preserveOnResize) {
+      width_ = size.x;
+      height_ = size.y;
+      allocate();
+      return;
+    }
+    Rect old = getRect();
+    int oldStride = stride;
+    std::unique_ptr<uint8_t[]> oldMemory(releaseData());
+    width_ = size.x;
+    height_ = size.y;
+    allocate();
+    if (newBytes) memset(memory.get(), 0, capacity_);
+    if (oldMemory) imageRect(old, oldMemory.get(), oldStride);
+  }
+
+}

@@ -1,0 +1,146 @@
+#include "lib2/rfb/PixelOp.h"
+
+#include "lib1/plat/LogWriter.h"
+#include "lib2/rfb/FullFramePixelBuffer.h"
+#include "lib2/rfb/PixelAccess.h"
+
+namespace {
+
+  plat::LogWriter vlog("PixelOp");
+
+  using namespace rfb;
+
+  inline void copyOp(const Rgba& s, Rgba& d) { d = s; }
+
+  inline void greyOp(const Rgba& s, Rgba& d) {
+    int grey = (s.r * 19661 + s.g * 38666 + s.b * 7209) >> 16;
+    d.r = d.g = d.b = grey;
+    d.a = s.a;
+  }
+
+  inline void overOp(const Rgba& s, Rgba& d) {
+    int t = 255 - s.a;
+    d.r = (t * d.r + 127) / 255 + s.r;
+    d.g = (t * d.g + 127) / 255 + s.g;
+    d.b = (t * d.b + 127) / 255 + s.b;
+    d.a = s.a + (t * d.a + 127) / 255;
+  }
+
+  inline void premultiplyOp(const Rgba& s, Rgba& d) {
+    d.r = (s.a * s.r + 127) / 255;
+    d.g = (s.a * s.g + 127) / 255;
+    d.b = (s.a * s.b + 127) / 255;
+    d.a = s.a;
+  }
+
+  inline void unpremultiplyOp(const Rgba& s, Rgba& d) {
+    if (s.a == 0) {
+      d.r = d.g = d.b = 0;
+    } else {
+      d.r = (s.r * 255 + s.a / 2) / s.a;
+      d.g = (s.g * 255 + s.a / 2) / s.a;
+      d.b = (s.b * 255 + s.a / 2) / s.a;
+    }
+    d.a = s.a;
+  }
+
+  // An operation known at compile time, or any other through its pointer.
+  template <void (*F)(const Rgba&, Rgba&), bool ReadsDestination>
+  struct KnownOp {
+    static constexpr bool readsDestination = ReadsDestination;
+    void operator()(const Rgba& s, Rgba& d) const { F(s, d); }
+  };
+  struct OtherOp {
+    static constexpr bool readsDestination = true;
+    PixelOp op;
+    void operator()(const Rgba& s, Rgba& d) const { op(s, d); }
+  };
+
+  struct Side {
+    const uint8_t* src;
+    int srcStride;
+    uint8_t* dst;
+    int dstStride;
+    int width, height;
+  };
+
+  template <int S, int D, typename Op>
+  void compositeRows(const Side& io, const PixelFormat& srcFormat, const ColourMap* srcMap,
+                     const PixelFormat& dstFormat, const ColourMap* dstMap, Op op) {
+    // Local copies: stores through the byte pointers could alias the formats.
+    const PixelFormat spf = srcFormat, dpf = dstFormat;
+    const uint8_t* srcRow = io.src;
+    uint8_t* dstRow = io.dst;
+    ptrdiff_t srcRowBytes = static_cast<ptrdiff_t>(io.srcStride) * S;
+    ptrdiff_t dstRowBytes = static_cast<ptrdiff_t>(io.dstStride) * D;
+    for (int y = 0; y < io.height; y++, srcRow += srcRowBytes, dstRow += dstRowBytes) {
+      const uint8_t* sp = srcRow;
+      uint8_t* dp = dstRow;
+      for (int x = 0; x < io.width; x++, sp += S, dp += D) {
+        Rgba s, d;
+        spf.pixelToRgba(Pix<S>::get(sp), &s, srcMap);
+        if (Op::readsDestination) dpf.pixelToRgba(Pix<D>::get(dp), &d, dstMap);
+        op(s, d);
+        Pix<D>::put(dp, dpf.rgbaToPixel(d, dstMap));
+      }
+    }
+  }
+
+  template <typename Op>
+  void composite(const Side& io, const PixelFormat& spf, const ColourMap* srcMap,
+                 const PixelFormat& dpf, const ColourMap* dstMap, Op op) {
+    withPixelSize(supportedBytesPerPixel(dpf.bpp), [&](auto d) {
+      withPixelSize(supportedBytesPerPixel(spf.bpp), [&](auto s) {
+        compositeRows<decltype(s)::value, decltype(d)::value>(io, spf, srcMap, dpf, dstMap, op);
+      });
+    });
+  }
+
+}
+
+namespace rfb {
+
+  void pixelOpCopy(const Rgba& s, Rgba& d) { copyOp(s, d); }
+  void pixelOpToGrey(const Rgba& s, Rgba& d) { greyOp(s, d); }
+  void pixelOpOver(const Rgba& s, Rgba& d) { overOp(s, d); }
+  void pixelOpPremultiply(const Rgba& s, Rgba& d) { premultiplyOp(s, d); }
+  void pixelOpUnpremultiply(const Rgba& s, Rgba& d) { unpremultiplyOp(s, d); }
+
+  void PixelBuffer::applyPixelOp(const Point& sp, FullFramePixelBuffer* dst, const Rect& dr,
+                                 PixelOp op) {
+    Point shift = dr.tl - sp;
+    Rect r = dr.intersect(dst->getRect()).intersect(getRect() + shift);
+    if (r.is_empty()) return;
+    Rect srcRect = r - shift;
+
+    if (op == pixelOpOver && format.alphaMax == 0) op = pixelOpCopy;
+    if (op == pixelOpCopy && format.equal(dst->getPf())) {
+      int srcStride;
+      const uint8_t* src = getPixelsR(srcRect, &srcStride);
+      dst->imageRect(r, src, srcStride);
+      return;
+    }
+
+    Side io;
+    io.src = getPixelsR(srcRect, &io.srcStride);
+    io.dst = dst->getPixelsRW(r, &io.dstStride);
+    io.width = r.width();
+    io.height = r.height();
+    const ColourMap* srcMap = getColourMap();
+    const ColourMap* dstMap = dst->getColourMap();
+    const PixelFormat& dpf = dst->getPf();
+    if (op == pixelOpCopy)
+      composite(io, format, srcMap, dpf, dstMap, KnownOp<copyOp, false>());
+    else if (op == pixelOpOver)
+      composite(io, format, srcMap, dpf, dstMap, KnownOp<overOp, true>());
+    else if (op == pixelOpPremultiply)
+      composite(io, format, srcMap, dpf, dstMap, KnownOp<premultiplyOp, false>());
+    else if (op == pixelOpUnpremultiply)
+      composite(io, format, srcMap, dpf, dstMap, KnownOp<unpremultiplyOp, false>());
+    else if (op == pixelOpToGrey)
+      composite(io, format, srcMap, dpf, dstMap, KnownOp<greyOp, false>());
+    else if (op)
+      composite(io, format, srcMap, dpf, dstMap, OtherOp{op});
+  }
+
+}
