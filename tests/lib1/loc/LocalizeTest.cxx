@@ -266,3 +266,31 @@ TEST_F(Localize, LookupsAreSafeWhileMapsAreRebuilt) {
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(0, wrong.load());
 }
+
+TEST_F(Localize, LocaleParameterChoosesTheProcessLanguages) {
+  PoDir dir;
+  std::string file = dir.write("xd", "msgid \"test_xd\"\nmsgstr \"from xd\"\n");
+  plat::StringList path;
+  path.emplace_back(dir.path.c_str());
+  loc::Localize& catalogue = loc::Localize::instance();
+  catalogue.start(path);
+
+  LogCapture log;
+  loc::localeParam.setParam("pt", plat::PreferencePriority);
+  std::vector<std::string> locales;
+  for (const plat::String& s : loc::TransMap::process().locales) locales.push_back(s.get());
+  EXPECT_EQ((std::vector<std::string>{"pt_BR", "pt", "en_US", "en"}), locales);
+  EXPECT_STREQ("pt_BR:en_US", loc::localeListText().get());
+
+  loc::localeParam.setParam("xd:fr", plat::PreferencePriority);
+  EXPECT_STREQ("from xd", text("test_xd"));
+  EXPECT_STREQ("hier", text("loc_time_yesterday"));
+  loc::localeParam.setParam("de:xd", plat::PreferencePriority);
+  EXPECT_STREQ("gestern", text("loc_time_yesterday"));
+  int loads = 0;
+  for (auto& l : log.lines())
+    if (l.second == "Loaded strings from " + file) loads++;
+  EXPECT_EQ(1, loads);  // a tag's files are read once
+
+  loc::localeParam.unset(plat::PreferencePriority);
+}
