@@ -1,16 +1,27 @@
 #include "lib1/rdr/BufferedOutStream.h"
 
-#include "lib1/rdr/StreamParams.h"
+#include "lib1/plat/ConfigParameter.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
+namespace {
+
+  plat::IntParameter maxOutBufferSize(
+    "MaxOutBufferSize",
+    "The maximum number of bytes to buffer internally when writing to slow connections.  "
+    "Larger values improve concurrency, smaller values reduce memory usage.  "
+    "Changes to this setting affect new connections only.",
+    4194304, true, nullptr, 16384, 2147483647);
+
+}
+
 namespace rdr {
 
   BufferedOutStream::BufferedOutStream(int initialSize, int max)
     : bufSize(initialSize < 0 ? 16384 : static_cast<size_t>(initialSize)),
-      maxSize(max < 0 ? static_cast<size_t>(maxOutBufferSize()) : static_cast<size_t>(max)),
+      maxSize(max < 0 ? static_cast<size_t>(static_cast<int>(maxOutBufferSize)) : static_cast<size_t>(max)),
       offset(0), start(new uint8_t[bufSize]), nonBlocking(false) {
     maxSize = std::max(maxSize, bufSize);
     ptr = sentPtr = start.get();

@@ -1,9 +1,0 @@
-#include "lib1/rdr/StreamParams.h"
-
-namespace rdr {
-
-  int maxOutBufferSize() {
-    return 4194304;
-  }
-
-}
