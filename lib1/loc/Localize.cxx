@@ -61,13 +61,22 @@ namespace loc {
     if (started) localeParam.removeCallback(this);
   }
 
-  void Localize::importTables() {
+  bool Localize::importTables() {
     const std::vector<const plat::MessageTable*>& tables = plat::messageTables();
+    if (tablesImported == tables.size()) return false;
     for (; tablesImported < tables.size(); tablesImported++) {
       const plat::MessageTable* table = tables[tablesImported];
       for (size_t i = 0; i < table->count; i++)
         addBuiltIn(table->language, table->messages[i].key, table->messages[i].text);
     }
+    return true;
+  }
+
+  void Localize::refreshTables() {
+    plat::MutexLock l(lock);
+    if (plat::messageTables().size() == tablesImported) return;
+    rebuildTransMap(&TransMap::process());
+    if (&TransMap::current() != &TransMap::process()) rebuildTransMap(nullptr);
   }
 
   void Localize::addString(const char* language, const char* key, const char* text) {
@@ -193,6 +202,7 @@ namespace loc {
   const char* translate(const char* key, const char* file, int line, bool raw) {
     Localize& catalogue = Localize::instance();
     plat::MutexLock l(catalogue.mutex());
+    catalogue.refreshTables();
     Translation* t = TransMap::current().find(key);
     if (t) return t->get(raw, key);
     return missingTranslation("Missing translation", key, file, line);
@@ -202,6 +212,7 @@ namespace loc {
                               const char* file, int line) {
     Localize& catalogue = Localize::instance();
     plat::MutexLock l(catalogue.mutex());
+    catalogue.refreshTables();
     Translation* t = TransMap::current().findPlural(key, count, lowest, highest);
     if (t) return t->get(true, key);
     return missingTranslation("Missing plural translation", key, file, line);

@@ -46,6 +46,10 @@ namespace loc {
 
     void parameterChanged(plat::ConfigParameter* param, int priority) override;
 
+    // Takes in tables registered since the maps were built (a library's
+    // static initialisers may run after an early lookup).
+    void refreshTables();
+
     // Guards texts, loadedLanguages and every map's entries and locales.
     plat::Mutex& mutex() { return lock; }
 
@@ -59,7 +63,7 @@ namespace loc {
     // Keys point at the table's text or at the entry's own copy.
     typedef std::map<const char*, Entry, plat::StrLess> KeyMap;
 
-    void importTables();
+    bool importTables();
     void addBuiltIn(const char* language, const char* key, const char* text);
 
     plat::Mutex lock;

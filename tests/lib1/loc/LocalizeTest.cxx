@@ -76,6 +76,14 @@ TEST_F(Localize, EnglishUntilTheApplicationChooses) {
   EXPECT_STREQ("Bad argument 'x'.", plat::formatStrings("Bad argument '%S'.", {"x"}).get());
 }
 
+TEST_F(Localize, TablesRegisteredAfterALookupAreTakenIn) {
+  EXPECT_STREQ("tomorrow", text("loc_time_tomorrow"));
+  static const plat::Message late[] = {{"test_late", "late text"}};
+  static const plat::MessageTable lateTable{"en", late, 1};
+  plat::addMessageTable(&lateTable);
+  EXPECT_STREQ("late text", text("test_late"));
+}
+
 TEST_F(Localize, MissingKeyIsLoggedAndShownAsItself) {
   LogCapture log;
   const char* key = "test_no_such_key";
