@@ -1,8 +1,7 @@
 #include "libs/rfb/AuthMethods.h"
 
 #include "lib1/plat/LogWriter.h"
-
-#include <cstdio>
+#include "libs/rfb/IdTable.h"
 
 static plat::LogWriter vlog("AuthMethods");
 
@@ -20,17 +19,15 @@ namespace {
     {rfb::authMethodSingleSignOn, "SingleSignOn"},
   };
 
-  char unknownName[48];
+  rfb::UnknownIdText unknownAuthMethod("[unknown authMethod %d]");
 
 }
 
 namespace rfb {
 
   const char* authMethodName(int id) {
-    for (const AuthMethod& m : methods)
-      if (m.id == id) return m.name;
-    snprintf(unknownName, sizeof(unknownName), "[unknown authMethod %d]", id);
-    return unknownName;
+    const AuthMethod* m = findId(methods, id);
+    return m ? m->name : unknownAuthMethod(id);
   }
 
 }

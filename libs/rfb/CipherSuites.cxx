@@ -5,10 +5,9 @@
 #include "lib1/plat/MBuf.h"
 #include "lib1/rdr/MemOutStream.h"
 #include "libs/rfb/IdList.h"
+#include "libs/rfb/IdTable.h"
 #include "libs/rfb/SecTypes.h"
 #include "libs/rfb/SuiteParamList.h"
-
-#include <cstdio>
 
 static plat::LogWriter vlog("CipherSuites");
 
@@ -26,14 +25,8 @@ namespace {
     {rfb::cipherSuiteRA4Psk_256, "RA4-PSK_256", "ECDHE-Curve25519-PSK-RSA / AES-GCM-256"},
   };
 
-  char unknownName[48];
-
-  const CipherSuite* find(int id) {
-    for (const CipherSuite& s : suites)
-      if (s.id == id) return &s;
-    snprintf(unknownName, sizeof(unknownName), "[unknown cipherSuite 0x%04x]", id);
-    return nullptr;
-  }
+  // Shared by the name and the algorithm lookups.
+  rfb::UnknownIdText unknownSuite("[unknown cipherSuite 0x%04x]");
 
   int protection(int id) { return id & 0xFF; }
 
@@ -46,13 +39,13 @@ namespace rfb {
     cipherSuiteRA4_256, cipherSuiteSignOnly, cipherSuiteRA4ne_128, 0};
 
   const char* cipherSuiteName(int id) {
-    const CipherSuite* s = find(id);
-    return s ? s->name : unknownName;
+    const CipherSuite* s = findId(suites, id);
+    return s ? s->name : unknownSuite(id);
   }
 
   const char* cipherSuiteAlgorithms(int id) {
-    const CipherSuite* s = find(id);
-    return s ? s->algorithms : unknownName;
+    const CipherSuite* s = findId(suites, id);
+    return s ? s->algorithms : unknownSuite(id);
   }
 
   int cipherSuiteKeyBits(int id) {

@@ -2,8 +2,8 @@
 
 #include "lib1/loc/Localize.h"
 #include "lib1/plat/LogWriter.h"
+#include "libs/rfb/IdTable.h"
 
-#include <cstdio>
 #include <strings.h>
 
 static plat::LogWriter vlog("SecTypes");
@@ -41,17 +41,15 @@ namespace {
     {"SSO", sso}, {"SSOr", ssor}, {"SSOne", ssone},
   };
 
-  char unknownName[48];
+  rfb::UnknownIdText unknownSecType("[unknown secType %d]");
 
 }
 
 namespace rfb {
 
   const char* secTypeName(int id) {
-    for (const SecType& t : secTypes)
-      if (t.id == id) return t.name;
-    snprintf(unknownName, sizeof(unknownName), "[unknown secType %d]", id);
-    return unknownName;
+    const SecType* t = findId(secTypes, id);
+    return t ? t->name : unknownSecType(id);
   }
 
   const uint32_t* secTypeGroup(const char* name) {
