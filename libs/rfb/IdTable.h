@@ -18,7 +18,8 @@ namespace rfb {
   // in one buffer per table that the next such lookup overwrites.
   class UnknownIdText {
   public:
-    explicit UnknownIdText(const char* format) : format(format), text() {}
+    // Constant-initialised, so usable from any static initialiser.
+    explicit constexpr UnknownIdText(const char* format) : format(format), text() {}
     const char* operator()(int id) {
       snprintf(text, sizeof(text), format, id);
       return text;
