@@ -1,0 +1,54 @@
+#ifndef LIB1_RDR_ZLIBINSTREAM_H
+#define LIB1_RDR_ZLIBINSTREAM_H
+
+#include "lib1/rdr/InStream.h"
+
+#include <memory>
+
+typedef struct z_stream_s z_stream;
+
+namespace rdr {
+
+  // The inflated form of compressed data read from another stream: a zlib
+  // stream, or one gzip member when made for gzip. The compressed input
+  // can be limited per attachment while the inflation state runs on, which
+  // confines it to one rectangle's data. Input it consumed is committed in
+  // the underlying stream; its own output can be rewound to a checkpoint.
+  class ZlibInStream : public InStream {
+  public:
+    explicit ZlibInStream(int bufSize = 0, bool gzip = false);
+    ~ZlibInStream() override;
+    ZlibInStream(const ZlibInStream&) = delete;
+    ZlibInStream& operator=(const ZlibInStream&) = delete;
+
+    // bytesIn -1: no limit on the compressed bytes taken.
+    void setUnderlying(InStream* is, int bytesIn);
+    // Compressed bytes it may still take; -1 without a limit.
+    int getBytesIn() const { return bytesIn; }
+    // Empties the window and inflates once from what the source already
+    // holds, discarding the output.
+    void reset();
+    static void readGzipHeader(InStream* is);
+
+    int pos() override;
+
+  protected:
+    bool overrun(int itemSize) override;
+
+  private:
+    bool decompress();
+    void emptyWindow();
+
+    InStream* underlying;
+    size_t bufSize;
+    uint64_t offset;
+    int bytesIn;
+    std::unique_ptr<z_stream> zs;
+    std::unique_ptr<uint8_t[]> start;
+    bool gzip;
+    bool streamEnded;
+  };
+
+}
+
+#endif

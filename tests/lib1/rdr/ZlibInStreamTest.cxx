@@ -1,0 +1,154 @@
+#include "lib1/rdr/MemInStream.h"
+#include "lib1/rdr/ZlibInStream.h"
+#include "tests/lib1/rdr/ScriptedInStream.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+namespace {
+
+  // Deflates each piece with a sync flush, so every piece ends on a byte
+  // boundary and later pieces may refer back to earlier ones.
+  std::vector<std::string> deflatePieces(const std::vector<std::string>& pieces,
+                                         bool raw = false, bool finish = false) {
+    z_stream zs{};
+    EXPECT_EQ(Z_OK, raw ? deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY)
+                        : deflateInit(&zs, 9));
+    std::vector<std::string> out;
+    for (size_t i = 0; i < pieces.size(); i++) {
+      std::string buf(pieces[i].size() + 1024, '\0');
+      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pieces[i].data()));
+      zs.avail_in = pieces[i].size();
+      zs.next_out = reinterpret_cast<Bytef*>(&buf[0]);
+      zs.avail_out = buf.size();
+      deflate(&zs, finish && i + 1 == pieces.size() ? Z_FINISH : Z_SYNC_FLUSH);
+      buf.resize(buf.size() - zs.avail_out);
+      out.push_back(buf);
+    }
+    deflateEnd(&zs);
+    return out;
+  }
+
+  std::string text(size_t n) {
+    std::string s;
+    for (size_t i = 0; s.size() < n; i++) s += "line " + std::to_string(i % 97) + "\n";
+    return s.substr(0, n);
+  }
+
+  std::string readAll(rdr::InStream& in, size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; i++) s[i] = static_cast<char>(in.readU8());
+    return s;
+  }
+
+  std::string message(const plat::Exception& e) { return e.str(); }
+
+}
+
+TEST(ZlibInStream, InflatesAcrossASplitSourceAndReplaysFromTheCheckpoint) {
+  std::string plain = text(5000);
+  std::string z = deflatePieces({plain})[0];
+  ScriptedInStream src(4096);
+  src.feed(z.substr(0, z.size() / 2));
+  rdr::ZlibInStream zis(8192);
+  zis.setUnderlying(&src, -1);
+
+  zis.setCheckpoint();
+  char buf[8192];
+  EXPECT_THROW(zis.readBytes(buf, 5000), rdr::BlockException);
+  EXPECT_EQ(0, zis.pos());
+  int refillsBefore = src.refills;
+
+  src.feed(z.substr(z.size() / 2));
+  const uint8_t* p = zis.readBytes(buf, 5000);
+  EXPECT_EQ(plain, std::string(reinterpret_cast<const char*>(p), 5000));
+  EXPECT_EQ(refillsBefore + 1, src.refills);
+}
+
+TEST(ZlibInStream, LimitOnCompressedBytes) {
+  std::string z = deflatePieces({text(3000)})[0];
+  ASSERT_GT(z.size(), 20u);
+  rdr::MemInStream src(z.data(), z.size());
+  rdr::ZlibInStream zis;
+  zis.setUnderlying(&src, 10);
+  try {
+    readAll(zis, 3000);
+    FAIL();
+  } catch (plat::Exception& e) {
+    EXPECT_EQ("ZlibInStream: exceeded bytesIn", message(e));
+  }
+  EXPECT_EQ(10, src.pos());
+  EXPECT_EQ(0, zis.getBytesIn());
+}
+
+TEST(ZlibInStream, SecondAttachmentContinuesTheSameDeflateStream) {
+  std::string a = text(2000), b = text(2500);
+  std::vector<std::string> z = deflatePieces({a, b});
+  rdr::ZlibInStream zis;
+  rdr::MemInStream first(z[0].data(), z[0].size());
+  zis.setUnderlying(&first, static_cast<int>(z[0].size()));
+  EXPECT_EQ(a, readAll(zis, a.size()));
+  EXPECT_EQ(0, zis.getBytesIn());
+  rdr::MemInStream second(z[1].data(), z[1].size());
+  zis.setUnderlying(&second, static_cast<int>(z[1].size()));
+  EXPECT_EQ(b, readAll(zis, b.size()));
+}
+
+TEST(ZlibInStream, EndOfDeflateDataEndsTheStreamInsteadOfSpinning) {
+  std::string plain = "short and final";
+  std::string z = deflatePieces({plain}, false, true)[0] + "trailing junk";
+  rdr::MemInStream src(z.data(), z.size());
+  rdr::ZlibInStream zis;
+  zis.setUnderlying(&src, -1);
+  EXPECT_EQ(plain, readAll(zis, plain.size()));
+  EXPECT_THROW(zis.readU8(), rdr::EndOfStream);
+  EXPECT_THROW(zis.reset(), rdr::EndOfStream);
+}
+
+TEST(ZlibInStream, GzipMemberWithNameAndHeaderCrc) {
+  std::string plain = text(1000);
+  std::string deflated = deflatePieces({plain}, true, true)[0];
+  // Flags: FHCRC | FNAME.
+  std::string gz = std::string("\x1f\x8b\x08\x0a" "\0\0\0\0" "\0\x03", 10) +
+                   std::string("name.txt\0", 9) + std::string("\x12\x34", 2) + deflated;
+  rdr::MemInStream src(gz.data(), gz.size());
+  rdr::ZlibInStream zis(0, true);
+  zis.setUnderlying(&src, -1);
+  EXPECT_EQ(plain, readAll(zis, plain.size()));
+}
+
+TEST(ZlibInStream, Failures) {
+  rdr::MemInStream badGzip("\x1f\x8b\x09\x00", 4);
+  rdr::ZlibInStream gz(0, true);
+  try {
+    gz.setUnderlying(&badGzip, -1);
+    FAIL();
+  } catch (plat::Exception& e) {
+    EXPECT_EQ("Bad gzip header", message(e));
+  }
+
+  rdr::ZlibInStream unattached;
+  try {
+    unattached.readU8();
+    FAIL();
+  } catch (plat::Exception& e) {
+    EXPECT_EQ("ZlibInStream overrun: no underlying stream", message(e));
+  }
+
+  rdr::MemInStream corrupt("\x78\x9c\xff\xff\xff\xff", 6);
+  rdr::ZlibInStream zis;
+  zis.setUnderlying(&corrupt, -1);
+  try {
+    zis.readU8();
+    FAIL();
+  } catch (plat::Exception& e) {
+    EXPECT_EQ("ZlibInStream: inflate failed", message(e));
+  }
+
+  ScriptedInStream empty;
+  rdr::ZlibInStream waiting;
+  waiting.setUnderlying(&empty, 100);
+  EXPECT_THROW(waiting.reset(), rdr::BlockException);
+}
