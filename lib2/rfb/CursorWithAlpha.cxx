@@ -41,7 +41,8 @@ namespace rfb {
     Rect r = image.getRect();
     CursorWithAlpha* c = new CursorWithAlpha(image.getPf(), r);
     int stride;
-    c->image.imageRect(r, image.getPixelsR(r, &stride), stride);
+    const uint8_t* pixels = image.getPixelsR(r, &stride);
+    c->image.imageRect(r, pixels, stride);
     return c;
   }
 

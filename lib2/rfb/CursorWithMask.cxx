@@ -55,7 +55,8 @@ namespace rfb {
     c->image.setColourMap(image.getColourMap(), false);
     c->setSize(image.getRect());
     int stride;
-    c->image.imageRect(image.getRect(), image.getPixelsR(image.getRect(), &stride), stride);
+    const uint8_t* pixels = image.getPixelsR(image.getRect(), &stride);
+    c->image.imageRect(image.getRect(), pixels, stride);
     if (maskBytes()) memcpy(c->mask.get(), mask.get(), maskBytes());
     return c.release();
   }
