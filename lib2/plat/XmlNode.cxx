@@ -68,6 +68,18 @@ namespace xml {
     return -1;
   }
 
+  int Node::Data::indexOfText(const char* text) const {
+    for (size_t i = 0; i < texts.size(); i++)
+      if (texts[i].get() == text) return int(i);
+    return -1;
+  }
+
+  int Node::Data::indexOfRaw(const char* value) const {
+    for (size_t i = 0; i < raws.size(); i++)
+      if (raws[i].value.get() == value) return int(i);
+    return -1;
+  }
+
   void Node::Data::clear() {
     for (Node& c : children) {
       if (!c.d) continue;
@@ -306,17 +318,11 @@ namespace xml {
   int Node::positionOfRaw(int i) const { return d ? d->positionOf(KindRaw, i) : -1; }
 
   int Node::positionOfText(const char* text) const {
-    if (!d) return -1;
-    for (size_t i = 0; i < d->texts.size(); i++)
-      if (d->texts[i].get() == text) return d->positionOf(KindText, int(i));
-    return -1;
+    return d ? d->positionOf(KindText, d->indexOfText(text)) : -1;
   }
 
   int Node::positionOfRaw(const char* value) const {
-    if (!d) return -1;
-    for (size_t i = 0; i < d->raws.size(); i++)
-      if (d->raws[i].value.get() == value) return d->positionOf(KindRaw, int(i));
-    return -1;
+    return d ? d->positionOf(KindRaw, d->indexOfRaw(value)) : -1;
   }
 
   Node Node::addChild(const char* name, bool isDeclaration, int position) {
@@ -430,9 +436,8 @@ namespace xml {
 
   const char* Node::updateText(const char* old, Text text) {
     if (isEmpty()) return nullptr;
-    for (size_t i = 0; i < d->texts.size(); i++)
-      if (d->texts[i].get() == old) return updateText(int(i), std::move(text));
-    return addText(std::move(text));
+    int i = d->indexOfText(old);
+    return i >= 0 ? updateText(i, std::move(text)) : addText(std::move(text));
   }
 
   void Node::deleteText(int i) {
@@ -442,13 +447,7 @@ namespace xml {
   }
 
   void Node::deleteText(const char* text) {
-    if (isEmpty()) return;
-    for (size_t i = 0; i < d->texts.size(); i++) {
-      if (d->texts[i].get() == text) {
-        deleteText(int(i));
-        return;
-      }
-    }
+    if (!isEmpty()) deleteText(d->indexOfText(text));
   }
 
   RawSection Node::addRaw(const char* value, RawKind kind, int position) {
@@ -481,9 +480,8 @@ namespace xml {
 
   RawSection Node::updateRaw(const char* old, Text value, RawKind kind) {
     if (isEmpty()) return RawSection{ nullptr, nullptr, nullptr };
-    for (size_t i = 0; i < d->raws.size(); i++)
-      if (d->raws[i].value.get() == old) return updateRaw(int(i), std::move(value), kind);
-    return addRaw(std::move(value), kind);
+    int i = d->indexOfRaw(old);
+    return i >= 0 ? updateRaw(i, std::move(value), kind) : addRaw(std::move(value), kind);
   }
 
   void Node::deleteRaw(int i) {
@@ -493,13 +491,7 @@ namespace xml {
   }
 
   void Node::deleteRaw(const char* value) {
-    if (isEmpty()) return;
-    for (size_t i = 0; i < d->raws.size(); i++) {
-      if (d->raws[i].value.get() == value) {
-        deleteRaw(int(i));
-        return;
-      }
-    }
+    if (!isEmpty()) deleteRaw(d->indexOfRaw(value));
   }
 
   void Node::setName(const char* name) {

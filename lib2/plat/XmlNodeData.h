@@ -33,6 +33,9 @@ namespace xml {
     int insertEntry(int kind, int position);
     void removeEntry(int kind, int index);
     int positionOf(int kind, int index) const;
+    // Index of the text or raw section stored at exactly this pointer, or -1.
+    int indexOfText(const char* text) const;
+    int indexOfRaw(const char* value) const;
 
     // Frees the contents of this element and of its whole subtree.
     void clear();
