@@ -64,11 +64,51 @@ namespace {
     int width, height;
   };
 
-  template <int S, int D, typename Op>
-  void compositeRows(const Side& io, const PixelFormat& srcFormat, const ColourMap* srcMap,
-                     const PixelFormat& dstFormat, const ColourMap* dstMap, Op op) {
-    // Local copies: stores through the byte pointers could alias the formats.
-    const PixelFormat spf = srcFormat, dpf = dstFormat;
+  // Any format: the conversions of PixelFormat with the buffer's colour map.
+  class AnyFormat {
+  public:
+    // A copy: stores through the byte pointers could alias the original.
+    AnyFormat(const PixelFormat& pf, const ColourMap* cm) : pf(pf), cm(cm) {}
+    void toRgba(uint32_t p, Rgba* c) const { pf.pixelToRgba(p, c, cm); }
+    uint32_t fromRgba(const Rgba& c) const { return pf.rgbaToPixel(c, cm); }
+
+  private:
+    const PixelFormat pf;
+    const ColourMap* cm;
+  };
+
+  // 32-bit true colour with 8-bit channels in native order (the usual
+  // framebuffer and cursor formats): the same results as AnyFormat without
+  // rescaling or byte swapping.
+  class ByteChannels {
+  public:
+    explicit ByteChannels(const PixelFormat& pf)
+      : rs(pf.redShift), gs(pf.greenShift), bs(pf.blueShift), as(pf.alphaShift),
+        alpha(pf.alphaMax == 255) {}
+    static bool suits(const PixelFormat& pf) {
+      return pf.bpp == 32 && pf.trueColour && !pf.bigEndian && pf.redMax == 255 &&
+             pf.greenMax == 255 && pf.blueMax == 255 && (pf.alphaMax == 0 || pf.alphaMax == 255) &&
+             pf.redShift <= 24 && pf.greenShift <= 24 && pf.blueShift <= 24 && pf.alphaShift <= 24;
+    }
+    void toRgba(uint32_t p, Rgba* c) const {
+      c->r = p >> rs & 255;
+      c->g = p >> gs & 255;
+      c->b = p >> bs & 255;
+      c->a = alpha ? p >> as & 255 : 255;
+    }
+    uint32_t fromRgba(const Rgba& c) const {
+      uint32_t p = static_cast<uint32_t>(c.r) << rs | static_cast<uint32_t>(c.g) << gs |
+                   static_cast<uint32_t>(c.b) << bs;
+      return alpha ? p | static_cast<uint32_t>(c.a) << as : p;
+    }
+
+  private:
+    const int rs, gs, bs, as;
+    const bool alpha;
+  };
+
+  template <int S, int D, typename Op, typename SrcCodec, typename DstCodec>
+  void compositeRows(const Side& io, const SrcCodec src, const DstCodec dst, Op op) {
     const uint8_t* srcRow = io.src;
     uint8_t* dstRow = io.dst;
     ptrdiff_t srcRowBytes = static_cast<ptrdiff_t>(io.srcStride) * S;
@@ -78,10 +118,10 @@ namespace {
       uint8_t* dp = dstRow;
       for (int x = 0; x < io.width; x++, sp += S, dp += D) {
         Rgba s, d;
-        spf.pixelToRgba(Pix<S>::get(sp), &s, srcMap);
-        if (Op::readsDestination) dpf.pixelToRgba(Pix<D>::get(dp), &d, dstMap);
+        src.toRgba(Pix<S>::get(sp), &s);
+        if (Op::readsDestination) dst.toRgba(Pix<D>::get(dp), &d);
         op(s, d);
-        Pix<D>::put(dp, dpf.rgbaToPixel(d, dstMap));
+        Pix<D>::put(dp, dst.fromRgba(d));
       }
     }
   }
@@ -89,9 +129,14 @@ namespace {
   template <typename Op>
   void composite(const Side& io, const PixelFormat& spf, const ColourMap* srcMap,
                  const PixelFormat& dpf, const ColourMap* dstMap, Op op) {
+    if (ByteChannels::suits(spf) && ByteChannels::suits(dpf)) {
+      compositeRows<4, 4>(io, ByteChannels(spf), ByteChannels(dpf), op);
+      return;
+    }
     withPixelSize(supportedBytesPerPixel(dpf.bpp), [&](auto d) {
       withPixelSize(supportedBytesPerPixel(spf.bpp), [&](auto s) {
-        compositeRows<decltype(s)::value, decltype(d)::value>(io, spf, srcMap, dpf, dstMap, op);
+        compositeRows<decltype(s)::value, decltype(d)::value>(io, AnyFormat(spf, srcMap),
+                                                              AnyFormat(dpf, dstMap), op);
       });
     });
   }

@@ -19,9 +19,12 @@ namespace {
   using rfb::RegionBox;
   using rfb::RegionData;
 
-  // The two shared blocks are told apart by address; neither is ever freed.
-  RegionData emptyData = {0, 0};
-  RegionData brokenData = {0, 0};
+  // The two shared blocks are told apart by address; nothing writes to or
+  // frees a block of size 0.
+  const RegionData emptyBlock = {0, 0};
+  const RegionData brokenBlock = {0, 0};
+  RegionData* const emptyData = const_cast<RegionData*>(&emptyBlock);
+  RegionData* const brokenData = const_cast<RegionData*>(&brokenBlock);
 
   const int minShort = -32768;
   const int maxShort = 32767;
@@ -55,13 +58,13 @@ namespace {
   }
 
   bool isNil(const Region* r) { return r->data && r->data->numRects == 0; }
-  bool isBroken(const Region* r) { return r->data == &brokenData; }
+  bool isBroken(const Region* r) { return r->data == brokenData; }
   int64_t countOf(const Region* r) { return r->data ? r->data->numRects : 1; }
 
   bool regionBreak(Region* r) {
     freeData(r);
     r->extents = RegionBox{0, 0, 0, 0};
-    r->data = &brokenData;
+    r->data = brokenData;
     return false;
   }
 
@@ -275,12 +278,12 @@ namespace {
     RegionData* setAside = nullptr;
     if ((result == a && n1 > 1) || (result == b && n2 > 1)) {
       setAside = result->data;
-      result->data = &emptyData;
+      result->data = emptyData;
     }
     if (owned(result))
       result->data->numRects = 0;
     else
-      result->data = &emptyData;
+      result->data = emptyData;
 
     int64_t need = 2 * (n1 > n2 ? n1 : n2);
     bool ok = true;
@@ -347,7 +350,7 @@ namespace {
     int64_t n = result->data->numRects;
     if (n == 0) {
       freeData(result);
-      result->data = &emptyData;
+      result->data = emptyData;
     } else if (n == 1) {
       result->extents = result->data->boxes()[0];
       freeData(result);
@@ -368,18 +371,18 @@ namespace rfb {
     return RegionBox{clamp16(r.tl.x), clamp16(r.tl.y), clamp16(r.br.x), clamp16(r.br.y)};
   }
 
-  Region::Region() : extents{0, 0, 0, 0}, data(&emptyData), readIndex(-1) {}
+  Region::Region() : extents{0, 0, 0, 0}, data(emptyData), readIndex(-1) {}
 
-  Region::Region(const Rect& r) : extents{0, 0, 0, 0}, data(&emptyData), readIndex(-1) {
+  Region::Region(const Rect& r) : extents{0, 0, 0, 0}, data(emptyData), readIndex(-1) {
     reset(clampRect(r));
   }
 
-  Region::Region(const Region& other) : extents{0, 0, 0, 0}, data(&emptyData), readIndex(-1) {
+  Region::Region(const Region& other) : extents{0, 0, 0, 0}, data(emptyData), readIndex(-1) {
     regionCopy(this, &other);
   }
 
   Region::Region(const Region& other, int grid)
-    : extents{0, 0, 0, 0}, data(&emptyData), readIndex(-1) {
+    : extents{0, 0, 0, 0}, data(emptyData), readIndex(-1) {
     if (grid <= 0) {
       regionCopy(this, &other);
       return;
@@ -402,7 +405,7 @@ namespace rfb {
     return *this;
   }
 
-  bool Region::isBroken() const { return data == &brokenData; }
+  bool Region::isBroken() const { return data == brokenData; }
 
   bool Region::equals(const Region& other) const {
     if (!(extents == other.extents)) return false;
@@ -452,7 +455,7 @@ namespace rfb {
     if (owned(this))
       data->numRects = 0;
     else
-      data = &emptyData;
+      data = emptyData;
   }
 
   void Region::reset(const RegionBox& box) {
@@ -529,7 +532,7 @@ namespace rfb {
       extents = e;
       if (n == 0) {
         freeData(this);
-        data = &emptyData;
+        data = emptyData;
         return;
       }
       if (n == 1) {
@@ -541,7 +544,7 @@ namespace rfb {
         freeData(this);
         data = allocData(n);
         if (!data) {
-          data = &emptyData;
+          data = emptyData;
           collapseExtents(this);
           throw plat::Exception("failed to allocate region buffer");
         }
@@ -645,10 +648,10 @@ namespace rfb {
       freeData(result);
       collapseExtents(result);
       if (isBroken(a) || isBroken(b)) {
-        result->data = &brokenData;
+        result->data = brokenData;
         return false;
       }
-      result->data = &emptyData;
+      result->data = emptyData;
       return true;
     }
     if (!a->data && !b->data) {
@@ -675,7 +678,7 @@ namespace rfb {
     if (minuend == subtrahend) {
       freeData(result);
       collapseExtents(result);
-      result->data = &emptyData;
+      result->data = emptyData;
       return true;
     }
     if (!regionOp(result, minuend, subtrahend, subtractBand, true, false)) return false;
@@ -705,7 +708,7 @@ namespace rfb {
     if (x2 < minShort || y2 < minShort || x1 > maxShort || y1 > maxShort) {
       collapseExtents(region);
       freeData(region);
-      region->data = &emptyData;
+      region->data = emptyData;
       return;
     }
     auto clip = [](int& lo, int& hi) {
@@ -736,7 +739,7 @@ namespace rfb {
     if (kept == 0) {
       // Every box fell outside the 16-bit plane.
       freeData(region);
-      region->data = &emptyData;
+      region->data = emptyData;
       collapseExtents(region);
     } else if (kept == 1) {
       e = boxes[0];

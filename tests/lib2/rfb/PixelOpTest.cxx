@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using rfb::ManagedPixelBuffer;
 using rfb::PixelFormat;
 using rfb::Point;
@@ -104,4 +106,35 @@ TEST(PixelOp, InPlaceGrey) {
   pb.applyPixelOpInPlace(Rect(1, 0, 2, 1), rfb::pixelOpToGrey);
   EXPECT_EQ(0xFF0000u, pb.getPixel(Point(0, 0)));
   EXPECT_EQ(0x1C1C1Cu, pb.getPixel(Point(1, 0)));
+}
+
+TEST(PixelOp, ByteChannelFormatsMatchSinglePixelConversions) {
+  // Formats with 8-bit channels take a shortcut; it must agree with the
+  // single-pixel conversions for every operation.
+  const PixelFormat formats[] = {PixelFormat::argb8888(), PixelFormat::rgb888(), PixelFormat::bgr888()};
+  const rfb::PixelOp ops[] = {rfb::pixelOpCopy, rfb::pixelOpOver, rfb::pixelOpToGrey,
+                              rfb::pixelOpPremultiply, rfb::pixelOpUnpremultiply};
+  uint32_t seed = 7;
+  auto next = [&seed]() { seed = seed * 1664525 + 1013904223; return seed; };
+  for (const PixelFormat& from : formats)
+    for (const PixelFormat& to : formats)
+      for (rfb::PixelOp op : ops) {
+        ManagedPixelBuffer src(from, Point(16, 1)), dst(to, Point(16, 1));
+        std::vector<uint32_t> before;
+        for (int x = 0; x < 16; x++) {
+          src.setPixelAt(Point(x, 0), next());
+          dst.setPixelAt(Point(x, 0), next());
+          before.push_back(dst.getPixel(Point(x, 0)));
+        }
+        src.applyPixelOp(Point(0, 0), &dst, dst.getRect(), op);
+        for (int x = 0; x < 16; x++) {
+          Rgba s, d;
+          from.pixelToRgba(src.getPixel(Point(x, 0)), &s, nullptr);
+          to.pixelToRgba(before[x], &d, nullptr);
+          rfb::PixelOp effective = op == rfb::pixelOpOver && from.alphaMax == 0 ? rfb::pixelOpCopy : op;
+          effective(s, d);
+          if (effective == rfb::pixelOpCopy && from.equal(to)) continue;  // a byte copy
+          ASSERT_EQ(to.rgbaToPixel(d, nullptr), dst.getPixel(Point(x, 0)));
+        }
+      }
 }
