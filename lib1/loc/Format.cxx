@@ -21,7 +21,7 @@ namespace {
     out += buf;
   }
 
-  // Fills one specifier whose letter is at *p; false when it is bad.
+  // Fills one specifier; false when the letter, flags and argument do not fit.
   bool fill(std::string& out, char letter, const loc::FormatArg* arg, bool plus,
             bool hasWidth, int width) {
     if (!arg) return false;

@@ -3,15 +3,8 @@
 #include "lib1/loc/Localize.h"
 #include "lib1/plat/File.h"
 #include "lib1/plat/LogWriter.h"
-#if __has_include("lib1/rdr/FileInStream.h")
 #include "lib1/rdr/FileInStream.h"
-#else
-#include "lib1/rdr/MemInStream.h"
-#include <vector>
-#define LOC_NO_FILEINSTREAM
-#endif
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -131,18 +124,7 @@ namespace loc {
   bool loadStrings(const char* directory, const char* language) {
     plat::DString path(plat::DString::Fmt(), "%s%cstrings.%s.po", directory, '/', language);
     if (!plat::pathExists(path.str())) return false;
-#ifdef LOC_NO_FILEINSTREAM
-    std::vector<char> data;
-    if (FILE* f = fopen(path.str(), "rb")) {
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof(buf), f)) > 0) data.insert(data.end(), buf, buf + n);
-      fclose(f);
-    }
-    rdr::MemInStream is(data.data(), data.size());
-#else
     rdr::FileInStream is(path.str());
-#endif
     readPoFile(is, path.str(), language, Localize::instance());
     vlog.info("Loaded strings from %s", path.str());
     return true;
