@@ -20,7 +20,9 @@ namespace rfb {
     uint32_t findNearest(const Rgb& c) const override;
     bool isOrthogonal() const override { return orthogonal; }
 
-    // Cells per axis for colour-mapped output of the given depth (0 below 3).
+    // Cells per axis for colour-mapped output of the given depth: 0 for
+    // depth 1 and 1 for depth 2, where a cube says nothing and callers take
+    // the nearest entries of the output map instead.
     static int cubeSizeForDepth(int depth);
 
     int nRed, nGreen, nBlue;

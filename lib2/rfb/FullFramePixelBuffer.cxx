@@ -271,11 +271,12 @@ namespace rfb {
   void FullFramePixelBuffer::fillGradient(const Rect& r, const Rgb& top, const Rgb& bottom) {
     Rect c = r.intersect(getRect());
     if (c.is_empty()) return;
-    int f = r.height() - 1;
+    long long f = r.height() - 1;
+    // Tall rectangles must not overflow the product.
     auto channel = [&](int t, int b, int y) {
       if (f == 0) return t;
-      int v = (b - t) * (y - r.tl.y);
-      return t + (v >= 0 ? v + f / 2 : v - f / 2) / f;
+      long long v = static_cast<long long>(b - t) * (y - r.tl.y);
+      return t + static_cast<int>((v >= 0 ? v + f / 2 : v - f / 2) / f);
     };
     bool unscaled = format.redMax == 255 && format.greenMax == 255 && format.blueMax == 255;
     for (int y = c.tl.y; y < c.br.y; y++) {

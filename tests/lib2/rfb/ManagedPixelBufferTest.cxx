@@ -184,3 +184,8 @@ TEST(FullFramePixelBuffer, ThreeBytePixelsAreLowByteFirst) {
   EXPECT_EQ(0x12, mem[5]);
   EXPECT_EQ(0x123456u, pb.getPixel(Point(1, 0)));
 }
+
+TEST(ManagedPixelBufferDeathTest, AdoptedMemoryMustHoldTheBuffer) {
+  ManagedPixelBuffer pb(PixelFormat::rgb888(), Point(2, 2));
+  EXPECT_DEATH(pb.setData(new uint8_t[15], 15), "capacity_ >= sizeBytes\\(\\)");
+}

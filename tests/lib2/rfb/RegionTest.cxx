@@ -264,3 +264,22 @@ TEST(Region, StreamFormRoundTripsAndResumes) {
   EXPECT_EQ(-1, got.readIndex);
   EXPECT_TRUE(got.equals(expected));
 }
+
+TEST(Region, SetRects) {
+  Region r(Rect(0, 0, 5, 5));
+  const rfb::RegionBox two[] = {{0, 0, 4, 4}, {6, 0, 9, 4}};
+  r.setRects(rfb::RegionBox{0, 0, 9, 4}, 2, two);
+  EXPECT_EQ((std::vector<Rect>{Rect(0, 0, 4, 4), Rect(6, 0, 9, 4)}), boxes(r));
+  rfb::RegionData* block = r.data;
+  r.setRects(rfb::RegionBox{1, 1, 8, 3}, 2, two);
+  EXPECT_EQ(block, r.data) << "a block with room is reused";
+  r.setRects(rfb::RegionBox{1, 1, 8, 3}, 1, two);
+  EXPECT_EQ((std::vector<Rect>{Rect(1, 1, 8, 3)}), boxes(r));
+  r.setRects(rfb::RegionBox{1, 1, 8, 3}, 0, two);
+  EXPECT_TRUE(r.is_empty());
+
+  const Rect ints[] = {Rect(0, 0, 2, 2), Rect(3, 0, 5, 2), Rect(0, 2, 70000, 3)};
+  rfb::regionInitRects(&r, 3, ints);
+  EXPECT_EQ(3, r.numRects());
+  EXPECT_EQ(Rect(0, 0, 70000 - 65536, 3), r.getBoundingRect()) << "coordinates keep their low 16 bits";
+}
