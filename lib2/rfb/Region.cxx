@@ -299,29 +299,26 @@ namespace {
       return true;
     };
 
+    // The part of a band above the other region's band, kept when its
+    // region's lone bands are.
+    auto appendAbove = [&](const RegionBox* r, const RegionBox* rBandEnd, int otherTop, bool append) {
+      if (!append) return true;
+      int top = r->y1 > ybot ? r->y1 : ybot;
+      int bot = r->y2 < otherTop ? r->y2 : otherTop;
+      if (top == bot) return true;
+      return emit([&] { return appendBand(result, r, rBandEnd, top, bot); });
+    };
+
     while (ok && r1 != r1End && r2 != r2End) {
       const RegionBox* r1BandEnd = bandEnd(r1, r1End);
       const RegionBox* r2BandEnd = bandEnd(r2, r2End);
       int r1y1 = r1->y1, r2y1 = r2->y1;
-      int ytop;
+      int ytop = r1y1;
       if (r1y1 < r2y1) {
-        if (appendA) {
-          int top = r1y1 > ybot ? r1y1 : ybot;
-          int bot = r1->y2 < r2y1 ? r1->y2 : r2y1;
-          if (top != bot)
-            ok = emit([&] { return appendBand(result, r1, r1BandEnd, top, bot); });
-        }
+        ok = appendAbove(r1, r1BandEnd, r2y1, appendA);
         ytop = r2y1;
       } else if (r2y1 < r1y1) {
-        if (appendB) {
-          int top = r2y1 > ybot ? r2y1 : ybot;
-          int bot = r2->y2 < r1y1 ? r2->y2 : r1y1;
-          if (top != bot)
-            ok = emit([&] { return appendBand(result, r2, r2BandEnd, top, bot); });
-        }
-        ytop = r1y1;
-      } else {
-        ytop = r1y1;
+        ok = appendAbove(r2, r2BandEnd, r1y1, appendB);
       }
       if (!ok) break;
       ybot = r1->y2 < r2->y2 ? r1->y2 : r2->y2;
