@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <string>
+#include <thread>
 
 TEST(LocaleSetter, NestedSettersShareTheOuterChoice) {
   EXPECT_STREQ("C", loc::currentOsLocale().name.get());
@@ -30,6 +31,19 @@ TEST(LocaleSetter, NestedSettersShareTheOuterChoice) {
     EXPECT_EQ(nullptr, empty.transMap.get());
   }
   EXPECT_STREQ("C", loc::currentOsLocale().name.get());
+}
+
+TEST(LocaleSetter, ListsArePerThread) {
+  std::string workerText;
+  loc::LocaleSetter spanish("es");
+  std::thread worker([&] {
+    std::string before = LOC_TRANSLATE("loc_time_tomorrow");
+    loc::LocaleSetter german("de");
+    workerText = before + " " + LOC_TRANSLATE("loc_time_tomorrow");
+  });
+  worker.join();
+  EXPECT_EQ("tomorrow morgen", workerText);
+  EXPECT_STREQ("mañana", LOC_TRANSLATE("loc_time_tomorrow"));
 }
 
 TEST(LocaleSetter, WithoutListTakesTheProcessChoice) {
