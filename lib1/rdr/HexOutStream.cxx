@@ -1,12 +1,8 @@
 #include "lib1/rdr/HexOutStream.h"
 
+#include "lib1/plat/Hex.h"
+
 #include <climits>
-
-namespace {
-
-  const char digits[] = "0123456789abcdef";
-
-}
 
 namespace rdr {
 
@@ -24,8 +20,8 @@ namespace rdr {
     }
     uint8_t* p = out->getPtr();
     for (size_t i = 0; i < n; i++) {
-      *p++ = static_cast<uint8_t>(digits[data[i] >> 4]);
-      *p++ = static_cast<uint8_t>(digits[data[i] & 15]);
+      *p++ = static_cast<uint8_t>(plat::hexDigit(data[i] >> 4));
+      *p++ = static_cast<uint8_t>(plat::hexDigit(data[i] & 15));
     }
     out->setPtr(p);
     return n;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 TEST(BufferedInStream, RefillKeepsBytesFromTheCheckpoint) {
@@ -24,4 +26,35 @@ TEST(BufferedInStream, PositionsKeepCountingPastTheBufferSize) {
   for (int i = 0; i < 100; i++) s.feed("abcdefgh");
   s.skip(800);
   EXPECT_EQ(800, s.pos());
+}
+
+namespace {
+
+  // An endless source that fills nothing in, for walking far quickly.
+  class EndlessInStream : public rdr::BufferedInStream {
+  public:
+    EndlessInStream() : BufferedInStream(1 << 20) {}
+
+  protected:
+    size_t readData(uint8_t*, size_t len) override { return len; }
+  };
+
+}
+
+TEST(BufferedInStream, PositionsWrapInsteadOfOverflowingAfterTwoGiB) {
+  EndlessInStream s;
+  for (size_t left = (size_t(1) << 31) - 10; left > 0;) {
+    size_t n = std::min(left, size_t(1) << 19);
+    s.skip(n);
+    s.setCheckpoint();
+    left -= n;
+  }
+  int checkpoint = s.pos();
+  EXPECT_EQ(INT32_MAX - 9, checkpoint);
+  s.skip(100);
+  // Positions are 32-bit and wrap; the distance from the checkpoint stays right.
+  EXPECT_EQ(static_cast<int>(static_cast<uint32_t>(checkpoint) + 100u), s.pos());
+  s.setPos(static_cast<int>(static_cast<uint32_t>(checkpoint) + 50u));
+  EXPECT_EQ(static_cast<int>(static_cast<uint32_t>(checkpoint) + 50u), s.pos());
+  EXPECT_THROW(s.setPos(checkpoint - 1), plat::Exception);
 }

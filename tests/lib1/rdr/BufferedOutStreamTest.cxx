@@ -81,3 +81,11 @@ TEST(NullOutStream, CountsBytes) {
   n.writeU32(7);
   EXPECT_EQ(5004, n.length());
 }
+
+TEST(NullOutStream, LengthWrapsAfterFourGiB) {
+  rdr::NullOutStream n;
+  uint8_t byte = 0;
+  n.writeBytes(&byte, size_t(1) << 32);
+  n.writeBytes(&byte, 5);
+  EXPECT_EQ(5, n.length());
+}

@@ -1,0 +1,58 @@
+#include "lib1/rdr/FdOutStream.h"
+
+#include "lib1/plat/LogWriter.h"
+#include "lib1/rdr/FdInStream.h"
+
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+  plat::LogWriter vlog("FdOutStream");
+
+}
+
+namespace rdr {
+
+  FdOutStream::FdOutStream(int fd_, int timeout, int maxBufSize, bool closeOnDestroy_)
+    : BufferedOutStream(16384, maxBufSize), fd(fd_), closeOnDestroy(closeOnDestroy_),
+      timeoutMs(timeout), callback(nullptr) {}
+
+  FdOutStream::~FdOutStream() {
+    callback = nullptr;
+    try {
+      writeBuffered(false);
+    } catch (plat::Exception&) {
+    }
+    if (closeOnDestroy && fd >= 0) close(fd);
+  }
+
+  bool FdOutStream::shutdown() {
+    if (bufferedBytes() == 0 && ::shutdown(fd, SHUT_WR) != 0)
+      throw plat::SystemException("shutdown(SHUT_WR)", errno);
+    if (callback) callback->shutdownDone(this);
+    return true;
+  }
+
+  size_t FdOutStream::writeData(const uint8_t* data, size_t len, bool wait) {
+    size_t result;
+    for (;;) {
+      ssize_t n = write(fd, data, len);
+      if (n >= 0) {
+        result = static_cast<size_t>(n);
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) throw plat::SystemException("write", errno);
+      if (!wait) {
+        result = 0;
+        break;
+      }
+      waitForFd(fd, true, timeoutMs);
+    }
+    if (callback) callback->written(this, result == 0);
+    return result;
+  }
+
+}
