@@ -1,6 +1,7 @@
 #include "lib2/rfb/PixelBuffer.h"
 
 #include "lib1/plat/LogWriter.h"
+#include "lib2/rfb/PixelAccess.h"
 
 #include <cstring>
 
@@ -41,6 +42,25 @@ namespace rfb {
       return;
     }
     for (int y = 0; y < height; y++, src += srcRow, dst += dstRow) memmove(dst, src, lineBytes);
+  }
+
+  void mirrorRows(const uint8_t* src, uint8_t* dst, int width, int height, int bytesPerPixel,
+                  int srcStride, int dstStride, bool quarterTurn) {
+    if (width <= 0 || height <= 0) return;
+    ptrdiff_t dstRow = static_cast<ptrdiff_t>(dstStride ? dstStride : width) * bytesPerPixel;
+    ptrdiff_t srcRow = static_cast<ptrdiff_t>(srcStride ? srcStride : quarterTurn ? height : width) *
+                       bytesPerPixel;
+    withPixelSize(bytesPerPixel, [&](auto n) {
+      constexpr int N = decltype(n)::value;
+      for (int r = 0; r < height; r++) {
+        uint8_t* out = dst + r * dstRow;
+        for (int k = 0; k < width; k++, out += N) {
+          const uint8_t* in = quarterTurn ? src + (width - 1 - k) * srcRow + static_cast<ptrdiff_t>(r) * N
+                                          : src + r * srcRow + static_cast<ptrdiff_t>(width - 1 - k) * N;
+          memcpy(out, in, N);
+        }
+      }
+    });
   }
 
 }

@@ -64,6 +64,14 @@ namespace rfb {
   void copyRows(const uint8_t* src, uint8_t* dst, int width, int height, int bytesPerPixel,
                 int srcStride, int dstStride);
 
+  // Copies pixels with their order reversed: destination row r is source
+  // row r mirrored. With quarterTurn the source is an image of width rows
+  // and height columns turned a quarter turn clockwise (destination row r,
+  // column k is source row width - 1 - k, column r). Strides in pixels, 0
+  // meaning width (quarter turn: height for the source).
+  void mirrorRows(const uint8_t* src, uint8_t* dst, int width, int height, int bytesPerPixel,
+                  int srcStride, int dstStride, bool quarterTurn);
+
 }
 
 #endif

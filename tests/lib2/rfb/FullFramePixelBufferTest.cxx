@@ -206,3 +206,18 @@ TEST(FullFramePixelBuffer, GetImageCopiesWithStrides) {
   EXPECT_EQ(7u, out[0]);
   EXPECT_EQ(8u, out[4]);
 }
+
+TEST(FullFramePixelBuffer, MirrorRows) {
+  // Three-byte pixels, numbered by their first byte.
+  const uint8_t src[] = {1, 0, 0, 2, 0, 0, 3, 0, 0,
+                         4, 0, 0, 5, 0, 0, 6, 0, 0};
+  uint8_t dst[18] = {};
+  rfb::mirrorRows(src, dst, 3, 2, 3, 0, 0, false);
+  EXPECT_EQ((std::vector<int>{3, 2, 1, 6, 5, 4}),
+            (std::vector<int>{dst[0], dst[3], dst[6], dst[9], dst[12], dst[15]}));
+
+  // As a quarter turn: the source has 3 rows of 2 pixels.
+  rfb::mirrorRows(src, dst, 3, 2, 3, 0, 0, true);
+  EXPECT_EQ((std::vector<int>{5, 3, 1, 6, 4, 2}),
+            (std::vector<int>{dst[0], dst[3], dst[6], dst[9], dst[12], dst[15]}));
+}
