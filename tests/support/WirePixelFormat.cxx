@@ -76,6 +76,24 @@ WirePixelFormat WirePixelFormat::rgba8888BigEndian()
   return pf;
 }
 
+bool WirePixelFormat::fromName(const std::string& name, WirePixelFormat& out)
+{
+  static const struct {
+    const char* name;
+    WirePixelFormat (*make)();
+  } formats[] = {
+    {"rgb888", rgb888}, {"bgr888", bgr888}, {"rgb888be", rgb888BigEndian},
+    {"rgb888p24", rgb888Packed}, {"rgb565", rgb565}, {"rgb565be", rgb565BigEndian},
+    {"rgb555", rgb555}, {"bgr233", bgr233}, {"pal8", pal8}, {"rgba8888be", rgba8888BigEndian},
+  };
+  for (const auto& f : formats)
+    if (name == f.name) {
+      out = f.make();
+      return true;
+    }
+  return false;
+}
+
 WirePixelFormat WirePixelFormat::fromWire(const uint8_t w[16])
 {
   WirePixelFormat pf;

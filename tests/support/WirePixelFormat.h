@@ -39,6 +39,11 @@ struct WirePixelFormat {
   static WirePixelFormat pal8();               // 8 bpp colour-mapped
   static WirePixelFormat rgba8888BigEndian();  // pixels of the alpha cursor
 
+  // One of the names above in lower case ("rgb888", "rgb888be", "rgb888p24"
+  // for rgb888Packed, "rgb565", "rgb565be", "rgb555", "bgr233", "pal8",
+  // "rgba8888be"); false for any other name.
+  static bool fromName(const std::string& name, WirePixelFormat& out);
+
   // The wire form; reading drops alpha fields whose channel bits do not add
   // up to the depth, as clients do with a zero-padded format.
   static WirePixelFormat fromWire(const uint8_t wire[16]);

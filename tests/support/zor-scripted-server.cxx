@@ -1,1 +1,230 @@
-int main() { return 0; }
+// The scripted RFB server as a program, for end-to-end tests that run the
+// real viewer: it prints "PORT <n>" once it listens and writes every client
+// message as one line to the record file.
+
+#include "tests/support/Encodings.h"
+#include "tests/support/ScriptedServer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+using namespace zortest;
+
+namespace {
+
+const char kUsage[] =
+  "usage: zor-scripted-server [options]\n"
+  "  --port N                 listen on 127.0.0.1:N (0, the default: any free port)\n"
+  "  --version X.Y            version to announce (default 3.8; e.g. 3.3, 3.889, 4.1)\n"
+  "  --security LIST          offered security types: numbers or none,zorauth (default none;\n"
+  "                           an empty list refuses the connection)\n"
+  "  --password TEXT          ZorAuth password\n"
+  "  --auth-result N          send this security result instead of judging the answer\n"
+  "  --failure-reason TEXT    reason sent with a refusal\n"
+  "  --size WxH               desktop size (default 640x480)\n"
+  "  --name TEXT              desktop name\n"
+  "  --format NAME            server pixel format (rgb888, rgb565, pal8, ...)\n"
+  "  --image pattern|FILE     picture: the test pattern or a binary PPM file\n"
+  "  --encoding NAME          encoding of answers: raw, rre, hextile, zlib, trle, zrle, jpeg,\n"
+  "                           jrle, or client (the client's first supported one)\n"
+  "  --answer never|full|every  which update requests are answered (default full)\n"
+  "  --announce-encodings LIST  encodings announced on framed versions, e.g. 16,22\n"
+  "  --connections N          clients accepted one after another (0: no limit; default 1)\n"
+  "  --cut-text TEXT          send clipboard text after the first full update\n"
+  "  --bell                   ring the bell after the first full update\n"
+  "  --close-after-update     hang up after the first full update\n"
+  "  --record FILE            write each client message as one line to FILE\n";
+
+[[noreturn]] void usageError(const std::string& text)
+{
+  fprintf(stderr, "zor-scripted-server: %s\n%s", text.c_str(), kUsage);
+  exit(2);
+}
+
+int encodingByName(const std::string& name)
+{
+  static const struct {
+    const char* name;
+    int number;
+  } names[] = {
+    {"raw", encoding::Raw}, {"rre", encoding::RRE}, {"hextile", encoding::Hextile},
+    {"zlib", encoding::Zlib}, {"trle", encoding::TRLE}, {"zrle", encoding::ZRLE},
+    {"jpeg", encoding::JPEG}, {"jrle", encoding::JRLE},
+    {"client", ServerConfig::kFirstClientEncoding},
+  };
+  for (const auto& n : names)
+    if (name == n.name)
+      return n.number;
+  usageError("unknown encoding " + name);
+}
+
+int number(const std::string& text)
+{
+  char* end = nullptr;
+  long v = strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || v < -2147483647L || v > 2147483647L)
+    usageError("not a number: " + text);
+  return static_cast<int>(v);
+}
+
+std::vector<std::string> split(const std::string& list)
+{
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos)
+      comma = list.size();
+    items.push_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return items;
+}
+
+struct Actions {
+  bool any() const { return bell || closeAfterUpdate || !cutText.empty(); }
+  std::string cutText;
+  bool bell = false;
+  bool closeAfterUpdate = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  ServerConfig config;
+  Actions actions;
+  int port = 0;
+  std::string recordPath, imageName = "pattern";
+
+  for (int i = 1; i < argc; i++) {
+    std::string opt = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc)
+        usageError(opt + " needs a value");
+      return argv[++i];
+    };
+    if (opt == "--port")
+      port = number(value());
+    else if (opt == "--version") {
+      std::string v = value();
+      int major = 0, minor = 0;
+      if (sscanf(v.c_str(), "%d.%d", &major, &minor) != 2 || major < 0 || major > 999 ||
+          minor < 0 || minor > 999)
+        usageError("bad version " + v);
+      char line[16];
+      snprintf(line, sizeof(line), "RFB %03d.%03d\n", major, minor);
+      config.version = line;
+    } else if (opt == "--security") {
+      config.securityTypes.clear();
+      for (const std::string& t : split(value())) {
+        if (t == "none")
+          config.securityTypes.push_back(kSecNone);
+        else if (t == "zorauth")
+          config.securityTypes.push_back(kSecZorAuth);
+        else
+          config.securityTypes.push_back(static_cast<uint8_t>(number(t)));
+      }
+    } else if (opt == "--password")
+      config.password = value();
+    else if (opt == "--auth-result")
+      config.securityResult = static_cast<uint32_t>(number(value()));
+    else if (opt == "--failure-reason")
+      config.failureReason = value();
+    else if (opt == "--size") {
+      std::string v = value();
+      if (sscanf(v.c_str(), "%dx%d", &config.width, &config.height) != 2 || config.width < 1 ||
+          config.height < 1 || config.width > 16384 || config.height > 16384)
+        usageError("bad size " + v);
+    } else if (opt == "--name")
+      config.desktopName = value();
+    else if (opt == "--format") {
+      std::string v = value();
+      if (!WirePixelFormat::fromName(v, config.format))
+        usageError("unknown pixel format " + v);
+    } else if (opt == "--image")
+      imageName = value();
+    else if (opt == "--encoding")
+      config.answerEncoding = encodingByName(value());
+    else if (opt == "--answer") {
+      std::string v = value();
+      if (v == "never")
+        config.answer = UpdateAnswer::Never;
+      else if (v == "full")
+        config.answer = UpdateAnswer::NonIncremental;
+      else if (v == "every")
+        config.answer = UpdateAnswer::Every;
+      else
+        usageError("bad --answer " + v);
+    } else if (opt == "--announce-encodings") {
+      for (const std::string& e : split(value()))
+        config.announcedEncodings.push_back(number(e));
+    } else if (opt == "--connections")
+      config.connections = number(value());
+    else if (opt == "--cut-text")
+      actions.cutText = value();
+    else if (opt == "--bell")
+      actions.bell = true;
+    else if (opt == "--close-after-update")
+      actions.closeAfterUpdate = true;
+    else if (opt == "--record")
+      recordPath = value();
+    else if (opt == "--help") {
+      fputs(kUsage, stdout);
+      return 0;
+    } else
+      usageError("unknown option " + opt);
+  }
+
+  FILE* record = nullptr;
+  if (!recordPath.empty()) {
+    record = fopen(recordPath.c_str(), "w");
+    if (!record) {
+      perror(recordPath.c_str());
+      return 1;
+    }
+  }
+  std::mutex recordMutex;
+  config.onMessage = [&](const ClientMessage& m) {
+    if (!record)
+      return;
+    std::lock_guard<std::mutex> lock(recordMutex);
+    fprintf(record, "%s\n", m.toString().c_str());
+    fflush(record);
+  };
+
+  try {
+    if (imageName != "pattern")
+      config.image = Image::loadPpm(imageName);
+    ScriptedServer server(config, port);
+    printf("PORT %d\n", server.port());
+    fflush(stdout);
+
+    const Timeout forever{24 * 3600 * 1000};
+    if (actions.any()) {
+      auto fullRequest = [](const ClientMessage& m) {
+        return m.kind == ClientMessage::Kind::FramebufferUpdateRequest && !m.incremental;
+      };
+      if (server.waitFor(fullRequest, forever)) {
+        if (!actions.cutText.empty())
+          server.sendCutText(actions.cutText);
+        if (actions.bell)
+          server.sendBell();
+        if (actions.closeAfterUpdate)
+          server.closeConnection();
+      }
+    }
+    size_t clients = config.connections > 0 ? static_cast<size_t>(config.connections) : SIZE_MAX;
+    server.waitForCount(is(ClientMessage::Kind::Disconnected), clients, forever);
+  } catch (const std::exception& e) {
+    fprintf(stderr, "zor-scripted-server: %s\n", e.what());
+    return 1;
+  }
+  if (record)
+    fclose(record);
+  return 0;
+}
