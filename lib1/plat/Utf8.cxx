@@ -20,8 +20,6 @@ namespace {
 
 namespace plat {
 
-  BadUtf8::BadUtf8(const char* message) : Exception(message) { reportIfAsked(); }
-
   void BadUtf8::reportIfAsked() {
     if (!badUtf8Assert()) return;
     AssertionFail a("0", __FILE__, __LINE__);

@@ -10,9 +10,8 @@ namespace plat {
   // Invalid UTF-8 text; type name empty.
   class BadUtf8 : public Exception {
   public:
-    explicit BadUtf8(const char* message);
-    // Chosen whenever arguments follow the format.
-    BadUtf8(const char* format, ...) PLAT_PRINTF(2, 3);
+    // Text from outside goes in as an argument: BadUtf8("%s", text).
+    explicit BadUtf8(const char* format, ...) PLAT_PRINTF(2, 3);
   private:
     void reportIfAsked();
   };
