@@ -19,6 +19,9 @@ namespace {
   // Lets plat's own texts follow the user's languages once loc is linked.
   class CatalogueTranslator : public plat::Translator {
   public:
+    CatalogueTranslator() { plat::setTranslator(this); }
+    // Exit handlers that still show text get plat's English tables.
+    ~CatalogueTranslator() override { plat::setTranslator(nullptr); }
     const char* translate(const char* key, const char* file, int line, bool raw) override {
       return loc::translate(key, file, line, raw);
     }
@@ -31,10 +34,6 @@ namespace {
   };
 
   CatalogueTranslator translator;
-
-  struct InstallTranslator {
-    InstallTranslator() { plat::setTranslator(&translator); }
-  } installTranslator;
 
 }
 
