@@ -10,33 +10,46 @@
 #include <mbedtls/sha512.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
-  void put32(rdr::OutStream& os, uint32_t v) {
-    for (int i = 0; i < 4; i++) os.writeU8(static_cast<uint8_t>(v >> (8 * i)));
+  // The running context is written as it lies in memory on the supported
+  // platform: byte count, chaining state (little-endian words), block buffer.
+  template <typename Word> void putWord(rdr::OutStream& os, Word v) {
+    for (size_t i = 0; i < sizeof(Word); i++) os.writeU8(static_cast<uint8_t>(v >> (8 * i)));
   }
-  void put64(rdr::OutStream& os, uint64_t v) {
-    for (int i = 0; i < 8; i++) os.writeU8(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  uint32_t get32(rdr::InStream& is) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; i++) v |= static_cast<uint32_t>(is.readU8()) << (8 * i);
+  template <typename Word> Word getWord(rdr::InStream& is) {
+    Word v = 0;
+    for (size_t i = 0; i < sizeof(Word); i++) v |= static_cast<Word>(is.readU8()) << (8 * i);
     return v;
   }
-  uint64_t get64(rdr::InStream& is) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; i++) v |= static_cast<uint64_t>(is.readU8()) << (8 * i);
-    return v;
+
+  template <typename Ctx> void saveFields(rdr::OutStream& os, const Ctx& c) {
+    for (auto v : c.total) putWord(os, v);
+    for (auto v : c.state) putWord(os, v);
+    os.writeBytes(c.buffer, sizeof(c.buffer));
   }
-  void getBytes(rdr::InStream& is, unsigned char* p, size_t n) {
-    for (size_t i = 0; i < n; i++) p[i] = is.readU8();
+  template <typename Ctx> void readFields(rdr::InStream& is, Ctx& c) {
+    for (auto& v : c.total) v = getWord<typename std::remove_reference<decltype(v)>::type>(is);
+    for (auto& v : c.state) v = getWord<typename std::remove_reference<decltype(v)>::type>(is);
+    for (auto& b : c.buffer) b = is.readU8();
   }
 
   // A saved state comes from outside this object: its mode must match the
   // digest size, or finish() would write more than the caller's buffer.
-  void checkMode(uint8_t mode, bool expected) {
+  int checkMode(uint8_t mode, bool expected) {
     if (mode != (expected ? 1 : 0)) throw plat::Exception("Invalid digest state");
+    return mode;
+  }
+
+  // Reads into a copy so that a short read leaves the running digest alone.
+  template <typename Ctx, typename Finish> void restore(rdr::InStream& is, Ctx& target, Finish finish) {
+    Ctx c;
+    readFields(is, c);
+    finish(c);
+    target = c;
+    plat::wipe(&c, sizeof(c));
   }
 
 }
@@ -90,51 +103,27 @@ namespace crypto {
 
   void Sha::saveState(rdr::OutStream& os) const {
     if (digestBits == 160) {
-      const mbedtls_sha1_context& c = ctx->sha1;
-      for (uint32_t v : c.total) put32(os, v);
-      for (uint32_t v : c.state) put32(os, v);
-      os.writeBytes(c.buffer, sizeof(c.buffer));
+      saveFields(os, ctx->sha1);
     } else if (digestBits <= 256) {
-      const mbedtls_sha256_context& c = ctx->sha256;
-      for (uint32_t v : c.total) put32(os, v);
-      for (uint32_t v : c.state) put32(os, v);
-      os.writeBytes(c.buffer, sizeof(c.buffer));
-      os.writeU8(c.is224 ? 1 : 0);
+      saveFields(os, ctx->sha256);
+      os.writeU8(ctx->sha256.is224 ? 1 : 0);
     } else {
-      const mbedtls_sha512_context& c = ctx->sha512;
-      for (uint64_t v : c.total) put64(os, v);
-      for (uint64_t v : c.state) put64(os, v);
-      os.writeBytes(c.buffer, sizeof(c.buffer));
-      os.writeU8(c.is384 ? 1 : 0);
+      saveFields(os, ctx->sha512);
+      os.writeU8(ctx->sha512.is384 ? 1 : 0);
     }
   }
 
   void Sha::restoreState(rdr::InStream& is) {
     if (digestBits == 160) {
-      mbedtls_sha1_context c;
-      for (uint32_t& v : c.total) v = get32(is);
-      for (uint32_t& v : c.state) v = get32(is);
-      getBytes(is, c.buffer, sizeof(c.buffer));
-      ctx->sha1 = c;
-      plat::wipe(&c, sizeof(c));
+      restore(is, ctx->sha1, [](mbedtls_sha1_context&) {});
     } else if (digestBits <= 256) {
-      mbedtls_sha256_context c;
-      for (uint32_t& v : c.total) v = get32(is);
-      for (uint32_t& v : c.state) v = get32(is);
-      getBytes(is, c.buffer, sizeof(c.buffer));
-      checkMode(is.readU8(), digestBits == 224);
-      c.is224 = digestBits == 224;
-      ctx->sha256 = c;
-      plat::wipe(&c, sizeof(c));
+      restore(is, ctx->sha256, [&](mbedtls_sha256_context& c) {
+        c.is224 = checkMode(is.readU8(), digestBits == 224);
+      });
     } else {
-      mbedtls_sha512_context c;
-      for (uint64_t& v : c.total) v = get64(is);
-      for (uint64_t& v : c.state) v = get64(is);
-      getBytes(is, c.buffer, sizeof(c.buffer));
-      checkMode(is.readU8(), digestBits == 384);
-      c.is384 = digestBits == 384;
-      ctx->sha512 = c;
-      plat::wipe(&c, sizeof(c));
+      restore(is, ctx->sha512, [&](mbedtls_sha512_context& c) {
+        c.is384 = checkMode(is.readU8(), digestBits == 384);
+      });
     }
   }
 
