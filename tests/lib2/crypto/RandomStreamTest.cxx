@@ -1,3 +1,4 @@
+#include "lib1/plat/Random.h"
 #include "lib2/crypto/HmacDrbg.h"
 #include "lib2/crypto/RandomStream.h"
 
@@ -87,4 +88,21 @@ TEST(RandomStream, MbedtlsAdapter) {
   crypto::RandomStream rs;
   EXPECT_EQ(0, crypto::mbedtlsRandom(&rs, b, sizeof(b)));
   EXPECT_NE(0, memcmp(a, b, sizeof(b)));
+}
+
+TEST(RandomStream, PlatformRandomBytesComeFromTheGenerator) {
+  std::atomic<bool> released{false};
+  std::atomic<bool> sawRelease{false};
+  std::thread other;
+  {
+    crypto::RandomStream held;
+    other = std::thread([&] {
+      uint64_t v;
+      plat::randomBytes(&v, sizeof(v));
+      sawRelease = released.load();
+    });
+    released = true;
+  }
+  other.join();
+  EXPECT_TRUE(sawRelease.load());
 }
