@@ -2,7 +2,7 @@
 
 #include "lib1/plat/DString.h"
 #include "lib1/rdr/Exception.h"
-#include "lib1/rdr/InStream.h"
+#include "lib1/rdr/CircularInStream.h"
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
 
@@ -29,27 +29,6 @@ namespace {
     for (const Rect& x : rects) r.setUnion(r, Region(x));
     return r;
   }
-
-  // Hands out its bytes a few at a time, like a socket that runs dry.
-  class TrickleInStream : public rdr::InStream {
-  public:
-    TrickleInStream(const uint8_t* d, size_t len) : data(d), length(len), shown(0) {
-      ptr = end = checkpointPtr = data;
-    }
-    void release(size_t n) { shown = std::min(length, shown + n); }
-    int pos() override { return static_cast<int>(ptr - data); }
-
-  protected:
-    bool overrun(int itemSize) override {
-      if (data + shown - ptr < itemSize) return false;
-      end = data + shown;
-      return true;
-    }
-
-  private:
-    const uint8_t* data;
-    size_t length, shown;
-  };
 
 }
 
@@ -254,12 +233,13 @@ TEST(Region, StreamFormRoundTripsAndResumes) {
   rdr::MemOutStream three;
   Region expected = of({Rect(0, 0, 10, 10), Rect(5, 5, 15, 15)});
   expected.write(&three);
-  TrickleInStream trickle(three.data(), three.length());
-  trickle.release(2 + 8 + 8 + 3);
+  rdr::CircularInStream trickle(256);
+  size_t firstPart = 2 + 8 + 8 + 3;
+  trickle.write(three.data(), firstPart);
   Region got;
   EXPECT_THROW(got.read(&trickle), rdr::BlockException);
   EXPECT_EQ(1, got.readIndex);
-  trickle.release(100);
+  trickle.write(three.data() + firstPart, three.length() - firstPart);
   got.read(&trickle);
   EXPECT_EQ(-1, got.readIndex);
   EXPECT_TRUE(got.equals(expected));
