@@ -125,6 +125,15 @@ TEST(Region, RandomOperationsMatchAPixelModel) {
         }
       }
     }
+    // Where a random box lies relative to a.
+    int x = next(size), y = next(size);
+    rfb::RegionBox probe{int16_t(x), int16_t(y), int16_t(x + 1 + next(size - x)),
+                         int16_t(y + 1 + next(size - y))};
+    int inside = 0, outside = 0;
+    for (int py = probe.y1; py < probe.y2; py++)
+      for (int px = probe.x1; px < probe.x2; px++) (ma[py][px] ? inside : outside)++;
+    ASSERT_EQ(outside == 0 ? 0 : inside == 0 ? 1 : 2, rfb::regionRectIn(a, probe)) << round;
+
     for (int y = 0; y < size; y++)
       for (int x = 0; x < size; x++) {
         ASSERT_EQ(ma[y][x] || mb[y][x], u.contains(Point(x, y)));
