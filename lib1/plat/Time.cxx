@@ -1,4 +1,5 @@
 #include "lib1/plat/Time.h"
+#include "lib1/plat/DString.h"
 #include "lib1/plat/Exception.h"
 
 #include <cerrno>
@@ -108,6 +109,21 @@ namespace plat {
     int64_t within = hour * 36000000000LL + minute * 600000000LL + second * ticksPerSecond;
     if (__builtin_add_overflow(ticks, within, &ticks)) throw invalid;
     return ticks;
+  }
+
+  void appendTime(DString& out, const char* format, const struct tm* tm) {
+    size_t start = out.length();
+    for (size_t room = 16; room <= 2048; room *= 2) {
+      out.reserve(start + room);
+      size_t n = strftime(out.buf() + start, out.capacity() - start, format, tm);
+      if (n > 0) {
+        out.resync();
+        return;
+      }
+      out.buf()[start] = '\0';
+    }
+    out.resync();
+    out.append("<date error>");
   }
 
   int64_t monotonicTime() {

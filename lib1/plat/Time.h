@@ -10,6 +10,8 @@
 // reading of the monotonic clock in the process. Intervals are milliseconds.
 namespace plat {
 
+  class DString;
+
   const int64_t ticksPerMs = 10000;
   const int64_t ticksPerSecond = 10000000;
   const int64_t ticksPerDay = 864000000000LL;
@@ -29,6 +31,11 @@ namespace plat {
   // The ticks of a UTC moment; throws "invalid date (...)" for an invalid
   // date or one whose ticks do not fit in 64 bits.
   int64_t makeTime(int year, int month, int day, int hour, int minute, int second);
+
+  // Appends strftime output, growing the room from 16 to 2048 bytes;
+  // appends "<date error>" when nothing fits (or the output is empty).
+  // DString::appendTime is this operation.
+  void appendTime(DString& out, const char* format, const struct tm* tm);
 
   int64_t monotonicTime();
 
