@@ -29,3 +29,35 @@ TEST(Exception, AssertionMessage) {
   EXPECT_STREQ("Assertion 'v' failed at file.cxx:246", a.str());
   EXPECT_DEATH(plat::fatalError(a), "Assertion 'v' failed at file.cxx:246");
 }
+
+TEST(Exception, TypeNamesAndCuts) {
+  std::string longType(40, 't');
+  EXPECT_EQ(31u, strlen(plat::Exception("m", longType.c_str()).typeName()));
+  EXPECT_STREQ("", plat::BadInt().typeName());
+  EXPECT_STREQ("Failed to parse integer", plat::BadInt().str());
+  plat::ExceptionFmt f("Parameter %s not found", "X");
+  EXPECT_STREQ("Parameter X not found", f.str());
+  EXPECT_STREQ("", f.typeName());
+  errno = ENOENT;
+  plat::StdlibException s("fclose()");
+  EXPECT_STREQ("Stdlib", s.typeName());
+  EXPECT_EQ(ENOENT, s.error);
+  plat::SystemExceptionFmt sf("fileOpen(%s)", ENOENT, "/x");
+  EXPECT_STREQ("System", sf.typeName());
+  EXPECT_EQ(std::string("fileOpen(/x): ") + strerror(ENOENT) + " (2)", sf.str());
+  EXPECT_STREQ("fork: Success (0)", plat::SystemException("fork", 0).str());
+  EXPECT_EQ(std::string(strerror(EPERM)) + " (1)", plat::SystemException("", EPERM).str());
+}
+
+TEST(Exception, DetailsAreAppendedAndCut) {
+  plat::AssertionFail a("v", "src/x.cxx", 246);
+  a.addDetail("Default value <null> for %s not allowed", "Name");
+  EXPECT_STREQ("Assertion 'v' failed at src/x.cxx:246: Default value <null> for Name not allowed", a.str());
+  std::string big(300, 'x');
+  a.addDetail("%s", big.c_str());
+  EXPECT_EQ(255u, strlen(a.str()));
+  a.addDetail("more");
+  EXPECT_EQ(255u, strlen(a.str()));
+  char buf[16] = "";
+  EXPECT_STREQ("123456789012345", plat::formatTo16(buf, "%s", "1234567890123456789"));
+}
