@@ -1,7 +1,7 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Configuration.h"
-#include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Utf8.h"
+#include "tests/lib1/plat/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +11,6 @@
 #include <vector>
 
 namespace {
-
-  // Collects the lines of one log writer while it lives.
-  class Capture : public plat::Logger {
-  public:
-    explicit Capture(const char* writerName) : plat::Logger("capture") {
-      for (plat::LogWriter* w = plat::LogWriter::first(); w; w = w->next)
-        if (strcmp(w->name, writerName) == 0) writer = w;
-      saved = writer->target;
-      savedLevel = writer->level;
-      writer->setLogger(this, 100);
-    }
-    ~Capture() override { writer->setLogger(saved, savedLevel); }
-    void write(int, const char*, const char* text) override { lines.push_back(text); }
-    std::vector<std::string> lines;
-  private:
-    plat::LogWriter* writer = nullptr;
-    plat::Logger* saved = nullptr;
-    int savedLevel = 0;
-  };
 
   struct Recorder : plat::ParameterChangedCallback {
     void parameterChanged(plat::ConfigParameter*, int priority) override { priorities.push_back(priority); }
@@ -88,7 +69,7 @@ TEST(ConfigParameter, SetLogsAndNotifiesOncePerChange) {
   plat::EnumParameter e("Scaling", "", "None", scaling, false, &conf);
   Recorder rec;
   p.addCallback(&rec);
-  Capture log("ConfigParameter");
+  LogCapture log("ConfigParameter");
 
   EXPECT_TRUE(p.setParam("5901", 50));
   EXPECT_TRUE(p.setParam("5901", 50));
@@ -107,15 +88,15 @@ TEST(ConfigParameter, SetLogsAndNotifiesOncePerChange) {
     "Bool parameter Flag: invalid value '2'",
     "set Scaling(Int) to 1, priority 50",
   };
-  EXPECT_EQ(expected, log.lines);
+  EXPECT_EQ(expected, log.lines());
 
-  log.lines.clear();
+  log.lines().clear();
   rec.priorities.clear();
   p.unset(100);
   p.unset(20);
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.lines().empty());
   p.unset(0);
-  EXPECT_EQ((std::vector<std::string>{"unset Port(Int) priority 0, now 2, priority 50"}), log.lines);
+  EXPECT_EQ((std::vector<std::string>{"unset Port(Int) priority 0, now 2, priority 50"}), log.lines());
   EXPECT_EQ((std::vector<int>{0}), rec.priorities);
 
   p.setParam("3", 0);
@@ -130,24 +111,24 @@ TEST(ConfigParameter, SetLogsAndNotifiesOncePerChange) {
 
 TEST(ConfigParameter, SecretValuesAreHiddenInLogs) {
   plat::Configuration conf("Test");
-  Capture log("ConfigParameter");
+  LogCapture log("ConfigParameter");
   plat::StringParameter pw("ProxyPassword", "", "", false, &conf, true);
   plat::BinaryParameter key("Key", "", 0, nullptr, &conf, false, true);
   pw.setParam("hunter2", 50);
   pw.unset(50);
   key.setParam("0102", 50);
-  for (const std::string& line : log.lines) {
+  for (const std::string& line : log.lines()) {
     EXPECT_EQ(std::string::npos, line.find("hunter2")) << line;
     EXPECT_EQ(std::string::npos, line.find("0102")) << line;
   }
-  EXPECT_NE(log.lines.end(), std::find(log.lines.begin(), log.lines.end(),
+  EXPECT_NE(log.lines().end(), std::find(log.lines().begin(), log.lines().end(),
                                         "set ProxyPassword(String) to <hidden>, priority 50"));
   EXPECT_STREQ("<hidden>", pw.getShownValueStr());
   plat::StringParameter plain("Plain", "", "", false, &conf);
   plat::BinaryParameter bytes("Bytes", "", 0, nullptr, &conf);
   bytes.setParam("0a", 50);
   EXPECT_STREQ("<binary>", bytes.getShownValueStr());
-  EXPECT_NE(log.lines.end(), std::find(log.lines.begin(), log.lines.end(),
+  EXPECT_NE(log.lines().end(), std::find(log.lines().begin(), log.lines().end(),
                                         "set Bytes(Binary) to <binary>, priority 50"));
 }
 
@@ -200,15 +181,15 @@ TEST(ConfigParameter, NullStringDefaultIsFatal) {
 TEST(ConfigParameter, BadUtf8AssertSwitch) {
   plat::ConfigParameter* sw = plat::Configuration::global()->find("_BadUtf8Assert");
   ASSERT_NE(nullptr, sw);
-  Capture log("Assertion");
+  LogCapture log("Assertion");
   plat::BadUtf8 quiet("Invalid UTF-8 filename");
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.lines().empty());
   sw->setParam("1", 50);
   plat::BadUtf8 loud("Bad UTF-8 string for %s", "Name");
   sw->unset(50);
   EXPECT_STREQ("Bad UTF-8 string for Name", loud.str());
   EXPECT_STREQ("", loud.typeName());
-  ASSERT_EQ(1u, log.lines.size());
-  EXPECT_NE(std::string::npos, log.lines[0].find("Warning: Assertion '0' failed at "));
-  EXPECT_NE(std::string::npos, log.lines[0].find(": Bad UTF-8 string for Name"));
+  ASSERT_EQ(1u, log.lines().size());
+  EXPECT_NE(std::string::npos, log.lines()[0].find("Warning: Assertion '0' failed at "));
+  EXPECT_NE(std::string::npos, log.lines()[0].find(": Bad UTF-8 string for Name"));
 }

@@ -1,5 +1,5 @@
 #include "lib1/plat/Configuration.h"
-#include "lib1/plat/LogWriter.h"
+#include "tests/lib1/plat/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +10,6 @@
 #include <vector>
 
 namespace {
-
-  class Capture : public plat::Logger {
-  public:
-    explicit Capture(const char* writerName) : plat::Logger("capture") {
-      for (plat::LogWriter* w = plat::LogWriter::first(); w; w = w->next)
-        if (strcmp(w->name, writerName) == 0) writer = w;
-      saved = writer->target;
-      savedLevel = writer->level;
-      writer->setLogger(this, 100);
-    }
-    ~Capture() override { writer->setLogger(saved, savedLevel); }
-    void write(int level, const char*, const char* text) override {
-      lines.push_back(std::to_string(level) + " " + text);
-    }
-    std::vector<std::string> lines;
-  private:
-    plat::LogWriter* writer = nullptr;
-    plat::Logger* saved = nullptr;
-    int savedLevel = 0;
-  };
 
   // A set with the parameters of the command-line cases.
   struct CommandLine : ::testing::Test {
@@ -206,7 +186,7 @@ TEST(Configuration, LogValuesOrderAndSecrets) {
   policy.setParam("5", 0);
   pw.setParam("hunter2", 50);
   hiddenName.setParam("6", 0);
-  Capture log("Configuration");
+  LogCapture log("Configuration", true);
   conf.logValues();
   const std::vector<std::string> expected = {
     "30 Both=4 (Policy overriding preference)",
@@ -215,7 +195,7 @@ TEST(Configuration, LogValuesOrderAndSecrets) {
     "30 Pref=2 (Preference)",
     "100 Def=1 (Default)",
   };
-  EXPECT_EQ(expected, log.lines);
+  EXPECT_EQ(expected, log.lines());
 }
 
 TEST(Configuration, UsageListing) {
