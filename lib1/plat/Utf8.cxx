@@ -188,12 +188,12 @@ namespace plat {
     }
   }
 
-  String latin1ToUtf8(const char* start, const char* end, char** resultEnd) {
-    PLAT_ASSERT(start || !end);
-    if (!start) start = "";
-    size_t n = end ? strnlen(start, end - start) : strlen(start);
+  String latin1ToUtf8(const char* lStart, const char* lEnd, char** resultEnd) {
+    PLAT_ASSERT(lStart || !lEnd);
+    if (!lStart) lStart = "";
+    size_t n = lEnd ? strnlen(lStart, lEnd - lStart) : strlen(lStart);
     size_t len;
-    String s = toUtf8(start, n, &len);
+    String s = toUtf8(lStart, n, &len);
     if (resultEnd) *resultEnd = s.buf() + len;
     return s;
   }

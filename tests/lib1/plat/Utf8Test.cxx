@@ -94,7 +94,7 @@ TEST(Utf8, Latin1Conversion) {
   plat::utf8ToLatin1(buf.length(), reinterpret_cast<const char*>(buf.data()), buf);
   ASSERT_EQ(2, buf.length());
   EXPECT_EQ(0xE9, buf[0]);
-  EXPECT_DEATH(plat::latin1ToUtf8(nullptr, "x"), "failed");
+  EXPECT_DEATH(plat::latin1ToUtf8(nullptr, "x"), "Assertion .lStart .. .lEnd. failed");
 }
 
 TEST(Utf8, EscapeNonPrintable) {
