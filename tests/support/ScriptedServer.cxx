@@ -41,7 +41,7 @@ ScriptedServer::~ScriptedServer()
     // The thread then ends when its client goes.
   }
   if (conn)
-    conn->close();
+    conn->abort();
   thread_.join();
   close(wake_[0]);
   close(wake_[1]);

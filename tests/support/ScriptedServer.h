@@ -54,7 +54,10 @@ public:
   int connectionCount() const;
 
   // Pushes to the current client. Each waits for a session (up to the
-  // default timeout) and throws std::runtime_error without one.
+  // default timeout) and throws std::runtime_error without one. They return
+  // once the message is encoded and queued: a connection's writer thread
+  // sends everything in order, so a test may push more than the socket
+  // holds while the client runs on the test's own thread.
   void sendUpdate(const std::vector<UpdateRect>& rects);
   void sendPicture(const Rect& r, int encoding);
   void sendFullPicture(int encoding);
@@ -71,7 +74,7 @@ public:
   // 16-bit type), and bytes exactly as given.
   void sendMessage(int type, const Bytes& body);
   void sendRaw(const Bytes& bytes);
-  // Hangs up on the current client.
+  // Hangs up on the current client once everything pushed before is sent.
   void closeConnection();
 
   // The picture updates are taken from: for later clients too.

@@ -52,6 +52,13 @@ ServerConnection::ServerConnection(TestSocket socket, int index, const ServerCon
   : socket_(std::move(socket)), index_(index), config_(config), log_(log),
     picture_(std::move(picture)), clientFormat_(config.format)
 {
+  writer_ = std::thread([this] { writeQueued(); });
+}
+
+ServerConnection::~ServerConnection()
+{
+  socket_.shutdown();
+  stopWriter();
 }
 
 void ServerConnection::run()
@@ -68,12 +75,18 @@ void ServerConnection::run()
   }
   inSession_ = false;
   socket_.shutdown();
+  stopWriter();
   ClientMessage gone;
   gone.kind = ClientMessage::Kind::Disconnected;
   record(gone);
 }
 
 void ServerConnection::close()
+{
+  write({}, Then::Shutdown);
+}
+
+void ServerConnection::abort()
 {
   socket_.shutdown();
 }
@@ -196,8 +209,7 @@ bool ServerConnection::handshake()
 // Sends the last bytes of a refused handshake and waits for the client to go.
 bool ServerConnection::refuse(const Bytes& lastWords)
 {
-  write(lastWords);
-  socket_.shutdownWrite();
+  write(lastWords, Then::ShutdownWrite);
   char sink[256];
   while (socket_.readExact(sink, 1)) {
   }
@@ -577,10 +589,45 @@ Bytes ServerConnection::updateBytes(const std::vector<UpdateRect>& rects)
   return out;
 }
 
-bool ServerConnection::write(const Bytes& bytes)
+void ServerConnection::write(Bytes bytes, Then then)
 {
-  // A client that has gone is noticed by the reading side.
-  return socket_.writeAll(bytes.data(), bytes.size());
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queue_.push_back({std::move(bytes), then});
+  }
+  queueChanged_.notify_one();
+}
+
+void ServerConnection::writeQueued()
+{
+  for (;;) {
+    Outgoing next;
+    {
+      std::unique_lock<std::mutex> lock(queueMutex_);
+      queueChanged_.wait(lock, [this] { return stopWriter_ || !queue_.empty(); });
+      if (stopWriter_)
+        return;
+      next = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    // A client that has gone is noticed by the reading side.
+    socket_.writeAll(next.bytes.data(), next.bytes.size());
+    if (next.then == Then::ShutdownWrite)
+      socket_.shutdownWrite();
+    else if (next.then == Then::Shutdown)
+      socket_.shutdown();
+  }
+}
+
+void ServerConnection::stopWriter()
+{
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    stopWriter_ = true;
+  }
+  queueChanged_.notify_one();
+  if (writer_.joinable())
+    writer_.join();
 }
 
 } // namespace zortest

@@ -8,24 +8,33 @@
 #include "tests/support/UpdateRect.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace zortest {
 
 // The server side of one client connection: the handshake, then reading,
 // recording and answering client messages on the server thread, while the
-// test pushes messages from its own thread. Every write holds one lock, so
-// messages never interleave.
+// test pushes messages from its own thread. Messages are encoded under one
+// lock and queued; a writer thread of the connection puts them on the wire
+// in order, so neither the test nor the reading side ever blocks on a
+// client that is not reading (it may run on the test's own thread).
 class ServerConnection {
 public:
   ServerConnection(TestSocket socket, int index, const ServerConfig& config, Image picture,
                    MessageLog& log);
 
+  ~ServerConnection();
+
   // Runs on the server thread until the client has gone.
   void run();
-  // Hangs up; run() then ends.
+  // Hangs up once everything queued before has been written.
   void close();
+  // Hangs up at once, dropping what is queued.
+  void abort();
 
   // ServerInit has been sent and the connection is still up.
   bool inSession() const { return inSession_; }
@@ -59,7 +68,11 @@ private:
   Bytes messageBytes(int type, const Bytes& body) const;
   Bytes updateBytes(const std::vector<UpdateRect>& rects);
   Bytes colourMapBytes(int first, const std::vector<MapEntry>& entries) const;
-  bool write(const Bytes& bytes);
+
+  enum class Then { Nothing, ShutdownWrite, Shutdown };
+  void write(Bytes bytes, Then then = Then::Nothing);
+  void writeQueued();
+  void stopWriter();
 
   TestSocket socket_;
   const int index_;
@@ -75,6 +88,16 @@ private:
   std::optional<WirePixelFormat> mapSentFor_;
   std::vector<int32_t> clientEncodings_;
   std::unique_ptr<EncoderSet> encoders_;
+
+  struct Outgoing {
+    Bytes bytes;
+    Then then;
+  };
+  std::mutex queueMutex_;
+  std::condition_variable queueChanged_;
+  std::deque<Outgoing> queue_;
+  bool stopWriter_ = false;
+  std::thread writer_;
 };
 
 } // namespace zortest

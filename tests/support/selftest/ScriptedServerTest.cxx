@@ -182,6 +182,153 @@ TEST(ScriptedServer, WrongZorAuthAnswerIsRefusedWithReason)
   EXPECT_FALSE(auth->flag);
 }
 
+// What the client sees of the security stage, per announced version.
+TEST(ScriptedServer, SecurityStageFollowsTheClientsVersion)
+{
+  Challenge challenge = ServerConfig().challenge;
+  Challenge answer = zorAuthResponse(challenge, "pw");
+  Bytes right(answer.begin(), answer.end());
+  Bytes challengeBytes(challenge.begin(), challenge.end());
+  struct Case {
+    const char* name;
+    std::string version;
+    std::vector<uint8_t> offered;
+    Bytes choice;      // what the client writes after the offer
+    Bytes offer;       // what it reads first
+    bool zorAuth;      // challenge and answer follow
+    Bytes result;      // what it reads last (empty: nothing, then ClientInit)
+    bool refused;
+  };
+  const Case cases[] = {
+    {"3.3 None", "RFB 003.003\n", {kSecNone}, {}, WireWriter().u32(1).take(), false, {}, false},
+    {"3.7 None", "RFB 003.007\n", {kSecNone}, {kSecNone}, {1, kSecNone}, false, {}, false},
+    {"3.3 ZorAuth", "RFB 003.003\n", {kSecZorAuth}, {}, WireWriter().u32(2).take(), true,
+     WireWriter().u32(0).take(), false},
+    {"3.7 ZorAuth", "RFB 003.007\n", {kSecNone, kSecZorAuth}, {kSecZorAuth}, {2, kSecNone, kSecZorAuth},
+     true, WireWriter().u32(0).take(), false},
+    {"3.3 refused", "RFB 003.003\n", {}, {}, WireWriter().u32(0).string32("no").take(), false, {}, true},
+    {"3.8 refused", "RFB 003.008\n", {}, {}, WireWriter().u8(0).string32("no").take(), false, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerConfig config;
+    config.securityTypes = c.offered;
+    config.password = "pw";
+    config.failureReason = "no";
+    ScriptedServer server(config);
+    RawClient client(server.port());
+    client.read(12);
+    client.write(c.version);
+    EXPECT_EQ(c.offer, client.read(c.offer.size()));
+    if (c.refused) {
+      EXPECT_TRUE(client.closedByServer());
+      continue;
+    }
+    if (!c.choice.empty())
+      client.write(c.choice);
+    if (c.zorAuth) {
+      EXPECT_EQ(challengeBytes, client.read(16));
+      client.write(right);
+    }
+    EXPECT_EQ(c.result, client.read(c.result.size()));
+    client.write(Bytes{0});
+    WireReader init(client.read(24));
+    EXPECT_EQ(640, init.u16());
+    ASSERT_TRUE(server.waitFor(is(Kind::ClientInit)));
+    EXPECT_FALSE(server.messages().back().flag);
+  }
+}
+
+// Pushed messages in both forms: a colour map before the first pixels in a
+// colour-mapped format, pseudo-rectangles, and an update larger than the
+// socket holds, pushed before the client reads anything.
+TEST(ScriptedServer, PushesInPlainAndFramedForm)
+{
+  for (bool framed : {false, true}) {
+    SCOPED_TRACE(framed ? "framed" : "plain");
+    ServerConfig config;
+    config.version = framed ? "RFB 004.001\n" : "RFB 003.008\n";
+    config.width = 1600;
+    config.height = 1200;
+    ScriptedServer server(config);
+    RawClient client(server.port());
+    client.read(12);
+    client.write(config.version);
+    client.read(2);
+    client.write(Bytes{kSecNone});
+    client.readU32();
+    if (framed) {
+      client.writeFramed(16, {1});
+      client.readFramed();
+    } else {
+      client.write(Bytes{1});
+      client.read(24 + config.desktopName.size());
+    }
+    auto send = [&](int type, const Bytes& body) {
+      if (framed) {
+        client.writeFramed(type, body);
+      } else {
+        Bytes b{static_cast<uint8_t>(type)};
+        b.insert(b.end(), body.begin(), body.end());
+        client.write(b);
+      }
+    };
+    // Read as the client would: type, then body.
+    auto next = [&](size_t plainBodySize) -> std::pair<int, Bytes> {
+      if (framed)
+        return client.readFramed();
+      int type = client.read(1)[0];
+      return {type, client.read(plainBodySize)};
+    };
+
+    server.sendFullPicture(encoding::Raw); // 7.7 MB
+    if (framed) {
+      EXPECT_EQ(4, client.readFramed().first);
+      auto [type, rect] = client.readFramed();
+      EXPECT_EQ(0x8000, type);
+      EXPECT_EQ(8u + 1600 * 1200 * 4, rect.size());
+      EXPECT_EQ(5, client.readFramed().first);
+    } else {
+      EXPECT_EQ(WireWriter().u8(0).u8(0).u16(1).u16(0).u16(0).u16(1600).u16(1200).s32(0).take(),
+                client.read(16));
+      client.read(1600 * 1200 * 4);
+    }
+
+    WireWriter pal8;
+    pal8.zeros(3);
+    WirePixelFormat::pal8().write(pal8);
+    send(0, pal8.take());
+    ASSERT_TRUE(server.waitFor(is(Kind::SetPixelFormat)));
+    server.sendUpdate({UpdateRect::picture({0, 0, 2, 1}, encoding::Raw),
+                       UpdateRect::desktopSize(800, 600)});
+    auto [mapType, map] = next(5 + 256 * 6);
+    EXPECT_EQ(1, mapType);
+    EXPECT_EQ(WireWriter().u8(0).u16(0).u16(256).take(), Bytes(map.begin(), map.begin() + 5));
+    Image picture = Image::testPattern(1600, 1200);
+    Bytes pixels = {static_cast<uint8_t>(WirePixelFormat::pal8().pack(picture.at(0, 0).r, picture.at(0, 0).g, picture.at(0, 0).b)),
+                    static_cast<uint8_t>(WirePixelFormat::pal8().pack(picture.at(1, 0).r, picture.at(1, 0).g, picture.at(1, 0).b))};
+    if (framed) {
+      EXPECT_EQ(4, client.readFramed().first);
+      EXPECT_EQ(std::make_pair(0x8000, WireWriter().u16(0).u16(0).u16(2).u16(1).bytes(pixels).take()),
+                client.readFramed());
+      EXPECT_EQ(std::make_pair(0xff21, WireWriter().u16(0).u16(0).u16(800).u16(600).take()),
+                client.readFramed());
+      EXPECT_EQ(5, client.readFramed().first);
+    } else {
+      Bytes expected = WireWriter().u8(0).u8(0).u16(2).u16(0).u16(0).u16(2).u16(1).s32(0)
+                         .bytes(pixels).u16(0).u16(0).u16(800).u16(600).s32(encoding::DesktopSize).take();
+      EXPECT_EQ(expected, client.read(expected.size()));
+    }
+    EXPECT_EQ(800, server.image().width());
+
+    server.sendCutText("clip");
+    EXPECT_EQ(std::make_pair(3, WireWriter().zeros(3).string32("clip").take()), next(11));
+    server.closeConnection();
+    EXPECT_TRUE(client.closedByServer());
+    EXPECT_TRUE(server.waitFor(is(Kind::Disconnected)));
+  }
+}
+
 TEST(ZorAuth, MirrorsKeyBitsBeforeDes)
 {
   // The FIPS 46 example key 133457799bbcdff1 with each byte's bits reversed.
