@@ -115,7 +115,7 @@ namespace plat {
     size_t start = out.length();
     for (size_t room = 16; room <= 2048; room *= 2) {
       out.reserve(start + room);
-      size_t n = strftime(out.buf() + start, out.capacity() - start, format, tm);
+      size_t n = strftime(out.buf() + start, room, format, tm);
       if (n > 0) {
         out.resync();
         return;

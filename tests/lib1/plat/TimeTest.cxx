@@ -1,3 +1,4 @@
+#include "lib1/plat/DString.h"
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/Time.h"
 
@@ -6,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
+#include <string>
 #include <thread>
 
 TEST(Time, MakeTime) {
@@ -106,4 +108,28 @@ TEST(Time, SleepSurvivesSignals) {
   plat::sleepMs(0);
   plat::sleepMs(-5);
   EXPECT_LT(plat::monotonicTime() - start, 100 * plat::ticksPerMs);
+}
+
+TEST(Time, AppendTime) {
+  struct tm tm;
+  plat::utcTime(&tm, plat::makeTime(2024, 2, 29, 12, 30, 15));
+  plat::DString s;
+  s.append("at ");
+  plat::appendTime(s, "%Y-%m-%d %H:%M:%S", &tm);
+  EXPECT_STREQ("at 2024-02-29 12:30:15", s.str());
+
+  std::string longFormat(1500, 'x');  // grows past the first room
+  plat::DString big;
+  plat::appendTime(big, longFormat.c_str(), &tm);
+  EXPECT_EQ(longFormat, big.str());
+
+  std::string tooLong(3000, 'x');
+  plat::DString refused;
+  refused.append("t=");
+  plat::appendTime(refused, tooLong.c_str(), &tm);
+  EXPECT_STREQ("t=<date error>", refused.str());
+
+  plat::DString empty;
+  plat::appendTime(empty, "", &tm);
+  EXPECT_STREQ("<date error>", empty.str());
 }

@@ -1,0 +1,90 @@
+#include "lib1/plat/DynamicFn.h"
+#include "lib1/plat/LogWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+  // Collects the "DynamicFn" log lines while it lives.
+  struct DynLog : plat::Logger {
+    DynLog() : plat::Logger("dynTest") {
+      for (plat::LogWriter* w = plat::LogWriter::first(); w; w = w->next)
+        if (strcmp(w->name, "DynamicFn") == 0) writer = w;
+      writer->setLogger(this, 110);
+    }
+    ~DynLog() override { writer->setLogger(nullptr, 0); }
+    void write(int, const char*, const char* text) override { lines.push_back(text); }
+    int count(const char* part) const {
+      int n = 0;
+      for (const std::string& l : lines) n += l.find(part) != std::string::npos;
+      return n;
+    }
+    plat::LogWriter* writer = nullptr;
+    std::vector<std::string> lines;
+  };
+
+  typedef pid_t (*GetpidFn)();
+
+  // A wrapper in the usual form: bound on first use, throwing when empty.
+  int missingFunction(int x) {
+    static plat::DynamicFn binding("nosuchlib[2]", "noSuchFunction");
+    if (!binding.fn) throw plat::DynamicFnLoadFailed("noSuchFunction", "nosuchlib[2]");
+    return reinterpret_cast<int (*)(int)>(binding.fn)(x);
+  }
+
+}
+
+TEST(DynamicFn, BindsTheFirstCandidateHoldingASymbol) {
+  DynLog log;
+  plat::DynamicFn fn("nosuchlib[1],m[6],z[1,2]", "noSuchSymbol,zlibVersion");
+  ASSERT_NE(nullptr, fn.fn);
+  EXPECT_NE(nullptr, fn.lib);
+  EXPECT_EQ(0, strncmp("1.", fn.as<const char* (*)()>()(), 2)) << "the zlib version text";
+  EXPECT_EQ(1, log.count(" [DynFnOpen(libnosuchlib.so.1) failed]"));
+  EXPECT_EQ(1, log.count("  [DynFnFind(zlibVersion) failed]")) << "libm lacks both alternatives";
+  EXPECT_EQ(1, log.count("found 'zlibVersion' in 'libz.so.1'"));
+  EXPECT_EQ(0, log.count("libz.so.2"));
+
+  plat::DynamicFn libc("c[6,7]", "getpid");
+  EXPECT_EQ(getpid(), libc.as<GetpidFn>()());
+}
+
+TEST(DynamicFn, UnversionedNamesAndPaths) {
+  DynLog log;
+  plat::DynamicFn z("z[99],z", "zlibVersion");
+  EXPECT_NE(nullptr, z.fn);
+  EXPECT_EQ(1, log.count("found 'zlibVersion' in 'libz.so'"));
+
+  Dl_info info;
+  ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&getpid), &info));
+  std::string spec = std::string(info.dli_fname) + "[99]";
+  plat::DynamicFn byPath(spec.c_str(), "getpid");
+  EXPECT_NE(nullptr, byPath.fn) << "a name with '/' is opened as given, versions ignored";
+
+  plat::DynamicFn literal("libc.so.6", "getpid", true);
+  EXPECT_NE(nullptr, literal.fn);
+}
+
+TEST(DynamicFn, MissingFunctionStaysEmptyAndIsNotRetried) {
+  DynLog log;
+  plat::DynamicFn none("c[6]", "noSuchSymbol");
+  EXPECT_EQ(nullptr, none.fn);
+  EXPECT_EQ(nullptr, none.lib) << "the library without the symbol was closed";
+
+  try {
+    missingFunction(1);
+    ADD_FAILURE();
+  } catch (const plat::DynamicFnLoadFailed& e) {
+    EXPECT_STREQ("Function noSuchFunction not found in nosuchlib[2] library", e.str());
+    EXPECT_STREQ("DynamicFnLoadFailed", e.typeName());
+  }
+  int opens = log.count("DynFnOpen");
+  EXPECT_THROW(missingFunction(1), plat::DynamicFnLoadFailed);
+  EXPECT_EQ(opens, log.count("DynFnOpen"));
+}
