@@ -65,16 +65,67 @@ namespace {
   };
 
   // Any format: the conversions of PixelFormat with the buffer's colour map.
+  // Reading a colour-mapped 8-bit pixel or a native-order true-colour pixel
+  // with channels of up to 8 bits goes through tables filled by those same
+  // conversions, so that the loop makes no division or virtual call per
+  // pixel; a colour-mapped destination remembers its last nearest entry.
   class AnyFormat {
   public:
     // A copy: stores through the byte pointers could alias the original.
-    AnyFormat(const PixelFormat& pf, const ColourMap* cm) : pf(pf), cm(cm) {}
-    void toRgba(uint32_t p, Rgba* c) const { pf.pixelToRgba(p, c, cm); }
-    uint32_t fromRgba(const Rgba& c) const { return pf.rgbaToPixel(c, cm); }
+    AnyFormat(const PixelFormat& pf, const ColourMap* cm)
+      : pf(pf), cm(cm), mode(Convert), lastPixel(0), lastValid(false) {
+      if (!pf.trueColour && pf.bpp == 8) {
+        mode = Palette;
+        for (uint32_t i = 0; i < 256; i++) pf.pixelToRgba(i, &palette[i], cm);
+      } else if (pf.trueColour && pf.isNativeEndian() && pf.redMax <= 255 && pf.greenMax <= 255 &&
+                 pf.blueMax <= 255 && pf.alphaMax <= 255 && pf.redShift < 32 &&
+                 pf.greenShift < 32 && pf.blueShift < 32 && pf.alphaShift < 32) {
+        mode = Channels;
+        fillChannel(0, pf.redMax, pf.redShift);
+        fillChannel(1, pf.greenMax, pf.greenShift);
+        fillChannel(2, pf.blueMax, pf.blueShift);
+        fillChannel(3, pf.alphaMax, pf.alphaShift);
+      }
+    }
+    [[gnu::always_inline]] void toRgba(uint32_t p, Rgba* c) const {
+      if (mode == Palette) {
+        *c = palette[p & 255];
+      } else if (mode == Channels) {
+        c->r = channel[0][p >> pf.redShift & pf.redMax];
+        c->g = channel[1][p >> pf.greenShift & pf.greenMax];
+        c->b = channel[2][p >> pf.blueShift & pf.blueMax];
+        c->a = channel[3][p >> pf.alphaShift & pf.alphaMax];
+      } else {
+        pf.pixelToRgba(p, c, cm);
+      }
+    }
+    [[gnu::always_inline]] uint32_t fromRgba(const Rgba& c) {
+      if (pf.trueColour) return pf.rgbaToPixel(c, cm);
+      if (!lastValid || !(c == lastColour)) {
+        lastPixel = pf.rgbaToPixel(c, cm);
+        lastColour = c;
+        lastValid = true;
+      }
+      return lastPixel;
+    }
 
   private:
+    void fillChannel(int index, int max, int shift) {
+      for (int v = 0; v <= max; v++) {
+        Rgba c;
+        pf.pixelToRgba(static_cast<uint32_t>(v) << shift, &c, cm);
+        channel[index][v] = static_cast<uint8_t>(index == 0 ? c.r : index == 1 ? c.g : index == 2 ? c.b : c.a);
+      }
+    }
+
     const PixelFormat pf;
     const ColourMap* cm;
+    enum { Convert, Palette, Channels } mode;
+    Rgba palette[256];
+    uint8_t channel[4][256];
+    Rgba lastColour;
+    uint32_t lastPixel;
+    bool lastValid;
   };
 
   // 32-bit true colour with 8-bit channels in native order (the usual
@@ -90,7 +141,7 @@ namespace {
              pf.greenMax == 255 && pf.blueMax == 255 && (pf.alphaMax == 0 || pf.alphaMax == 255) &&
              pf.redShift <= 24 && pf.greenShift <= 24 && pf.blueShift <= 24 && pf.alphaShift <= 24;
     }
-    void toRgba(uint32_t p, Rgba* c) const {
+    [[gnu::always_inline]] void toRgba(uint32_t p, Rgba* c) const {
       c->r = p >> rs & 255;
       c->g = p >> gs & 255;
       c->b = p >> bs & 255;
@@ -108,7 +159,7 @@ namespace {
   };
 
   template <int S, int D, typename Op, typename SrcCodec, typename DstCodec>
-  void compositeRows(const Side& io, const SrcCodec src, const DstCodec dst, Op op) {
+  void compositeRows(const Side& io, const SrcCodec& src, DstCodec& dst, Op op) {
     const uint8_t* srcRow = io.src;
     uint8_t* dstRow = io.dst;
     ptrdiff_t srcRowBytes = static_cast<ptrdiff_t>(io.srcStride) * S;
@@ -130,13 +181,15 @@ namespace {
   void composite(const Side& io, const PixelFormat& spf, const ColourMap* srcMap,
                  const PixelFormat& dpf, const ColourMap* dstMap, Op op) {
     if (ByteChannels::suits(spf) && ByteChannels::suits(dpf)) {
-      compositeRows<4, 4>(io, ByteChannels(spf), ByteChannels(dpf), op);
+      ByteChannels src(spf), dst(dpf);
+      compositeRows<4, 4>(io, src, dst, op);
       return;
     }
+    if (!supportedBytesPerPixel(spf.bpp) || !supportedBytesPerPixel(dpf.bpp)) return;
+    AnyFormat src(spf, srcMap), dst(dpf, dstMap);
     withPixelSize(supportedBytesPerPixel(dpf.bpp), [&](auto d) {
       withPixelSize(supportedBytesPerPixel(spf.bpp), [&](auto s) {
-        compositeRows<decltype(s)::value, decltype(d)::value>(io, AnyFormat(spf, srcMap),
-                                                              AnyFormat(dpf, dstMap), op);
+        compositeRows<decltype(s)::value, decltype(d)::value>(io, src, dst, op);
       });
     });
   }

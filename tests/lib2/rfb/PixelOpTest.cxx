@@ -108,33 +108,43 @@ TEST(PixelOp, InPlaceGrey) {
   EXPECT_EQ(0x1C1C1Cu, pb.getPixel(Point(1, 0)));
 }
 
-TEST(PixelOp, ByteChannelFormatsMatchSinglePixelConversions) {
-  // Formats with 8-bit channels take a shortcut; it must agree with the
-  // single-pixel conversions for every operation.
-  const PixelFormat formats[] = {PixelFormat::argb8888(), PixelFormat::rgb888(), PixelFormat::bgr888()};
+TEST(PixelOp, EveryFormatPairMatchesSinglePixelConversions) {
+  // The per-pixel loops read through tables and shortcuts; they must agree
+  // with the single-pixel conversions for every operation.
+  rfb::ManagedColourMap map(16);
+  for (int i = 0; i < 16; i++) map.set(i, rfb::Rgb(i * 17, 255 - i * 17, (i * 97) % 256));
+  PixelFormat bigEndian565 = PixelFormat::rgb565();
+  bigEndian565.bigEndian = true;
+  const PixelFormat formats[] = {PixelFormat::argb8888(), PixelFormat::rgb888(), PixelFormat::bgr888(),
+                                 PixelFormat::rgb565(), PixelFormat::rgb222(), bigEndian565,
+                                 PixelFormat(24, 24, false, true, 255, 255, 255, 0, 8, 16),
+                                 PixelFormat::pal8()};
   const rfb::PixelOp ops[] = {rfb::pixelOpCopy, rfb::pixelOpOver, rfb::pixelOpToGrey,
                               rfb::pixelOpPremultiply, rfb::pixelOpUnpremultiply};
   uint32_t seed = 7;
-  auto next = [&seed]() { seed = seed * 1664525 + 1013904223; return seed; };
+  auto next = [&seed]() { seed = seed * 1664525 + 1013904223; return seed >> 8; };
   for (const PixelFormat& from : formats)
     for (const PixelFormat& to : formats)
       for (rfb::PixelOp op : ops) {
-        ManagedPixelBuffer src(from, Point(16, 1)), dst(to, Point(16, 1));
+        ManagedPixelBuffer src(from, Point(16, 1), &map), dst(to, Point(16, 1), &map);
         std::vector<uint32_t> before;
         for (int x = 0; x < 16; x++) {
           src.setPixelAt(Point(x, 0), next());
-          dst.setPixelAt(Point(x, 0), next());
+          dst.setPixelAt(Point(x, 0), x % 3 ? next() : dst.getPixel(Point(x - 1 + (x == 0), 0)));
           before.push_back(dst.getPixel(Point(x, 0)));
         }
         src.applyPixelOp(Point(0, 0), &dst, dst.getRect(), op);
         for (int x = 0; x < 16; x++) {
           Rgba s, d;
-          from.pixelToRgba(src.getPixel(Point(x, 0)), &s, nullptr);
-          to.pixelToRgba(before[x], &d, nullptr);
+          from.pixelToRgba(src.getPixel(Point(x, 0)), &s, &map);
+          to.pixelToRgba(before[x], &d, &map);
           rfb::PixelOp effective = op == rfb::pixelOpOver && from.alphaMax == 0 ? rfb::pixelOpCopy : op;
           effective(s, d);
           if (effective == rfb::pixelOpCopy && from.equal(to)) continue;  // a byte copy
-          ASSERT_EQ(to.rgbaToPixel(d, nullptr), dst.getPixel(Point(x, 0)));
+          // Channels above 255 (unpremultiplied) may spill past the pixel.
+          uint32_t stored = to.bpp == 32 ? 0xFFFFFFFFu : (1u << to.bpp) - 1;
+          ASSERT_EQ(to.rgbaToPixel(d, &map) & stored, dst.getPixel(Point(x, 0)))
+            << int(from.bpp) << "/" << int(from.depth) << " -> " << int(to.bpp) << "/" << int(to.depth);
         }
       }
 }
