@@ -76,17 +76,16 @@ namespace plat {
   size_t strAppend(char* buffer, size_t size, const char* text, int length) {
     size_t used = strnlen(buffer, size - 1);
     size_t len = strLenMax(text, length);
-    size_t reached = used + len;
     size_t room = size - 1 - used;
     if (len <= room) {
       if (len) memcpy(buffer + used, text, len);
       buffer[used + len] = '\0';
-      return reached;
+      return used + len;
     }
     if (room) memcpy(buffer + used, text, room);
     buffer[size - 1] = '\0';
     utf8TrimPartial(buffer + used, room + 1);
-    return reached;
+    return size - 1;
   }
 
   void vappendFormat(char* buffer, size_t size, const char* format, va_list ap) {

@@ -26,7 +26,7 @@ TEST(String, FixedBuffersCutWithoutSplittingACharacter) {
   char buf[256];
   std::string filler(254, 'a');
   plat::strCopy(buf, filler.c_str(), sizeof(buf));
-  plat::strAppend(buf, sizeof(buf), "\xC3\xA9");
+  EXPECT_EQ(255u, plat::strAppend(buf, sizeof(buf), "\xC3\xA9"));
   EXPECT_EQ(254u, strlen(buf));
   plat::strCopy(buf, filler.c_str(), sizeof(buf));
   plat::appendFormat(buf, sizeof(buf), "%s", "\xE2\x82\xAC");
