@@ -1,13 +1,22 @@
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/DString.h"
 #include "lib1/plat/Exception.h"
+#include "lib2/plat/XmlConfig.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
+  // Mode 1 lists every parameter and the log names, mode 2 prints the
+  // parameter set as XML (and the program then fails, as scripts expect).
   void usage(int mode) {
+    if (mode == 2) {
+      plat::String xml = plat::XmlConfig::write(plat::Configuration::global(), false);
+      fputs(xml.get(), stdout);
+      fflush(stdout);
+      exit(1);
+    }
     plat::Configuration::global()->printUsage(mode == 1, true);
     exit(0);
   }

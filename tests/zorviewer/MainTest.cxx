@@ -34,6 +34,13 @@ TEST(Main, HelpPrintsUsageAndSucceeds) {
   EXPECT_NE(std::string::npos, r.output.find("Global parameters:"));
 }
 
+TEST(Main, HelpXmlPrintsTheParameterSetAndFails) {
+  Outcome r = run("-help xml", "2>/dev/null");
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.output.find("<?xml"));
+  EXPECT_EQ(std::string::npos, r.output.find("_BadUtf8Assert"));
+}
+
 TEST(Main, UnknownArgumentFails) {
   Outcome r = run("-nosuch", "2>&1 >/dev/null");
   EXPECT_EQ(1, r.status);
