@@ -63,6 +63,12 @@ namespace plat {
     unsigned int line;
   };
 
+  // A wait on a descriptor or a peer that ran out of time.
+  class TimedOut : public Exception {
+  public:
+    TimedOut() : Exception("Timed out", "TimedOut") {}
+  };
+
   class BadInt : public Exception {
   public:
     BadInt() : Exception("Failed to parse integer") {}
