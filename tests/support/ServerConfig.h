@@ -4,6 +4,7 @@
 #include "tests/support/ClientMessage.h"
 #include "tests/support/Image.h"
 #include "tests/support/RectEncoder.h"
+#include "tests/support/UpdateRect.h"
 #include "tests/support/ZorAuth.h"
 
 #include <climits>
@@ -39,6 +40,9 @@ struct ServerConfig {
   static constexpr int64_t kResultAuto = -1;
   int64_t securityResult = kResultAuto;
   std::string failureReason = "Authentication failed";
+  // Sent as they stand right after a successful security result, e.g. a
+  // message the client does not expect before ServerInit.
+  Bytes afterSecurityResult;
 
   // ServerInit. The picture is `image`, or the test pattern of width x
   // height when it is empty; a given image sets the size.
@@ -49,6 +53,9 @@ struct ServerConfig {
   Image image;
 
   UpdateAnswer answer = UpdateAnswer::NonIncremental;
+  // Scripted answers: the n-th request the server answers gets answers[n]
+  // when there is one, else the picture of the requested area.
+  std::vector<std::vector<UpdateRect>> answers;
   // Encoding of the answers; kFirstClientEncoding takes the first of the
   // client's SetEncodings list that the server can produce (Raw without one).
   static constexpr int kFirstClientEncoding = INT_MIN;

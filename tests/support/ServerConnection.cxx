@@ -187,6 +187,8 @@ bool ServerConnection::handshake()
     }
     write(w.take());
   }
+  if (!config_.afterSecurityResult.empty())
+    write(config_.afterSecurityResult);
 
   framed_ = major_ == 4;
   {
@@ -449,23 +451,27 @@ void ServerConnection::answerRequest(const ClientMessage& request)
   if (request.formatChange || config_.answer == UpdateAnswer::Never ||
       (config_.answer == UpdateAnswer::NonIncremental && request.incremental))
     return;
-  int encoding = config_.answerEncoding;
-  Rect area;
+  std::vector<UpdateRect> rects;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (encoding == ServerConfig::kFirstClientEncoding) {
-      encoding = encoding::Raw;
-      for (int32_t e : clientEncodings_)
-        if (EncoderSet::supports(e)) {
-          encoding = e;
-          break;
-        }
+    size_t n = answered_++;
+    if (n < config_.answers.size()) {
+      rects = config_.answers[n];
+    } else {
+      int encoding = config_.answerEncoding;
+      if (encoding == ServerConfig::kFirstClientEncoding) {
+        encoding = encoding::Raw;
+        for (int32_t e : clientEncodings_)
+          if (EncoderSet::supports(e)) {
+            encoding = e;
+            break;
+          }
+      }
+      Rect area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
+      if (!area.empty())
+        rects.push_back(UpdateRect::picture(area, encoding));
     }
-    area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
   }
-  std::vector<UpdateRect> rects;
-  if (!area.empty())
-    rects.push_back(UpdateRect::picture(area, encoding));
   sendUpdate(rects);
 }
 

@@ -87,6 +87,7 @@ private:
   WirePixelFormat clientFormat_;
   std::optional<WirePixelFormat> mapSentFor_;
   std::vector<int32_t> clientEncodings_;
+  size_t answered_ = 0;
   std::unique_ptr<EncoderSet> encoders_;
 
   struct Outgoing {

@@ -182,6 +182,36 @@ TEST(ScriptedServer, WrongZorAuthAnswerIsRefusedWithReason)
   EXPECT_FALSE(auth->flag);
 }
 
+TEST(ScriptedServer, ScriptedAnswersComeBeforeThePicture)
+{
+  ServerConfig config;
+  config.answers = {{UpdateRect::copy({0, 0, 4, 4}, 8, 8)}};
+  config.afterSecurityResult = {0xee};
+  ScriptedServer server(config);
+  RawClient client(server.port());
+  client.read(12);
+  client.write("RFB 003.008\n");
+  client.read(2);
+  client.write(Bytes{kSecNone});
+  EXPECT_EQ((Bytes{0, 0, 0, 0, 0xee}), client.read(5));
+  client.write(Bytes{1});
+  client.read(20);
+  client.read(client.readU32());
+
+  Bytes request = WireWriter().u8(3).u8(0).u16(0).u16(0).u16(1).u16(1).take();
+  client.write(request);
+  EXPECT_EQ(WireWriter().u8(0).u8(0).u16(1).u16(0).u16(0).u16(4).u16(4).s32(encoding::CopyRect)
+              .u16(8).u16(8).take(),
+            client.read(20));
+  client.write(request);
+  EXPECT_EQ(WireWriter().u8(0).u8(0).u16(1).u16(0).u16(0).u16(1).u16(1).s32(encoding::Raw).take(),
+            client.read(16));
+  client.read(4);
+  // The server's picture followed the copy.
+  Image pattern = Image::testPattern(640, 480);
+  EXPECT_EQ(pattern.at(8, 8), server.image().at(0, 0));
+}
+
 // What the client sees of the security stage, per announced version.
 TEST(ScriptedServer, SecurityStageFollowsTheClientsVersion)
 {

@@ -1,0 +1,35 @@
+#ifndef TESTS_SUPPORT_SCRATCHDIR_H
+#define TESTS_SUPPORT_SCRATCHDIR_H
+
+#include <string>
+
+namespace zortest {
+
+// A fresh directory under /tmp for one test, removed with everything in it
+// (links themselves, never what they point to) on destruction.
+class ScratchDir {
+public:
+  // Throws std::runtime_error when the directory cannot be made.
+  explicit ScratchDir(const char* tag = "zorTest");
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string at(const std::string& name) const { return path_ + "/" + name; }
+
+  // Writes a file below the directory with the given text and mode.
+  void write(const std::string& name, const std::string& text, unsigned mode = 0644) const;
+  // The whole content of a file, or "<missing>".
+  static std::string read(const std::string& file);
+  // The permission bits of a path (following links), or -1 when missing.
+  static int modeOf(const std::string& file);
+
+private:
+  std::string path_;
+};
+
+} // namespace zortest
+
+#endif
