@@ -1,5 +1,5 @@
 #include "lib1/plat/DynamicFn.h"
-#include "lib1/plat/LogWriter.h"
+#include "tests/lib1/plat/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,27 +7,8 @@
 #include <dlfcn.h>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace {
-
-  // Collects the "DynamicFn" log lines while it lives.
-  struct DynLog : plat::Logger {
-    DynLog() : plat::Logger("dynTest") {
-      for (plat::LogWriter* w = plat::LogWriter::first(); w; w = w->next)
-        if (strcmp(w->name, "DynamicFn") == 0) writer = w;
-      writer->setLogger(this, 110);
-    }
-    ~DynLog() override { writer->setLogger(nullptr, 0); }
-    void write(int, const char*, const char* text) override { lines.push_back(text); }
-    int count(const char* part) const {
-      int n = 0;
-      for (const std::string& l : lines) n += l.find(part) != std::string::npos;
-      return n;
-    }
-    plat::LogWriter* writer = nullptr;
-    std::vector<std::string> lines;
-  };
 
   typedef pid_t (*GetpidFn)();
 
@@ -41,7 +22,7 @@ namespace {
 }
 
 TEST(DynamicFn, BindsTheFirstCandidateHoldingASymbol) {
-  DynLog log;
+  LogCapture log("DynamicFn", false, 110);
   plat::DynamicFn fn("nosuchlib[1],m[6],z[1,2]", "noSuchSymbol,zlibVersion");
   ASSERT_NE(nullptr, fn.fn);
   EXPECT_NE(nullptr, fn.lib);
@@ -56,7 +37,7 @@ TEST(DynamicFn, BindsTheFirstCandidateHoldingASymbol) {
 }
 
 TEST(DynamicFn, UnversionedNamesAndPaths) {
-  DynLog log;
+  LogCapture log("DynamicFn", false, 110);
   plat::DynamicFn z("z[99],z", "zlibVersion");
   EXPECT_NE(nullptr, z.fn);
   EXPECT_EQ(1, log.count("found 'zlibVersion' in 'libz.so'"));
@@ -72,7 +53,7 @@ TEST(DynamicFn, UnversionedNamesAndPaths) {
 }
 
 TEST(DynamicFn, MissingFunctionStaysEmptyAndIsNotRetried) {
-  DynLog log;
+  LogCapture log("DynamicFn", false, 110);
   plat::DynamicFn none("c[6]", "noSuchSymbol");
   EXPECT_EQ(nullptr, none.fn);
   EXPECT_EQ(nullptr, none.lib) << "the library without the symbol was closed";

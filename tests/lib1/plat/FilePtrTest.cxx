@@ -2,6 +2,7 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/File.h"
 #include "lib1/plat/FilePtr.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,8 @@ namespace {
 
   class FilePtrTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-      char tmpl[] = "/tmp/zorFilePtrTest.XXXXXX";
-      ASSERT_TRUE(mkdtemp(tmpl));
-      dir = tmpl;
-    }
-    void TearDown() override { plat::rmDir(dir.c_str(), true); }
-    std::string at(const char* name) { return dir + "/" + name; }
-    std::string dir;
+    std::string at(const char* name) { return scratch.at(name); }
+    zortest::ScratchDir scratch{"zorFilePtrTest"};
   };
 
 }

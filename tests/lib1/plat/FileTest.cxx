@@ -1,6 +1,7 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/File.h"
 #include "lib1/plat/Time.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -8,47 +9,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-  // A fresh directory per test, removed with everything in it.
   class FileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-      char tmpl[] = "/tmp/zorFileTest.XXXXXX";
-      ASSERT_TRUE(mkdtemp(tmpl));
-      dir = tmpl;
-    }
-    void TearDown() override { plat::rmDir(dir.c_str(), true); }
+    std::string at(const char* name) { return scratch.at(name); }
+    void write(const char* name, const char* text, mode_t mode = 0644) { scratch.write(name, text, mode); }
+    std::string read(const char* name) { return scratch.read(at(name)); }
+    mode_t modeOf(const std::string& p) { return scratch.modeOf(p); }
 
-    std::string at(const char* name) { return dir + "/" + name; }
-    void write(const char* name, const char* text, mode_t mode = 0644) {
-      std::string p = at(name);
-      int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-      ASSERT_GE(fd, 0);
-      ASSERT_EQ(ssize_t(strlen(text)), ::write(fd, text, strlen(text)));
-      close(fd);
-      chmod(p.c_str(), mode);
-    }
-    std::string read(const char* name) {
-      FILE* f = fopen(at(name).c_str(), "r");
-      if (!f) return "<missing>";
-      std::string s;
-      int c;
-      while ((c = fgetc(f)) != EOF) s += char(c);
-      fclose(f);
-      return s;
-    }
-    mode_t modeOf(const std::string& p) {
-      struct stat st;
-      EXPECT_EQ(0, stat(p.c_str(), &st));
-      return st.st_mode & 07777;
-    }
-
-    std::string dir;
+    zortest::ScratchDir scratch{"zorFileTest"};
+    const std::string& dir = scratch.path();
   };
 
   std::string messageOf(const std::function<void()>& f) {

@@ -2,6 +2,7 @@
 #include "lib1/plat/File.h"
 #include "lib1/plat/Random.h"
 #include "lib1/plat/TempFile.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,6 @@ namespace {
   class TempFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-      char tmpl[] = "/tmp/zorTempFileTest.XXXXXX";
-      ASSERT_TRUE(mkdtemp(tmpl));
-      dir = tmpl;
       const char* t = getenv("TMPDIR");
       hadTmpdir = t != nullptr;
       if (t) savedTmpdir = t;
@@ -29,9 +27,10 @@ namespace {
       plat::setRandomSource(nullptr);
       if (hadTmpdir) setenv("TMPDIR", savedTmpdir.c_str(), 1);
       else unsetenv("TMPDIR");
-      plat::rmDir(dir.c_str(), true);
     }
-    std::string dir, savedTmpdir;
+    zortest::ScratchDir scratch{"zorTempFileTest"};
+    const std::string& dir = scratch.path();
+    std::string savedTmpdir;
     bool hadTmpdir = false;
   };
 

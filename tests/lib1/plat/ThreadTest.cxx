@@ -1,40 +1,14 @@
 #include "lib1/plat/Exception.h"
-#include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Mutex.h"
 #include "lib1/plat/Thread.h"
+#include "tests/lib1/plat/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
-#include <string>
-#include <vector>
 
 namespace {
-
-  // Collects the lines of the "Threading" log while it lives.
-  struct ThreadingLog : plat::Logger {
-    ThreadingLog() : plat::Logger("threadTest") {
-      for (plat::LogWriter* w = plat::LogWriter::first(); w; w = w->next)
-        if (strcmp(w->name, "Threading") == 0) writer = w;
-      writer->setLogger(this, 100);
-    }
-    ~ThreadingLog() override { writer->setLogger(nullptr, 0); }
-    void write(int, const char*, const char* text) override {
-      std::lock_guard<std::mutex> lock(m);
-      lines.push_back(text);
-    }
-    int count(const std::string& part) {
-      std::lock_guard<std::mutex> lock(m);
-      int n = 0;
-      for (const std::string& l : lines) n += l.find(part) != std::string::npos;
-      return n;
-    }
-    plat::LogWriter* writer = nullptr;
-    std::mutex m;
-    std::vector<std::string> lines;
-  };
 
   struct CountingRunner : plat::ThreadRunner {
     void run(plat::Thread* t) override {
@@ -52,7 +26,7 @@ namespace {
 }
 
 TEST(Thread, StartsOnceAndJoins) {
-  ThreadingLog log;
+  LogCapture log("Threading");
   CountingRunner runner;
   plat::Thread t("worker", &runner);
   t.start();
@@ -70,7 +44,7 @@ TEST(Thread, StartsOnceAndJoins) {
 }
 
 TEST(Thread, NeverStartedObjectIsDestroyedWithoutWaiting) {
-  ThreadingLog log;
+  LogCapture log("Threading");
   CountingRunner runner;
   {
     plat::Thread t("idle", &runner);
@@ -82,7 +56,7 @@ TEST(Thread, NeverStartedObjectIsDestroyedWithoutWaiting) {
 }
 
 TEST(Thread, RunnerExceptionIsLoggedAsFailed) {
-  ThreadingLog log;
+  LogCapture log("Threading");
   CountingRunner runner;
   runner.fail = true;
   plat::Thread t("doomed", &runner);
@@ -103,7 +77,7 @@ TEST(Thread, DeleteOnExitObjectDeletesItself) {
     plat::Condition cond{m};
     bool go = false;
   } runner;
-  ThreadingLog log;
+  LogCapture log("Threading");
   auto* t = new plat::Thread("detached", &runner);
   t->start();
   t->setDeleteOnExit();
@@ -118,7 +92,7 @@ TEST(Thread, DeleteOnExitObjectDeletesItself) {
 }
 
 TEST(Thread, CurrentOnAForeignThreadIsOneNativeObject) {
-  ThreadingLog log;
+  LogCapture log("Threading");
   plat::Thread* a = plat::Thread::current();
   plat::Thread* b = plat::Thread::current();
   EXPECT_EQ(a, b);

@@ -1,6 +1,7 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/File.h"
 #include "lib1/plat/TransactedFile.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,34 +16,13 @@ namespace {
 
   class TransactedFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-      char tmpl[] = "/tmp/zorTransactedTest.XXXXXX";
-      ASSERT_TRUE(mkdtemp(tmpl));
-      dir = tmpl;
-      target = dir + "/settings";
-      FILE* f = fopen(target.c_str(), "w");
-      fputs("good", f);
-      fclose(f);
-      chmod(target.c_str(), 0640);
-    }
-    void TearDown() override { plat::rmDir(dir.c_str(), true); }
+    void SetUp() override { scratch.write("settings", "good", 0640); }
+    std::string content(const std::string& p) { return scratch.read(p); }
+    mode_t modeOf(const std::string& p) { return scratch.modeOf(p); }
 
-    std::string content(const std::string& p) {
-      FILE* f = fopen(p.c_str(), "r");
-      if (!f) return "<missing>";
-      std::string s;
-      int c;
-      while ((c = fgetc(f)) != EOF) s += char(c);
-      fclose(f);
-      return s;
-    }
-    mode_t modeOf(const std::string& p) {
-      struct stat st;
-      EXPECT_EQ(0, stat(p.c_str(), &st));
-      return st.st_mode & 07777;
-    }
-
-    std::string dir, target;
+    zortest::ScratchDir scratch{"zorTransactedTest"};
+    const std::string& dir = scratch.path();
+    std::string target = scratch.at("settings");
   };
 
   // Lets files grow to at most limit bytes while it lives, as a full disk
@@ -130,10 +110,8 @@ TEST_F(TransactedFileTest, FailedWritesNeverReplaceTheTarget) {
 }
 
 TEST_F(TransactedFileTest, StaleTemporaryLinkIsNotWrittenThrough) {
-  std::string victim = dir + "/victim";
-  FILE* f = fopen(victim.c_str(), "w");
-  fputs("untouched", f);
-  fclose(f);
+  scratch.write("victim", "untouched");
+  std::string victim = scratch.at("victim");
   ASSERT_EQ(0, symlink(victim.c_str(), (target + ".tmp").c_str()));
   {
     plat::TransactedFile t(target.c_str());
