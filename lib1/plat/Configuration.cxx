@@ -15,6 +15,7 @@ namespace {
     return writer;
   }
   const bool vlogRegistered = (vlog(), true);
+  const bool textsRegistered = (plat::registerTranslations(), true);
 
   bool nameLess(const plat::ConfigParameter* a, const plat::ConfigParameter* b) {
     return strcasecmp(a->getName(), b->getName()) < 0;

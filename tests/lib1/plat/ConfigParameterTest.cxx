@@ -1,7 +1,7 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Utf8.h"
-#include "tests/lib1/plat/LogCapture.h"
+#include "tests/lib1/plat/LineCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST(ConfigParameter, SetLogsAndNotifiesOncePerChange) {
   plat::EnumParameter e("Scaling", "", "None", scaling, false, &conf);
   Recorder rec;
   p.addCallback(&rec);
-  LogCapture log("ConfigParameter");
+  LineCapture log("ConfigParameter");
 
   EXPECT_TRUE(p.setParam("5901", 50));
   EXPECT_TRUE(p.setParam("5901", 50));
@@ -111,7 +111,7 @@ TEST(ConfigParameter, SetLogsAndNotifiesOncePerChange) {
 
 TEST(ConfigParameter, SecretValuesAreHiddenInLogs) {
   plat::Configuration conf("Test");
-  LogCapture log("ConfigParameter");
+  LineCapture log("ConfigParameter");
   plat::StringParameter pw("ProxyPassword", "", "", false, &conf, true);
   plat::BinaryParameter key("Key", "", 0, nullptr, &conf, false, true);
   pw.setParam("hunter2", 50);
@@ -181,7 +181,7 @@ TEST(ConfigParameter, NullStringDefaultIsFatal) {
 TEST(ConfigParameter, BadUtf8AssertSwitch) {
   plat::ConfigParameter* sw = plat::Configuration::global()->find("_BadUtf8Assert");
   ASSERT_NE(nullptr, sw);
-  LogCapture log("Assertion");
+  LineCapture log("Assertion");
   plat::BadUtf8 quiet("Invalid UTF-8 filename");
   EXPECT_TRUE(log.lines().empty());
   sw->setParam("1", 50);

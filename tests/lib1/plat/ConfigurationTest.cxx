@@ -1,5 +1,5 @@
 #include "lib1/plat/Configuration.h"
-#include "tests/lib1/plat/LogCapture.h"
+#include "tests/lib1/plat/LineCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +186,7 @@ TEST(Configuration, LogValuesOrderAndSecrets) {
   policy.setParam("5", 0);
   pw.setParam("hunter2", 50);
   hiddenName.setParam("6", 0);
-  LogCapture log("Configuration", true);
+  LineCapture log("Configuration", true);
   conf.logValues();
   const std::vector<std::string> expected = {
     "30 Both=4 (Policy overriding preference)",
