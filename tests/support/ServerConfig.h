@@ -59,7 +59,7 @@ struct ServerConfig {
   // Encoding of the answers; kFirstClientEncoding takes the first of the
   // client's SetEncodings list that the server can produce (Raw without one).
   static constexpr int kFirstClientEncoding = INT_MIN;
-  int answerEncoding = 0;
+  int answerEncoding = encoding::Raw;
   // Before the first pixels in a colour-mapped client format, send the
   // colour map the server packs with (WirePixelFormat::colourMap).
   bool sendColourMap = true;

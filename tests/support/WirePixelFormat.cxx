@@ -36,6 +36,12 @@ uint32_t scale(uint8_t v, unsigned max)
   return max == 255 ? v : (max * v + 127) / 255;
 }
 
+// A client's format may carry any shift; bits beyond the value are dropped.
+uint32_t place(uint32_t v, unsigned shift)
+{
+  return shift < 32 ? static_cast<uint32_t>(uint64_t(v) << shift) : 0;
+}
+
 // Bit widths of red, green and blue in a colour-map index of the given depth.
 void mapLayout(int depth, int& rBits, int& gBits, int& bBits)
 {
@@ -136,10 +142,10 @@ uint32_t WirePixelFormat::pack(uint8_t r, uint8_t g, uint8_t b, uint8_t a) const
     return uint32_t(r >> (8 - rBits)) << (gBits + bBits) | uint32_t(g >> (8 - gBits)) << bBits |
            (bBits ? uint32_t(b >> (8 - bBits)) : 0);
   }
-  uint32_t p = scale(r, redMax) << redShift | scale(g, greenMax) << greenShift |
-               scale(b, blueMax) << blueShift;
+  uint32_t p = place(scale(r, redMax), redShift) | place(scale(g, greenMax), greenShift) |
+               place(scale(b, blueMax), blueShift);
   if (alphaMax)
-    p |= scale(a, alphaMax) << alphaShift;
+    p |= place(scale(a, alphaMax), alphaShift);
   return p;
 }
 
