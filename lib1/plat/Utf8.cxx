@@ -75,10 +75,15 @@ namespace plat {
   }
 
   void utf8Prev(const char*& cursor, const char* limit) {
-    const char* stop = limit ? limit : cursor - 4;
-    if (cursor <= stop) return;
+    // Without a limit at most 4 bytes back, the longest character.
+    size_t room = limit ? static_cast<size_t>(cursor - limit) : 4;
+    if (room == 0) return;
     cursor--;
-    while (cursor > stop && (static_cast<unsigned char>(*cursor) & 0xC0) == 0x80) cursor--;
+    room--;
+    while (room && (static_cast<unsigned char>(*cursor) & 0xC0) == 0x80) {
+      cursor--;
+      room--;
+    }
   }
 
   namespace {

@@ -51,6 +51,18 @@ TEST(Utf8, EncodeAndRange) {
   const char* c = text + 3;
   plat::utf8Prev(c, text);
   EXPECT_EQ(text + 1, c);
+  plat::utf8Prev(c, text);
+  EXPECT_EQ(text, c);
+  plat::utf8Prev(c, text);
+  EXPECT_EQ(text, c);  // never before the limit
+  const char* emoji = "x\xF0\x9F\x98\x80";
+  c = emoji + 5;
+  plat::utf8Prev(c, nullptr);
+  EXPECT_EQ(emoji + 1, c);
+  const char* stray = "\x80\x80\x80\x80\x80\x80";
+  c = stray + 6;
+  plat::utf8Prev(c, nullptr);
+  EXPECT_EQ(stray + 2, c);  // four bytes back at most
 }
 
 TEST(Utf8, ValidationWidthAndRepair) {
