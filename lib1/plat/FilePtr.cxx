@@ -64,7 +64,8 @@ namespace plat {
   }
 
   void FilePtr::flush() {
-    if (fflush(file) != 0) throw StdlibException("fflush()");
+    // fflush(nullptr) would flush every stream of the process.
+    if (file && fflush(file) != 0) throw StdlibException("fflush()");
   }
 
   bool FilePtr::readLine(DString& buffer) {
