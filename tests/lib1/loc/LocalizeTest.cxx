@@ -6,6 +6,7 @@
 #include "lib1/rdr/Exception.h"
 
 #include "LogCapture.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,39 +16,24 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-  // A directory of translation files, removed with its files afterwards.
-  class PoDir {
+  // A directory of translation files.
+  class PoDir : public zortest::ScratchDir {
   public:
-    PoDir() {
-      char tmpl[] = "/tmp/loc-test-XXXXXX";
-      path = mkdtemp(tmpl);
-    }
-    ~PoDir() {
-      for (const std::string& f : files) unlink(f.c_str());
-      rmdir(path.c_str());
-    }
+    PoDir() : zortest::ScratchDir("locTest") {}
     std::string write(const char* tag, const std::string& content) {
-      std::string file = path + "/strings." + tag + ".po";
-      FILE* f = fopen(file.c_str(), "wb");
-      fwrite(content.data(), 1, content.size(), f);
-      fclose(f);
-      files.push_back(file);
-      return file;
+      std::string name = std::string("strings.") + tag + ".po";
+      zortest::ScratchDir::write(name, content);
+      return at(name);
     }
-    std::string path;
-
-  private:
-    std::vector<std::string> files;
   };
 
   void useSearchPath(std::initializer_list<const PoDir*> dirs) {
     plat::StringList list;
-    for (const PoDir* d : dirs) list.emplace_back(d->path.c_str());
+    for (const PoDir* d : dirs) list.emplace_back(d->path().c_str());
     loc::Localize::instance().setSearchPath(list);
   }
 
@@ -160,7 +146,7 @@ TEST_F(Localize, TranslationFilesOverrideInSearchOrder) {
   EXPECT_STREQ("first B", text("test_b"));
   EXPECT_STREQ("bare C", text("test_c"));
   EXPECT_STREQ("yesterday", text("loc_time_yesterday"));
-  EXPECT_TRUE(log.has("Loaded strings from " + beside.path + "/strings.xa_XA.po", 30));
+  EXPECT_TRUE(log.has("Loaded strings from " + beside.at("strings.xa_XA.po"), 30));
 }
 
 TEST_F(Localize, TranslationFileErrorsAreLoggedAndReadingGoesOn) {
@@ -279,7 +265,7 @@ TEST_F(Localize, LocaleParameterChoosesTheProcessLanguages) {
   PoDir dir;
   std::string file = dir.write("xd", "msgid \"test_xd\"\nmsgstr \"from xd\"\n");
   plat::StringList path;
-  path.emplace_back(dir.path.c_str());
+  path.emplace_back(dir.path().c_str());
   loc::Localize& catalogue = loc::Localize::instance();
   catalogue.start(path);
 
