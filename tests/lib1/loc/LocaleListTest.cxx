@@ -1,21 +1,11 @@
 #include "lib1/loc/LocaleList.h"
 
+#include "Names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-namespace {
-
-  std::vector<std::string> strings(const plat::StringList& list) {
-    std::vector<std::string> out;
-    for (const plat::String& s : list) out.push_back(s.get());
-    return out;
-  }
-
-  typedef std::vector<std::string> Names;
-
-}
 
 TEST(LocaleList, SplitNormalisesEveryEntry) {
   struct Case {
@@ -37,14 +27,14 @@ TEST(LocaleList, SplitNormalisesEveryEntry) {
   for (const Case& c : cases) {
     plat::StringList out;
     loc::splitLocales(c.list, out);
-    EXPECT_EQ(c.expected, strings(out)) << c.list;
+    EXPECT_EQ(c.expected, names(out)) << c.list;
   }
 }
 
 TEST(LocaleList, SpecialPairGivesTheSystemCountry) {
   plat::StringList out;
   loc::splitLocales("de:fr:de_CH", out, "de", "AT");
-  EXPECT_EQ((Names{"de_AT", "fr_FR", "de_CH"}), strings(out));
+  EXPECT_EQ((Names{"de_AT", "fr_FR", "de_CH"}), names(out));
 }
 
 TEST(LocaleList, ExpandAddsBareLanguagesAndEnglish) {
@@ -62,7 +52,7 @@ TEST(LocaleList, ExpandAddsBareLanguagesAndEnglish) {
     plat::StringList in, out;
     for (const std::string& s : c.list) in.emplace_back(s.c_str());
     loc::expandLocales(in, out);
-    EXPECT_EQ(c.expected, strings(out));
+    EXPECT_EQ(c.expected, names(out));
   }
 }
 

@@ -8,6 +8,8 @@
 #include "LogCapture.h"
 #include "tests/support/ScratchDir.h"
 
+#include "Names.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -101,10 +103,7 @@ TEST_F(Localize, LanguageListFallsBackPerKey) {
 
 TEST_F(Localize, PortugueseIsServedWithTheEnglishPluralForms) {
   loc::LocaleSetter portuguese("pt");
-  const std::vector<std::string> expected{"pt_BR", "pt", "en_US", "en"};
-  std::vector<std::string> locales;
-  for (const plat::String& s : loc::TransMap::current().locales) locales.push_back(s.get());
-  EXPECT_EQ(expected, locales);
+  EXPECT_EQ((Names{"pt_BR", "pt", "en_US", "en"}), names(loc::TransMap::current().locales));
   EXPECT_STREQ("%D seconds",
                loc::translatePlural("loc_period_second", 0, INT_MIN, INT_MAX, __FILE__, __LINE__));
 }
@@ -269,9 +268,7 @@ TEST_F(Localize, LocaleParameterChoosesTheProcessLanguages) {
 
   LogCapture log;
   loc::localeParam.setParam("pt", plat::PreferencePriority);
-  std::vector<std::string> locales;
-  for (const plat::String& s : loc::TransMap::process().locales) locales.push_back(s.get());
-  EXPECT_EQ((std::vector<std::string>{"pt_BR", "pt", "en_US", "en"}), locales);
+  EXPECT_EQ((Names{"pt_BR", "pt", "en_US", "en"}), names(loc::TransMap::process().locales));
   EXPECT_STREQ("pt_BR:en_US", loc::localeListText().get());
 
   loc::localeParam.setParam("xd:fr", plat::PreferencePriority);

@@ -1,6 +1,7 @@
 #include "lib1/loc/unix/OsLocale.h"
 
 #include "LogCapture.h"
+#include "Names.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,6 @@
 #include <vector>
 
 namespace {
-
-  std::vector<std::string> strings(const plat::StringList& list) {
-    std::vector<std::string> out;
-    for (const plat::String& s : list) out.push_back(s.get());
-    return out;
-  }
 
   // Sets LANGUAGE for one test and puts the old value back.
   class LanguageEnv {
@@ -115,7 +110,7 @@ TEST(OsLocale, LanguageListFromTheEnvironment) {
     plat::StringList list;
     loc::OsLocale os;
     EXPECT_EQ(!c.list.empty(), loc::localesForMessagesName(c.messagesName, os, list));
-    EXPECT_EQ(c.list, strings(list)) << (c.messagesName ? c.messagesName : "(none)");
+    EXPECT_EQ(c.list, names(list)) << (c.messagesName ? c.messagesName : "(none)");
     if (!c.messagesName || !systemHas(c.messagesName)) {
       loc::OsLocale fallback;
       loc::checkOsLocale("C", fallback);
