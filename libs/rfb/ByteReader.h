@@ -1,0 +1,39 @@
+#ifndef LIBS_RFB_BYTEREADER_H
+#define LIBS_RFB_BYTEREADER_H
+
+#include <cstdint>
+#include <memory>
+
+namespace rdr { class InStream; }
+
+namespace rfb {
+
+  // Resumable read of a block of known length: in place when the block lies
+  // whole in the input's window, otherwise copied piece by piece with a
+  // checkpoint behind each piece, so that a shortage of input loses
+  // nothing and reads nothing twice.
+  class ByteReader {
+  public:
+    ByteReader() : buffer(nullptr), count(0), length(0) {}
+    ByteReader(const ByteReader&) = delete;
+    ByteReader& operator=(const ByteReader&) = delete;
+
+    // Starts a read of n bytes into external (or memory of its own when
+    // null). Throws "ByteReader::init: bad len" when another length is
+    // under way.
+    void init(rdr::InStream* is, int n, uint8_t* external);
+    // The n bytes; valid until reset.
+    const uint8_t* read(rdr::InStream* is);
+    void reset();
+    bool busy() const { return length != 0; }
+
+  private:
+    uint8_t* buffer;  // external, or own's memory
+    std::unique_ptr<uint8_t[]> own;
+    int count;
+    int length;
+  };
+
+}
+
+#endif

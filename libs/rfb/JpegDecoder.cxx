@@ -1,0 +1,312 @@
+#include "libs/rfb/JpegDecoder.h"
+
+#include "lib1/plat/LogWriter.h"
+#include "lib1/plat/String.h"
+#include "lib1/rdr/InStream.h"
+#include "lib2/rfb/FullFramePixelBuffer.h"
+#include "lib2/rfb/ManagedPixelBuffer.h"
+#include "lib2/rfb/TransPixelBuffer.h"
+#include "libs/rfb/ProtocolError.h"
+#include "libs/rfb/RenderingHandler.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace {
+
+  plat::LogWriter vlog("JpegDecoder");
+
+  // The rows libjpeg writes: bytes red, green, blue.
+  const rfb::PixelFormat scanlineFormat(24, 24, false, true, 255, 255, 255, 0, 8, 16);
+
+  [[noreturn]] void fatal(const char* format, const char* text) {
+    plat::AssertionFail e("fillInputBuffer", "libs/rfb/JpegDecoder.cxx", __LINE__);
+    e.addDetail(format, text);
+    plat::fatalError(e);
+  }
+
+}
+
+namespace rfb {
+
+  JpegException::JpegException(const char* text) : Exception("JPEG error: ") {
+    plat::strAppend(message, sizeof(message), text);
+  }
+
+  // Feeds libjpeg from the connection's input without copying: libjpeg
+  // reads the input's own buffer, and when it runs dry it suspends and is
+  // called again over the same bytes plus the new ones. Positions are
+  // stream positions, so they survive the input moving its buffer.
+  class JpegDecompressor {
+  public:
+    JpegDecompressor();
+    ~JpegDecompressor();
+    JpegDecompressor(const JpegDecompressor&) = delete;
+    JpegDecompressor& operator=(const JpegDecompressor&) = delete;
+
+    void decode(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
+                const PixelFormat& pf);
+
+  private:
+    enum State { start, readHeader, startDecompress, readScanlines, finish, none };
+
+    bool runState();
+    void checkHeader(int width, int height, int colourSpace, int components);
+    void prepareInput();
+    void handOver();
+    int libjpegPos() const {
+      return handedPos + static_cast<int>(src.next_input_byte - handedPtr);
+    }
+    // Runs a libjpeg call with error_exit able to return here.
+    template <class F> auto guarded(F f) -> decltype(f());
+
+    static JpegDecompressor* self(j_common_ptr c) {
+      return static_cast<JpegDecompressor*>(c->client_data);
+    }
+    static void initSource(j_decompress_ptr) {}
+    static boolean fillInputBuffer(j_decompress_ptr c);
+    static void skipInputData(j_decompress_ptr c, long n);
+    static void termSource(j_decompress_ptr c);
+    static void errorExit(j_common_ptr c);
+    static void outputMessage(j_common_ptr c);
+
+    jpeg_source_mgr src;
+    State state;
+    ManagedPixelBuffer scanline;
+    TransPixelBuffer translator;
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    rdr::InStream* is;
+    Rect rect;
+    RenderingHandler* handler;
+    int pendingSkip;
+    int totalBufferedPos;
+    int handedPos;             // stream position of handedPtr
+    const uint8_t* handedPtr;  // the first byte last handed to libjpeg
+    std::jmp_buf* jump;
+    char errorText[JMSG_LENGTH_MAX];
+  };
+
+  JpegDecompressor::JpegDecompressor()
+    : state(start), scanline(scanlineFormat, Point(1, 1)), translator(false), is(nullptr),
+      handler(nullptr), pendingSkip(0), totalBufferedPos(0), handedPos(0), handedPtr(nullptr),
+      jump(nullptr) {
+    PLAT_ASSERT(scanline.getPf().isNativeEndian());
+    errorText[0] = '\0';
+    cinfo.err = jpeg_std_error(&err);
+    err.error_exit = errorExit;
+    err.output_message = outputMessage;
+    cinfo.client_data = this;
+    jpeg_create_decompress(&cinfo);
+    src.next_input_byte = nullptr;
+    src.bytes_in_buffer = 0;
+    src.init_source = initSource;
+    src.fill_input_buffer = fillInputBuffer;
+    src.skip_input_data = skipInputData;
+    src.resync_to_restart = jpeg_resync_to_restart;
+    src.term_source = termSource;
+    cinfo.src = &src;
+  }
+
+  JpegDecompressor::~JpegDecompressor() { jpeg_destroy_decompress(&cinfo); }
+
+  template <class F> auto JpegDecompressor::guarded(F f) -> decltype(f()) {
+    std::jmp_buf target;
+    if (setjmp(target)) {
+      jump = nullptr;
+      throw JpegException(errorText);
+    }
+    jump = &target;
+    auto result = f();
+    jump = nullptr;
+    return result;
+  }
+
+  void JpegDecompressor::decode(const Rect& r, rdr::InStream* input, RenderingHandler* h,
+                                const PixelFormat& pf) {
+    is = input;
+    rect = r;
+    handler = h;
+    if (state == start) {
+      is->setCheckpoint();
+      pendingSkip = 0;
+      totalBufferedPos = is->pos();
+      scanline.setSize(Point(std::max(r.width(), 1), 1));
+      translator.setPF(pf);
+      translator.setUnderlying(&scanline);
+    }
+    prepareInput();
+    for (;;) {
+      bool done;
+      try {
+        done = runState();
+      } catch (rdr::BlockException&) {
+        done = false;
+      }
+      if (!done) {
+        prepareInput();
+        continue;
+      }
+      // What libjpeg has taken is done with.
+      is->setPos(libjpegPos());
+      is->setCheckpoint();
+      if (state == none) {
+        state = start;
+        return;
+      }
+    }
+  }
+
+  void JpegDecompressor::prepareInput() {
+    while (pendingSkip > 0) {
+      pendingSkip -= static_cast<int>(is->skipSome(static_cast<size_t>(pendingSkip), true));
+      is->setCheckpoint();
+      totalBufferedPos = is->pos();
+    }
+    is->setPos(totalBufferedPos);
+    if (is->avail() == 0) is->check(true, 1);
+    totalBufferedPos += static_cast<int>(is->avail());
+    is->rewind();
+    if (is->avail() == 0) is->check(true, 1);
+    handOver();
+  }
+
+  void JpegDecompressor::handOver() {
+    handedPos = is->pos();
+    handedPtr = is->getPtr();
+    src.next_input_byte = handedPtr;
+    src.bytes_in_buffer =
+      std::min(is->avail(), static_cast<size_t>(totalBufferedPos - handedPos));
+  }
+
+  void JpegDecompressor::checkHeader(int width, int height, int colourSpace, int components) {
+    if (width != rect.width() || height != rect.height() || colourSpace != JCS_RGB ||
+        components != 3)
+      throw ProtocolError("bad jpeg header %dx%d colorspace %d components %d", width, height,
+                          colourSpace, components);
+  }
+
+  bool JpegDecompressor::runState() {
+    switch (state) {
+    case start:
+      jpeg_abort_decompress(&cinfo);
+      state = readHeader;
+      return true;
+
+    case readHeader:
+      if (guarded([&] { return jpeg_read_header(&cinfo, TRUE); }) == JPEG_SUSPENDED) return false;
+      // Before libjpeg allocates for a size the server chose.
+      checkHeader(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
+                  cinfo.out_color_space, cinfo.num_components);
+      state = startDecompress;
+      return true;
+
+    case startDecompress:
+      if (!guarded([&] { return jpeg_start_decompress(&cinfo); })) return false;
+      checkHeader(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                  cinfo.out_color_space, cinfo.output_components);
+      state = readScanlines;
+      return true;
+
+    case readScanlines: {
+      int w = rect.width();
+      Rect row(0, 0, w, 1);
+      while (cinfo.output_scanline < cinfo.output_height) {
+        int stride;
+        JSAMPROW line = scanline.getPixelsRW(row, &stride);
+        if (guarded([&] { return jpeg_read_scanlines(&cinfo, &line, 1); }) == 0) return false;
+        int y = rect.tl.y + static_cast<int>(cinfo.output_scanline) - 1;
+        const uint8_t* pixels = translator.getPixelsR(row, &stride);
+        Rect drawn(rect.tl.x, y, rect.br.x, y + 1);
+        handler->renderBuffer->imageRect(drawn, pixels, stride);
+        handler->rectDamaged(drawn);
+      }
+      state = finish;
+      return true;
+    }
+
+    case finish:
+      if (!guarded([&] { return jpeg_finish_decompress(&cinfo); })) return false;
+      state = none;
+      return true;
+
+    case none:
+      break;
+    }
+    return true;
+  }
+
+  boolean JpegDecompressor::fillInputBuffer(j_decompress_ptr c) {
+    JpegDecompressor* d = self(reinterpret_cast<j_common_ptr>(c));
+    rdr::InStream* is = d->is;
+    try {
+      int consumed = d->libjpegPos();
+      if (consumed != is->pos()) {
+        is->setPos(consumed);
+        is->setCheckpoint();
+      }
+      is->setPos(consumed + static_cast<int>(d->src.bytes_in_buffer));
+      if (static_cast<int>(d->totalBufferedPos - is->pos()) < 0)
+        plat::fatalError(plat::AssertionFail("(int)(totalBufferedPos - is->pos()) >= 0",
+                                             "libs/rfb/JpegDecoder.cxx", __LINE__));
+      if (is->pos() == d->totalBufferedPos) return FALSE;
+      if (is->avail() == 0) is->check(true, 1);
+      d->handOver();
+      return TRUE;
+    } catch (plat::Exception& e) {
+      fatal("Unexpected exception in fillInputBuffer: %s", e.str());
+    }
+  }
+
+  void JpegDecompressor::skipInputData(j_decompress_ptr c, long n) {
+    if (n <= 0) return;
+    JpegDecompressor* d = self(reinterpret_cast<j_common_ptr>(c));
+    size_t k = std::min(static_cast<size_t>(n), d->src.bytes_in_buffer);
+    d->src.next_input_byte += k;
+    d->src.bytes_in_buffer -= k;
+    vlog.debug("skipping %d bytes out of %d\n", static_cast<int>(k), static_cast<int>(n));
+    d->pendingSkip = static_cast<int>(n - static_cast<long>(k));
+  }
+
+  void JpegDecompressor::termSource(j_decompress_ptr c) {
+    JpegDecompressor* d = self(reinterpret_cast<j_common_ptr>(c));
+    try {
+      d->is->setPos(d->libjpegPos());
+      d->is->setCheckpoint();
+    } catch (plat::Exception& e) {
+      fatal("Unexpected exception in termSource: %s", e.str());
+    }
+  }
+
+  void JpegDecompressor::errorExit(j_common_ptr c) {
+    JpegDecompressor* d = self(c);
+    (*c->err->output_message)(c);
+    if (!d->jump) {
+      char text[256];
+      plat::fatalError(plat::Exception(plat::formatTo256(text, "JPEG error: %s", d->errorText)));
+    }
+    std::longjmp(*d->jump, 1);
+  }
+
+  void JpegDecompressor::outputMessage(j_common_ptr c) {
+    JpegDecompressor* d = self(c);
+    (*c->err->format_message)(c, d->errorText);
+    vlog.info("JPEG error: %s", d->errorText);
+  }
+
+  JpegDecoder::JpegDecoder(DecoderBuffer*) : decompressor(new JpegDecompressor()) {}
+  JpegDecoder::~JpegDecoder() {}
+
+  std::unique_ptr<Decoder> JpegDecoder::create(DecoderBuffer* b) {
+    return std::unique_ptr<Decoder>(new JpegDecoder(b));
+  }
+
+  void JpegDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
+                             const PixelFormat& pf) {
+    decompressor->decode(r, is, handler, pf);
+  }
+
+}

@@ -1,0 +1,47 @@
+#include "libs/rfb/RREDecoder.h"
+
+#include "lib2/rfb/FullFramePixelBuffer.h"
+#include "libs/rfb/DecoderPixels.h"
+#include "libs/rfb/RenderingHandler.h"
+
+namespace rfb {
+
+  RREDecoder::RREDecoder(DecoderBuffer* b) : buffer(b), remaining(0) {}
+
+  std::unique_ptr<Decoder> RREDecoder::create(DecoderBuffer* b) {
+    return std::unique_ptr<Decoder>(new RREDecoder(b));
+  }
+
+  void RREDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
+                            const PixelFormat& pf) {
+    withDecoderPixelSize(pf.bpp, [&](auto n) { readBody<decltype(n)::value>(r, is, handler); });
+  }
+
+  template <int N>
+  void RREDecoder::readBody(const Rect& r, rdr::InStream* is, RenderingHandler* handler) {
+    FullFramePixelBuffer* pb = handler->renderBuffer;
+    if (remaining == 0) {
+      uint32_t count = is->readU32();
+      uint32_t background = readPixel<N>(is);
+      pb->fillRect(r, background);
+      handler->rectDamaged(r);
+      is->setCheckpoint();
+      remaining = count;
+    }
+    while (remaining > 0) {
+      uint32_t pixel = readPixel<N>(is);
+      int x = is->readU16(), y = is->readU16();
+      int w = is->readU16(), h = is->readU16();
+      // Kept inside the rectangle, so that neither the pixels nor the
+      // damage reach beyond what the server said it would change.
+      Rect sub = Rect(r.tl.x + x, r.tl.y + y, r.tl.x + x + w, r.tl.y + y + h).intersect(r);
+      if (!sub.is_empty()) {
+        pb->fillRect(sub, pixel);
+        handler->rectDamaged(sub);
+      }
+      is->setCheckpoint();
+      remaining--;
+    }
+  }
+
+}

@@ -1,0 +1,33 @@
+#ifndef LIBS_RFB_RAWDECODER_H
+#define LIBS_RFB_RAWDECODER_H
+
+#include "libs/rfb/ByteReader.h"
+#include "libs/rfb/Decoder.h"
+
+namespace rfb {
+
+  // Raw (0): rows of pixels drawn in strips of whole rows that fit the
+  // shared buffer, each strip drawn, reported and checkpointed once.
+  class RawDecoder : public Decoder {
+  public:
+    explicit RawDecoder(DecoderBuffer* buffer);
+    static std::unique_ptr<Decoder> create(DecoderBuffer* buffer);
+
+    void readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
+                  const PixelFormat& pf) override;
+
+  protected:
+    // The Raw body of r, read from is.
+    void readRaw(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
+                 const PixelFormat& pf);
+
+    DecoderBuffer* buffer;
+
+  private:
+    int rowsDone;
+    ByteReader reader;
+  };
+
+}
+
+#endif

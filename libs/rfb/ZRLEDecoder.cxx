@@ -1,0 +1,26 @@
+#include "libs/rfb/ZRLEDecoder.h"
+
+namespace {
+
+  // A tile must fit the inflated buffer from its first byte to its last:
+  // the largest is a plain run-length tile of 64 x 64 single-pixel runs of
+  // 4-byte pixels, 1 + 4096 x 5 bytes.
+  const int inflateBufferSize = 20800;
+
+}
+
+namespace rfb {
+
+  ZRLEDecoder::ZRLEDecoder(DecoderBuffer* b, bool alwaysLength)
+    : TRLEDecoder(b, 64), zlib(inflateBufferSize, alwaysLength) {}
+
+  std::unique_ptr<Decoder> ZRLEDecoder::create(DecoderBuffer* b) {
+    return std::unique_ptr<Decoder>(new ZRLEDecoder(b));
+  }
+
+  void ZRLEDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
+                             const PixelFormat& pf) {
+    zlib.run(is, [&](rdr::InStream* zis) { readTiles(r, zis, handler, pf); });
+  }
+
+}
