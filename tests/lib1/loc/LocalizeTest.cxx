@@ -5,9 +5,9 @@
 #include "lib1/plat/Messages.h"
 #include "lib1/rdr/Exception.h"
 
-#include "LogCapture.h"
 #include "tests/support/ScratchDir.h"
 
+#include "LogCapture.h"
 #include "Names.h"
 
 #include <gtest/gtest.h>
