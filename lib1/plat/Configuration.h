@@ -60,6 +60,7 @@ namespace plat {
     bool setPart(const char* name, int nameLength, const char* value, int priority);
     void addChild(Configuration* child, bool add);
     void addAlias(const char* aliasName, ParameterAlias* alias);
+    const std::map<String, ParameterAlias*, StrCaseLess>& getAliases() const { return aliases; }
     void copyValues(const Configuration& source, bool recursive);
     bool sameValues(const Configuration& other) const;
     void logValues() const;
