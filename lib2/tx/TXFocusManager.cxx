@@ -1,0 +1,48 @@
+#include "lib2/tx/TXFocusManager.h"
+
+#include "lib2/tx/TXUtil.h"
+#include "lib2/tx/TXWindow.h"
+
+namespace tx {
+
+  void TXFocusManager::setWindow(TXWindow* w) {
+    window = w;
+    chained = window->setEventHandler(this);
+  }
+
+  void TXFocusManager::setDefaultChild(Child* child) {
+    defaultChild = child;
+    if (!currentChild) currentChild = child;
+  }
+
+  void TXFocusManager::setFocusChild(Child* child, bool take) {
+    if (take) {
+      if (child == currentChild) return;
+      if (currentChild && !currentChild->canLoseFocus()) return;
+    } else {
+      if (child != currentChild || child == defaultChild) return;
+      child = defaultChild;
+    }
+    if (child && appHasFocus()) {
+      if (TXWindow* w = child->getFocusWindow()) w->setInputFocus(CurrentTime);
+    }
+    currentChild = child;
+  }
+
+  void TXFocusManager::focusCurrent(Time time) {
+    if (!currentChild) return;
+    if (TXWindow* w = currentChild->getFocusWindow()) w->setInputFocus(time);
+  }
+
+  void TXFocusManager::handleEvent(TXWindow* w, XEvent* event) {
+    if (w == window) {
+      if (event->type == FocusIn && event->xfocus.mode == NotifyGrab)
+        focusCurrent(CurrentTime);
+      else if (event->type == ClientMessage && event->xclient.message_type == atomWmProtocols() &&
+               static_cast<Atom>(event->xclient.data.l[0]) == atomWmTakeFocus())
+        focusCurrent(event->xclient.data.l[1]);
+    }
+    if (chained) chained->handleEvent(w, event);
+  }
+
+}
