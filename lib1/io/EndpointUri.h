@@ -1,0 +1,42 @@
+#ifndef LIB1_IO_ENDPOINTURI_H
+#define LIB1_IO_ENDPOINTURI_H
+
+#include "lib1/plat/String.h"
+
+#include <map>
+
+namespace io {
+
+  // [scheme://][user[:password]@]host[/path][?query][#fragment], where host
+  // is an endpoint text. Absent parts are null; path is "" when the text
+  // has none. User and password are %-decoded; path, query and fragment are
+  // kept as written. Throws EndpointInvalid.
+  class EndpointUri {
+  public:
+    explicit EndpointUri(const char* text);
+
+    plat::String scheme;
+    plat::String user;
+    plat::String password;
+    plat::String host;
+    plat::String path;
+    plat::String query;
+    plat::String fragment;
+  };
+
+  // The name=value pairs of a query separated by '&' or ';', %-decoded with
+  // '+' as a space; each name at most once. Throws EndpointInvalid.
+  class UriQueryMap : public std::map<plat::String, plat::String, plat::StrLess> {
+  public:
+    explicit UriQueryMap(const char* query);
+  };
+
+  plat::String uriEncode(const char* text);
+  plat::String uriDecode(const char* text, bool plusIsSpace);
+
+  // "/path" (one leading '/'), followed by "?query" when a query is given.
+  plat::String uriPathAndQuery(const char* path, const char* query = nullptr);
+
+}
+
+#endif
