@@ -1,0 +1,81 @@
+#ifndef LIBS_RFB_CPROTO_H
+#define LIBS_RFB_CPROTO_H
+
+#include "lib2/rfb/Rect.h"
+#include "libs/rfb/Decoder.h"
+#include "libs/rfb/Proto.h"
+
+#include <map>
+#include <memory>
+
+namespace rfb {
+
+  class CConnection;
+  class CMsgWriter;
+  class Cursor;
+  class CursorWithAlpha;
+  class CursorWithMask;
+
+  // The client's protocol object: the readers of rectangles, colour maps,
+  // bell and ServerInit, and the decoders of one connection. Subclasses
+  // per version add the security stage, the dispatch and the writer.
+  class CProto : public Proto {
+  public:
+    CProto(CConnection* conn, rdr::InStream* is);
+    ~CProto() override;
+
+    virtual void startSecurity() {}
+    // The security stage runs here; without one the connection waits.
+    virtual bool processSecurityMsg() { return false; }
+    virtual bool processInitExtsMsg() { return processNormalMsg(); }
+    virtual bool processServerInitMsg() { return processNormalMsg(); }
+    // Runs steps until one unit of input is complete (true) or more data is
+    // needed (false).
+    virtual bool processNormalMsg() = 0;
+    virtual void authenticated() {}
+    virtual CMsgWriter* writer() = 0;
+    virtual void inStreamChanged() = 0;
+    virtual void outStreamChanged() = 0;
+    virtual void setState(Step step) = 0;
+    void gotoState(Step step) override { setState(step); }
+
+    // Throws "bad desktop size %dx%d" outside 1..32767 or above
+    // _MaxDesktopArea pixels.
+    static void checkDesktopSize(int width, int height);
+
+    uint8_t securityFlags;
+
+  protected:
+    // Message types 1, 2 and 3; false for any other.
+    bool dispatchCommonMsg(int type);
+    bool readRectHeader();
+    bool readServerInit();
+
+    CConnection* cconn;
+
+  private:
+    Decoder* decoder(int encoding);
+    bool readRect();
+    bool readCopyRect();
+    bool readRectBody();
+    bool readCursorPixels();
+    bool readCursorMask();
+    bool readAlphaCursorHeader();
+    bool readAlphaCursorPixels();
+    void handOverCursor(std::shared_ptr<Cursor> cursor);
+    bool readColourMap();
+    bool readBell();
+
+    std::map<int, std::unique_ptr<Decoder>> decoders;
+    DecoderBuffer decoderBuffer;
+    Rect rect;
+    int encoding;
+    std::shared_ptr<CursorWithMask> cursor;
+    std::shared_ptr<CursorWithAlpha> alphaCursor;
+    int alphaCursorEncoding;
+    ByteReader maskReader;
+  };
+
+}
+
+#endif

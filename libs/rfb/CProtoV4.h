@@ -1,0 +1,44 @@
+#ifndef LIBS_RFB_CPROTOV4_H
+#define LIBS_RFB_CPROTOV4_H
+
+#include "libs/rfb/CMsgWriterV4.h"
+#include "libs/rfb/CProto.h"
+
+#include <memory>
+
+namespace rdr { class InStreamV4; }
+
+namespace rfb {
+
+  // Versions 4.0 and 4.1: after authentication every message is framed and
+  // begins with a 16-bit type.
+  class CProtoV4 : public CProto {
+  public:
+    explicit CProtoV4(CConnection* conn);
+    ~CProtoV4() override;
+
+    bool canSync() override;
+    bool processNormalMsg() override;
+    void authenticated() override;
+    CMsgWriter* writer() override { return writer_.get(); }
+    void inStreamChanged() override;
+    void outStreamChanged() override;
+    void setState(Step s) override { step_ = s; }
+
+  private:
+    bool awaitMsg();
+    bool readMsgType();
+    bool endMsg();
+    bool readUpdateStart();
+    bool readUpdateEnd();
+
+    std::unique_ptr<CMsgWriterV4> writer_;
+    std::unique_ptr<rdr::InStreamV4> framed;
+    Step step_;
+    Step idleStep;
+    Step endStep;
+  };
+
+}
+
+#endif

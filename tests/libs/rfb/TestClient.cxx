@@ -1,0 +1,218 @@
+#include "tests/libs/rfb/TestClient.h"
+
+#include "lib1/plat/String.h"
+#include "lib2/rfb/Cursor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rfbtest {
+
+  Bytes MemIo::takeOutput() {
+    Bytes bytes(out.data(), out.data() + out.length());
+    out.clear();
+    return bytes;
+  }
+
+  std::string rectText(const rfb::Rect& r) {
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" +
+           std::to_string(r.tl.x) + "+" + std::to_string(r.tl.y);
+  }
+
+  RecordingCallback::RecordingCallback() : rfb::RenderingHandler(&framebuffer), colourMap(0) {}
+
+  void RecordingCallback::peerClose(rfb::Connection*, const rfb::ConnClose& c) {
+    add(std::string("peerClose ") + c.message + " [" + c.typeName() + "] " +
+        std::to_string(c.reason));
+  }
+
+  void RecordingCallback::serverCutText(rfb::Connection*, int length, const char* text) {
+    add("cutText " + std::to_string(length) + " " + std::string(text, static_cast<size_t>(length)));
+  }
+
+  void RecordingCallback::setDesktopSize(rfb::Connection*, const rfb::Point& size) {
+    add("desktopSize " + std::to_string(size.x) + "x" + std::to_string(size.y));
+    framebuffer.setSize(size);
+  }
+
+  void RecordingCallback::setPixelFormat(rfb::Connection*, const rfb::PixelFormat& pf) {
+    add("pixelFormat " + std::to_string(pf.bpp));
+    framebuffer.setPF(pf);
+  }
+
+  void RecordingCallback::setDesktopName(rfb::Connection*, const char* name) {
+    add(std::string("desktopName ") + name);
+  }
+
+  void RecordingCallback::beginRect(rfb::Connection*, const rfb::Rect& r, int encoding) {
+    add("beginRect " + rectText(r) + " " + std::to_string(encoding));
+  }
+
+  void RecordingCallback::endRect(rfb::Connection*, const rfb::Rect& r, int encoding) {
+    add("endRect " + rectText(r) + " " + std::to_string(encoding));
+  }
+
+  void RecordingCallback::copyRect(rfb::Connection*, const rfb::Rect& r, const rfb::Point& offset) {
+    add("copyRect " + rectText(r) + " by " + std::to_string(offset.x) + "," +
+        std::to_string(offset.y));
+  }
+
+  void RecordingCallback::setColourMapEntries(rfb::Connection*, int first, int count) {
+    add("colourMap " + std::to_string(first) + " " + std::to_string(count));
+  }
+
+  void RecordingCallback::setCursor(rfb::Connection*, const std::shared_ptr<rfb::Cursor>& c) {
+    cursor = c;
+    add(c ? "cursor " + rectText(c->image.getRect()) : std::string("cursor none"));
+  }
+
+  rfb::RenderingHandler* RecordingCallback::getRenderingHandler(rfb::Connection*,
+                                                                const rfb::Rect& r) {
+    add("handler " + rectText(r));
+    return withHandler ? this : nullptr;
+  }
+
+  void RecordingCallback::rectDamaged(const rfb::Rect& r) {
+    add("damaged " + rectText(r));
+  }
+
+  TestClient::TestClient(const char* maxVersion) : conn(&cb) {
+    conn.ioConnected(&io);
+    if (maxVersion) conn.setMaxProtocolVersion(maxVersion);
+    conn.start();
+  }
+
+  void TestClient::pump() {
+    while (conn.processMsg()) {
+    }
+  }
+
+  void TestClient::feed(const Bytes& bytes) {
+    io.in.write(bytes.data(), bytes.size());
+    pump();
+  }
+
+  void TestClient::feedBytewise(const Bytes& bytes) {
+    for (uint8_t b : bytes) {
+      io.in.write(&b, 1);
+      pump();
+    }
+  }
+
+  void TestClient::toNormal(const std::string& versionLine, int width, int height,
+                            const WirePixelFormat& format) {
+    feed(Bytes(versionLine.begin(), versionLine.end()));
+    conn.authSuccess();
+    bool framed = conn.majorVersion() >= 4;
+    Bytes init = serverInit(width, height, format, "desk", !framed);
+    if (framed) {
+      WireWriter msg;
+      msg.u16(16).bytes(init);
+      init = frame(msg.take());
+    }
+    feed(init);
+    io.takeOutput();
+    cb.events.clear();
+  }
+
+  Bytes serverInit(int width, int height, const WirePixelFormat& format, const std::string& name,
+                   bool longName) {
+    WireWriter w;
+    w.u16(width).u16(height);
+    format.write(w);
+    if (longName) w.string32(name); else w.string8(name);
+    return w.take();
+  }
+
+  Bytes frame(const Bytes& payload) {
+    WireWriter w;
+    size_t done = 0;
+    do {
+      size_t n = std::min<size_t>(payload.size() - done, 0x7fff);
+      bool last = done + n == payload.size();
+      w.u16((last ? 0x8000 : 0) | static_cast<unsigned>(n)).bytes(payload.data() + done, n);
+      done += n;
+    } while (done < payload.size());
+    return w.take();
+  }
+
+  ServerScript& ServerScript::message(int type, const Bytes& body) {
+    WireWriter w;
+    if (framed) {
+      w.u16(static_cast<unsigned>(type)).bytes(body);
+      Bytes framedMsg = frame(w.take());
+      bytes.insert(bytes.end(), framedMsg.begin(), framedMsg.end());
+    } else {
+      bytes.push_back(static_cast<uint8_t>(type));
+      bytes.insert(bytes.end(), body.begin(), body.end());
+    }
+    return *this;
+  }
+
+  ServerScript& ServerScript::update(const std::vector<ScriptRect>& rects) {
+    if (framed) {
+      message(4, {});
+      for (const ScriptRect& r : rects) {
+        WireWriter w;
+        w.u16(r.x).u16(r.y).u16(r.w).u16(r.h).bytes(r.body);
+        message(0x8000 | (r.encoding & 0x7fff), w.take());
+      }
+      message(5, {});
+    } else {
+      WireWriter w;
+      w.u8(0).u16(static_cast<unsigned>(rects.size()));
+      for (const ScriptRect& r : rects)
+        w.u16(r.x).u16(r.y).u16(r.w).u16(r.h).s32(r.encoding).bytes(r.body);
+      message(0, w.take());
+    }
+    return *this;
+  }
+
+  Bytes reframe(const Bytes& frames) {
+    Bytes out, message;
+    size_t at = 0;
+    while (at + 2 <= frames.size()) {
+      unsigned header = frames[at] << 8 | frames[at + 1];
+      size_t n = std::min<size_t>(header & 0x7fff, frames.size() - at - 2);
+      message.insert(message.end(), frames.begin() + at + 2, frames.begin() + at + 2 + n);
+      at += 2 + n;
+      if (header & 0x8000) {
+        Bytes framed = frame(message);
+        out.insert(out.end(), framed.begin(), framed.end());
+        message.clear();
+      }
+    }
+    return out;
+  }
+
+  std::vector<std::string> withoutRepeatedHandlers(std::vector<std::string> events) {
+    auto repeated = [](const std::string& a, const std::string& b) {
+      return a == b && a.compare(0, 8, "handler ") == 0;
+    };
+    events.erase(std::unique(events.begin(), events.end(), repeated), events.end());
+    return events;
+  }
+
+  LogCapture::LogCapture(const char* writerName) : plat::Logger("capture"), writer(nullptr) {
+    for (plat::LogWriter* w = plat::LogWriter::first(); w; w = w->next)
+      if (strcmp(w->name, writerName) == 0) writer = w;
+    savedTarget = writer ? writer->target : nullptr;
+    savedLevel = writer ? writer->level : 0;
+    if (writer) writer->setLogger(this, 100);
+  }
+
+  LogCapture::~LogCapture() {
+    if (writer) writer->setLogger(savedTarget, savedLevel);
+  }
+
+  void LogCapture::write(int, const char*, const char* text) {
+    lines.push_back(text);
+  }
+
+  bool LogCapture::contains(const std::string& text) const {
+    for (const std::string& line : lines)
+      if (line == text) return true;
+    return false;
+  }
+
+}

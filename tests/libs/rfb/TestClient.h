@@ -1,0 +1,158 @@
+#ifndef TESTS_LIBS_RFB_TESTCLIENT_H
+#define TESTS_LIBS_RFB_TESTCLIENT_H
+
+#include "lib1/io/Io.h"
+#include "lib1/plat/LogWriter.h"
+#include "lib1/rdr/CircularInStream.h"
+#include "lib1/rdr/MemOutStream.h"
+#include "lib2/rfb/ColourMap.h"
+#include "lib2/rfb/ManagedPixelBuffer.h"
+#include "libs/rfb/CConnCallback.h"
+#include "libs/rfb/CConnection.h"
+#include "libs/rfb/IdList.h"
+#include "libs/rfb/RenderingHandler.h"
+#include "tests/support/WirePixelFormat.h"
+#include "tests/support/WireWriter.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rfbtest {
+
+  using zortest::Bytes;
+  using zortest::WireWriter;
+  using zortest::WirePixelFormat;
+
+  // A connection over memory: input the test feeds, output it reads.
+  class MemIo : public io::Io {
+  public:
+    MemIo() : in(1 << 20) {
+      inStream = &in;
+      outStream = &out;
+    }
+    void setHandler(io::IoHandler*, bool) override {}
+    void shutdown(bool, bool) override {}
+    const char* displayName() override { return "memory"; }
+    const char* peerEndpoint() override { return "memory:1"; }
+    const char* peerAddress() override { return "memory"; }
+    const char* myEndpoint() override { return "memory:0"; }
+    void setTimeout(int ms) override { timeout = ms; }
+
+    // Everything written since the last call.
+    Bytes takeOutput();
+
+    rdr::CircularInStream in;
+    rdr::MemOutStream out;
+    int timeout = -1;
+  };
+
+  // Records every report of the connection as one line of text.
+  class RecordingCallback : public rfb::CConnCallback, public rfb::RenderingHandler {
+  public:
+    RecordingCallback();
+
+    void versionChosen(rfb::Connection*) override { add("versionChosen"); }
+    void authSuccess(rfb::Connection*) override { add("authSuccess"); }
+    void peerClose(rfb::Connection*, const rfb::ConnClose& c) override;
+    void serverCutText(rfb::Connection*, int length, const char* text) override;
+    void serverInit(rfb::Connection*) override { add("serverInit"); }
+    void setDesktopSize(rfb::Connection*, const rfb::Point& size) override;
+    void setPixelFormat(rfb::Connection*, const rfb::PixelFormat& pf) override;
+    void setDesktopName(rfb::Connection*, const char* name) override;
+    void bell(rfb::Connection*) override { add("bell"); }
+    void beginRect(rfb::Connection*, const rfb::Rect& r, int encoding) override;
+    void endRect(rfb::Connection*, const rfb::Rect& r, int encoding) override;
+    void copyRect(rfb::Connection*, const rfb::Rect& r, const rfb::Point& offset) override;
+    void framebufferUpdateStart(rfb::Connection*) override { add("updateStart"); }
+    void framebufferUpdateEnd(rfb::Connection*) override { add("updateEnd"); }
+    void setColourMapEntries(rfb::Connection*, int first, int count) override;
+    void setCursor(rfb::Connection*, const std::shared_ptr<rfb::Cursor>& cursor) override;
+    rfb::ManagedColourMap* getColourMap(rfb::Connection*) override {
+      return withColourMap ? &colourMap : nullptr;
+    }
+    rfb::RenderingHandler* getRenderingHandler(rfb::Connection*, const rfb::Rect& r) override;
+    void getCipherSuites(rfb::Connection*, rfb::IdList& list, uint8_t&) override { list = suites; }
+
+    void rectDamaged(const rfb::Rect& r) override;
+
+    void add(const std::string& line) { events.push_back(line); }
+    // The framebuffer follows the desktop size in the connection's format.
+    rfb::ManagedPixelBuffer framebuffer;
+    rfb::ManagedColourMap colourMap;
+    bool withColourMap = true;
+    bool withHandler = true;
+    rfb::IdList suites;
+    std::shared_ptr<rfb::Cursor> cursor;
+    std::vector<std::string> events;
+  };
+
+  std::string rectText(const rfb::Rect& r);
+
+  // A client connection on a MemIo, driven as the session drives it.
+  class TestClient {
+  public:
+    explicit TestClient(const char* maxVersion = nullptr);
+
+    // Feeds the bytes at once, or one at a time with a pass after each,
+    // and runs the connection until it waits for data.
+    void feed(const Bytes& bytes);
+    void feedBytewise(const Bytes& bytes);
+    void pump();
+
+    // The version line, then authentication as the security stage would
+    // report it, then ServerInit: the connection is in its normal state.
+    void toNormal(const std::string& versionLine, int width = 64, int height = 48,
+                  const WirePixelFormat& format = WirePixelFormat::rgb888());
+
+    RecordingCallback cb;
+    MemIo io;
+    rfb::CConnection conn;
+  };
+
+  // ServerInit of a 3.x or framed 4.x connection (without the frame).
+  Bytes serverInit(int width, int height, const WirePixelFormat& format, const std::string& name,
+                   bool longName);
+  // One framed message of RFB 4: frame headers and the payload.
+  Bytes frame(const Bytes& payload);
+  // The same messages framed as frame() does, however the writer cut them.
+  Bytes reframe(const Bytes& frames);
+  // The events with repeated requests for a rendering handler dropped: a
+  // rectangle body read again after a shortage of data asks again.
+  std::vector<std::string> withoutRepeatedHandlers(std::vector<std::string> events);
+
+  // Server messages in the form of a version: a type byte on RFB 3, one
+  // frame with a 16-bit type on RFB 4.
+  struct ScriptRect {
+    int x, y, w, h, encoding;
+    Bytes body;
+  };
+  class ServerScript {
+  public:
+    explicit ServerScript(bool framed) : framed(framed) {}
+    ServerScript& message(int type, const Bytes& body);
+    ServerScript& update(const std::vector<ScriptRect>& rects);
+
+    bool framed;
+    Bytes bytes;
+  };
+
+  // Collects the lines of one log writer while it lives.
+  class LogCapture : public plat::Logger {
+  public:
+    explicit LogCapture(const char* writerName);
+    ~LogCapture() override;
+    void write(int level, const char* logName, const char* text) override;
+    bool contains(const std::string& text) const;
+
+    std::vector<std::string> lines;
+
+  private:
+    plat::LogWriter* writer;
+    plat::Logger* savedTarget;
+    int savedLevel;
+  };
+
+}
+
+#endif
