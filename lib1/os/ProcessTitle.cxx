@@ -1,0 +1,82 @@
+#include "lib1/os/ProcessTitle.h"
+
+#include "lib1/os/AppInfo.h"
+#include "lib1/plat/DString.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+  char* areaStart = nullptr;
+  size_t areaLength = 0;
+  char** secondArg = nullptr;
+  bool environmentMoved = false;
+
+  // Walks texts that follow one another without a gap from next on.
+  void extendArea(char** texts, char*& next) {
+    for (int i = 0; texts[i] && texts[i] == next; i++) {
+      size_t length = strlen(texts[i]) + 1;
+      areaLength += length;
+      next += length;
+    }
+  }
+
+  // The environment's texts may lie in the area about to be overwritten.
+  void moveEnvironment() {
+    if (environmentMoved) return;
+    environmentMoved = true;
+    size_t count = 0;
+    while (environ[count]) count++;
+    // Kept for the process's life, as the environment must be.
+    char** copy = new char*[count + 1];
+    for (size_t i = 0; i < count; i++) copy[i] = strdup(environ[i]);
+    copy[count] = nullptr;
+    environ = copy;
+  }
+
+}
+
+namespace os {
+
+  void initProcessTitle(char** argv) {
+    areaStart = nullptr;
+    areaLength = 0;
+    secondArg = nullptr;
+    if (!argv || !argv[0]) return;
+    areaStart = argv[0];
+    char* next = argv[0];
+    extendArea(argv, next);
+    if (argv[1] && areaLength > 0) secondArg = &argv[1];
+    if (environ) extendArea(environ, next);
+  }
+
+  void setProcessTitle(const char* format, ...) {
+    plat::DString title;
+    va_list ap;
+    va_start(ap, format);
+    if (format[0] == '-') {
+      title.vappendFormat(format + 1, ap);
+    } else {
+      title.appendFormat("%s: ", AppInfo::app());
+      title.vappendFormat(format, ap);
+    }
+    va_end(ap);
+    if (!areaStart || areaLength == 0) return;
+
+    moveEnvironment();
+    if (secondArg) *secondArg = nullptr;
+    size_t n = strlen(title.str());
+    if (n > areaLength - 1) n = areaLength - 1;
+    memcpy(areaStart, title.str(), n);
+    memset(areaStart + n, 0, areaLength - n);
+
+    char name[16];
+    strncpy(name, title.str(), 15);
+    name[15] = '\0';
+    prctl(PR_SET_NAME, name, 0, 0, 0);
+  }
+
+}

@@ -1,0 +1,19 @@
+#ifndef LIB1_OS_PROCESSTITLE_H
+#define LIB1_OS_PROCESSTITLE_H
+
+#include "lib1/plat/Exception.h"
+
+// The title process lists show, written over the program's own argument
+// area.
+namespace os {
+
+  // The first statement of main, before anything changes the arguments or
+  // the environment: records how far the argument area reaches.
+  void initProcessTitle(char** argv);
+  // "<app>: <text>", or the text alone when the format begins with '-'.
+  // Cut to the argument area, and to 15 bytes for the kernel's name.
+  void setProcessTitle(const char* format, ...) PLAT_PRINTF(1, 2);
+
+}
+
+#endif
