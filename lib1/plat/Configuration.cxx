@@ -21,17 +21,6 @@ namespace {
     return strcasecmp(a->getName(), b->getName()) < 0;
   }
 
-  // Until the log module lists its writers itself, usage lists them here.
-  void printLogNames(int width, FILE* out) {
-    plat::DString d;
-    for (plat::LogWriter* w = plat::LogWriter::first(); w; w = w->next) {
-      if (!d.empty()) d.append(", ");
-      d.append(w->name);
-    }
-    d.wrap(width - 2, 2);
-    if (!d.empty()) fprintf(out, "  %s\n", d.str());
-  }
-
 }
 
 namespace plat {
@@ -299,8 +288,9 @@ namespace plat {
     printParameters(all, showDefaults, stdout, 79, 14);
     if (all) {
       printf("\n%s\n", PLAT_TEXT("plat_configuration_log_names_title"));
-      printLogNames(79, stdout);
+      LogWriter::printNames(79, stdout);
       printf("\n%s\n", PLAT_TEXT("plat_configuration_log_dests_title"));
+      Logger::printNames(stdout);
     }
     fflush(stdout);
   }

@@ -1,0 +1,247 @@
+#include "lib1/plat/Logger_file.h"
+#include "lib1/plat/ConfigParameter.h"
+#include "lib1/plat/DString.h"
+#include "lib1/plat/File.h"
+#include "lib1/plat/Mutex.h"
+#include "lib1/plat/Path.h"
+#include "lib1/plat/Time.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+  plat::StringParameter logDirParam("LogDir", plat::TextKey("plat_param_logdir"), "", false);
+  plat::StringParameter logFileParam("LogFile", plat::TextKey("plat_param_logfile"), "", false);
+  plat::BoolParameter compactLogParam(
+    "CompactLog",
+    "Whether to produce more compact logging lines for readability.  "
+    "Also produces times in local timezone instead of UTC",
+    false, true);
+
+  // Shared by every file destination. Never destroyed: threads and static
+  // destructors may still log while the program ends.
+  struct SharedState {
+    plat::Mutex mutex;
+    plat::String banner;
+    bool dupStderr = false;
+  };
+  SharedState& shared() {
+    static SharedState* state = new SharedState;
+    return *state;
+  }
+
+  plat::String shortHostName() {
+    char name[257];
+    if (gethostname(name, sizeof(name)) != 0) name[0] = '\0';
+    name[sizeof(name) - 1] = '\0';
+    if (char* dot = strchr(name, '.')) *dot = '\0';
+    return plat::String(name);
+  }
+
+  // Follows LogDir and LogFile while file logging is on.
+  class FileLoggerMgr : public plat::ParameterChangedCallback {
+  public:
+    explicit FileLoggerMgr(plat::Logger_file* l) : logger(l), enabled(true) {
+      logDirParam.addCallback(this);
+      logFileParam.addCallback(this);
+    }
+    ~FileLoggerMgr() override {
+      logDirParam.removeCallback(this);
+      logFileParam.removeCallback(this);
+    }
+
+    void parameterChanged(plat::ConfigParameter*, int) override {
+      if (enabled) logger->setPath(path().str());
+    }
+
+    void setEnabled(bool on) {
+      enabled = on;
+      if (on) logger->setPath(path().str());
+      else logger->setPath(nullptr);
+    }
+
+  private:
+    static plat::DString path() {
+      plat::DString file(logFileParam.getValueText(), nullptr, true);
+      if (file.str()[0] == '/') return file;
+      plat::DString dir(logDirParam.getValueText(), nullptr, true);
+      if (plat::endsWith(dir.str(), "/")) return plat::DString(plat::DString::Fmt(), "%s%s", dir.str(), file.str());
+      return plat::DString(plat::DString::Fmt(), "%s%c%s", dir.str(), '/', file.str());
+    }
+
+    plat::Logger_file* logger;
+    bool enabled;
+  };
+
+  // Made on first use; ends before the writers made by static initialisers,
+  // the manager before the destination it follows.
+  struct Destinations {
+    ~Destinations() {
+      manager.reset();
+      file.reset();
+      standardError.reset();
+    }
+    std::unique_ptr<plat::Logger_file> standardError;
+    std::unique_ptr<plat::Logger_file> file;
+    std::unique_ptr<FileLoggerMgr> manager;
+  };
+  Destinations& destinations() {
+    static Destinations d;
+    return d;
+  }
+
+  int priorityOf(int level) {
+    return 11 + (level > 0) + (level > 5) + (level > 10) + (level > 30);
+  }
+
+}
+
+namespace plat {
+
+  Logger_file::Logger_file(const char* loggerName, const char* program, FILE* stream)
+    : Logger(loggerName), programName(strDup(program ? program : "")), bannerWritten(false),
+      opening(false) {
+    setFile(stream);
+  }
+
+  Logger_file::~Logger_file() {
+    unregister();
+    MutexLock lock(shared().mutex);
+    closeStream();
+  }
+
+  // A failed close is logged by the handle; the line it writes comes back
+  // here and must find no stream that is half closed.
+  void Logger_file::closeStream() {
+    bool owned = file.isOwned();
+    FilePtr closing(file.release(), owned);
+  }
+
+  void Logger_file::setFile(FILE* stream) {
+    MutexLock lock(shared().mutex);
+    path = nullptr;
+    bannerWritten = false;
+    closeStream();
+    file.reset(stream, false);
+  }
+
+  void Logger_file::setPath(const char* newPath) {
+    MutexLock lock(shared().mutex);
+    if (newPath == nullptr ? path.isNull() : !path.isNull() && strcmp(path, newPath) == 0) return;
+    path = strDup(newPath);
+    bannerWritten = false;
+    closeStream();
+  }
+
+  bool Logger_file::openFile() {
+    MutexLock lock(shared().mutex);
+    if (file.get()) return true;
+    if (path.isNull() || !*path || opening) return false;
+    // Whatever logs while the file is being made must not open it again.
+    opening = true;
+    try {
+      mkDirs(dirName(path), true, false);
+      // Only a file is moved aside: a directory at the path stays where it is.
+      struct stat st;
+      if (lstat(path, &st) == 0 && !S_ISDIR(st.st_mode))
+        tryRename(path, DString(DString::Fmt(), "%s.bak", path.get()).str());
+      // Log lines show hosts, users and paths: the file is private.
+      int fd = openNoInherit(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd >= 0) {
+        FILE* f = fdopen(fd, "w");
+        if (f) {
+          file.reset(f, true);
+          if (shared().dupStderr) dup2(fd, 2);
+        } else {
+          close(fd);
+        }
+      }
+    } catch (const Exception&) {
+    }
+    opening = false;
+    return file.get() != nullptr;
+  }
+
+  void Logger_file::writeBanner() {
+    MutexLock lock(shared().mutex);
+    if (shared().banner.isNull() || bannerWritten || !file.get()) return;
+    DString text;
+    text.append(shared().banner);
+    text.wrap(79, 0);
+    fprintf(file, "%s\n", text.str());
+    bannerWritten = true;
+  }
+
+  void Logger_file::write(int level, const char* logName, const char* text) {
+    MutexLock lock(shared().mutex);
+    if (!file.get() && !openFile()) return;
+    writeBanner();
+    int64_t t = now();
+    int ms = static_cast<int>((t / ticksPerMs) % 1000);
+    struct tm tm;
+    DString stamp;
+    if (compactLogParam) {
+      localTime(&tm, t);
+      appendTime(stamp, "%H:%M:%S", &tm);
+      stamp.appendFormat(".%03d", ms);
+      fprintf(file, "%s %s: %s\n", stamp.str(), logName, text);
+    } else {
+      utcTime(&tm, t);
+      appendTime(stamp, "%Y-%m-%dT%H:%M:%S", &tm);
+      stamp.appendFormat(".%03d", ms);
+      fprintf(file, "<%d> %sZ %s %s[%llu]: %s: %s\n", priorityOf(level), stamp.str(),
+              shortHostName().get(), programName.get(),
+              static_cast<unsigned long long>(getpid()), logName, text);
+    }
+    fflush(file);
+  }
+
+  void Logger_file::checkReplaced() {
+    MutexLock lock(shared().mutex);
+    if (path.isNull() || !file.get()) return;
+    struct stat named, open;
+    if (stat(path, &named) == 0 && fstat(fileno(file), &open) == 0 &&
+        named.st_dev == open.st_dev && named.st_ino == open.st_ino)
+      return;
+    closeStream();
+    bannerWritten = false;
+    openFile();
+  }
+
+  void Logger_file::setBanner(const char* text) {
+    MutexLock lock(shared().mutex);
+    String& banner = shared().banner;
+    if (text == nullptr ? banner.isNull() : !banner.isNull() && strcmp(banner, text) == 0) return;
+    banner = strDup(text);
+  }
+
+  void Logger_file::setDupStderr(bool dup) {
+    MutexLock lock(shared().mutex);
+    shared().dupStderr = dup;
+  }
+
+  void Logger_file::initStderr(const char* program) {
+    Destinations& d = destinations();
+    if (!d.standardError) d.standardError.reset(new Logger_file("stderr", program, stderr));
+  }
+
+  void Logger_file::initFile(const char* program) {
+    Destinations& d = destinations();
+    if (d.file) return;
+    d.file.reset(new Logger_file("file", program, nullptr));
+    d.manager.reset(new FileLoggerMgr(d.file.get()));
+    d.manager->setEnabled(true);
+  }
+
+  void Logger_file::enableFileLog(bool enable) {
+    Destinations& d = destinations();
+    if (d.manager) d.manager->setEnabled(enable);
+  }
+
+  Logger_file* Logger_file::fileDestination() { return destinations().file.get(); }
+
+}

@@ -1,0 +1,292 @@
+#include "lib1/plat/Configuration.h"
+#include "lib1/plat/Exception.h"
+#include "lib1/plat/Logger_file.h"
+#include "tests/support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+  using zortest::ScratchDir;
+
+  std::vector<std::string> linesOf(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+
+  // Sets global parameters for one test and puts their built-in values back.
+  struct Params {
+    void set(const char* name, const char* value) {
+      ASSERT_TRUE(plat::Configuration::global()->set(name, value, plat::PreferencePriority)) << name;
+      names.push_back(name);
+    }
+    ~Params() {
+      for (const std::string& n : names)
+        plat::Configuration::global()->get(n.c_str())->unset(plat::PreferencePriority);
+    }
+    std::vector<std::string> names;
+  };
+
+  // Whether text begins with the shape, where 'd' stands for any digit.
+  bool hasShape(const std::string& text, const char* shape) {
+    size_t n = strlen(shape);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; i++)
+      if (shape[i] == 'd' ? !isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i]) return false;
+    return true;
+  }
+
+  // What follows the header of a full line ("<priority> <UTC time>Z <host>
+  // prog[<pid>]: "), or "<bad header>".
+  std::string afterFullHeader(const std::string& line, int priority) {
+    std::string start = "<" + std::to_string(priority) + "> ";
+    if (line.compare(0, start.size(), start) != 0) return "<bad header>";
+    std::string rest = line.substr(start.size());
+    if (!hasShape(rest, "dddd-dd-ddTdd:dd:dd.dddZ ")) return "<bad header>";
+    size_t hostEnd = rest.find(' ', 25);
+    if (hostEnd == std::string::npos) return "<bad header>";
+    std::string program = " prog[" + std::to_string(getpid()) + "]: ";
+    if (rest.compare(hostEnd, program.size(), program) != 0) return "<bad header>";
+    return rest.substr(hostEnd + program.size());
+  }
+
+}
+
+TEST(Logger_file, FullLineFormatPrioritiesAndPrivateFile) {
+  ScratchDir dir;
+  std::string path = dir.at("sub/deeper/t.log");
+  plat::Logger_file logger("lftest", "prog", nullptr);
+  logger.setPath(path.c_str());
+  plat::LogWriter w("LfFull");
+  w.setLogger(&logger, 110);
+  w.error("hello %d", 5);
+  w.info("status");
+  w.debug("detail");
+  w.verbose("more");
+  struct Case { int level; int priority; };
+  const Case cases[] = {{1, 12}, {5, 12}, {6, 13}, {10, 13}, {11, 14}, {30, 14}, {31, 15}};
+  for (const Case& c : cases) logger.write(c.level, "LfFull", std::to_string(c.level).c_str());
+
+  std::vector<std::string> lines = linesOf(path);
+  ASSERT_EQ(4u + sizeof(cases) / sizeof(cases[0]), lines.size());
+  EXPECT_EQ("LfFull: hello 5", afterFullHeader(lines[0], 11)) << lines[0];
+  EXPECT_EQ("LfFull: status", afterFullHeader(lines[1], 14)) << lines[1];
+  EXPECT_EQ("LfFull: detail", afterFullHeader(lines[2], 15)) << lines[2];
+  EXPECT_EQ("LfFull: more", afterFullHeader(lines[3], 15)) << lines[3];
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    EXPECT_EQ("LfFull: " + std::to_string(cases[i].level), afterFullHeader(lines[4 + i], cases[i].priority))
+      << lines[4 + i];
+  EXPECT_EQ(0600, ScratchDir::modeOf(path));
+  EXPECT_EQ(0700, ScratchDir::modeOf(dir.at("sub")));
+  EXPECT_EQ(0700, ScratchDir::modeOf(dir.at("sub/deeper")));
+}
+
+TEST(Logger_file, CompactLineHasLocalTimeNameAndText) {
+  ScratchDir dir;
+  Params params;
+  params.set("CompactLog", "1");
+  plat::Logger_file logger("lfcompact", "prog", nullptr);
+  logger.setPath(dir.at("c.log").c_str());
+  logger.write(30, "LfCompact", "short and sweet");
+  std::vector<std::string> lines = linesOf(dir.at("c.log"));
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_TRUE(hasShape(lines[0], "dd:dd:dd.ddd ")) << lines[0];
+  EXPECT_EQ("LfCompact: short and sweet", lines[0].substr(13));
+}
+
+TEST(Logger_file, ReopeningMovesTheOldFileAsideAndStartsWithTheBanner) {
+  ScratchDir dir;
+  std::string path = dir.at("t.log");
+  dir.write("t.log", "previous run\n", 0644);
+  dir.write("t.log.bak", "older run\n", 0644);
+  std::string banner = "Banner line one of a long banner text that must be wrapped because it runs "
+                       "past the seventy-nine columns of a terminal";
+  plat::Logger_file::setBanner(banner.c_str());
+
+  plat::Logger_file logger("lfbanner", "prog", nullptr);
+  logger.setPath(path.c_str());
+  logger.write(0, "LfBanner", "first");
+  logger.write(0, "LfBanner", "second");
+  EXPECT_EQ("previous run\n", ScratchDir::read(path + ".bak"));
+  std::vector<std::string> lines = linesOf(path);
+  ASSERT_EQ(4u, lines.size());
+  EXPECT_EQ(0u, banner.find(lines[0] + " " + lines[1]));
+  EXPECT_LE(lines[0].size(), 79u);
+  EXPECT_NE(std::string::npos, lines[2].find("LfBanner: first"));
+  EXPECT_NE(std::string::npos, lines[3].find("LfBanner: second"));
+  EXPECT_EQ(0600, ScratchDir::modeOf(path));
+
+  // Another path and back: the file is started afresh, keeping one old copy.
+  logger.setPath(dir.at("other.log").c_str());
+  logger.setPath(path.c_str());
+  logger.write(0, "LfBanner", "third");
+  EXPECT_NE(std::string::npos, ScratchDir::read(path + ".bak").find("LfBanner: second"));
+  lines = linesOf(path);
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_NE(std::string::npos, lines[2].find("LfBanner: third"));
+
+  // A given stream gets the banner before its first line as well.
+  FILE* stream = tmpfile();
+  {
+    plat::Logger_file given("lfstream", "prog", stream);
+    given.write(0, "LfStream", "to the stream");
+  }
+  rewind(stream);
+  char first[128] = "";
+  ASSERT_TRUE(fgets(first, sizeof(first), stream));
+  EXPECT_EQ(0u, banner.find(std::string(first, strlen(first) - 1)));
+  fclose(stream);
+  plat::Logger_file::setBanner(nullptr);
+}
+
+TEST(Logger_file, UnusablePathsDropMessages) {
+  ScratchDir dir;
+  dir.write("plain", "not a directory\n");
+  ASSERT_EQ(0, mkdir(dir.at("taken.log").c_str(), 0755));
+  plat::Logger_file logger("lfbad", "prog", nullptr);
+  EXPECT_FALSE(logger.openFile()) << "no path";
+  const std::string paths[] = {"", dir.at("plain/sub/t.log"), dir.at("taken.log")};
+  for (const std::string& p : paths) {
+    logger.setPath(p.c_str());
+    logger.write(0, "LfBad", "lost");
+    EXPECT_FALSE(logger.openFile()) << p;
+  }
+  EXPECT_EQ("not a directory\n", ScratchDir::read(dir.at("plain")));
+  EXPECT_EQ(0755, ScratchDir::modeOf(dir.at("taken.log"))) << "a directory is not moved aside";
+  EXPECT_EQ(-1, ScratchDir::modeOf(dir.at("taken.log.bak")));
+}
+
+TEST(Logger_file, CheckReplacedFollowsARotatedFile) {
+  ScratchDir dir;
+  std::string path = dir.at("r.log");
+  plat::Logger_file logger("lfrotate", "prog", nullptr);
+  logger.setPath(path.c_str());
+  logger.write(0, "LfRotate", "before");
+  logger.checkReplaced();
+  logger.write(0, "LfRotate", "same file");
+  EXPECT_EQ(2u, linesOf(path).size());
+
+  ASSERT_EQ(0, rename(path.c_str(), dir.at("r.log.1").c_str()));
+  logger.checkReplaced();
+  logger.write(0, "LfRotate", "after");
+  EXPECT_EQ(2u, linesOf(dir.at("r.log.1")).size());
+  std::vector<std::string> lines = linesOf(path);
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_NE(std::string::npos, lines[0].find("LfRotate: after"));
+}
+
+TEST(Logger_file, LinesFromSeveralThreadsStayWhole) {
+  ScratchDir dir;
+  std::string path = dir.at("mt.log");
+  plat::Logger_file logger("lfthreads", "prog", nullptr);
+  logger.setPath(path.c_str());
+  plat::LogWriter w("LfThreads");
+  w.setLogger(&logger, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&w, t] {
+      for (int i = 0; i < 200; i++) w.error("thread %d line %d %s", t, i, std::string(100, 'x').c_str());
+    });
+  for (std::thread& t : threads) t.join();
+  std::vector<std::string> lines = linesOf(path);
+  ASSERT_EQ(800u, lines.size());
+  std::vector<int> next(4, 0);
+  for (const std::string& l : lines) {
+    std::string rest = afterFullHeader(l, 11);
+    int t = -1, i = -1;
+    ASSERT_EQ(2, sscanf(rest.c_str(), "LfThreads: thread %d line %d", &t, &i)) << l;
+    ASSERT_TRUE(t >= 0 && t < 4) << l;
+    ASSERT_EQ(next[t]++, i) << l;
+    ASSERT_EQ(rest.size() - 100, rest.find(std::string(100, 'x'))) << l;
+  }
+}
+
+TEST(Logger_file, DuplicatedStandardErrorGoesToTheLogFile) {
+  ScratchDir dir;
+  std::string path = dir.at("dup.log");
+  int saved = dup(2);
+  plat::Logger_file::setDupStderr(true);
+  {
+    plat::Logger_file logger("lfdup", "prog", nullptr);
+    logger.setPath(path.c_str());
+    logger.write(0, "LfDup", "opened");
+    fputs("raw standard error\n", stderr);
+    fflush(stderr);
+  }
+  plat::Logger_file::setDupStderr(false);
+  dup2(saved, 2);
+  close(saved);
+  std::vector<std::string> lines = linesOf(path);
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_EQ("raw standard error", lines[1]);
+}
+
+TEST(Logger_file, FileLoggingFollowsLogDirLogFileAndTheSwitch) {
+  ScratchDir dir;
+  Params params;
+  setenv("ZOR_LOGTEST_DIR", dir.path().c_str(), 1);
+  plat::Logger_file::initStderr("prog");
+  plat::Logger_file::initFile("prog");
+  plat::Logger_file::enableFileLog(false);
+  plat::Logger_file* file = plat::Logger_file::fileDestination();
+  ASSERT_NE(nullptr, file);
+  EXPECT_EQ(file, plat::Logger::find("FILE"));
+  EXPECT_EQ(nullptr, file->getPath());
+
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  plat::Logger::printNames(out);
+  fclose(out);
+  std::string names(text, size);
+  free(text);
+  EXPECT_LT(names.find("  file\n"), names.find("  stderr\n")) << names;
+
+  params.set("LogFile", "a.log");
+  params.set("LogDir", dir.path().c_str());
+  EXPECT_EQ(nullptr, file->getPath()) << "nothing happens while file logging is off";
+  plat::Logger_file::enableFileLog(true);
+
+  struct Case { const char* logDir; std::string logFile; std::string path; };
+  const Case cases[] = {
+    {"$ZOR_LOGTEST_DIR", "a.log", dir.at("a.log")},
+    {"${ZOR_LOGTEST_DIR}/", "a.log", dir.at("a.log")},
+    {"/nowhere/at/all", dir.at("abs.log"), dir.at("abs.log")},
+    {"", "b.log", "/b.log"},
+  };
+  for (const Case& c : cases) {
+    params.set("LogDir", c.logDir);
+    params.set("LogFile", c.logFile.c_str());
+    EXPECT_EQ(c.path, file->getPath()) << c.logDir << " + " << c.logFile;
+  }
+
+  params.set("LogDir", dir.path().c_str());
+  params.set("LogFile", "app.log");
+  plat::LogWriter w("LfSwitch");
+  params.set("Log", "LfSwitch:file:30");
+  w.info("into the file");
+  plat::Logger_file::enableFileLog(false);
+  w.info("dropped while off");
+  EXPECT_EQ(nullptr, file->getPath());
+  std::vector<std::string> lines = linesOf(dir.at("app.log"));
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_EQ("LfSwitch: into the file", afterFullHeader(lines[0], 14)) << lines[0];
+
+  params.set("LogDir", "$ZOR_LOGTEST_UNSET_VARIABLE");
+  EXPECT_THROW(plat::Logger_file::enableFileLog(true), plat::Exception);
+  plat::Logger_file::enableFileLog(false);
+  unsetenv("ZOR_LOGTEST_DIR");
+}
