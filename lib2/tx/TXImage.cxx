@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -23,6 +24,25 @@ namespace {
     nullptr, 2, 6);
 
   int trailingZeros(unsigned long mask) { return mask ? __builtin_ctzl(mask) : 0; }
+
+  // X addresses image pixels with 16-bit coordinates, so nothing larger
+  // can ever be put on the screen.
+  const int maxImageSide = 32767;
+
+  void checkSize(int width, int height) {
+    if (width < 0 || height < 0 || width > maxImageSide || height > maxImageSide)
+      throw plat::ExceptionFmt("Invalid image size %dx%d", width, height);
+  }
+
+  // Zeroed pixel memory of width x height pixels; a size that cannot be
+  // had is an error, never a buffer without memory.
+  std::unique_ptr<uint8_t[]> allocatePixels(int width, int height, int bpp) {
+    size_t bytes = rfb::ManagedPixelBuffer::bytesFor(width, height, bpp);
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes ? bytes : 1]());
+    if (!pixels)
+      throw plat::ExceptionFmt("Not enough memory for an image of %dx%d", width, height);
+    return pixels;
+  }
 
 }
 
@@ -72,15 +92,14 @@ TXImage::TXImage(rfb::Point size, Visual* visual_, int depth_)
   : visual(visual_), depth(depth_) {
   if (!visual) visual = DefaultVisual(toolkitDisplay, DefaultScreen(toolkitDisplay));
   if (!depth) depth = DefaultDepth(toolkitDisplay, DefaultScreen(toolkitDisplay));
-  if (size.x < 0 || size.y < 0)
-    throw plat::ExceptionFmt("Invalid image size %dx%d", size.x, size.y);
+  checkSize(size.x, size.y);
   width_ = size.x;
   height_ = size.y;
   std::unique_ptr<Segment> newSegment;
   XImagePtr image = createXImage(newSegment);
   replaceXImage(std::move(image), std::move(newSegment));
   findNativeFormat();
-  applyFormat(nativePF);
+  applyFormat(nativePF, false);
 }
 
 TXImage::~TXImage() {
@@ -105,12 +124,18 @@ int TXImage::imageStride() const {
 }
 
 TXImage::XImagePtr TXImage::createXImage(std::unique_ptr<Segment>& newSegment) {
-  if (width_ > 0 && height_ > 0 && XShmQueryExtension(toolkitDisplay)) {
-    try {
-      return createSharedImage(newSegment);
-    } catch (plat::Exception& e) {
-      vlog.info("%s", e.str());
-      newSegment.reset();
+  if (width_ > 0 && height_ > 0) {
+    if (!XShmQueryExtension(toolkitDisplay)) {
+      static bool logged = false;
+      if (!logged) vlog.info("MIT-SHM extension not available");
+      logged = true;
+    } else {
+      try {
+        return createSharedImage(newSegment);
+      } catch (plat::Exception& e) {
+        vlog.info("%s", e.str());
+        newSegment.reset();
+      }
     }
   }
   return createPlainImage();
@@ -175,7 +200,7 @@ TXImage::XImagePtr TXImage::createPlainImage() {
   if (rows && perLine > SIZE_MAX / rows)
     throw plat::ExceptionFmt("Image of %dx%d is too large", width_, height_);
   size_t bytes = perLine * rows;
-  image->data = static_cast<char*>(malloc(bytes ? bytes : 1));
+  image->data = static_cast<char*>(calloc(bytes ? bytes : 1, 1));
   if (!image->data)
     throw plat::ExceptionFmt("Not enough memory for an image of %dx%d", width_, height_);
   return image;
@@ -241,10 +266,10 @@ void TXImage::findNativeFormat() {
 
 void TXImage::setPF(const rfb::PixelFormat& pf) {
   if (pf.equal(format)) return;
-  applyFormat(pf);
+  applyFormat(pf, true);
 }
 
-void TXImage::applyFormat(const rfb::PixelFormat& pf) {
+void TXImage::applyFormat(const rfb::PixelFormat& pf, bool clear) {
   rfb::PixelFormat logical = pf;
   if (!logical.trueColour) {
     logical.bpp = 8;
@@ -252,10 +277,7 @@ void TXImage::applyFormat(const rfb::PixelFormat& pf) {
   }
   std::unique_ptr<uint8_t[]> newSeparate;
   bool direct = logical.equal(nativePF) && logical.trueColour;
-  if (!direct) {
-    size_t bytes = rfb::ManagedPixelBuffer::bytesFor(width_, height_, logical.bpp);
-    newSeparate.reset(new uint8_t[bytes ? bytes : 1]);
-  }
+  if (!direct) newSeparate = allocatePixels(width_, height_, logical.bpp);
 
   format = logical;
   translator.reset();
@@ -265,11 +287,10 @@ void TXImage::applyFormat(const rfb::PixelFormat& pf) {
   if (direct) {
     data = reinterpret_cast<uint8_t*>(xim->data);
     stride = imageStride();
-    memset(data, 0, imageBytes());
+    if (clear) memset(data, 0, imageBytes());
   } else {
     data = separate.get();
     stride = width_;
-    memset(data, 0, rfb::ManagedPixelBuffer::bytesFor(width_, height_, format.bpp));
     translator.reset(new Translator(nativePF, outputCube.get(), this));
   }
 }
@@ -288,8 +309,7 @@ void TXImage::setColourMap(rfb::ColourMap* map) {
 
 void TXImage::setSize(const rfb::Point& size) {
   if (size.x == width_ && size.y == height_) return;
-  if (size.x < 0 || size.y < 0)
-    throw plat::ExceptionFmt("Invalid image size %dx%d", size.x, size.y);
+  checkSize(size.x, size.y);
   int oldWidth = width_, oldHeight = height_, oldStride = stride;
   int bytesPerPixel = format.bpp / 8;
 
@@ -300,7 +320,9 @@ void TXImage::setSize(const rfb::Point& size) {
     oldPixels = std::move(separate);
   } else {
     size_t bytes = imageBytes();
-    oldPixels.reset(new uint8_t[bytes ? bytes : 1]);
+    oldPixels.reset(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
+    if (!oldPixels)
+      throw plat::ExceptionFmt("Not enough memory for an image of %dx%d", width_, height_);
     memcpy(oldPixels.get(), xim->data, bytes);
   }
   std::unique_ptr<uint8_t[]> newSeparate;
@@ -309,10 +331,7 @@ void TXImage::setSize(const rfb::Point& size) {
   try {
     width_ = size.x;
     height_ = size.y;
-    if (translator) {
-      size_t bytes = rfb::ManagedPixelBuffer::bytesFor(width_, height_, format.bpp);
-      newSeparate.reset(new uint8_t[bytes ? bytes : 1]);
-    }
+    if (translator) newSeparate = allocatePixels(width_, height_, format.bpp);
     image = createXImage(newSegment);
   } catch (...) {
     width_ = oldWidth;
@@ -320,14 +339,12 @@ void TXImage::setSize(const rfb::Point& size) {
     if (translator) separate = std::move(oldPixels);
     throw;
   }
+  // New memory comes zeroed.
   replaceXImage(std::move(image), std::move(newSegment));
-
-  memset(xim->data, 0, imageBytes());
   if (translator) {
     separate = std::move(newSeparate);
     data = separate.get();
     stride = width_;
-    memset(data, 0, rfb::ManagedPixelBuffer::bytesFor(width_, height_, format.bpp));
   } else {
     data = reinterpret_cast<uint8_t*>(xim->data);
     stride = imageStride();

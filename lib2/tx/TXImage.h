@@ -45,7 +45,7 @@ private:
   typedef std::unique_ptr<XImage, XImageDeleter> XImagePtr;
 
   void findNativeFormat();
-  void applyFormat(const rfb::PixelFormat& pf);
+  void applyFormat(const rfb::PixelFormat& pf, bool clear);
   // A new XImage of the current size, shared when it can be.
   XImagePtr createXImage(std::unique_ptr<Segment>& newSegment);
   XImagePtr createSharedImage(std::unique_ptr<Segment>& newSegment);

@@ -1,0 +1,218 @@
+// gtest before Xlib, whose None macro breaks it.
+#include <gtest/gtest.h>
+
+#include "lib2/tx/TXUtil.h"
+
+#include "lib2/tx/TXWindow.h"
+#include "tests/lib1/plat/LogCapture.h"
+#include "tests/lib2/tx/ToolkitFixture.h"
+
+#include <X11/Xatom.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using txtest::inChild;
+using txtest::pump;
+
+namespace {
+
+struct Recorder : TXEventHandler {
+  Recorder(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+  void handleEvent(TXWindow* window, XEvent* event) override {
+    if (event->type != ClientMessage && event->type != PropertyNotify)
+      return;
+    log.push_back(name + (window ? ":window" : ":null"));
+    if (removeRoot)
+      registerRootEventHandler(removeRoot, false, 0);
+  }
+  std::vector<std::string>& log;
+  std::string name;
+  TXEventHandler* removeRoot = nullptr;
+};
+
+void sendClient(Window w)
+{
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = XA_STRING;
+  event.xclient.format = 32;
+  XSendEvent(toolkitDisplay, w, False, 0, &event);
+}
+
+} // namespace
+
+TEST(TXUtil, OpenDisplayRetriesThenThrowsAndOpensOnce)
+{
+  std::string good = txtest::sharedDisplay();
+  inChild(good, [good] {
+    unsetenv("XAUTHLOCALHOSTNAME");
+    try {
+      openDisplay(":7654");
+      ADD_FAILURE() << "no exception";
+    } catch (plat::Exception& e) {
+      EXPECT_STREQ(e.str(), "unable to open display \":7654\"");
+    }
+    EXPECT_EQ(toolkitDisplay, nullptr);
+    ASSERT_NE(getenv("XAUTHLOCALHOSTNAME"), nullptr);
+    EXPECT_STREQ(getenv("XAUTHLOCALHOSTNAME"), "localhost");
+
+    openDisplay(good.c_str());
+    Display* first = toolkitDisplay;
+    ASSERT_NE(first, nullptr);
+    openDisplay(":7654");
+    openDisplay("");
+    EXPECT_EQ(toolkitDisplay, first);
+    EXPECT_EQ(std::string(getenv("DISPLAY")), good);
+    EXPECT_EQ(displayNumber(), atoi(good.c_str() + 1));
+    EXPECT_NE(bgPixel, fgPixel);
+  }, false);
+}
+
+TEST(TXUtil, DispatchReachesWindowThenGlobalThenRootHandlers)
+{
+  inChild([] {
+    std::vector<std::string> log;
+    Recorder global(log, "global");
+    Recorder roots[2] = {{log, "rootA"}, {log, "rootB"}};
+    registerEventHandler(&global, true);
+    // The registry is ordered by identity: the first handler runs first
+    // and takes the second out of this very dispatch.
+    roots[0].removeRoot = &roots[1];
+    registerRootEventHandler(&roots[0], true, PropertyChangeMask);
+    registerRootEventHandler(&roots[1], true, PropertyChangeMask);
+
+    TXWindow window(10, 10);
+    Recorder own(log, "own");
+    window.setEventHandler(&own);
+    Window foreign = XCreateSimpleWindow(toolkitDisplay, DefaultRootWindow(toolkitDisplay), 0, 0,
+                                         1, 1, 0, 0, 0);
+    sendClient(window.xWindow);
+    sendClient(foreign);
+    pump();
+    EXPECT_EQ(log, (std::vector<std::string>{"own:window", "global:window", "global:null"}));
+
+    log.clear();
+    txtest::Peer peer;
+    XStoreBytes(peer.display, "cut", 3);
+    XSync(peer.display, False);
+    pump();
+    EXPECT_EQ(log, (std::vector<std::string>{"global:null", "rootA:null"}));
+    EXPECT_NE(cutBufferTime, 0u);
+
+    registerEventHandler(&global, false);
+    log.clear();
+    sendClient(foreign);
+    pump();
+    EXPECT_TRUE(log.empty());
+  });
+}
+
+TEST(TXUtil, FocusOutOfAnyWindowClearsApplicationFocus)
+{
+  inChild([] {
+    Window foreign = XCreateSimpleWindow(toolkitDisplay, DefaultRootWindow(toolkitDisplay), 0, 0,
+                                         1, 1, 0, 0, 0);
+    TXWindow window(10, 10);
+    auto send = [](Window w, int type) {
+      XEvent event{};
+      event.xfocus.type = type;
+      event.xfocus.window = w;
+      event.xfocus.mode = NotifyNormal;
+      XSendEvent(toolkitDisplay, w, False, 0, &event);
+    };
+    EXPECT_FALSE(appHasFocus());
+    send(window.xWindow, FocusIn);
+    pump();
+    EXPECT_TRUE(appHasFocus());
+    EXPECT_TRUE(window.focused);
+    send(foreign, FocusOut);
+    pump();
+    EXPECT_FALSE(appHasFocus());
+  });
+}
+
+TEST(TXUtil, ErrorCatcherRecordsAndLogsOnce)
+{
+  inChild([] {
+    LogCapture capture("TXUtil", true);
+    {
+      XErrorCatcher outer(true, 20);
+      {
+        XErrorCatcher inner(true);
+        XMapWindow(toolkitDisplay, 0x7fffff0);
+        XSync(toolkitDisplay, False);
+        EXPECT_EQ(inner.error, BadWindow);
+        EXPECT_NE(std::string(inner.errorText), "");
+      }
+      EXPECT_EQ(outer.error, 0);
+      XUnmapWindow(toolkitDisplay, 0x7fffff0);
+    }
+    ASSERT_EQ(capture.count("Caught X error 3: "), 2);
+    EXPECT_EQ(capture.lines()[0].substr(0, 3), "30 ");
+    EXPECT_EQ(capture.lines()[1].substr(0, 3), "20 ");
+  });
+}
+
+TEST(TXUtil, ServerTimeAndProperties)
+{
+  inChild([] {
+    Time first = getServerTime();
+    Time second = getServerTime();
+    EXPECT_NE(first, 0u);
+    EXPECT_GE(second, first);
+
+    EXPECT_EQ(std::string(atomName(atomNetWmStateFullscreen())), "_NET_WM_STATE_FULLSCREEN");
+    EXPECT_EQ(atomName(atomClipboard()), atomName(atomClipboard()));
+
+    TXWindow window(5, 5);
+    uint32_t value = 0;
+    EXPECT_FALSE(getCardinalProperty(window.xWindow, atomNetWmPid(), XA_CARDINAL, &value));
+    unsigned long pid = 4242;
+    XChangeProperty(toolkitDisplay, window.xWindow, atomNetWmPid(), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    EXPECT_TRUE(getCardinalProperty(window.xWindow, atomNetWmPid(), XA_CARDINAL, &value));
+    EXPECT_EQ(value, 4242u);
+    EXPECT_FALSE(getCardinalProperty(window.xWindow, atomNetWmPid(), XA_ATOM, &value));
+
+    window.setName("findme");
+    EXPECT_EQ(findWindowByName(DefaultRootWindow(toolkitDisplay), "findme"), window.xWindow);
+    EXPECT_EQ(findWindowByName(DefaultRootWindow(toolkitDisplay), "nobody"), 0u);
+  });
+}
+
+TEST(TXUtil, FullColormapGivesNearestSharedColours)
+{
+  zortest::Xvfb::Options options;
+  options.width = 320;
+  options.height = 200;
+  options.depth = 8;
+  zortest::Xvfb xvfb(options);
+  inChild(xvfb.display(), [] {
+    // Another client takes every free cell for writing.
+    txtest::Peer peer;
+    Colormap cmap = DefaultColormap(peer.display, DefaultScreen(peer.display));
+    unsigned long planes[1], pixel;
+    while (XAllocColorCells(peer.display, cmap, False, planes, 0, &pixel, 1)) {}
+    XSync(peer.display, False);
+
+    XColor colours[2];
+    colours[0].red = 0xFFFF;
+    colours[0].green = 0x2000;
+    colours[0].blue = 0x9000;
+    colours[1].red = colours[1].green = colours[1].blue = 0xEEEE;
+    for (XColor& c : colours)
+      c.flags = DoRed | DoGreen | DoBlue;
+    allocColours(colours, 2);
+    // The server's preset cells form a cube of four levels per primary.
+    XColor chosen;
+    chosen.pixel = colours[0].pixel;
+    XQueryColors(toolkitDisplay, toolkitColormap, &chosen, 1);
+    EXPECT_EQ(chosen.red, 0xFFFF);
+    EXPECT_EQ(chosen.green, 0);
+    EXPECT_EQ(chosen.blue, 0xAAAA);
+    EXPECT_EQ(colours[1].pixel, lightPixel);
+  });
+}
