@@ -7,13 +7,13 @@
 #include <cstring>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
   char* areaStart = nullptr;
   size_t areaLength = 0;
   char** secondArg = nullptr;
-  bool environmentMoved = false;
 
   // Walks texts that follow one another without a gap from next on.
   void extendArea(char** texts, char*& next) {
@@ -25,16 +25,17 @@ namespace {
   }
 
   // The environment's texts may lie in the area about to be overwritten.
+  // The copies stay owned here for the process's life, as the environment
+  // must; a later setenv only swaps entries of the array.
+  std::vector<plat::String> environmentTexts;
+  std::vector<char*> environmentArray;
+
   void moveEnvironment() {
-    if (environmentMoved) return;
-    environmentMoved = true;
-    size_t count = 0;
-    while (environ[count]) count++;
-    // Kept for the process's life, as the environment must be.
-    char** copy = new char*[count + 1];
-    for (size_t i = 0; i < count; i++) copy[i] = strdup(environ[i]);
-    copy[count] = nullptr;
-    environ = copy;
+    if (!environmentArray.empty()) return;
+    for (char** e = environ; e && *e; e++) environmentTexts.emplace_back(*e);
+    for (plat::String& text : environmentTexts) environmentArray.push_back(text.buf());
+    environmentArray.push_back(nullptr);
+    environ = environmentArray.data();
   }
 
 }

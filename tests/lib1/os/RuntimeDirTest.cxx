@@ -1,0 +1,160 @@
+#include "lib1/os/RuntimeDir.h"
+
+#include "lib1/os/AppInfo.h"
+#include "lib1/plat/Exception.h"
+#include "tests/support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using zortest::ScratchDir;
+
+namespace {
+
+  class RuntimeDirTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+      os::AppInfo::set("zorviewer", "Quennet", "zor", nullptr, nullptr);
+      os::setRuntimeBaseDir(base.path().c_str());
+      own = base.at(".zor-" + std::to_string(geteuid()));
+    }
+    void TearDown() override { os::setRuntimeBaseDir(nullptr); }
+
+    // A socket bound at path; listening when live, else closed at once so
+    // that only a stale file remains.
+    int bindSocket(const std::string& path, bool live) {
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      struct sockaddr_un addr = {};
+      addr.sun_family = AF_UNIX;
+      strcpy(addr.sun_path, path.c_str());
+      EXPECT_EQ(0, bind(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof(addr)));
+      if (live) {
+        EXPECT_EQ(0, listen(fd, 5));
+        return fd;
+      }
+      close(fd);
+      return -1;
+    }
+
+    std::string refusal() {
+      try {
+        os::makeRuntimeDir();
+      } catch (const plat::Exception& e) {
+        return e.str();
+      }
+      return "<accepted>";
+    }
+
+    ScratchDir base;
+    std::string own;
+  };
+
+}
+
+TEST(RuntimeSocketPath, Forms) {
+  os::AppInfo::set("zorviewer", "Quennet", "zor", nullptr, nullptr);
+  std::string me = std::to_string(geteuid());
+  struct Case { const char* name; const char* uid; const char* app; long long pid; int n; std::string path; } cases[] = {
+    {"CtrlComms", "1000", "zorviewer", 4711, -1, "/tmp/.zor-1000/zorviewer.CtrlComms.4711"},
+    {"CtrlComms", "1000", "zorviewer", 0, -1, "/tmp/.zor-1000/zorviewer.CtrlComms"},
+    {"CtrlComms", "1000", "zorviewer", 0, 2, "/tmp/.zor-1000/zorviewer.CtrlComms.0.2"},
+    {"CtrlComms", "1000", "zorviewer", 7, 0, "/tmp/.zor-1000/zorviewer.CtrlComms.7.0"},
+    {"save", nullptr, "rodorezevuv", 0, 0, "/tmp/.zor-" + me + "/rodorezevuv.save"},
+    {"MuiComms", "0x3e8", nullptr, -1, -1, "/tmp/.zor-1000/zorviewer.MuiComms." + std::to_string(getpid())},
+  };
+  for (const Case& c : cases) {
+    plat::DString out;
+    os::runtimeSocketPath(out, c.name, c.uid, c.app, c.pid, c.n);
+    EXPECT_EQ(c.path, out.str());
+  }
+  plat::DString out;
+  EXPECT_THROW(os::runtimeSocketPath(out, "x", "../../etc", nullptr, 0, 0), plat::BadInt);
+}
+
+TEST(RuntimeSocketPath, ParseUid) {
+  EXPECT_EQ(1000u, os::parseUid("1000"));
+  EXPECT_EQ(16u, os::parseUid("0x10"));
+  EXPECT_EQ(8u, os::parseUid("010"));
+  EXPECT_EQ(geteuid(), os::parseUid(nullptr));
+  for (const char* bad : {"", "abc", "12x", "-1", "99999999999"})
+    EXPECT_THROW(os::parseUid(bad), plat::BadInt) << bad;
+}
+
+TEST_F(RuntimeDirTest, MadePrivateWhenMissing) {
+  mode_t old = umask(0);
+  plat::String dir = os::makeRuntimeDir();
+  umask(old);
+  EXPECT_EQ(own, dir.get());
+  EXPECT_EQ(0700, ScratchDir::modeOf(own));
+  EXPECT_EQ(own, os::makeRuntimeDir().get());  // an existing private one is fine
+}
+
+TEST_F(RuntimeDirTest, RefusedUnlessPrivateAndOwn) {
+  std::string message = "Runtime directory " + own + " is not a private directory of this user";
+  ASSERT_EQ(0, mkdir(own.c_str(), 0700));
+  ASSERT_EQ(0, chmod(own.c_str(), 0770));
+  EXPECT_EQ(message, refusal());
+  EXPECT_EQ(0770, ScratchDir::modeOf(own));  // left as it was
+
+  ASSERT_EQ(0, rmdir(own.c_str()));
+  ASSERT_EQ(0, mkdir(base.at("elsewhere").c_str(), 0700));
+  ASSERT_EQ(0, symlink(base.at("elsewhere").c_str(), own.c_str()));
+  EXPECT_EQ(message, refusal());
+
+  ASSERT_EQ(0, unlink(own.c_str()));
+  base.write(".zor-" + std::to_string(geteuid()), "");
+  EXPECT_EQ(message, refusal());
+
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, unlink(own.c_str()));
+    ASSERT_EQ(0, mkdir(own.c_str(), 0700));
+    ASSERT_EQ(0, chown(own.c_str(), 4321, 4321));
+    EXPECT_EQ(message, refusal());
+  }
+}
+
+TEST_F(RuntimeDirTest, SweepRemovesOnlyStaleMatchingSockets) {
+  os::makeRuntimeDir();
+  int live = bindSocket(own + "/zorviewer.CtrlComms.1", true);
+  bindSocket(own + "/zorviewer.CtrlComms.2", false);
+  bindSocket(own + "/zorviewer.CtrlComms", false);
+  bindSocket(own + "/zorviewer.MuiComms.3", false);
+  bindSocket(own + "/other.CtrlComms.4", false);
+  base.write(own.substr(base.path().size() + 1) + "/zorviewer.CtrlComms.5", "");
+
+  os::sweepRuntimeDir("CtrlComms", "zorviewer");
+  auto exists = [&](const char* name) { return access((own + "/" + name).c_str(), F_OK) == 0; };
+  EXPECT_TRUE(exists("zorviewer.CtrlComms.1"));
+  EXPECT_FALSE(exists("zorviewer.CtrlComms.2"));
+  EXPECT_FALSE(exists("zorviewer.CtrlComms"));
+  EXPECT_TRUE(exists("zorviewer.MuiComms.3"));
+  EXPECT_TRUE(exists("other.CtrlComms.4"));
+  EXPECT_TRUE(exists("zorviewer.CtrlComms.5"));  // not a socket
+
+  os::sweepRuntimeDir(nullptr, nullptr);
+  EXPECT_TRUE(exists("zorviewer.CtrlComms.1"));
+  EXPECT_FALSE(exists("zorviewer.MuiComms.3"));
+  EXPECT_FALSE(exists("other.CtrlComms.4"));
+  close(live);
+}
+
+TEST_F(RuntimeDirTest, SweepLeavesOtherAndUntrustedDirectories) {
+  // Another user's directory, even for root, and the own one while it is
+  // not private.
+  std::string other = base.at(".zor-4321");
+  ASSERT_EQ(0, mkdir(other.c_str(), 0700));
+  bindSocket(other + "/zorviewer.CtrlComms.1", false);
+  ASSERT_EQ(0, mkdir(own.c_str(), 0700));
+  bindSocket(own + "/zorviewer.CtrlComms.2", false);
+  ASSERT_EQ(0, chmod(own.c_str(), 0777));
+
+  os::sweepRuntimeDir(nullptr, nullptr);
+  EXPECT_EQ(0, access((other + "/zorviewer.CtrlComms.1").c_str(), F_OK));
+  EXPECT_EQ(0, access((own + "/zorviewer.CtrlComms.2").c_str(), F_OK));
+}
