@@ -273,20 +273,38 @@ namespace {
     EXPECT_STREQ("Lost", client.conn.closeReason().typeName());
   }
 
+  // Inside processMsg the exception goes back to processMsg's caller, who
+  // closes; the connection is not closed under the running reader.
+  TEST(CConnection, HandleExceptionInsideProcessMsgLeavesTheClose) {
+    struct Callback : RecordingCallback {
+      void bell(rfb::Connection* c) override { handled = c->handleException(plat::Exception("x")); }
+      bool handled = false;
+    };
+    Callback cb;
+    MemIo io;
+    CConnection conn(&cb);
+    conn.ioConnected(&io);
+    conn.start();
+    io.in.write("RFB 003.008\n", 12);
+    while (conn.processMsg()) {
+    }
+    conn.authSuccess();
+    Bytes init = serverInit(8, 8, WirePixelFormat::rgb888(), "", true);
+    init.push_back(2);
+    io.in.write(init.data(), init.size());
+    while (conn.processMsg()) {
+    }
+    EXPECT_TRUE(cb.handled);
+    EXPECT_EQ(CConnection::stateNormal, conn.state());
+  }
+
   // A client on a blocking socket answers the scripted server's version.
-  class SocketIo : public io::Io {
+  class SocketIo : public StubIo {
   public:
     explicit SocketIo(int fd) : in(fd, 10000), out(fd, 10000) {
       inStream = &in;
       outStream = &out;
     }
-    void setHandler(io::IoHandler*, bool) override {}
-    void shutdown(bool, bool) override {}
-    const char* displayName() override { return "loopback"; }
-    const char* peerEndpoint() override { return "127.0.0.1"; }
-    const char* peerAddress() override { return "127.0.0.1"; }
-    const char* myEndpoint() override { return "127.0.0.1"; }
-    void setTimeout(int) override {}
     rdr::FdInStream in;
     rdr::FdOutStream out;
   };

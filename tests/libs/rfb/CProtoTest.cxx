@@ -3,8 +3,12 @@
 #include "lib2/rfb/Cursor.h"
 #include "lib2/rfb/CursorWithMask.h"
 #include "libs/rfb/Encodings.h"
+#include "tests/support/Image.h"
+#include "tests/support/ZlibEncoder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace rfbtest;
 using Events = std::vector<std::string>;
@@ -58,6 +62,9 @@ namespace {
         // Alpha cursor in Raw RGBA: only the bottom-right pixel shows.
         {0, 0, 2, 2, rfb::pseudoEncodingCursorWithAlpha,
          WireWriter().s32(rfb::encodingRaw).zeros(12).u32(0xff0000ff).take()},
+        // The same with the hotspot on that pixel.
+        {1, 1, 2, 2, rfb::pseudoEncodingCursorWithAlphaOld,
+         WireWriter().s32(rfb::encodingRaw).zeros(12).u32(0xff0000ff).take()},
         {0, 0, 100, 80, rfb::pseudoEncodingDesktopSize, {}},
       });
       if (framed) s.message(19, WireWriter().string8("bye").u8(1).u8(0).string8("ConnFailed").take());
@@ -73,6 +80,7 @@ namespace {
         "endRect 2x1+4+1 1",
         "cursor 2x2+-1+0",
         "cursor 2x2+0+0",
+        "cursor 1x1+0+0",
         "desktopSize 100x80",
         "updateEnd",
       };
@@ -140,6 +148,29 @@ namespace {
     ASSERT_TRUE(client.cb.cursor);
     EXPECT_EQ(rfb::Rect(0, 0, 1, 1), client.cb.cursor->image.getRect());
     EXPECT_EQ(9u, client.cb.cursor->image.getPixel(rfb::Point(0, 0)));
+  }
+
+  // Zlib rectangles share one zlib stream for the whole connection, so the
+  // second rectangle decodes only when the first one's decoder is reused.
+  TEST(CProto, DecoderIsKeptForLaterRectangles) {
+    zortest::Image image(4, 1);
+    const zortest::Rgba colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 255}};
+    for (int x = 0; x < 4; x++) image.at(x, 0) = colours[x];
+    zortest::ZlibEncoder encoder;
+    WirePixelFormat format = WirePixelFormat::rgb888();
+    Bytes first = encoder.encode(image, {0, 0, 2, 1}, format);
+    Bytes second = encoder.encode(image, {2, 0, 2, 1}, format);
+    TestClient client;
+    client.toNormal("RFB 003.008\n", 4, 1, format);
+    client.feedBytewise(ServerScript(false).update({{0, 0, 2, 1, rfb::encodingZlib, first}})
+                          .update({{2, 0, 2, 1, rfb::encodingZlib, second}}).bytes);
+    for (int x = 0; x < 4; x++) {
+      rfb::Rgba c;
+      const rfb::FullFramePixelBuffer& fb = client.cb.framebuffer;
+      fb.getPf().pixelToRgba(fb.getPixel(rfb::Point(x, 0)), &c, nullptr);
+      EXPECT_EQ(colours[x].r, c.r) << x;
+      EXPECT_EQ(colours[x].b, c.b) << x;
+    }
   }
 
   TEST(CProto, Errors) {

@@ -24,27 +24,33 @@ namespace rfbtest {
   using zortest::WireWriter;
   using zortest::WirePixelFormat;
 
+  // A connection whose streams the test provides.
+  class StubIo : public io::Io {
+  public:
+    void setHandler(io::IoHandler*, bool) override {}
+    void shutdown(bool, bool) override {}
+    const char* displayName() override { return "stub"; }
+    const char* peerEndpoint() override { return "memory:1"; }
+    const char* peerAddress() override { return "memory"; }
+    const char* myEndpoint() override { return "memory:0"; }
+    void setTimeout(int ms) override { timeout = ms; }
+
+    int timeout = -1;
+  };
+
   // A connection over memory: input the test feeds, output it reads.
-  class MemIo : public io::Io {
+  class MemIo : public StubIo {
   public:
     MemIo() : in(1 << 20) {
       inStream = &in;
       outStream = &out;
     }
-    void setHandler(io::IoHandler*, bool) override {}
-    void shutdown(bool, bool) override {}
-    const char* displayName() override { return "memory"; }
-    const char* peerEndpoint() override { return "memory:1"; }
-    const char* peerAddress() override { return "memory"; }
-    const char* myEndpoint() override { return "memory:0"; }
-    void setTimeout(int ms) override { timeout = ms; }
 
     // Everything written since the last call.
     Bytes takeOutput();
 
     rdr::CircularInStream in;
     rdr::MemOutStream out;
-    int timeout = -1;
   };
 
   // Records every report of the connection as one line of text.
