@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace dectest {
@@ -147,6 +148,28 @@ namespace dectest {
     run.damage = target.damage;
     run.consumed = source.consumed();
     return run;
+  }
+
+  // The message of what fn throws; empty when it throws nothing.
+  inline std::string failure(const std::function<void()>& fn) {
+    try {
+      fn();
+    } catch (plat::Exception& e) {
+      return e.str();
+    }
+    return "";
+  }
+
+  // One rectangle in a framebuffer of fbW x fbH, delivered whole.
+  inline Decoded decodeOne(int encoding, const rfb::Rect& r, const Bytes& body,
+                           const zortest::WirePixelFormat& wpf, int fbW, int fbH) {
+    return decodeAll(encoding, {r}, {body}, toPF(wpf), fbW, fbH, false);
+  }
+
+  // The memory bytes of the pixel at (x, y) of a decoded framebuffer.
+  inline Bytes pixelAt(const Decoded& d, int fbW, int bytesPerPixel, int x, int y) {
+    size_t at = (static_cast<size_t>(y) * fbW + x) * bytesPerPixel;
+    return Bytes(d.pixels.begin() + at, d.pixels.begin() + at + bytesPerPixel);
   }
 
   // Every pixel of r in the target against the image, exactly or within a

@@ -1,0 +1,42 @@
+#include "DecoderHarness.h"
+
+#include "libs/rfb/Encodings.h"
+#include "tests/support/RectEncoder.h"
+
+using namespace dectest;
+using zortest::WirePixelFormat;
+
+TEST(RawDecoder, DrawsInStripsThatFitTheSharedBuffer) {
+  zortest::Image image = zortest::Image::testPattern(100, 100);
+  WirePixelFormat wpf = WirePixelFormat::rgb888();
+  Bytes body = zortest::encodeRaw(image, image.bounds(), wpf);
+  for (bool dripping : {false, true}) {
+    Decoded d = decodeAll(rfb::encodingRaw, {rfb::Rect(0, 0, 100, 100)}, {body}, toPF(wpf), 100,
+                          100, dripping);
+    EXPECT_EQ(d.damage, (std::vector<rfb::Rect>{rfb::Rect(0, 0, 100, 40),
+                                                rfb::Rect(0, 40, 100, 80),
+                                                rfb::Rect(0, 80, 100, 100)}));
+  }
+}
+
+TEST(RawDecoder, ALongRowIsOneStrip) {
+  zortest::Image image = zortest::Image::testPattern(5000, 1);
+  WirePixelFormat wpf = WirePixelFormat::rgb888();
+  DripStream source(zortest::encodeRaw(image, image.bounds(), wpf));
+  rfb::DecoderBuffer buffer;
+  rfb::registerBuiltinDecoders();
+  auto decoder = rfb::createDecoder(rfb::encodingRaw, &buffer);
+  Target target(toPF(wpf), 5000, 1);
+  decoder->readRect(rfb::Rect(0, 0, 5000, 1), &source, &target, toPF(wpf));
+  EXPECT_EQ(buffer.size(), 20000u);
+  EXPECT_EQ(target.damage.size(), 1u);
+  expectImage(target.fb, image, image.bounds(), wpf);
+}
+
+TEST(RawDecoder, AnEmptyRectangleIsFinishedAtOnce) {
+  for (rfb::Rect r : {rfb::Rect(5, 5, 5, 10), rfb::Rect(5, 5, 10, 5)}) {
+    Decoded d = decodeOne(rfb::encodingRaw, r, Bytes(), WirePixelFormat::rgb888(), 20, 20);
+    EXPECT_TRUE(d.damage.empty());
+    EXPECT_EQ(d.consumed, 0u);
+  }
+}

@@ -1,0 +1,118 @@
+#include "DecoderHarness.h"
+
+#include "libs/rfb/Encodings.h"
+#include "tests/support/WireWriter.h"
+
+using namespace dectest;
+using zortest::WirePixelFormat;
+using zortest::WireWriter;
+
+namespace {
+
+  const WirePixelFormat pf8 = WirePixelFormat::bgr233();
+
+  Bytes row(const Decoded& d, int fbW, int y, int x0, int n) {
+    size_t at = static_cast<size_t>(y) * fbW + x0;
+    return Bytes(d.pixels.begin() + at, d.pixels.begin() + at + n);
+  }
+
+}
+
+TEST(TRLEDecoder, SolidThenReusedSolidReadsNothingMore) {
+  Bytes body = {1, 0x33, 129};
+  Decoded d = decodeOne(rfb::encodingTRLE, rfb::Rect(0, 0, 32, 16), body, pf8, 32, 16);
+  EXPECT_EQ(d.consumed, 3u);
+  EXPECT_EQ(pixelAt(d, 32, 1, 31, 15), Bytes{0x33});
+  EXPECT_EQ(d.damage.size(), 2u);
+}
+
+TEST(TRLEDecoder, PaletteSurvivesRawTilesAndRectangles) {
+  // Tiles of 16 x 1: a 4-entry packed palette (2-bit indices), a raw tile,
+  // then 127 reusing the 4 entries.
+  WireWriter w;
+  w.u8(4).u8(10).u8(20).u8(30).u8(40);
+  w.u8(0x1b).u8(0xe4).u8(0x00).u8(0xff);  // 0 1 2 3, 3 2 1 0, 0 0 0 0, 3 3 3 3
+  w.u8(0);
+  for (int i = 0; i < 16; i++) w.u8(static_cast<unsigned>(100 + i));
+  w.u8(127).u8(0xe4).u8(0x1b).u8(0x55).u8(0xaa);
+  Bytes first = w.take();
+  Bytes second = {127, 0xff, 0x00, 0x00, 0x00};  // the next rectangle still has them
+  Decoded d = decodeAll(rfb::encodingTRLE, {rfb::Rect(0, 0, 48, 1), rfb::Rect(0, 1, 16, 2)},
+                        {first, second}, toPF(pf8), 48, 2, false);
+  EXPECT_EQ(row(d, 48, 0, 0, 8), (Bytes{10, 20, 30, 40, 40, 30, 20, 10}));
+  EXPECT_EQ(row(d, 48, 0, 16, 3), (Bytes{100, 101, 102}));
+  EXPECT_EQ(row(d, 48, 0, 32, 12), (Bytes{40, 30, 20, 10, 10, 20, 30, 40, 20, 20, 20, 20}));
+  EXPECT_EQ(row(d, 48, 1, 0, 6), (Bytes{40, 40, 40, 40, 10, 10}));
+  EXPECT_EQ(d.consumed, first.size() + second.size());
+}
+
+TEST(TRLEDecoder, LargePaletteUsesAByteAnIndex) {
+  WireWriter w;
+  w.u8(20);
+  for (int i = 0; i < 20; i++) w.u8(static_cast<unsigned>(200 + i));
+  for (int i = 0; i < 16; i++) w.u8(static_cast<unsigned>(19 - i));
+  Bytes body = w.take();
+  Decoded d = decodeOne(rfb::encodingTRLE, rfb::Rect(0, 0, 16, 1), body, pf8, 16, 1);
+  EXPECT_EQ(row(d, 16, 0, 0, 3), (Bytes{219, 218, 217}));
+  EXPECT_EQ(d.consumed, body.size());
+}
+
+TEST(TRLEDecoder, RunLengthTiles) {
+  WireWriter w;
+  w.u8(128).u8(5).u8(2).u8(9).u8(12);                 // plain: 3 of 5, 13 of 9
+  w.u8(130).u8(1).u8(2).u8(0x80).u8(4).u8(1).u8(0x81).u8(9);  // palette: 5 x 1, 2, 10 x 2
+  Bytes body = w.take();
+  Decoded d = decodeOne(rfb::encodingTRLE, rfb::Rect(0, 0, 32, 1), body, pf8, 32, 1);
+  EXPECT_EQ(row(d, 32, 0, 0, 4), (Bytes{5, 5, 5, 9}));
+  EXPECT_EQ(row(d, 32, 0, 15, 1), Bytes{9});
+  EXPECT_EQ(row(d, 32, 0, 16, 7), (Bytes{1, 1, 1, 1, 1, 2, 2}));
+  EXPECT_EQ(row(d, 32, 0, 31, 1), Bytes{2});
+}
+
+TEST(TRLEDecoder, MalformedTilesAreRefused) {
+  struct Case {
+    const char* what;
+    Bytes body;
+  } cases[] = {
+    {"run beyond the tile", {128, 5, 255, 255, 3}},
+    {"second run beyond the tile", {128, 5, 9, 7, 6}},
+    {"packed index beyond the palette", {3, 1, 2, 3, 0xc0, 0, 0, 0}},
+    {"run index beyond the palette", {131, 1, 2, 3, 0x83, 14}},
+    {"single index beyond the palette", {131, 1, 2, 3, 0x05}},
+    {"reused palette index beyond it", {2, 1, 2, 0x00, 0x00, 129, 0x02}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(failure([&] {
+                decodeOne(rfb::encodingTRLE, rfb::Rect(0, 0, 32, 1), c.body, pf8, 32, 1);
+              }),
+              "RFB protocol error: bad xrle data")
+      << c.what;
+}
+
+TEST(TRLEDecoder, CompactPixelsOfThe32BitLayouts) {
+  WirePixelFormat low = WirePixelFormat::rgb888();  // colour in bits 0-23
+  WirePixelFormat high = low;                       // colour in bits 8-31
+  high.redShift = 24;
+  high.greenShift = 16;
+  high.blueShift = 8;
+  WirePixelFormat alpha = low;                      // alpha in bits 24-31
+  alpha.alphaMax = 255;
+  alpha.alphaShift = 24;
+  struct Case {
+    WirePixelFormat pf;
+    Bytes cpixel;
+    Bytes memory;
+  } cases[] = {
+    {low, {1, 2, 3}, {1, 2, 3, 0}},
+    {high, {1, 2, 3}, {0, 1, 2, 3}},
+    {alpha, {1, 2, 3, 4}, {1, 2, 3, 4}},
+    {WirePixelFormat::rgb888BigEndian(), {1, 2, 3}, {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    Bytes body = {1};
+    body.insert(body.end(), c.cpixel.begin(), c.cpixel.end());
+    Decoded d = decodeOne(rfb::encodingTRLE, rfb::Rect(0, 0, 2, 2), body, c.pf, 2, 2);
+    EXPECT_EQ(pixelAt(d, 2, 4, 1, 1), c.memory) << c.pf.toString();
+    EXPECT_EQ(d.consumed, body.size());
+  }
+}
