@@ -84,6 +84,7 @@ Atom Peer::atom(const char* name)
 
 std::string Peer::property(Window w, Atom prop, Atom* type, int* format)
 {
+  XSync(toolkitDisplay, False);  // the toolkit's requests come first
   Atom actualType = None;
   int actualFormat = 0;
   unsigned long items = 0, left = 0;
