@@ -73,6 +73,7 @@ namespace rfb {
 
   void CMsgWriter::clientCutText(int length, const char* text) {
     if (cconn->noClientCutText) return;
+    if (length < 0) length = 0;
     const char* bytes = cconn->cutTextToWire(&length, text);
     startMsg(6);
     writePadding(os, 3);

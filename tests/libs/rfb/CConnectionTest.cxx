@@ -3,6 +3,7 @@
 #include "lib1/rdr/FdInStream.h"
 #include "lib1/rdr/FdOutStream.h"
 #include "libs/rfb/MsgWriter.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedServer.h"
 
 #include <gtest/gtest.h>
@@ -71,11 +72,11 @@ namespace {
   }
 
   TEST(CConnectionVersion, AppleServerIsSpokenToAs38WithItsFlags) {
-    LogCapture log("CConnection");
+    zortest::LogCapture log("CConnection", true);
     TestClient client;
     client.feed(bytes("RFB 003.889\n"));
-    EXPECT_TRUE(log.contains("Server is ARD - disabling Low Colour & text clipboard"));
-    EXPECT_TRUE(log.contains("Using RFB protocol version 3.8"));
+    EXPECT_EQ(1, log.count("30 Server is ARD - disabling Low Colour & text clipboard"));
+    EXPECT_EQ(1, log.count("30 Using RFB protocol version 3.8"));
     EXPECT_TRUE(client.conn.ard);
     EXPECT_TRUE(client.conn.noClientCutText);
     EXPECT_EQ(3, client.conn.serverMajorVersion());
@@ -211,15 +212,15 @@ namespace {
   TEST(CConnection, SecondCloseChangesNothing) {
     TestClient client;
     client.toNormal("RFB 004.001\n");
-    LogCapture log("CConnection");
+    zortest::LogCapture log("CConnection");
     client.conn.close(rfb::ConnClose("first", "ViewerClosed", 4));
     EXPECT_EQ(CConnection::stateClosed, client.conn.state());
-    EXPECT_EQ(std::vector<std::string>{"close: [ViewerClosed] first"}, log.lines);
+    EXPECT_EQ(std::vector<std::string>{"close: [ViewerClosed] first"}, log.lines());
     Bytes message = WireWriter().u16(19).string8("first").u8(0).u8(0).string8("ViewerClosed").take();
     EXPECT_EQ(frame(message), client.io.takeOutput());
 
     client.conn.close(rfb::ConnClose("second", "", 4));
-    EXPECT_EQ(1u, log.lines.size());
+    EXPECT_EQ(1u, log.lines().size());
     EXPECT_TRUE(client.io.takeOutput().empty());
     EXPECT_STREQ("first", client.conn.closeReason().message);
     EXPECT_FALSE(client.conn.processMsg());

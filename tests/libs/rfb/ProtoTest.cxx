@@ -2,6 +2,7 @@
 
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Configuration.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,10 @@ namespace {
       client.toNormal("RFB 004.001\n");
       ServerScript s(true);
       s.message(3, cutText("0123456789")).message(3, cutText("0123456789A")).message(2, {});
-      LogCapture log("Proto");
+      zortest::LogCapture log("Proto", true);
       if (bytewise) client.feedBytewise(s.bytes); else client.feed(s.bytes);
       EXPECT_EQ((Events{"cutText 10 0123456789", "cutText 0 ", "bell"}), client.cb.events);
-      EXPECT_TRUE(log.contains("Clipboard text exceeds MaxCutText parameter"));
+      EXPECT_EQ(1, log.count("30 Clipboard text exceeds MaxCutText parameter"));
     }
   }
 

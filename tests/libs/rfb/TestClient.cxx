@@ -193,26 +193,4 @@ namespace rfbtest {
     return events;
   }
 
-  LogCapture::LogCapture(const char* writerName) : plat::Logger("capture"), writer(nullptr) {
-    for (plat::LogWriter* w = plat::LogWriter::first(); w; w = w->next)
-      if (strcmp(w->name, writerName) == 0) writer = w;
-    savedTarget = writer ? writer->target : nullptr;
-    savedLevel = writer ? writer->level : 0;
-    if (writer) writer->setLogger(this, 100);
-  }
-
-  LogCapture::~LogCapture() {
-    if (writer) writer->setLogger(savedTarget, savedLevel);
-  }
-
-  void LogCapture::write(int, const char*, const char* text) {
-    lines.push_back(text);
-  }
-
-  bool LogCapture::contains(const std::string& text) const {
-    for (const std::string& line : lines)
-      if (line == text) return true;
-    return false;
-  }
-
 }

@@ -2,7 +2,6 @@
 #define TESTS_LIBS_RFB_TESTCLIENT_H
 
 #include "lib1/io/Io.h"
-#include "lib1/plat/LogWriter.h"
 #include "lib1/rdr/CircularInStream.h"
 #include "lib1/rdr/MemOutStream.h"
 #include "lib2/rfb/ColourMap.h"
@@ -141,22 +140,6 @@ namespace rfbtest {
 
     bool framed;
     Bytes bytes;
-  };
-
-  // Collects the lines of one log writer while it lives.
-  class LogCapture : public plat::Logger {
-  public:
-    explicit LogCapture(const char* writerName);
-    ~LogCapture() override;
-    void write(int level, const char* logName, const char* text) override;
-    bool contains(const std::string& text) const;
-
-    std::vector<std::string> lines;
-
-  private:
-    plat::LogWriter* writer;
-    plat::Logger* savedTarget;
-    int savedLevel;
   };
 
 }
