@@ -72,8 +72,7 @@ namespace rfb {
   }
 
   void CMsgWriter::clientCutText(int length, const char* text) {
-    if (cconn->noClientCutText) return;
-    if (length < 0) length = 0;
+    if (cconn->noClientCutText || length < 0) return;
     const char* bytes = cconn->cutTextToWire(&length, text);
     startMsg(6);
     writePadding(os, 3);
