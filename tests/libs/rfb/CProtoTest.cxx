@@ -3,12 +3,18 @@
 #include "lib2/rfb/Cursor.h"
 #include "lib2/rfb/CursorWithMask.h"
 #include "libs/rfb/Encodings.h"
+#include "lib1/rdr/FdInStream.h"
+#include "lib1/rdr/FdOutStream.h"
 #include "tests/support/Image.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/ZlibEncoder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <poll.h>
 
 using namespace rfbtest;
 using Events = std::vector<std::string>;
@@ -246,6 +252,105 @@ namespace {
     Events expected = {"desktopSize 30x20", "beginRect 1x1+0+0 0", "handler 1x1+0+0",
                        "damaged 1x1+0+0", "endRect 1x1+0+0 0"};
     EXPECT_EQ(expected, withoutRepeatedHandlers(client.cb.events));
+  }
+
+}
+
+namespace {
+
+  // A client on a loopback socket to the scripted server: blocking through
+  // the handshake, then non-blocking with a wait for readable data between
+  // passes, as the session's loop drives it.
+  class LoopbackClient {
+  public:
+    explicit LoopbackClient(zortest::ScriptedServer& server)
+      : socket(zortest::TestSocket::connectLoopback(server.port())), in(socket.fd(), 10000),
+        out(socket.fd(), 10000), conn(&cb) {
+      io.inStream = &in;
+      io.outStream = &out;
+      conn.ioConnected(&io);
+      conn.start();
+    }
+
+    // The version line, the None security type as the security stage would
+    // run it, and ServerInit.
+    void handshake() {
+      ASSERT_TRUE(conn.processMsg());
+      if (conn.majorVersion() == 3 && conn.minorVersion() < 7) {
+        ASSERT_EQ(1u, in.readU32());
+      } else {
+        ASSERT_EQ(1, in.readU8());
+        ASSERT_EQ(1, in.readU8());
+        out.writeU8(1);
+        out.flush();
+        ASSERT_EQ(0u, in.readU32());
+      }
+      in.setCheckpoint();
+      conn.authSuccess();
+      while (conn.state() != rfb::CConnection::stateNormal) conn.processMsg();
+      fcntl(socket.fd(), F_SETFL, fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
+      in.setNonBlocking(true);
+    }
+
+    // Runs the connection until the event has been reported.
+    bool runUntil(const std::string& event) {
+      for (;;) {
+        while (conn.processMsg()) {
+        }
+        if (std::find(cb.events.begin(), cb.events.end(), event) != cb.events.end()) return true;
+        pollfd p = {socket.fd(), POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1) return false;
+      }
+    }
+
+    zortest::TestSocket socket;
+    rdr::FdInStream in;
+    rdr::FdOutStream out;
+    StubIo io;
+    RecordingCallback cb;
+    rfb::CConnection conn;
+  };
+
+  TEST(CProtoLoopback, ReadsWhatTheScriptedServerSends) {
+    for (const char* version : {"RFB 003.003\n", "RFB 004.001\n"}) {
+      SCOPED_TRACE(version);
+      zortest::ServerConfig config;
+      config.version = version;
+      config.width = 32;
+      config.height = 24;
+      config.answer = zortest::UpdateAnswer::Never;
+      zortest::ScriptedServer server(config);
+      LoopbackClient client(server);
+      client.handshake();
+      EXPECT_EQ(32, client.conn.width());
+      EXPECT_STREQ("scripted desktop", client.conn.desktopName());
+
+      zortest::Image shape(3, 2, {255, 255, 255, 255});
+      shape.at(0, 0).a = 0;
+      server.sendBell();
+      server.sendCutText("clip");
+      server.sendUpdate({zortest::UpdateRect::picture({0, 0, 32, 24}, zortest::encoding::Raw),
+                         zortest::UpdateRect::copy({10, 10, 8, 8}, 4, 6),
+                         zortest::UpdateRect::cursor(1, 1, shape),
+                         zortest::UpdateRect::alphaCursor(2, 0, shape)});
+      ASSERT_TRUE(client.runUntil("updateEnd"));
+      for (const char* event : {"bell", "cutText 4 clip", "copyRect 8x8+10+10 by 6,4",
+                                "cursor 3x2+-1+-1", "cursor 3x2+-2+0"})
+        EXPECT_EQ(1, std::count(client.cb.events.begin(), client.cb.events.end(), event)) << event;
+
+      zortest::Image picture = server.image();
+      const rfb::FullFramePixelBuffer& fb = client.cb.framebuffer;
+      int wrong = 0;
+      for (int y = 0; y < 24; y++) {
+        for (int x = 0; x < 32; x++) {
+          rfb::Rgba c;
+          fb.getPf().pixelToRgba(fb.getPixel(rfb::Point(x, y)), &c, nullptr);
+          const zortest::Rgba& want = picture.at(x, y);
+          wrong += c.r != want.r || c.g != want.g || c.b != want.b;
+        }
+      }
+      EXPECT_EQ(0, wrong);
+    }
   }
 
 }
