@@ -40,47 +40,36 @@ namespace rfb {
   bool CProtoV4::readMsgType() {
     msgType = is->readU16();
     int state = cconn->state();
-    switch (msgType) {
-    case 17:
-    case 18:
-    case 20:
-    case 19:
-      if (state < CConnection::stateInitExts) break;
-      if (msgType == 19) {
-        step_ = step(&CProtoV4::readClose);
-      } else {
-        // Extensions and syncs are not handled yet: the end step skips
-        // their bodies.
-        if (msgType == 20 && state != CConnection::stateNormal) break;
-        step_ = nullptr;
-      }
+    bool normal = state == CConnection::stateNormal;
+    if (msgType == 19) {
+      step_ = step(&CProtoV4::readClose);
       return true;
-    case 16:
-      if (state != CConnection::stateServerInit) break;
+    }
+    if (msgType == 17 || msgType == 18 || (msgType == 20 && normal)) {
+      // Extension and sync messages are not read yet: the end step skips
+      // their bodies.
+      step_ = nullptr;
+      return true;
+    }
+    if (msgType == 16 && state == CConnection::stateServerInit) {
       step_ = step(&CProtoV4::readServerInit);
       return true;
-    default:
-      if (state != CConnection::stateNormal) break;
+    }
+    if (normal) {
       if (msgType >= 0x8000) {
         step_ = step(&CProtoV4::readRectHeader);
         return true;
       }
-      if (msgType == 4) {
-        step_ = step(&CProtoV4::readUpdateStart);
-        return true;
-      }
-      if (msgType == 5) {
-        step_ = step(&CProtoV4::readUpdateEnd);
+      if (msgType == 4 || msgType == 5) {
+        step_ = msgType == 4 ? step(&CProtoV4::readUpdateStart) : step(&CProtoV4::readUpdateEnd);
         return true;
       }
       if (dispatchCommonMsg(msgType)) return true;
-      break;
+      throw ProtocolError("invalid message type %d", msgType);
     }
     if (state == CConnection::stateInitExts)
       throw ProtocolError("invalid init exts message type %d", msgType);
-    if (state == CConnection::stateServerInit)
-      throw ProtocolError("invalid init message type %d", msgType);
-    throw ProtocolError("invalid message type %d", msgType);
+    throw ProtocolError("invalid init message type %d", msgType);
   }
 
   bool CProtoV4::readUpdateStart() {
