@@ -1,15 +1,10 @@
-# Static initialisers register parameters, log writers and message tables,
-# so every object of a project library must reach the program: project
-# libraries are always linked whole.
-function(zor_whole out)
-  set(result)
-  foreach(lib ${ARGN})
-    list(APPEND result "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
-  endforeach()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
+# Project libraries are static archives whose static initialisers register
+# parameters, log writers and message tables, so every object of every
+# project library a program uses must reach it. Libraries therefore record
+# their project dependencies instead of linking them, and each program links
+# the closure of its project libraries exactly once, whole.
 
-# zor_library(DEPS <targets...> [PUBLIC_LIBS <libs...>])
+# zor_library(DEPS <project libraries...> [PUBLIC_LIBS <system libraries...>])
 # Builds the static library of the calling folder from its .cxx files and
 # those of its "unix" subfolder (platform code of the same library).
 # The target is named after the folder: lib1/plat -> lib1_plat.
@@ -21,11 +16,36 @@ function(zor_library)
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cxx ${CMAKE_CURRENT_SOURCE_DIR}/unix/*.cxx)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
-  zor_whole(deps ${ZL_DEPS})
-  target_link_libraries(${target} PUBLIC ${deps} ${ZL_PUBLIC_LIBS} Threads::Threads)
+  target_link_libraries(${target} PUBLIC ${ZL_PUBLIC_LIBS} Threads::Threads)
+  set_property(GLOBAL PROPERTY ZOR_LIB_${target} TRUE)
+  set_property(GLOBAL PROPERTY ZOR_DEPS_${target} ${ZL_DEPS})
 endfunction()
 
-# zor_test(DEPS <project libraries...> [LIBS <other libraries...>])
+# zor_link(<target> <libraries...>): links a program with the given
+# libraries; project libraries bring their whole dependency closure.
+function(zor_link target)
+  set(seen)
+  set(plain)
+  set(stack ${ARGN})
+  while(stack)
+    list(POP_FRONT stack item)
+    get_property(isLib GLOBAL PROPERTY ZOR_LIB_${item})
+    if(NOT isLib)
+      list(APPEND plain ${item})
+    elseif(NOT item IN_LIST seen)
+      list(APPEND seen ${item})
+      get_property(deps GLOBAL PROPERTY ZOR_DEPS_${item})
+      list(APPEND stack ${deps})
+    endif()
+  endwhile()
+  set(items)
+  foreach(lib ${seen})
+    list(APPEND items "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${items} ${plain})
+endfunction()
+
+# zor_test(DEPS <libraries...> [LIBS <libraries...>])
 # One GoogleTest executable per test folder, from all its .cxx files; each
 # test case becomes its own CTest entry.
 function(zor_test)
@@ -35,8 +55,8 @@ function(zor_test)
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cxx ${CMAKE_CURRENT_SOURCE_DIR}/unix/*.cxx)
   add_executable(${target} ${sources})
-  zor_whole(deps ${ZT_DEPS})
-  target_link_libraries(${target} PRIVATE ${deps} ${ZT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  zor_link(${target} ${ZT_DEPS} ${ZT_LIBS})
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     ZOR_BINARY_DIR="${CMAKE_BINARY_DIR}" ZOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
@@ -44,12 +64,12 @@ function(zor_test)
     PROPERTIES TIMEOUT 120)
 endfunction()
 
-# zor_bench(NAME <name> DEPS <project libraries...> [LIBS <other libraries...>])
+# zor_bench(NAME <name> DEPS <libraries...> [LIBS <libraries...>])
 # One Google Benchmark executable from <name>.cxx in the calling folder.
 function(zor_bench)
   cmake_parse_arguments(ZB "" "NAME" "DEPS;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
-  zor_whole(deps ${ZB_DEPS})
   add_executable(${ZB_NAME} ${CMAKE_CURRENT_SOURCE_DIR}/${ZB_NAME}.cxx)
-  target_link_libraries(${ZB_NAME} PRIVATE ${deps} ${ZB_LIBS} benchmark::benchmark)
+  zor_link(${ZB_NAME} ${ZB_DEPS} ${ZB_LIBS})
+  target_link_libraries(${ZB_NAME} PRIVATE benchmark::benchmark)
 endfunction()
