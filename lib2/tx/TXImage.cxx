@@ -54,9 +54,42 @@ public:
 
   // dest holds r's top-left pixel; rows are destStride pixels apart.
   void getImage(void* dest, const rfb::Rect& r, int destStride) {
+    if (!source->getPf().trueColour) {
+      getMappedImage(static_cast<uint8_t*>(dest), r, destStride);
+      return;
+    }
     rfb::FullFramePixelBuffer out(outPF, rfb::Rect(0, 0, r.width(), r.height()), outCM,
                                   static_cast<uint8_t*>(dest), destStride);
     source->applyPixelOp(r.tl, &out, out.getRect(), rfb::pixelOpCopy);
+  }
+
+private:
+  // Colour-mapped input: one output pixel per index, looked up per pixel.
+  void getMappedImage(uint8_t* dest, const rfb::Rect& r, int destStride) {
+    uint32_t table[256];
+    const rfb::ColourMap* inCM = source->getColourMap();
+    for (int i = 0; i < 256; i++) {
+      rfb::Rgb c;
+      if (inCM && i < inCM->size()) inCM->lookup(i, &c);
+      table[i] = outPF.rgbaToPixel(rfb::Rgba(c.r, c.g, c.b, 255), outCM);
+    }
+    int srcStride = 0;
+    const uint8_t* src = source->getPixelsR(r, &srcStride);
+    int bytesPerPixel = outPF.bpp / 8;
+    for (int y = 0; y < r.height(); y++) {
+      const uint8_t* in = src + static_cast<size_t>(y) * srcStride;
+      uint8_t* out = dest + static_cast<size_t>(y) * destStride * bytesPerPixel;
+      for (int x = 0; x < r.width(); x++) {
+        uint32_t p = table[in[x]];
+        if (bytesPerPixel == 1)
+          out[x] = p;
+        else if (bytesPerPixel == 2) {
+          uint16_t v = static_cast<uint16_t>(p);
+          memcpy(out + 2 * x, &v, 2);
+        } else
+          memcpy(out + 4 * x, &p, 4);
+      }
+    }
   }
 
 private:

@@ -3,7 +3,9 @@
 
 #include "lib2/tx/TXWindow.h"
 
+#include "lib1/plat/TimerManager.h"
 #include "lib2/rfb/ManagedPixelBuffer.h"
+#include "lib2/tx/TXClipboardWindow.h"
 #include "lib2/tx/TXUtil.h"
 #include "lib2/tx/TXWindowIcon.h"
 #include "tests/lib2/tx/ToolkitFixture.h"
@@ -267,5 +269,77 @@ TEST(TXWindow, DefaultIconNeedsBothSizes)
     EXPECT_EQ(item(2), 0xFF123456u);
     EXPECT_EQ(item(258), 48u);
     EXPECT_EQ(item(260), 0xFF000000u);
+  });
+}
+
+TEST(TXWindow, SelectionRequestsAreAnsweredFromOwnedText)
+{
+  inChild([] {
+    TXWindow window(10, 10);
+    window.setClipboardText("Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93");
+    txtest::Peer peer;
+    Atom property = peer.atom("_ZOR_TEST");
+    Atom utf8 = peer.atom("UTF8_STRING");
+    struct Case {
+      Atom target, property;
+      Atom replyProperty, type;
+      std::string bytes;
+    };
+    unsigned long atoms[3] = {atomTimestamp(), atomUtf8String(), XA_STRING};
+    unsigned long time = window.ownedSelections[atomClipboard()];
+    const Case cases[] = {
+      {atomTargets(), property, property, XA_ATOM, std::string(reinterpret_cast<char*>(atoms), sizeof(atoms))},
+      {atomTimestamp(), property, property, XA_INTEGER, std::string(reinterpret_cast<char*>(&time), sizeof(time))},
+      {XA_STRING, property, property, XA_STRING, "Gr\xFC\xDF" "e ?"},
+      // An obsolete client's request without property uses the target's name.
+      {utf8, None, utf8, utf8, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93"},
+      {peer.atom("text/plain"), property, None, None, ""},
+    };
+    for (const Case& c : cases) {
+      XDeleteProperty(peer.display, peer.window, c.replyProperty ? c.replyProperty : property);
+      XConvertSelection(peer.display, atomClipboard(), c.target, c.property, peer.window,
+                        CurrentTime);
+      XSync(peer.display, False);
+      txtest::pump();
+      XSelectionEvent notify;
+      ASSERT_TRUE(peer.selectionNotify(&notify)) << atomName(c.target);
+      EXPECT_EQ(notify.property, c.replyProperty) << atomName(c.target);
+      if (!c.replyProperty)
+        continue;
+      Atom type;
+      EXPECT_EQ(peer.property(peer.window, c.replyProperty, &type), c.bytes) << atomName(c.target);
+      EXPECT_EQ(type, c.type);
+    }
+
+    // Not owning the selection any more: property None.
+    XSetSelectionOwner(peer.display, atomClipboard(), peer.window, CurrentTime);
+    XSync(peer.display, False);
+    txtest::pump();
+    EXPECT_TRUE(window.ownedSelections.empty());
+  });
+}
+
+TEST(TXWindow, ClipboardOfAnotherOwnWindowIsReadAtOnce)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    TXWindow owner(10, 10), reader(10, 10);
+    owner.setClipboardText("mine \xC3\xA9");
+    EXPECT_STREQ(owner.getClipboardText(), "mine \xC3\xA9");
+    const char* text = reader.getClipboardText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "mine \xC3\xA9");
+
+    // The hidden clipboard window publishing the server's text is served
+    // the same way.
+    struct : TXClipboardWindow::Callback {
+      bool usePrimary() override { return false; }
+      void cutTextChanged(int, const char*) override {}
+    } callback;
+    TXClipboardWindow clipboard(&callback);
+    clipboard.setSelectionText(6, "server");
+    text = reader.getClipboardText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "server");
   });
 }

@@ -4,6 +4,8 @@
 #include "lib1/plat/Exception.h"
 #include "lib2/tx/TXUtil.h"
 
+#include <X11/Xatom.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -112,6 +114,105 @@ bool Peer::selectionNotify(XSelectionEvent* out)
     return false;
   *out = event.xselection;
   return true;
+}
+
+} // namespace txtest
+
+namespace txtest {
+
+Time Peer::now()
+{
+  Atom a = atom("_ZOR_TEST_TIME");
+  XChangeProperty(display, window, a, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XSync(display, False);
+  XEvent event;
+  while (XCheckTypedWindowEvent(display, window, PropertyNotify, &event))
+    if (event.xproperty.atom == a)
+      return event.xproperty.time;
+  return CurrentTime;
+}
+
+SelectionOwner::SelectionOwner(Peer& p, Atom sel, const std::string& t, bool utf8)
+  : peer(p), selection(sel), text(t), offerUtf8(utf8)
+{
+  time = peer.now();
+  XSetSelectionOwner(peer.display, selection, peer.window, time);
+  XSync(peer.display, False);
+}
+
+void SelectionOwner::sendIncr(const std::vector<std::string>& chunks)
+{
+  incr = true;
+  incrChunks = chunks;
+}
+
+void SelectionOwner::serve()
+{
+  XSync(peer.display, False);
+  XEvent event;
+  while (XCheckTypedWindowEvent(peer.display, peer.window, SelectionRequest, &event)) {
+    requests++;
+    answer(event.xselectionrequest);
+  }
+  // The requestor deleting the property asks for the next chunk.
+  while (incrWindow && XCheckTypedWindowEvent(peer.display, incrWindow, PropertyNotify, &event)) {
+    if (event.xproperty.atom != incrProperty || event.xproperty.state != PropertyDelete ||
+        incrDone)
+      continue;
+    std::string chunk = incrNext < incrChunks.size() ? incrChunks[incrNext] : "";
+    incrDone = incrNext++ >= incrChunks.size();
+    XChangeProperty(peer.display, incrWindow, incrProperty, XInternAtom(peer.display, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(chunk.data()),
+                    static_cast<int>(chunk.size()));
+  }
+  XSync(peer.display, False);
+}
+
+void SelectionOwner::answer(XSelectionRequestEvent& request)
+{
+  Atom utf8 = peer.atom("UTF8_STRING");
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = request.requestor;
+  reply.xselection.selection = request.selection;
+  reply.xselection.target = request.target;
+  reply.xselection.property = request.property;
+  reply.xselection.time = request.time;
+  if (request.target == peer.atom("TIMESTAMP")) {
+    unsigned long t = time;
+    XChangeProperty(peer.display, request.requestor, request.property, XA_INTEGER, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&t), 1);
+  } else if (request.target == peer.atom("TARGETS")) {
+    unsigned long targets[2] = {XA_STRING, utf8};
+    XChangeProperty(peer.display, request.requestor, request.property, XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(targets), offerUtf8 ? 2 : 1);
+  } else if (request.target == utf8 && incr) {
+    incrWindow = request.requestor;
+    incrProperty = request.property;
+    XSelectInput(peer.display, incrWindow, PropertyChangeMask);
+    unsigned long size = 0;
+    for (const std::string& c : incrChunks)
+      size += c.size();
+    XChangeProperty(peer.display, request.requestor, request.property, peer.atom("INCR"), 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+  } else if (request.target == XA_STRING || (request.target == utf8 && offerUtf8)) {
+    XChangeProperty(peer.display, request.requestor, request.property, request.target, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
+  } else {
+    reply.xselection.property = None;
+  }
+  XSendEvent(peer.display, request.requestor, False, 0, &reply);
+}
+
+void converse(SelectionOwner* owner, int rounds)
+{
+  for (int i = 0; i < rounds; i++) {
+    pump();
+    if (owner)
+      owner->serve();
+  }
+  pump();
 }
 
 } // namespace txtest

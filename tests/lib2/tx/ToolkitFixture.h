@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace txtest {
 
@@ -40,9 +41,42 @@ public:
   // The next SelectionNotify for this peer's window after a round trip.
   bool selectionNotify(XSelectionEvent* out);
 
+  // A server time, from a property change on the peer's window.
+  Time now();
+
   Display* display;
   Window window;
 };
+
+// Another application owning a selection: it answers the requests that
+// reached it each time serve() runs.
+class SelectionOwner {
+public:
+  SelectionOwner(Peer& peer, Atom selection, const std::string& text, bool offerUtf8 = true);
+  // Answers UTF8_STRING with INCR and these chunks, then a zero-length end.
+  void sendIncr(const std::vector<std::string>& chunks);
+  void serve();
+
+  Time time;
+  int requests = 0;
+  std::vector<std::string> incrChunks;
+  bool incrDone = false;
+
+private:
+  void answer(XSelectionRequestEvent& request);
+
+  Peer& peer;
+  Atom selection;
+  std::string text;
+  bool offerUtf8;
+  bool incr = false;
+  Window incrWindow = 0;
+  Atom incrProperty = None;
+  size_t incrNext = 0;
+};
+
+// Rounds of toolkit dispatch and owner service until both are quiet.
+void converse(SelectionOwner* owner, int rounds = 8);
 
 } // namespace txtest
 

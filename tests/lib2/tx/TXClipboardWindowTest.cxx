@@ -1,0 +1,187 @@
+// gtest before Xlib, whose None macro breaks it.
+#include <gtest/gtest.h>
+
+#include "lib2/tx/TXClipboardWindow.h"
+
+#include "lib1/plat/Configuration.h"
+#include "lib1/plat/TimerManager.h"
+#include "lib2/tx/TXUtil.h"
+#include "tests/lib1/plat/LogCapture.h"
+#include "tests/lib2/tx/ToolkitFixture.h"
+
+#include <X11/Xatom.h>
+
+#include <string>
+#include <vector>
+
+using txtest::converse;
+using txtest::inChild;
+using txtest::Peer;
+using txtest::SelectionOwner;
+
+namespace {
+
+struct Owner : TXClipboardWindow::Callback {
+  bool usePrimary() override { return primary; }
+  void cutTextChanged(int length, const char* text) override { texts.emplace_back(text, length); }
+  bool primary = false;
+  std::vector<std::string> texts;
+};
+
+} // namespace
+
+TEST(TXClipboardWindow, PrimingDeliversNothingThenNewerTextArrives)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    Peer peer;
+    SelectionOwner before(peer, atomClipboard(), "old text");
+    Owner owner;
+    TXClipboardWindow window(&owner);
+    converse(&before);
+    EXPECT_TRUE(owner.texts.empty());
+
+    SelectionOwner later(peer, atomClipboard(), "Gr\xC3\xBC\xC3\x9F" "e");
+    window.requestSelection(None, 0);
+    converse(&later);
+    EXPECT_EQ(owner.texts, (std::vector<std::string>{"Gr\xC3\xBC\xC3\x9F" "e"}));
+
+    // Nothing newer since: the selections are old.
+    LogCapture capture("TXClipboardWindow");
+    window.requestSelection(None, 0);
+    converse(&later);
+    EXPECT_EQ(owner.texts.size(), 1u);
+    EXPECT_EQ(capture.count("selections were old; ignoring"), 1);
+  });
+}
+
+TEST(TXClipboardWindow, StringOnlyOwnerIsReadAsLatin1WithEuro)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    Peer peer;
+    Owner owner;
+    TXClipboardWindow window(&owner);
+    converse(nullptr);
+    SelectionOwner latin1(peer, atomClipboard(), "\x80 5 \xE9", false);
+    window.requestSelection(None, 0);
+    converse(&latin1);
+    EXPECT_EQ(owner.texts, (std::vector<std::string>{"\xE2\x82\xAC 5 \xC3\xA9"}));
+  });
+}
+
+TEST(TXClipboardWindow, ServerTextIsPublishedAndNotEchoed)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    Peer peer;
+    Owner owner;
+    TXClipboardWindow window(&owner);
+    converse(nullptr);
+    window.setSelectionText(9, "\xC3\xA4\xE2\x80\x93x\xC3\xB6Z");
+
+    Atom utf8 = peer.atom("UTF8_STRING");
+    Atom property = peer.atom("_ZOR_TEST");
+    struct Case { Atom selection, target; std::string expected; };
+    for (const Case& c : {Case{XA_PRIMARY, utf8, "\xC3\xA4\xE2\x80\x93x\xC3\xB6Z"},
+                          Case{atomClipboard(), XA_STRING, "\xE4?x\xF6Z"}}) {
+      XConvertSelection(peer.display, c.selection, c.target, property, peer.window, CurrentTime);
+      XSync(peer.display, False);
+      converse(nullptr);
+      XSelectionEvent notify;
+      ASSERT_TRUE(peer.selectionNotify(&notify));
+      EXPECT_EQ(notify.property, property);
+      EXPECT_EQ(peer.property(peer.window, property), c.expected);
+    }
+    EXPECT_EQ(peer.property(DefaultRootWindow(peer.display), XA_CUT_BUFFER0), "\xE4?x\xF6Z");
+
+    // Another application copying the same text delivers nothing.
+    SelectionOwner same(peer, atomClipboard(), "\xC3\xA4\xE2\x80\x93x\xC3\xB6Z");
+    txtest::pump();
+    EXPECT_EQ(window.ownedSelections.count(atomClipboard()), 0u);
+    LogCapture capture("TXClipboardWindow");
+    window.requestSelection(None, 0);
+    converse(&same);
+    EXPECT_TRUE(owner.texts.empty());
+    EXPECT_EQ(capture.count("filtering out duplicate cut text"), 1);
+  });
+}
+
+TEST(TXClipboardWindow, PreferredPrimaryLosesToNewerClipboard)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    Peer peer;
+    Owner owner;
+    owner.primary = true;
+    TXClipboardWindow window(&owner);
+    converse(nullptr);
+    SelectionOwner primary(peer, XA_PRIMARY, "primary");
+    Peer other;
+    SelectionOwner clipboard(other, atomClipboard(), "clipboard");
+    window.requestSelection(None, 0);
+    for (int i = 0; i < 8; i++) {
+      converse(&primary, 1);
+      clipboard.serve();
+    }
+    EXPECT_EQ(owner.texts, (std::vector<std::string>{"clipboard"}));
+  });
+}
+
+TEST(TXClipboardWindow, NewerCutBufferWinsWhenEnabled)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    plat::Configuration::global()->set("UseCutBuffer", "1", 100);
+    Peer peer;
+    Owner owner;
+    TXClipboardWindow window(&owner);
+    SelectionOwner clipboard(peer, atomClipboard(), "selection");
+    converse(&clipboard);
+    XStoreBytes(peer.display, "cut \xE9", 5);
+    XSync(peer.display, False);
+    txtest::pump();
+    ASSERT_NE(cutBufferTime, 0u);
+    window.requestSelection(None, 0);
+    converse(&clipboard);
+    EXPECT_EQ(owner.texts, (std::vector<std::string>{"cut \xC3\xA9"}));
+  });
+}
+
+TEST(TXClipboardWindow, SecondRequestDuringConversationIsIgnored)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    Peer peer;
+    Owner owner;
+    TXClipboardWindow window(&owner);
+    converse(nullptr);
+    SelectionOwner clipboard(peer, atomClipboard(), "x");
+    window.requestSelection(None, 0);
+    window.requestSelection(None, 0);
+    txtest::pump();
+    clipboard.serve();
+    EXPECT_EQ(clipboard.requests, 1);
+  });
+}
+
+TEST(TXClipboardWindow, IncrTransferGivesEmptyTextAndIsDrained)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    Peer peer;
+    Owner owner;
+    TXClipboardWindow window(&owner);
+    window.setSelectionText(4, "keep");
+    converse(nullptr);
+    SelectionOwner large(peer, atomClipboard(), "");
+    large.sendIncr({"first chunk", "second chunk"});
+    txtest::pump();
+    window.requestSelection(None, 0);
+    converse(&large, 16);
+    EXPECT_EQ(owner.texts, (std::vector<std::string>{""}));
+    EXPECT_TRUE(large.incrDone);
+    EXPECT_EQ(window.incrProperty, static_cast<Atom>(None));
+    EXPECT_EQ(peer.property(window.xWindow, atomSelectionString()), "");
+  });
+}
