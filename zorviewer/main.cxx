@@ -1,6 +1,7 @@
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/DString.h"
 #include "lib1/plat/Exception.h"
+#include "lib1/plat/Logger_file.h"
 #include "lib2/plat/XmlConfig.h"
 
 #include <cstdio>
@@ -26,6 +27,9 @@ namespace {
 int main(int argc, char** argv) {
   (void)argc;
   try {
+    // Errors reach standard error until the start-up sets up the log file.
+    plat::Logger_file::initStderr("zorviewer");
+    plat::Configuration::global()->set("Log", "*:stderr:10", plat::DefaultPriority);
     plat::Configuration::global()->parseCommandLine(argv + 1, usage);
   } catch (const plat::Exception& e) {
     plat::DString text;
