@@ -15,6 +15,17 @@ namespace {
   template <> struct Entry<1> { typedef uint8_t type; };
   template <> struct Entry<2> { typedef uint16_t type; };
 
+  // The memory byte of a host-order pixel of n bytes that holds the bits
+  // from shift on.
+  int byteOf(int shift, int n) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    (void)n;
+    return shift / 8;
+#else
+    return n - 1 - shift / 8;
+#endif
+  }
+
   uint32_t swapInput(uint32_t v, int inBytes) {
     return inBytes == 4 ? rfb::swap32(v) : (v & 0xff) << 16 | (v & 0xff00) | (v >> 16 & 0xff);
   }
@@ -61,13 +72,32 @@ namespace {
     }
   }
 
-  enum class Kind { simple, rgb, rgbCube };
+  // The same for input channels of whole bytes: each table is indexed by
+  // a byte of the pixel, without assembling the pixel first.
+  template <int In, int Out>
+  void rgbByteLoop(const TransPixelBuffer::Lookup& l, const uint8_t* in, int inStride,
+                   uint8_t* out, int outStride, int width, int height) {
+    typedef typename Entry<Out>::type T;
+    const T* red = reinterpret_cast<const T*>(l.red);
+    const T* green = reinterpret_cast<const T*>(l.green);
+    const T* blue = reinterpret_cast<const T*>(l.blue);
+    int r = byteOf(l.redShift, In), g = byteOf(l.greenShift, In), b = byteOf(l.blueShift, In);
+    for (int y = 0; y < height; y++) {
+      const uint8_t* ip = in + static_cast<ptrdiff_t>(y) * inStride * In;
+      uint8_t* op = out + static_cast<ptrdiff_t>(y) * outStride * Out;
+      for (int x = 0; x < width; x++, ip += In, op += Out)
+        Pix<Out>::put(op, red[ip[r]] + green[ip[g]] + blue[ip[b]]);
+    }
+  }
+
+  enum class Kind { simple, rgb, rgbCube, rgbBytes };
 
   template <int In, int Out> TransPixelBuffer::TranslateFn loopFor(Kind kind) {
     switch (kind) {
     case Kind::simple: return simpleLoop<In, Out>;
     case Kind::rgb: return rgbLoop<In, Out, false>;
     case Kind::rgbCube: return rgbLoop<In, Out, true>;
+    case Kind::rgbBytes: return In > 1 ? rgbByteLoop<In, Out> : rgbLoop<In, Out, false>;
     }
     return nullptr;
   }
@@ -180,6 +210,10 @@ namespace rfb {
     lookup.blueShift = loopShift(inPF.blueShift);
     lookup.indexMask = inPF.depth >= 16 ? 0xffffu : (1u << inPF.depth) - 1;
     lookup.swapInput = inPF.bigEndian && inPF.bpp > 16;
+    auto wholeByte = [&](int max, int shift) { return max == 255 && shift % 8 == 0 && shift < inPF.bpp; };
+    if (kind == Kind::rgb && wholeByte(inPF.redMax, inPF.redShift) &&
+        wholeByte(inPF.greenMax, inPF.greenShift) && wholeByte(inPF.blueMax, inPF.blueShift))
+      kind = Kind::rgbBytes;
     withPixelSize(inPF.bpp / 8, [&](auto in) {
       withPixelSize(format.bpp / 8, [&](auto out) {
         translateFn = loopFor<decltype(in)::value, decltype(out)::value>(kind);

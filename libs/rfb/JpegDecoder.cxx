@@ -219,9 +219,15 @@ namespace rfb {
         JSAMPROW line = scanline.getPixelsRW(row, &stride);
         if (guarded([&] { return jpeg_read_scanlines(&cinfo, &line, 1); }) == 0) return false;
         int y = rect.tl.y + static_cast<int>(cinfo.output_scanline) - 1;
-        const uint8_t* pixels = translator.getPixelsR(row, &stride);
         Rect drawn(rect.tl.x, y, rect.br.x, y + 1);
-        handler->renderBuffer->imageRect(drawn, pixels, stride);
+        FullFramePixelBuffer* pb = handler->renderBuffer;
+        if (pb->getRect().encloses(drawn)) {
+          // Translated straight into place, saving a copy of every row.
+          translator.getImage(pb->getPixelsRW(drawn, &stride), row, stride);
+        } else {
+          const uint8_t* pixels = translator.getPixelsR(row, &stride);
+          pb->imageRect(drawn, pixels, stride);
+        }
         handler->rectDamaged(drawn);
       }
       state = finish;

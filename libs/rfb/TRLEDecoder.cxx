@@ -10,14 +10,23 @@ namespace {
 
   using rfb::Pix;
 
+  // The 3 bytes of a compact pixel as memory bytes Off..Off+2 of a 4-byte
+  // pixel whose other byte is 0, as the value that stores them. Built in a
+  // register: going through memory stalls on the partial stores.
+  template <int Off> inline uint32_t widen(const uint8_t* in) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<uint32_t>(in[0] | in[1] << 8 | in[2] << 16) << (8 * Off);
+#else
+    return (static_cast<uint32_t>(in[0]) << 24 | in[1] << 16 | in[2] << 8) >> (8 * Off);
+#endif
+  }
+
   // A compact pixel: C wire bytes that become bytes Off..Off+C-1 of an
   // N-byte pixel, the others 0.
   template <int N, int C, int Off> inline uint32_t readCPixel(rdr::InStream* is) {
     if (C == N) return rfb::readPixel<N>(is);
     uint8_t tmp[4];
-    uint8_t pixel[4] = {0, 0, 0, 0};
-    memcpy(pixel + Off, is->readBytes(tmp, C), C);
-    return Pix<N>::get(pixel);
+    return widen<Off>(is->readBytes(tmp, C));
   }
 
   // 1 + the bytes up to and including the first that is not 255; refused
@@ -177,7 +186,11 @@ namespace rfb {
       // Raw pixels are drawn from where they lie when they are contiguous.
       pixels = is->readBytes(tileBuffer, total * N);
     } else {
-      for (size_t i = 0; i < total; i++, out += N) Pix<N>::put(out, readCPixel<N, C, Off>(is));
+      // Compact pixels are read in one piece, copied when they straddle a
+      // refill to the end of the tile buffer, where widening them in order
+      // never overtakes them.
+      const uint8_t* in = is->readBytes(tileBuffer + total * (N - C), total * C);
+      for (size_t i = 0; i < total; i++, in += C, out += N) Pix<N>::put(out, widen<Off>(in));
     }
 
     pb->imageRect(tile, pixels, tw);
