@@ -41,12 +41,18 @@ namespace {
     return -1;
   }
 
+  // The signal's name, or its number in buf when it has none.
+  const char* signalText(int sig, char (&buf)[16]) {
+    const char* name = os::signalName(sig);
+    if (name) return name;
+    buf[0] = '\0';
+    return plat::formatTo16(buf, "%d", sig);
+  }
+
   void logAbnormalEnd(int pid, const char* name, int status) {
     if (WIFSIGNALED(status)) {
-      int sig = WTERMSIG(status);
-      char number[16] = "";
-      const char* sigName = os::signalName(sig);
-      if (!sigName) sigName = plat::formatTo16(number, "%d", sig);
+      char number[16];
+      const char* sigName = signalText(WTERMSIG(status), number);
       vlog.debug("child %lu (%s) exited with %s %s", static_cast<unsigned long>(pid), name, "signal", sigName);
     } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
       char number[16] = "";
@@ -477,10 +483,9 @@ namespace os {
   void LaunchProcess::kill(long target, int signal) {
     PLAT_ASSERT(target > 0);
     if (::kill(static_cast<pid_t>(target), signal) == 0) return;
-    char number[16] = "";
-    const char* sigName = signalName(signal);
-    if (!sigName) sigName = plat::formatTo16(number, "%d", signal);
-    throw plat::SystemExceptionFmt("kill(%ld,%s)", errno, target, sigName);
+    char number[16];
+    int err = errno;
+    throw plat::SystemExceptionFmt("kill(%ld,%s)", err, target, signalText(signal, number));
   }
 
   // --- Convenience

@@ -46,6 +46,24 @@ namespace {
     else entries.emplace(plat::String(name), plat::String(value));
   }
 
+  // Calls use(name, value or null) for each line of the file.
+  template <typename Use>
+  void forEachLine(const char* path, Use use) {
+    rdr::FileInStream is(path);
+    plat::DString line;
+    for (;;) {
+      const char* value;
+      try {
+        value = plat::FileConfig::readLine(is, line);
+      } catch (rdr::EndOfStream&) {
+        return;
+      } catch (rdr::EndOfMsg&) {
+        return;
+      }
+      use(line.str(), value);
+    }
+  }
+
 }
 
 namespace plat {
@@ -89,19 +107,7 @@ namespace plat {
 
   void FileConfig::read(Configuration* conf, const char* path, int priority) {
     vlog.info("Reading %s Configuration from %s", conf->getName(), path);
-    rdr::FileInStream is(path);
-    DString line;
-    for (;;) {
-      const char* value;
-      try {
-        value = readLine(is, line);
-      } catch (rdr::EndOfStream&) {
-        return;
-      } catch (rdr::EndOfMsg&) {
-        return;
-      }
-      conf->set(line.str(), value, priority);
-    }
+    forEachLine(path, [&](const char* name, const char* value) { conf->set(name, value, priority); });
   }
 
   void FileConfig::save(const Configuration* conf, const char* path) {
@@ -201,26 +207,16 @@ namespace plat {
   }
 
   void FileConfig::readEntries(const char* path, ConfigEntries& entries, const AliasMap* aliases) {
-    rdr::FileInStream is(path);
-    DString line;
-    for (;;) {
-      const char* value;
-      try {
-        value = readLine(is, line);
-      } catch (rdr::EndOfStream&) {
-        return;
-      } catch (rdr::EndOfMsg&) {
-        return;
-      }
+    forEachLine(path, [&](const char* name, const char* value) {
       if (aliases) {
-        auto alias = aliases->find(line.str());
+        auto alias = aliases->find(name);
         if (alias != aliases->end()) {
-          alias->second->expand(line.str(), value, entries);
-          continue;
+          alias->second->expand(name, value, entries);
+          return;
         }
       }
-      setEntryValue(entries, line.str(), value);
-    }
+      setEntryValue(entries, name, value);
+    });
   }
 
   void FileConfig::writeEntries(const char* path, const ConfigEntries& entries, bool isPrivate) {
