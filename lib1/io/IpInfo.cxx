@@ -5,6 +5,7 @@
 #include "lib1/io/SocketUtil.h"
 #include "lib1/plat/LogWriter.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,9 @@ namespace {
   plat::LogWriter socketLog("SocketUtil");
 
   const bool registered = (io::registerTranslations(), true);
+
+  // Read by resolver threads too.
+  std::atomic<const io::AddrInfoFns*> addrInfoFns{nullptr};
 
   const struct sockaddr_in6* asV6(const unsigned char* a) {
     return reinterpret_cast<const struct sockaddr_in6*>(a);
@@ -258,11 +262,19 @@ namespace io {
 
   int getAddrInfo(const char* node, const char* service, const struct addrinfo* hints,
                   struct addrinfo** result) {
-    return getaddrinfo(node, service, hints, result);
+    const AddrInfoFns* fns = addrInfoFns.load();
+    return fns ? fns->get(node, service, hints, result) : getaddrinfo(node, service, hints, result);
   }
 
   void freeAddrInfo(struct addrinfo* result) {
-    if (result) freeaddrinfo(result);
+    if (!result) return;
+    const AddrInfoFns* fns = addrInfoFns.load();
+    if (fns)
+      fns->release(result);
+    else
+      freeaddrinfo(result);
   }
+
+  void setAddrInfoFns(const AddrInfoFns* fns) { addrInfoFns.store(fns); }
 
 }

@@ -99,6 +99,14 @@ namespace io {
                   ::addrinfo** result);
   void freeAddrInfo(::addrinfo* result);
 
+  // The pair of functions the wrappers call. Tests install their own to
+  // answer names without network traffic; null restores the system's.
+  struct AddrInfoFns {
+    int (*get)(const char*, const char*, const ::addrinfo*, ::addrinfo**);
+    void (*release)(::addrinfo*);
+  };
+  void setAddrInfoFns(const AddrInfoFns* fns);
+
 }
 
 #endif
