@@ -23,6 +23,10 @@ namespace {
     return factories;
   }
 
+  template <class T> std::unique_ptr<rfb::Decoder> make(rfb::DecoderBuffer* buffer) {
+    return std::unique_ptr<rfb::Decoder>(new T(buffer));
+  }
+
 }
 
 namespace rfb {
@@ -44,14 +48,14 @@ namespace rfb {
   }
 
   void registerBuiltinDecoders() {
-    registerDecoder(encodingRaw, RawDecoder::create);
-    registerDecoder(encodingRRE, RREDecoder::create);
-    registerDecoder(encodingHextile, HextileDecoder::create);
-    registerDecoder(encodingZRLE, ZRLEDecoder::create);
-    registerDecoder(encodingTRLE, TRLEDecoder::create);
-    registerDecoder(encodingJPEG, JpegDecoder::create);
-    registerDecoder(encodingZlib, ZlibDecoder::create);
-    registerDecoder(encodingJRLE, JrleDecoder::create);
+    registerDecoder(encodingRaw, make<RawDecoder>);
+    registerDecoder(encodingRRE, make<RREDecoder>);
+    registerDecoder(encodingHextile, make<HextileDecoder>);
+    registerDecoder(encodingZRLE, make<ZRLEDecoder>);
+    registerDecoder(encodingTRLE, make<TRLEDecoder>);
+    registerDecoder(encodingJPEG, make<JpegDecoder>);
+    registerDecoder(encodingZlib, make<ZlibDecoder>);
+    registerDecoder(encodingJRLE, make<JrleDecoder>);
   }
 
   void orderedEncodings(int preferred, bool includeCopyRect, std::vector<int>& list) {

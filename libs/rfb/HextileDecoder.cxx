@@ -25,10 +25,6 @@ namespace rfb {
   HextileDecoder::HextileDecoder(DecoderBuffer* b)
     : buffer(b), tileBuffer(nullptr), background(0), foreground(0) {}
 
-  std::unique_ptr<Decoder> HextileDecoder::create(DecoderBuffer* b) {
-    return std::unique_ptr<Decoder>(new HextileDecoder(b));
-  }
-
   void HextileDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                                 const PixelFormat& pf) {
     withDecoderPixelSize(pf.bpp, [&](auto n) { readBody<decltype(n)::value>(r, is, handler); });

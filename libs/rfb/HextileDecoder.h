@@ -13,7 +13,6 @@ namespace rfb {
   class HextileDecoder : public Decoder {
   public:
     explicit HextileDecoder(DecoderBuffer* buffer);
-    static std::unique_ptr<Decoder> create(DecoderBuffer* buffer);
 
     void readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                   const PixelFormat& pf) override;

@@ -306,10 +306,6 @@ namespace rfb {
   JpegDecoder::JpegDecoder(DecoderBuffer*) : decompressor(new JpegDecompressor()) {}
   JpegDecoder::~JpegDecoder() {}
 
-  std::unique_ptr<Decoder> JpegDecoder::create(DecoderBuffer* b) {
-    return std::unique_ptr<Decoder>(new JpegDecoder(b));
-  }
-
   void JpegDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                              const PixelFormat& pf) {
     decompressor->decode(r, is, handler, pf);

@@ -20,7 +20,6 @@ namespace rfb {
   public:
     explicit JpegDecoder(DecoderBuffer* buffer);
     ~JpegDecoder() override;
-    static std::unique_ptr<Decoder> create(DecoderBuffer* buffer);
 
     void readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                   const PixelFormat& pf) override;

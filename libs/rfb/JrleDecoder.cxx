@@ -16,10 +16,6 @@ namespace rfb {
   JrleDecoder::JrleDecoder(DecoderBuffer* b)
     : buffer(b), jpeg(b), zrle(b, true), current(nullptr), inRect(false), segmentWidth(0) {}
 
-  std::unique_ptr<Decoder> JrleDecoder::create(DecoderBuffer* b) {
-    return std::unique_ptr<Decoder>(new JrleDecoder(b));
-  }
-
   void JrleDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                              const PixelFormat& pf) {
     if (!inRect) {

@@ -8,10 +8,6 @@ namespace rfb {
 
   RREDecoder::RREDecoder(DecoderBuffer* b) : buffer(b), remaining(0) {}
 
-  std::unique_ptr<Decoder> RREDecoder::create(DecoderBuffer* b) {
-    return std::unique_ptr<Decoder>(new RREDecoder(b));
-  }
-
   void RREDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                             const PixelFormat& pf) {
     withDecoderPixelSize(pf.bpp, [&](auto n) { readBody<decltype(n)::value>(r, is, handler); });

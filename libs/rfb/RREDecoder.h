@@ -12,7 +12,6 @@ namespace rfb {
   class RREDecoder : public Decoder {
   public:
     explicit RREDecoder(DecoderBuffer* buffer);
-    static std::unique_ptr<Decoder> create(DecoderBuffer* buffer);
 
     void readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                   const PixelFormat& pf) override;

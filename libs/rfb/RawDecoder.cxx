@@ -11,10 +11,6 @@ namespace rfb {
 
   RawDecoder::RawDecoder(DecoderBuffer* b) : buffer(b), rowsDone(0) {}
 
-  std::unique_ptr<Decoder> RawDecoder::create(DecoderBuffer* b) {
-    return std::unique_ptr<Decoder>(new RawDecoder(b));
-  }
-
   void RawDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                             const PixelFormat& pf) {
     readRaw(r, is, handler, pf);

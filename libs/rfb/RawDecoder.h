@@ -11,7 +11,6 @@ namespace rfb {
   class RawDecoder : public Decoder {
   public:
     explicit RawDecoder(DecoderBuffer* buffer);
-    static std::unique_ptr<Decoder> create(DecoderBuffer* buffer);
 
     void readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                   const PixelFormat& pf) override;

@@ -74,10 +74,6 @@ namespace rfb {
   TRLEDecoder::TRLEDecoder(DecoderBuffer* b, int size)
     : tileSize(size), buffer(b), tileBuffer(nullptr), palette(), paletteSize(0) {}
 
-  std::unique_ptr<Decoder> TRLEDecoder::create(DecoderBuffer* b) {
-    return std::unique_ptr<Decoder>(new TRLEDecoder(b));
-  }
-
   void TRLEDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                              const PixelFormat& pf) {
     readTiles(r, is, handler, pf);

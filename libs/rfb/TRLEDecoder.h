@@ -14,7 +14,6 @@ namespace rfb {
   class TRLEDecoder : public Decoder {
   public:
     explicit TRLEDecoder(DecoderBuffer* buffer, int tileSize = 16);
-    static std::unique_ptr<Decoder> create(DecoderBuffer* buffer);
 
     void readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                   const PixelFormat& pf) override;

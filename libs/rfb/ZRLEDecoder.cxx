@@ -14,10 +14,6 @@ namespace rfb {
   ZRLEDecoder::ZRLEDecoder(DecoderBuffer* b, bool alwaysLength)
     : TRLEDecoder(b, 64), zlib(inflateBufferSize, alwaysLength) {}
 
-  std::unique_ptr<Decoder> ZRLEDecoder::create(DecoderBuffer* b) {
-    return std::unique_ptr<Decoder>(new ZRLEDecoder(b));
-  }
-
   void ZRLEDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                              const PixelFormat& pf) {
     zlib.run(is, [&](rdr::InStream* zis) { readTiles(r, zis, handler, pf); });

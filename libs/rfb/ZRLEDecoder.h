@@ -12,7 +12,6 @@ namespace rfb {
   class ZRLEDecoder : public TRLEDecoder {
   public:
     explicit ZRLEDecoder(DecoderBuffer* buffer, bool alwaysLength = false);
-    static std::unique_ptr<Decoder> create(DecoderBuffer* buffer);
 
     void readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                   const PixelFormat& pf) override;

@@ -10,7 +10,6 @@ namespace rfb {
   class ZlibDecoder : public RawDecoder {
   public:
     explicit ZlibDecoder(DecoderBuffer* buffer);
-    static std::unique_ptr<Decoder> create(DecoderBuffer* buffer);
 
     void readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                   const PixelFormat& pf) override;
