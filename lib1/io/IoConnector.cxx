@@ -26,7 +26,7 @@ namespace io {
     return false;
   }
 
-  void IoConnectorBase::reportConnected(Io* io) {
+  void IoConnector::reportConnected(Io* io) {
     IoConnected* r = receiver;
     receiver = nullptr;
     if (r)
@@ -35,7 +35,7 @@ namespace io {
       io->shutdown(false, false);
   }
 
-  void IoConnectorBase::reportFailed(const plat::Exception& e) {
+  void IoConnector::reportFailed(const plat::Exception& e) {
     IoConnected* r = receiver;
     receiver = nullptr;
     if (r) r->connectFailed(this, e);

@@ -23,6 +23,11 @@ namespace io {
     virtual const char* connectionType(bool translated);
 
   protected:
+    // Each is the last step of the operation that calls it: the receiver
+    // may destroy this connector. Without a receiver the Io is shut down.
+    void reportConnected(Io* io);
+    void reportFailed(const plat::Exception& e);
+
     IoConnected* receiver = nullptr;
   };
 
@@ -50,11 +55,6 @@ namespace io {
     virtual void start() {}
     // Releases whatever the attempt holds.
     virtual void stop() = 0;
-
-    // Each is the last step of the operation that calls it: the receiver
-    // may destroy this connector. Without a receiver the Io is shut down.
-    void reportConnected(Io* io);
-    void reportFailed(const plat::Exception& e);
 
   private:
     plat::Timer startTimer;

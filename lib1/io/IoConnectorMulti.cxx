@@ -13,20 +13,11 @@ namespace io {
     ics[0]->startConnect(this);
   }
 
-  void IoConnectorMulti::connected(IoConnector*, Io* io) {
-    IoConnected* r = receiver;
-    receiver = nullptr;
-    if (r)
-      r->connected(this, io);
-    else
-      io->shutdown(false, false);
-  }
+  void IoConnectorMulti::connected(IoConnector*, Io* io) { reportConnected(io); }
 
   void IoConnectorMulti::connectFailed(IoConnector*, const plat::Exception& e) {
     if (index + 1 >= static_cast<int>(ics.size())) {
-      IoConnected* r = receiver;
-      receiver = nullptr;
-      if (r) r->connectFailed(this, e);
+      reportFailed(e);
       return;
     }
     ics[++index]->startConnect(this);

@@ -105,6 +105,20 @@ namespace {
     return true;
   }
 
+  // One SIOCGIF request on the named interface; a failure is logged.
+  bool interfaceRequest(const char* name, int family, int fd, unsigned long request,
+                        const char* label, struct ifreq& req) {
+    QuerySocket s(fd, family);
+    if (s.fd < 0) return false;
+    memset(&req, 0, sizeof(req));
+    setRequestName(req, name);
+    if (ioctl(s.fd, request, &req) != 0) {
+      vlog.debug("%s", plat::SystemExceptionFmt(label, errno, req.ifr_name).str());
+      return false;
+    }
+    return true;
+  }
+
   void throwNoReply() { throw plat::Exception("netlink error: no reply"); }
 
 }
@@ -112,28 +126,14 @@ namespace {
 namespace io {
 
   int LinkInfo::getMtu(const char* name, int family, int fd) {
-    QuerySocket s(fd, family);
-    if (s.fd < 0) return -1;
     struct ifreq req;
-    memset(&req, 0, sizeof(req));
-    setRequestName(req, name);
-    if (ioctl(s.fd, SIOCGIFMTU, &req) != 0) {
-      vlog.debug("%s", plat::SystemExceptionFmt("SIOCGIFMTU(%s)", errno, req.ifr_name).str());
-      return -1;
-    }
+    if (!interfaceRequest(name, family, fd, SIOCGIFMTU, "SIOCGIFMTU(%s)", req)) return -1;
     return req.ifr_mtu;
   }
 
   int LinkInfo::getFlags(const char* name, int family, int fd) {
-    QuerySocket s(fd, family);
-    if (s.fd < 0) return 0;
     struct ifreq req;
-    memset(&req, 0, sizeof(req));
-    setRequestName(req, name);
-    if (ioctl(s.fd, SIOCGIFFLAGS, &req) != 0) {
-      vlog.debug("%s", plat::SystemExceptionFmt("SIOCGIFFLAGS(%s)", errno, req.ifr_name).str());
-      return 0;
-    }
+    if (!interfaceRequest(name, family, fd, SIOCGIFFLAGS, "SIOCGIFFLAGS(%s)", req)) return 0;
     return static_cast<unsigned short>(req.ifr_flags);
   }
 

@@ -40,21 +40,21 @@ namespace io {
     }
   }
 
-  void TcpAddrConnector::connectDone(Io* io_) {
-    PLAT_ASSERT(io_ == pending);
-    TcpIo* io = pending;
+  void TcpAddrConnector::connectDone(Io* io) {
+    TcpIo* io_ = pending;
+    PLAT_ASSERT(io_ == io);
     try {
-      int err = io->socketError();
+      int err = io_->socketError();
       if (err) throw plat::SystemException("connect", err);
-      setNoDelay(io->fd, false);
-      io->markLoopback();
-      io->setHandler(nullptr, true);
+      setNoDelay(io_->fd, false);
+      io_->markLoopback();
+      io_->setHandler(nullptr, true);
     } catch (plat::Exception& e) {
       fail(e);
       return;
     }
     pending = nullptr;
-    reportConnected(io);
+    reportConnected(io_);
   }
 
   void TcpAddrConnector::stop() {

@@ -44,9 +44,7 @@ namespace io {
 
   void TcpConnector::resolveFailed(IpResolver*, const plat::Exception& e) {
     resolver = nullptr;
-    IoConnected* r = receiver;
-    receiver = nullptr;
-    if (r) r->connectFailed(this, e);
+    reportFailed(e);
   }
 
   void TcpConnector::resolved(IpResolver*, const IpInfoList& addresses) {
@@ -61,26 +59,17 @@ namespace io {
   }
 
   void TcpConnector::connected(IoConnector*, Io* io) {
-    IoConnected* r = receiver;
-    receiver = nullptr;
     try {
       if (TcpIo* tcp = io->asTcpIo()) tcp->setPeerName(host);
     } catch (plat::Exception& e) {
       io->shutdown(false, false);
-      if (r) r->connectFailed(this, e);
+      reportFailed(e);
       return;
     }
-    if (r)
-      r->connected(this, io);
-    else
-      io->shutdown(false, false);
+    reportConnected(io);
   }
 
-  void TcpConnector::connectFailed(IoConnector*, const plat::Exception& e) {
-    IoConnected* r = receiver;
-    receiver = nullptr;
-    if (r) r->connectFailed(this, e);
-  }
+  void TcpConnector::connectFailed(IoConnector*, const plat::Exception& e) { reportFailed(e); }
 
   void TcpConnector::cancel() {
     receiver = nullptr;

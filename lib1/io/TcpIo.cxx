@@ -54,50 +54,32 @@ namespace io {
     peerName = formatEndpoint(name, peerInfo().port(), -1, -1);
   }
 
+  // The peer name when there is one, else the peer's numeric endpoint.
+  const char* TcpIo::namedPeer() { return peerName.isNull() ? peerInfo().endpointText() : peerName.get(); }
+
+  template<class Query> const char* TcpIo::guarded(const char* what, Query query, const char* fallback) {
+    try {
+      return (this->*query)();
+    } catch (plat::Exception& e) {
+      vlog.error("%s error: %s", what, e.str());
+      return fallback;
+    }
+  }
+
+  const char* TcpIo::peerHost() { return peerInfo().hostText(); }
+  const char* TcpIo::peerNumeric() { return peerInfo().endpointText(); }
+  const char* TcpIo::localNumeric() { return localInfo().endpointText(); }
+
   const char* TcpIo::displayName() {
-    try {
-      return peerName.isNull() ? peerInfo().endpointText() : peerName.get();
-    } catch (plat::Exception& e) {
-      vlog.error("displayName error: %s", e.str());
-      return FdIo::displayName();
-    }
+    const char* text = guarded("displayName", &TcpIo::namedPeer, nullptr);
+    return text ? text : FdIo::displayName();
   }
-
-  const char* TcpIo::peerEndpoint() {
-    try {
-      return peerName.isNull() ? peerInfo().endpointText() : peerName.get();
-    } catch (plat::Exception& e) {
-      vlog.error("peerEndpoint error: %s", e.str());
-      return "";
-    }
-  }
-
+  const char* TcpIo::peerEndpoint() { return guarded("peerEndpoint", &TcpIo::namedPeer, ""); }
   const char* TcpIo::resolvedPeerEndpoint() {
-    try {
-      return peerInfo().endpointText();
-    } catch (plat::Exception& e) {
-      vlog.error("resolvedPeerEndpoint error: %s", e.str());
-      return "";
-    }
+    return guarded("resolvedPeerEndpoint", &TcpIo::peerNumeric, "");
   }
-
-  const char* TcpIo::peerAddress() {
-    try {
-      return peerInfo().hostText();
-    } catch (plat::Exception& e) {
-      vlog.error("peerAddress error: %s", e.str());
-      return "";
-    }
-  }
-
-  const char* TcpIo::myEndpoint() {
-    try {
-      return localInfo().endpointText();
-    } catch (plat::Exception& e) {
-      vlog.error("myEndpoint error: %s", e.str());
-      return "";
-    }
-  }
+  const char* TcpIo::peerAddress() { return guarded("peerAddress", &TcpIo::peerHost, ""); }
+  const char* TcpIo::myEndpoint() { return guarded("myEndpoint", &TcpIo::localNumeric, ""); }
 
   plat::String TcpIo::errorText(const plat::SystemException& e) {
     switch (e.error) {

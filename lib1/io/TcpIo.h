@@ -41,6 +41,13 @@ namespace io {
     void markLoopback();
 
   private:
+    const char* namedPeer();
+    const char* peerHost();
+    const char* peerNumeric();
+    const char* localNumeric();
+    // The query's text, or fallback after logging why it failed.
+    template<class Query> const char* guarded(const char* what, Query query, const char* fallback);
+
     std::unique_ptr<IpInfo> peer;
     std::unique_ptr<IpInfo> local;
     plat::String peerName;
