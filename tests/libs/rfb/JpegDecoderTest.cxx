@@ -11,8 +11,8 @@ using zortest::WirePixelFormat;
 
 namespace {
 
-  // A greyscale JPEG image of w x h.
-  Bytes greyJpeg(int w, int h) {
+  // A flat JPEG image of w x h: greyscale, or a progressive colour one.
+  Bytes flatJpeg(int w, int h, bool grey, bool progressive = false) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -22,11 +22,12 @@ namespace {
     jpeg_mem_dest(&cinfo, &mem, &size);
     cinfo.image_width = static_cast<JDIMENSION>(w);
     cinfo.image_height = static_cast<JDIMENSION>(h);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
+    if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(w), 128);
+    std::vector<JSAMPLE> row(static_cast<size_t>(w) * cinfo.input_components, 128);
     while (cinfo.next_scanline < cinfo.image_height) {
       JSAMPROW rows[1] = {row.data()};
       jpeg_write_scanlines(&cinfo, rows, 1);
@@ -37,7 +38,6 @@ namespace {
     free(mem);
     return out;
   }
-
 }
 
 TEST(JpegDecoder, ReportsEachRowOnceAndLeavesWhatFollowsUnread) {
@@ -65,7 +65,7 @@ TEST(JpegDecoder, AnImageOfTheWrongShapeIsRefused) {
   } cases[] = {
     {zortest::encodeJpeg(image, image.bounds()), rfb::Rect(0, 0, 100, 50),
      "RFB protocol error: bad jpeg header 100x48 colorspace 2 components 3"},
-    {greyJpeg(100, 50), rfb::Rect(0, 0, 100, 50),
+    {flatJpeg(100, 50, true), rfb::Rect(0, 0, 100, 50),
      "RFB protocol error: bad jpeg header 100x50 colorspace 1 components 1"},
     {zortest::encodeJpeg(image, image.bounds()), rfb::Rect(0, 0, 0, 48),
      "RFB protocol error: bad jpeg header 100x48 colorspace 2 components 3"},
@@ -85,4 +85,22 @@ TEST(JpegDecoder, CorruptDataIsAJpegError) {
     decodeOne(rfb::encodingJPEG, rfb::Rect(0, 0, 16, 16), jpeg, WirePixelFormat::rgb888(), 16, 16);
   });
   EXPECT_EQ(error, "JPEG error: Not a JPEG file: starts with 0xff 0x00");
+}
+
+TEST(JpegDecoder, TheShapeIsCheckedBeforeTheImageIsRead) {
+  // A progressive image is read whole before decompression starts; its
+  // header alone must be enough to refuse it.
+  Bytes jpeg = flatJpeg(64, 64, false, true);
+  size_t sos = 0;
+  while (!(jpeg[sos] == 0xff && jpeg[sos + 1] == 0xda)) sos++;
+  Bytes header(jpeg.begin(), jpeg.begin() + sos + 2 + (jpeg[sos + 2] << 8 | jpeg[sos + 3]));
+  EXPECT_EQ(failure([&] {
+              decodeOne(rfb::encodingJPEG, rfb::Rect(0, 0, 64, 32), header,
+                        WirePixelFormat::rgb888(), 64, 64);
+            }),
+            "RFB protocol error: bad jpeg header 64x64 colorspace 2 components 3");
+  Decoded d = decodeOne(rfb::encodingJPEG, rfb::Rect(0, 0, 64, 64), jpeg,
+                        WirePixelFormat::rgb888(), 64, 64);
+  EXPECT_EQ(d.damage.size(), 64u);
+  EXPECT_EQ(d.consumed, jpeg.size());
 }
