@@ -151,3 +151,25 @@ namespace {
   }
 
 }
+
+namespace {
+
+  TEST(IpResolverMgr, DispatcherGoneTakesItsResolversAlong) {
+    io::IpResolverMgr pool;
+    Callback cb;
+    {
+      io::FdSelectManager mgr(true);
+      pool.getResolver()->resolve(&cb, "localhost", 1, 0);
+    }
+    // Their connections went with the dispatcher: the request fails rather
+    // than waiting for good, and a new dispatcher gets fresh resolvers.
+    ASSERT_EQ(1u, cb.answers.size());
+    EXPECT_EQ("error: Comms failure to IpResolveServer", cb.answers[0]);
+    EXPECT_EQ(0u, pool.size());
+    io::FdSelectManager mgr(true);
+    pool.getResolver()->resolve(&cb, "localhost", 2, 0);
+    ASSERT_TRUE(runUntil(mgr, [&] { return cb.answers.size() == 2; }));
+    EXPECT_EQ("127.0.0.1::2", cb.answers[1]);
+  }
+
+}
