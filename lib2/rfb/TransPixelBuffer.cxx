@@ -222,6 +222,7 @@ namespace rfb {
   }
 
   void TransPixelBuffer::getImage(void* dest, const Rect& r, int destStride) {
+    if (!underlying) return;  // an empty buffer
     if (!translateFn) {
       underlying->getImage(dest, r, destStride);
       return;
@@ -235,6 +236,10 @@ namespace rfb {
   }
 
   const uint8_t* TransPixelBuffer::getPixelsR(const Rect& r, int* stride) {
+    if (!underlying) {
+      *stride = r.width();
+      return nullptr;
+    }
     if (!translateFn) return underlying->getPixelsR(r, stride);
     if (!scratch) scratch.reset(new ManagedPixelBuffer());
     scratch->setPF(format);
