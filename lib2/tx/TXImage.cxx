@@ -4,7 +4,7 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib2/rfb/ManagedPixelBuffer.h"
-#include "lib2/rfb/PixelOp.h"
+#include "lib2/rfb/TransPixelBuffer.h"
 #include "lib2/tx/TXUtil.h"
 
 #include <cerrno>
@@ -45,58 +45,6 @@ namespace {
   }
 
 }
-
-// Translates rectangles of the logical buffer into the XImage's format.
-class TXImage::Translator {
-public:
-  Translator(const rfb::PixelFormat& outPF, rfb::ColourMap* outCM, rfb::PixelBuffer* source)
-    : outPF(outPF), outCM(outCM), source(source) {}
-
-  // dest holds r's top-left pixel; rows are destStride pixels apart.
-  void getImage(void* dest, const rfb::Rect& r, int destStride) {
-    if (!source->getPf().trueColour) {
-      getMappedImage(static_cast<uint8_t*>(dest), r, destStride);
-      return;
-    }
-    rfb::FullFramePixelBuffer out(outPF, rfb::Rect(0, 0, r.width(), r.height()), outCM,
-                                  static_cast<uint8_t*>(dest), destStride);
-    source->applyPixelOp(r.tl, &out, out.getRect(), rfb::pixelOpCopy);
-  }
-
-private:
-  // Colour-mapped input: one output pixel per index, looked up per pixel.
-  void getMappedImage(uint8_t* dest, const rfb::Rect& r, int destStride) {
-    uint32_t table[256];
-    const rfb::ColourMap* inCM = source->getColourMap();
-    for (int i = 0; i < 256; i++) {
-      rfb::Rgb c;
-      if (inCM && i < inCM->size()) inCM->lookup(i, &c);
-      table[i] = outPF.rgbaToPixel(rfb::Rgba(c.r, c.g, c.b, 255), outCM);
-    }
-    int srcStride = 0;
-    const uint8_t* src = source->getPixelsR(r, &srcStride);
-    int bytesPerPixel = outPF.bpp / 8;
-    for (int y = 0; y < r.height(); y++) {
-      const uint8_t* in = src + static_cast<size_t>(y) * srcStride;
-      uint8_t* out = dest + static_cast<size_t>(y) * destStride * bytesPerPixel;
-      for (int x = 0; x < r.width(); x++) {
-        uint32_t p = table[in[x]];
-        if (bytesPerPixel == 1)
-          out[x] = p;
-        else if (bytesPerPixel == 2) {
-          uint16_t v = static_cast<uint16_t>(p);
-          memcpy(out + 2 * x, &v, 2);
-        } else
-          memcpy(out + 4 * x, &p, 4);
-      }
-    }
-  }
-
-private:
-  rfb::PixelFormat outPF;
-  rfb::ColourMap* outCM;
-  rfb::PixelBuffer* source;
-};
 
 // A System V segment shared with the X server; removed from the system as
 // soon as the server has attached it, so that it cannot outlive us.
@@ -324,7 +272,11 @@ void TXImage::applyFormat(const rfb::PixelFormat& pf, bool clear) {
   } else {
     data = separate.get();
     stride = width_;
-    translator.reset(new Translator(nativePF, outputCube.get(), this));
+    translator.reset(new rfb::TransPixelBuffer(false));
+    translator->setPF(nativePF);
+    translator->setColourMap(outputCube.get());
+    translator->setUnderlying(this);
+    translator->initTranslation();
   }
 }
 
@@ -336,8 +288,7 @@ void TXImage::setColourMap(rfb::ColourMap* map) {
     defaultCube.reset(new rfb::ColourCube(6, 6, 6));
     colourMap = defaultCube.get();
   }
-  // The stand-in translator reads the buffer's map on every put, so there
-  // are no tables to rebuild.
+  if (translator) translator->initTranslation();
 }
 
 void TXImage::setSize(const rfb::Point& size) {
@@ -378,6 +329,7 @@ void TXImage::setSize(const rfb::Point& size) {
     separate = std::move(newSeparate);
     data = separate.get();
     stride = width_;
+    translator->setUnderlying(this);
   } else {
     data = reinterpret_cast<uint8_t*>(xim->data);
     stride = imageStride();

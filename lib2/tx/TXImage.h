@@ -3,6 +3,7 @@
 
 #include "lib2/rfb/ColourCube.h"
 #include "lib2/rfb/ConfigurablePixelBuffer.h"
+#include "lib2/rfb/TransPixelBuffer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -37,7 +38,6 @@ public:
   rfb::PixelFormat nativePF;
 
 private:
-  class Translator;
   struct Segment;
   struct XImageDeleter {
     void operator()(XImage* image) const;
@@ -58,7 +58,7 @@ private:
   Visual* visual;
   int depth;
   std::unique_ptr<Segment> segment;
-  std::unique_ptr<Translator> translator;
+  std::unique_ptr<rfb::TransPixelBuffer> translator;
   std::unique_ptr<rfb::ColourCube> outputCube;
   std::unique_ptr<rfb::ColourCube> defaultCube;
   rfb::ColourMap* givenMap = nullptr;

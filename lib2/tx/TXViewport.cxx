@@ -62,6 +62,7 @@ void TXViewport::setBumpScroll(bool on) {
 }
 
 bool TXViewport::setOffset(int x, int y) {
+  if (!child) return false;
   x = clampOffset(x, clipWindow->width, child->width);
   y = clampOffset(y, clipWindow->height, child->height);
   if (x == xOffset && y == yOffset) return false;

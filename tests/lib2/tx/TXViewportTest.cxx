@@ -85,6 +85,22 @@ TEST(TXViewport, ScrollbarsAppearOnlyForALargerChild)
   });
 }
 
+TEST(TXViewport, ChildOutlivesTheViewport)
+{
+  inChild([] {
+    TXWindow child(300, 300);
+    {
+      TXViewport viewport(100, 100);
+      viewport.setChild(&child);
+    }
+    // Its X window must still exist: destroying it would otherwise be a
+    // fatal X error.
+    XWindowAttributes attrs;
+    XSync(toolkitDisplay, False);
+    EXPECT_TRUE(XGetWindowAttributes(toolkitDisplay, child.xWindow, &attrs));
+  });
+}
+
 TEST(TXViewport, BumpScrollingStepsOnTheTimer)
 {
   inChild([] {
