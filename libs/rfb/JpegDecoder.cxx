@@ -22,10 +22,10 @@ namespace {
   // The rows libjpeg writes: bytes red, green, blue.
   const rfb::PixelFormat scanlineFormat(24, 24, false, true, 255, 255, 255, 0, 8, 16);
 
-  [[noreturn]] void fatal(const char* format, const char* text) {
-    plat::AssertionFail e("fillInputBuffer", "libs/rfb/JpegDecoder.cxx", __LINE__);
-    e.addDetail(format, text);
-    plat::fatalError(e);
+  // Input handed to libjpeg is buffered already, so reaching it again
+  // cannot fail; if it does, no state can be trusted any more.
+  [[noreturn]] void unexpected(const char* where, const char* text) {
+    plat::fatalError(plat::ExceptionFmt("Unexpected exception in %s: %s", where, text));
   }
 
 }
@@ -263,7 +263,7 @@ namespace rfb {
       d->handOver();
       return TRUE;
     } catch (plat::Exception& e) {
-      fatal("Unexpected exception in fillInputBuffer: %s", e.str());
+      unexpected("fillInputBuffer", e.str());
     }
   }
 
@@ -283,7 +283,7 @@ namespace rfb {
       d->is->setPos(d->libjpegPos());
       d->is->setCheckpoint();
     } catch (plat::Exception& e) {
-      fatal("Unexpected exception in termSource: %s", e.str());
+      unexpected("termSource", e.str());
     }
   }
 
