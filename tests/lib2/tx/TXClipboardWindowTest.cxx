@@ -11,6 +11,7 @@
 
 #include <X11/Xatom.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,19 @@ struct Owner : TXClipboardWindow::Callback {
   void cutTextChanged(int length, const char* text) override { texts.emplace_back(text, length); }
   bool primary = false;
   std::vector<std::string> texts;
+};
+
+// A clipboard window past its priming conversation, with another client.
+struct Primed {
+  explicit Primed(bool preferPrimary = false) {
+    owner.primary = preferPrimary;
+    window.reset(new TXClipboardWindow(&owner));
+    converse(nullptr);
+  }
+  plat::TimerManager timers;
+  Peer peer;
+  Owner owner;
+  std::unique_ptr<TXClipboardWindow> window;
 };
 
 } // namespace
@@ -58,51 +72,43 @@ TEST(TXClipboardWindow, PrimingDeliversNothingThenNewerTextArrives)
 TEST(TXClipboardWindow, StringOnlyOwnerIsReadAsLatin1WithEuro)
 {
   inChild([] {
-    plat::TimerManager timers;
-    Peer peer;
-    Owner owner;
-    TXClipboardWindow window(&owner);
-    converse(nullptr);
-    SelectionOwner latin1(peer, atomClipboard(), "\x80 5 \xE9", false);
-    window.requestSelection(None, 0);
+    Primed p;
+    SelectionOwner latin1(p.peer, atomClipboard(), "\x80 5 \xE9", false);
+    p.window->requestSelection(None, 0);
     converse(&latin1);
-    EXPECT_EQ(owner.texts, (std::vector<std::string>{"\xE2\x82\xAC 5 \xC3\xA9"}));
+    EXPECT_EQ(p.owner.texts, (std::vector<std::string>{"\xE2\x82\xAC 5 \xC3\xA9"}));
   });
 }
 
 TEST(TXClipboardWindow, ServerTextIsPublishedAndNotEchoed)
 {
   inChild([] {
-    plat::TimerManager timers;
-    Peer peer;
-    Owner owner;
-    TXClipboardWindow window(&owner);
-    converse(nullptr);
-    window.setSelectionText(9, "\xC3\xA4\xE2\x80\x93x\xC3\xB6Z");
+    Primed p;
+    p.window->setSelectionText(9, "\xC3\xA4\xE2\x80\x93x\xC3\xB6Z");
 
-    Atom utf8 = peer.atom("UTF8_STRING");
-    Atom property = peer.atom("_ZOR_TEST");
+    Atom utf8 = p.peer.atom("UTF8_STRING");
+    Atom property = p.peer.atom("_ZOR_TEST");
     struct Case { Atom selection, target; std::string expected; };
     for (const Case& c : {Case{XA_PRIMARY, utf8, "\xC3\xA4\xE2\x80\x93x\xC3\xB6Z"},
                           Case{atomClipboard(), XA_STRING, "\xE4?x\xF6Z"}}) {
-      XConvertSelection(peer.display, c.selection, c.target, property, peer.window, CurrentTime);
-      XSync(peer.display, False);
+      XConvertSelection(p.peer.display, c.selection, c.target, property, p.peer.window, CurrentTime);
+      XSync(p.peer.display, False);
       converse(nullptr);
       XSelectionEvent notify;
-      ASSERT_TRUE(peer.selectionNotify(&notify));
+      ASSERT_TRUE(p.peer.selectionNotify(&notify));
       EXPECT_EQ(notify.property, property);
-      EXPECT_EQ(peer.property(peer.window, property), c.expected);
+      EXPECT_EQ(p.peer.property(p.peer.window, property), c.expected);
     }
-    EXPECT_EQ(peer.property(DefaultRootWindow(peer.display), XA_CUT_BUFFER0), "\xE4?x\xF6Z");
+    EXPECT_EQ(p.peer.property(DefaultRootWindow(p.peer.display), XA_CUT_BUFFER0), "\xE4?x\xF6Z");
 
     // Another application copying the same text delivers nothing.
-    SelectionOwner same(peer, atomClipboard(), "\xC3\xA4\xE2\x80\x93x\xC3\xB6Z");
+    SelectionOwner same(p.peer, atomClipboard(), "\xC3\xA4\xE2\x80\x93x\xC3\xB6Z");
     txtest::pump();
-    EXPECT_EQ(window.ownedSelections.count(atomClipboard()), 0u);
+    EXPECT_EQ(p.window->ownedSelections.count(atomClipboard()), 0u);
     LogCapture capture("TXClipboardWindow");
-    window.requestSelection(None, 0);
+    p.window->requestSelection(None, 0);
     converse(&same);
-    EXPECT_TRUE(owner.texts.empty());
+    EXPECT_TRUE(p.owner.texts.empty());
     EXPECT_EQ(capture.count("filtering out duplicate cut text"), 1);
   });
 }
@@ -110,21 +116,16 @@ TEST(TXClipboardWindow, ServerTextIsPublishedAndNotEchoed)
 TEST(TXClipboardWindow, PreferredPrimaryLosesToNewerClipboard)
 {
   inChild([] {
-    plat::TimerManager timers;
-    Peer peer;
-    Owner owner;
-    owner.primary = true;
-    TXClipboardWindow window(&owner);
-    converse(nullptr);
-    SelectionOwner primary(peer, XA_PRIMARY, "primary");
+    Primed p(true);
+    SelectionOwner primary(p.peer, XA_PRIMARY, "primary");
     Peer other;
     SelectionOwner clipboard(other, atomClipboard(), "clipboard");
-    window.requestSelection(None, 0);
+    p.window->requestSelection(None, 0);
     for (int i = 0; i < 8; i++) {
       converse(&primary, 1);
       clipboard.serve();
     }
-    EXPECT_EQ(owner.texts, (std::vector<std::string>{"clipboard"}));
+    EXPECT_EQ(p.owner.texts, (std::vector<std::string>{"clipboard"}));
   });
 }
 
@@ -151,14 +152,10 @@ TEST(TXClipboardWindow, NewerCutBufferWinsWhenEnabled)
 TEST(TXClipboardWindow, SecondRequestDuringConversationIsIgnored)
 {
   inChild([] {
-    plat::TimerManager timers;
-    Peer peer;
-    Owner owner;
-    TXClipboardWindow window(&owner);
-    converse(nullptr);
-    SelectionOwner clipboard(peer, atomClipboard(), "x");
-    window.requestSelection(None, 0);
-    window.requestSelection(None, 0);
+    Primed p;
+    SelectionOwner clipboard(p.peer, atomClipboard(), "x");
+    p.window->requestSelection(None, 0);
+    p.window->requestSelection(None, 0);
     txtest::pump();
     clipboard.serve();
     EXPECT_EQ(clipboard.requests, 1);
