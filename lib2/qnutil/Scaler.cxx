@@ -1,0 +1,406 @@
+#include "lib2/qnutil/Scaler.h"
+
+#include "lib1/plat/Exception.h"
+#include "lib2/rfb/ColourMap.h"
+
+#include <algorithm>
+#include <cstring>
+
+using rfb::ColourMap;
+using rfb::PixelFormat;
+using rfb::Point;
+using rfb::Rect;
+
+namespace qnutil {
+
+  namespace {
+
+    // Averages divide by multiplying with a reciprocal of this many
+    // fractional bits.
+    const int recipBits = 23;
+
+    // Pixels as stored: 16 and 32 bits in host order (swapped for the other
+    // order), 24 bits least significant byte first in every format.
+    template <int B> inline uint32_t loadPixel(const uint8_t* p, bool swap) {
+      if (B == 1) return p[0];
+      if (B == 3) return p[0] | p[1] << 8 | static_cast<uint32_t>(p[2]) << 16;
+      if (B == 2) {
+        uint16_t v;
+        memcpy(&v, p, 2);
+        return swap ? rfb::swap16(v) : v;
+      }
+      uint32_t v;
+      memcpy(&v, p, 4);
+      return swap ? rfb::swap32(v) : v;
+    }
+
+    template <int B> inline void storePixel(uint8_t* p, uint32_t v, bool swap) {
+      if (B == 1) {
+        p[0] = static_cast<uint8_t>(v);
+      } else if (B == 3) {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+      } else if (B == 2) {
+        uint16_t w = static_cast<uint16_t>(swap ? rfb::swap16(v) : v);
+        memcpy(p, &w, 2);
+      } else {
+        if (swap) v = rfb::swap32(v);
+        memcpy(p, &v, 4);
+      }
+    }
+
+    // A channel's place in a pixel; a shift that would move every bit out
+    // reads as an empty channel.
+    struct Channel {
+      Channel() : shift(0), max(0) {}
+      Channel(int s, int m) : shift(s < 32 ? s : 0), max(s < 32 ? static_cast<uint32_t>(m) : 0) {}
+      uint32_t get(uint32_t pixel) const { return pixel >> shift & max; }
+      int shift;
+      uint32_t max;
+    };
+
+    // Reads source pixels of B bytes as red, green and blue on 0..255,
+    // through the colour map or the channel maxima. Tables replace the
+    // per-pixel divisions and the colour map's virtual lookups.
+    template <int B> class GenericReader {
+    public:
+      static const int bytes = B;
+
+      GenericReader(const PixelFormat& pf, const ColourMap* cm)
+        : cm(cm), swap(pf.bigEndian), mapped(!pf.trueColour), mode(direct) {
+        if (mapped) {
+          for (int i = 0; i < 256; i++) {
+            rfb::Rgb c;
+            if (cm) cm->lookup(i, &c);
+            palette[i][0] = c.r;
+            palette[i][1] = c.g;
+            palette[i][2] = c.b;
+          }
+          return;
+        }
+        ch[0] = Channel(pf.redShift, pf.redMax);
+        ch[1] = Channel(pf.greenShift, pf.greenMax);
+        ch[2] = Channel(pf.blueShift, pf.blueMax);
+        if (pf.redMax == 255 && pf.greenMax == 255 && pf.blueMax == 255) return;
+        mode = divide;
+        if (ch[0].max > 255 || ch[1].max > 255 || ch[2].max > 255) return;
+        mode = table;
+        for (int i = 0; i < 3; i++)
+          for (uint32_t v = 0; v <= ch[i].max; v++) conv[i][v] = static_cast<uint8_t>(scale(i, v));
+      }
+
+      void get(const uint8_t* p, int32_t* c) const {
+        uint32_t v = loadPixel<B>(p, swap);
+        if (mapped) {
+          if (v < 256) {
+            c[0] = palette[v][0];
+            c[1] = palette[v][1];
+            c[2] = palette[v][2];
+          } else {
+            rfb::Rgb e;
+            if (cm) cm->lookup(static_cast<int>(v), &e);
+            c[0] = e.r;
+            c[1] = e.g;
+            c[2] = e.b;
+          }
+          return;
+        }
+        for (int i = 0; i < 3; i++) {
+          uint32_t x = ch[i].get(v);
+          c[i] = static_cast<int32_t>(mode == direct ? x : mode == table ? conv[i][x] : scale(i, x));
+        }
+      }
+
+    private:
+      enum Mode { direct, table, divide };
+      uint32_t scale(int i, uint32_t x) const {
+        return ch[i].max ? (x * 255 + ch[i].max / 2) / ch[i].max : 0;
+      }
+
+      const ColourMap* cm;
+      bool swap, mapped;
+      Mode mode;
+      Channel ch[3];
+      uint8_t conv[3][256];
+      int32_t palette[256][3];
+    };
+
+    // Writes red, green and blue on 0..255 as pixels of B bytes. Without
+    // testOrder the pixel is stored in host order whatever the format says.
+    template <int B, bool testOrder> class GenericWriter {
+    public:
+      static const int bytes = B;
+
+      GenericWriter(const PixelFormat& pf, const ColourMap* cm)
+        : cm(cm), swap(testOrder && pf.bigEndian), mapped(!pf.trueColour), cached(false),
+          lastIndex(0) {
+        if (mapped) return;
+        Channel ch[3] = {Channel(pf.redShift, pf.redMax), Channel(pf.greenShift, pf.greenMax),
+                         Channel(pf.blueShift, pf.blueMax)};
+        bool max255 = pf.redMax == 255 && pf.greenMax == 255 && pf.blueMax == 255;
+        for (int i = 0; i < 3; i++) {
+          for (uint32_t v = 0; v < 256; v++) {
+            uint32_t x = max255 ? v : (ch[i].max * v + 127) / 255;
+            tab[i][v] = x << ch[i].shift;
+          }
+        }
+      }
+
+      // Channel values lie in 0..255: the averages cannot exceed their inputs.
+      void put(uint8_t* p, const int32_t* c) {
+        uint32_t v;
+        if (mapped) {
+          rfb::Rgb rgb(c[0], c[1], c[2]);
+          // Flat areas repeat a colour, and findNearest searches the map.
+          if (!cached || !(rgb == lastRgb)) {
+            lastIndex = cm ? cm->findNearest(rgb) : 0;
+            lastRgb = rgb;
+            cached = true;
+          }
+          v = lastIndex;
+        } else {
+          v = tab[0][c[0]] | tab[1][c[1]] | tab[2][c[2]];
+        }
+        storePixel<B>(p, v, swap);
+      }
+
+    private:
+      const ColourMap* cm;
+      bool swap, mapped, cached;
+      rfb::Rgb lastRgb;
+      uint32_t lastIndex;
+      uint32_t tab[3][256];
+    };
+
+    // Channels of equal native-order formats, kept in their own ranges.
+    struct DynamicLayout {
+      explicit DynamicLayout(const PixelFormat& pf)
+        : ch{Channel(pf.redShift, pf.redMax), Channel(pf.greenShift, pf.greenMax),
+             Channel(pf.blueShift, pf.blueMax), Channel(pf.alphaShift, pf.alphaMax)} {}
+      int shift(int i) const { return ch[i].shift; }
+      uint32_t max(int i) const { return ch[i].max; }
+      Channel ch[4];
+    };
+
+    template <int RS, int GS, int BS, int RM, int GM, int BM> struct FixedLayout {
+      explicit FixedLayout(const PixelFormat&) {}
+      int shift(int i) const { return i == 0 ? RS : i == 1 ? GS : i == 2 ? BS : 0; }
+      uint32_t max(int i) const { return i == 0 ? RM : i == 1 ? GM : i == 2 ? BM : 0; }
+    };
+
+    template <int B, int NCh, class Layout> class SameReader {
+    public:
+      static const int bytes = B;
+      explicit SameReader(const PixelFormat& pf) : layout(pf) {}
+      void get(const uint8_t* p, int32_t* c) const {
+        uint32_t v = loadPixel<B>(p, false);
+        for (int i = 0; i < NCh; i++) c[i] = static_cast<int32_t>(v >> layout.shift(i) & layout.max(i));
+      }
+
+    private:
+      Layout layout;
+    };
+
+    template <int B, int NCh, class Layout> class SameWriter {
+    public:
+      static const int bytes = B;
+      explicit SameWriter(const PixelFormat& pf) : layout(pf) {}
+      void put(uint8_t* p, const int32_t* c) const {
+        uint32_t v = 0;
+        for (int i = 0; i < NCh; i++) v |= static_cast<uint32_t>(c[i]) << layout.shift(i);
+        storePixel<B>(p, v, false);
+      }
+
+    private:
+      Layout layout;
+    };
+
+    // The walk every kernel shares. Each source row is averaged across the
+    // columns it meets and rounded; the column sums of the rows an output
+    // row covers are averaged and rounded again when the row is complete.
+    template <int NCh, class Reader, class Writer>
+    void walk(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src,
+              int srcStride, const Point& srcOrigin, const Point& dstOrigin,
+              const Scaler::Coords& co, Scaler::Accum* row, const Reader& rd, Writer& wr) {
+      const int sW = co.srcSz.x, sH = co.srcSz.y, dW = co.dstSz.x, dH = co.dstSz.y;
+      const int64_t recipX = (int64_t(1) << recipBits) / sW;
+      const int64_t recipY = (int64_t(1) << recipBits) / sH;
+      const int halfX = sW / 2, halfY = sH / 2;
+      const ptrdiff_t srcRowBytes = static_cast<ptrdiff_t>(srcStride) * Reader::bytes;
+      const ptrdiff_t dstRowBytes = static_cast<ptrdiff_t>(dstStride) * Writer::bytes;
+      int sy = srcOrigin.y, dy = dstOrigin.y;
+      const uint8_t* srcRow = src;
+
+      for (int i = 0; i < height; i++) {
+        for (;;) {
+          // A row that only touches the output row adds nothing.
+          int vert = std::min(sy + dH, dy + sH) - std::max(sy, dy);
+          if (vert > 0) {
+            int sx = srcOrigin.x, dx = dstOrigin.x;
+            const uint8_t* sp = srcRow;
+            int32_t c[4] = {0, 0, 0, 0};
+            rd.get(sp, c);
+            for (int j = 0; j < width; j++) {
+              const int dEnd = dx + sW;
+              int32_t sum[4] = {0, 0, 0, 0};
+              for (;;) {
+                int overlap = std::min(sx + dW, dEnd) - std::max(sx, dx);
+                for (int k = 0; k < NCh; k++) sum[k] += c[k] * overlap;
+                if (sx + dW >= dEnd) break;
+                sx += dW;
+                sp += Reader::bytes;
+                rd.get(sp, c);
+              }
+              int32_t* acc = &row[j].r;
+              for (int k = 0; k < NCh; k++)
+                acc[k] += static_cast<int32_t>((sum[k] + halfX) * recipX >> recipBits) * vert;
+              dx = dEnd;
+            }
+          }
+          if (sy + dH >= dy + sH) break;
+          sy += dH;
+          srcRow += srcRowBytes;
+        }
+        uint8_t* dp = dst;
+        for (int j = 0; j < width; j++) {
+          int32_t* acc = &row[j].r;
+          int32_t c[4] = {0, 0, 0, 0};
+          for (int k = 0; k < NCh; k++) {
+            c[k] = static_cast<int32_t>((acc[k] + halfY) * recipY >> recipBits);
+            acc[k] = 0;
+          }
+          wr.put(dp, c);
+          dp += Writer::bytes;
+        }
+        dy += sH;
+        dst += dstRowBytes;
+      }
+    }
+
+#define KERNEL_ARGS                                                                          \
+  int width, int height, uint8_t *dst, int dstStride, const PixelFormat &dstPF,              \
+    const ColourMap *dstCM, const uint8_t *src, int srcStride, const PixelFormat &srcPF,     \
+    const ColourMap *srcCM, const Point &srcOrigin, const Point &dstOrigin,                  \
+    const Scaler::Coords &coords, Scaler::Accum *row
+#define WALK_ARGS \
+  width, height, dst, dstStride, src, srcStride, srcOrigin, dstOrigin, coords, row
+
+    template <int SB, int DB, bool testOrder> void scaleGeneric(KERNEL_ARGS) {
+      GenericReader<SB> rd(srcPF, srcCM);
+      GenericWriter<DB, testOrder> wr(dstPF, dstCM);
+      walk<3>(WALK_ARGS, rd, wr);
+    }
+
+    template <int B, int NCh> void scaleSameFormat(KERNEL_ARGS) {
+      (void)dstCM;
+      (void)srcCM;
+      SameReader<B, NCh, DynamicLayout> rd(srcPF);
+      SameWriter<B, NCh, DynamicLayout> wr(dstPF);
+      walk<NCh>(WALK_ARGS, rd, wr);
+    }
+
+    template <int B, class Layout> void scaleFixed(KERNEL_ARGS) {
+      (void)dstCM;
+      (void)srcCM;
+      SameReader<B, 3, Layout> rd(srcPF);
+      SameWriter<B, 3, Layout> wr(dstPF);
+      walk<3>(WALK_ARGS, rd, wr);
+    }
+
+#undef KERNEL_ARGS
+#undef WALK_ARGS
+
+    const Scaler::ScaleFn scaleRgb222 = scaleFixed<1, FixedLayout<4, 2, 0, 3, 3, 3>>;
+    const Scaler::ScaleFn scaleRgb565 = scaleFixed<2, FixedLayout<11, 5, 0, 31, 63, 31>>;
+    const Scaler::ScaleFn scaleRgb888 = scaleFixed<4, FixedLayout<16, 8, 0, 255, 255, 255>>;
+
+    const Scaler::ScaleFn generalTable[16] = {
+      scaleGeneric<1, 1, true>, scaleGeneric<1, 2, true>, scaleGeneric<1, 3, true>, scaleGeneric<1, 4, true>,
+      scaleGeneric<2, 1, true>, scaleGeneric<2, 2, true>, scaleGeneric<2, 3, true>, scaleGeneric<2, 4, true>,
+      scaleGeneric<3, 1, true>, scaleGeneric<3, 2, true>, scaleGeneric<3, 3, true>, scaleGeneric<3, 4, true>,
+      scaleGeneric<4, 1, true>, scaleGeneric<4, 2, true>, scaleGeneric<4, 3, true>, scaleGeneric<4, 4, true>,
+    };
+
+    const Scaler::ScaleFn bytePixelTable[4] = {
+      scaleGeneric<1, 1, true>, scaleGeneric<1, 2, false>, scaleGeneric<1, 3, true>,
+      scaleGeneric<1, 4, false>,
+    };
+
+    const Scaler::ScaleFn sameFormatTable[8] = {
+      scaleSameFormat<1, 3>, scaleSameFormat<2, 3>, scaleSameFormat<3, 3>, scaleSameFormat<4, 3>,
+      nullptr, scaleSameFormat<2, 4>, nullptr, scaleSameFormat<4, 4>,
+    };
+
+    // Channels wider than 8 bits could overflow the 32-bit sums in their own
+    // range; the general kernels bring them to 0..255 first.
+    bool hasWideChannel(const PixelFormat& pf) {
+      return pf.redMax > 255 || pf.greenMax > 255 || pf.blueMax > 255 || pf.alphaMax > 255;
+    }
+
+  }
+
+  Scaler::Scaler() : dstCM(nullptr), source(nullptr), scaleFn(nullptr) {}
+
+  Scaler::~Scaler() {}
+
+  void Scaler::setSource(rfb::PixelBuffer* pb, bool useSourceFormat) {
+    source = pb;
+    coords_.srcSz = Point(pb->width(), pb->height());
+    if (useSourceFormat) {
+      dstPF = pb->getPf();
+      dstCM = pb->getColourMap();
+    }
+    update();
+  }
+
+  void Scaler::update() {
+    if (!source) return;
+    if (accum.length() < coords_.dstSz.x) accum = plat::MBuf<Accum>(coords_.dstSz.x);
+    scaleFn = getScaleFn(source->getPf(), dstPF);
+  }
+
+  Scaler::ScaleFn Scaler::getScaleFn(const PixelFormat& srcPF, const PixelFormat& dstPF) {
+    int srcIdx = srcPF.bpp / 8 - 1;
+    int dstIdx = dstPF.bpp / 8 - 1;
+    PLAT_ASSERT(srcIdx >= 0 && srcIdx <= 3 && dstIdx >= 0 && dstIdx <= 3);
+    if (srcPF.equal(dstPF) && dstPF.trueColour && dstPF.isNativeEndian() &&
+        !hasWideChannel(dstPF)) {
+      if (dstPF.equal(PixelFormat::rgb222())) return scaleRgb222;
+      if (dstPF.equal(PixelFormat::rgb565())) return scaleRgb565;
+      if (dstPF.equal(PixelFormat::rgb888())) return scaleRgb888;
+      return sameFormatTable[dstIdx + (dstPF.alphaMax ? 4 : 0)];
+    }
+    if (srcPF.alphaMax || dstPF.alphaMax) return nullptr;
+    if (srcPF.bpp == 8 && dstPF.isNativeEndian()) return bytePixelTable[dstIdx];
+    return generalTable[srcIdx * 4 + dstIdx];
+  }
+
+  void Scaler::getImage(void* buf, const Rect& r, int stride) {
+    if (r.tl.x >= r.br.x || r.tl.y >= r.br.y) return;
+    if (!scaleFn) throw plat::AssertionFail("scaleFn", __FILE__, __LINE__);
+    PLAT_ASSERT(coords_.srcSz.x > 0 && coords_.srcSz.y > 0 && coords_.dstSz.x > 0 &&
+                coords_.dstSz.y > 0);
+    const Point& s = coords_.srcSz;
+    const Point& d = coords_.dstSz;
+    // The common grid is s x d units long on each axis and must fit in int.
+    const int64_t gridMax = 0x7fffffff;
+    if (int64_t(s.x) * d.x + d.x > gridMax || int64_t(s.y) * d.y + d.y > gridMax)
+      throw plat::AssertionFail("scaled sizes fit the grid", __FILE__, __LINE__);
+    // A request outside the output, or a source that shrank since
+    // setSource, would make the kernel run past its row or the source.
+    if (r.tl.x < 0 || r.tl.y < 0 || r.br.x > d.x || r.br.y > d.y || r.width() > accum.length() ||
+        source->width() < s.x || source->height() < s.y)
+      throw plat::AssertionFail("request inside the output and the source", __FILE__, __LINE__);
+
+    Rect srcRect(r.tl.x * s.x / d.x, r.tl.y * s.y / d.y, (r.br.x * s.x + d.x - 1) / d.x,
+                 (r.br.y * s.y + d.y - 1) / d.y);
+    int srcStride;
+    const uint8_t* src = source->getPixelsR(srcRect + source->getRect().tl, &srcStride);
+    scaleFn(r.width(), r.height(), static_cast<uint8_t*>(buf), stride ? stride : r.width(),
+            dstPF, dstCM, src, srcStride, source->getPf(), source->getColourMap(),
+            Point(srcRect.tl.x * d.x, srcRect.tl.y * d.y), Point(r.tl.x * s.x, r.tl.y * s.y),
+            coords_, accum.data());
+  }
+
+}
