@@ -3,6 +3,8 @@
 
 #include "lib2/tx/TXUtil.h"
 
+#include "lib1/io/FdHandler.h"
+#include "lib1/io/FdSelectManager.h"
 #include "lib2/tx/TXWindow.h"
 #include "tests/lib1/plat/LogCapture.h"
 #include "tests/lib2/tx/ToolkitFixture.h"
@@ -214,5 +216,40 @@ TEST(TXUtil, FullColormapGivesNearestSharedColours)
     EXPECT_EQ(chosen.green, 0);
     EXPECT_EQ(chosen.blue, 0xAAAA);
     EXPECT_EQ(colours[1].pixel, lightPixel);
+  });
+}
+
+TEST(TXUtil, XInputEndsTheDispatcherWaitAndIsDrainedAtOnce)
+{
+  inChild([] {
+    // What the application loop does with the X connection.
+    struct XReader : io::FdHandler {
+      XReader() : io::FdHandler(ConnectionNumber(toolkitDisplay)) {}
+      void processReadable() override { handleXEvents(); }
+    } reader;
+    io::FdSelectManager dispatcher;
+    dispatcher.registerHandler(&reader, true);
+    dispatcher.setInterest(&reader, true, false, false, false, false);
+
+    std::vector<std::string> log;
+    Recorder handler(log, "handler");
+    TXWindow window(10, 10);
+    window.setEventHandler(&handler);
+    handleXEvents();
+    EXPECT_FALSE(dispatcher.wait(0));
+
+    txtest::Peer peer;
+    for (int i = 0; i < 3; i++) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window.xWindow;
+      event.xclient.format = 32;
+      XSendEvent(peer.display, window.xWindow, False, NoEventMask, &event);
+    }
+    XSync(peer.display, False);
+    EXPECT_TRUE(dispatcher.wait(5000));
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_FALSE(dispatcher.wait(0));
+    dispatcher.registerHandler(&reader, false);
   });
 }
