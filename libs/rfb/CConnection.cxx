@@ -4,6 +4,8 @@
 #include "lib1/rdr/InStream.h"
 #include "lib2/rfb/ColourMap.h"
 #include "libs/rfb/CConnCallback.h"
+#include "libs/rfb/CDesktopNameExt.h"
+#include "libs/rfb/CEncodingListExt.h"
 #include "libs/rfb/CMsgWriter.h"
 #include "libs/rfb/CProtoV3.h"
 #include "libs/rfb/CProtoV4.h"
@@ -23,6 +25,8 @@ namespace rfb {
     useCopyRect = true;
     major = 5;
     minor = 0;
+    enableExtension(CDesktopNameExt::instance(), true);
+    enableExtension(CEncodingListExt::instance(), true);
   }
 
   CConnection::~CConnection() {
@@ -90,6 +94,7 @@ namespace rfb {
     protocol = createProto();
     vlog.info("Using RFB protocol version %d.%d", major, minor);
     writeVersion();
+    startKeepAlive();
     state_ = stateSecurity;
     protocol->startSecurity();
     if (cb) cb->versionChosen(this);
@@ -129,6 +134,10 @@ namespace rfb {
     return protocol->writer();
   }
 
+  CSecurity* CConnection::security() {
+    return protocol ? protocol->security() : nullptr;
+  }
+
   MsgWriter* CConnection::protoWriter() {
     return protocol ? protocol->writer() : nullptr;
   }
@@ -162,6 +171,7 @@ namespace rfb {
   void CConnection::initDone() {
     state_ = stateNormal;
     vlog.debug("Initialisation done");
+    notifyInitDone();
     if (cb) ccallback()->serverInit(this);
   }
 

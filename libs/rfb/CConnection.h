@@ -10,6 +10,7 @@ namespace rfb {
 
   class CConnCallback;
   class CMsgWriter;
+  class CSecurity;
   class Cursor;
   class RenderingHandler;
 
@@ -41,6 +42,8 @@ namespace rfb {
     MsgWriter* writer() override;
     MsgWriter* protoWriter() override;
     CProto* proto() override { return protocol.get(); }
+    // The security object once the security type is chosen, else null.
+    CSecurity* security();
     void inStreamChanged() override;
     void outStreamChanged() override;
     void initExtsDone() override;

@@ -12,6 +12,7 @@ namespace rfb {
 
   class CConnection;
   class CMsgWriter;
+  class CSecurity;
   class Cursor;
   class CursorWithAlpha;
   class CursorWithMask;
@@ -25,14 +26,18 @@ namespace rfb {
     ~CProto() override;
 
     virtual void startSecurity() {}
-    // The security stage runs here; without one the connection waits.
-    virtual bool processSecurityMsg() { return false; }
+    // Runs the security stage as far as the data allows.
+    virtual bool processSecurityMsg() = 0;
     virtual bool processInitExtsMsg() { return processNormalMsg(); }
     virtual bool processServerInitMsg() { return processNormalMsg(); }
     // Runs steps until one unit of input is complete (true) or more data is
     // needed (false).
     virtual bool processNormalMsg() = 0;
     virtual void authenticated() {}
+    // Whether the server offered this security type.
+    virtual bool offered(int /*id*/) { return false; }
+    // What protects the connection; null until chosen.
+    virtual CSecurity* security() = 0;
     virtual CMsgWriter* writer() = 0;
     virtual void inStreamChanged() = 0;
     virtual void outStreamChanged() = 0;

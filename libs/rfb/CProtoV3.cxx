@@ -7,7 +7,7 @@
 namespace rfb {
 
   CProtoV3::CProtoV3(CConnection* conn)
-    : CProto(conn, conn->getInStream()), step_(step(&CProtoV3::readMsgType)), rectsLeft(-1) {
+    : CProtoPreV5(conn), step_(step(&CProtoV3::readMsgType)), rectsLeft(-1) {
     if (!conn->isVersion(3, 3) && !conn->isVersion(3, 7) && !conn->isVersion(3, 8)) {
       conn->setVersion(3, 3);
       conn->nonStandard = true;

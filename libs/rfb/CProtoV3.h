@@ -2,7 +2,7 @@
 #define LIBS_RFB_CPROTOV3_H
 
 #include "libs/rfb/CMsgWriterV3.h"
-#include "libs/rfb/CProto.h"
+#include "libs/rfb/CProtoPreV5.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@ namespace rfb {
 
   // Versions 3.3, 3.7 and 3.8: a type byte, then the body, on the plain
   // stream.
-  class CProtoV3 : public CProto {
+  class CProtoV3 : public CProtoPreV5 {
   public:
     explicit CProtoV3(CConnection* conn);
 

@@ -7,7 +7,7 @@
 namespace rfb {
 
   CProtoV4::CProtoV4(CConnection* conn)
-    : CProto(conn, conn->getInStream()), framed(new rdr::InStreamV4(conn->getInStream())),
+    : CProtoPreV5(conn), framed(new rdr::InStreamV4(conn->getInStream())),
       step_(step(&CProtoV4::awaitMsg)), idleStep(step(&CProtoV4::awaitMsg)),
       endStep(step(&CProtoV4::endMsg)) {
     if (!conn->isVersion(4, 0) && !conn->isVersion(4, 1)) {
@@ -45,10 +45,16 @@ namespace rfb {
       step_ = step(&CProtoV4::readClose);
       return true;
     }
-    if (msgType == 17 || msgType == 18 || (msgType == 20 && normal)) {
-      // Extension and sync messages are not read yet: the end step skips
-      // their bodies.
-      step_ = nullptr;
+    if (msgType == 17) {
+      step_ = step(&CProtoV4::readExtEnable);
+      return true;
+    }
+    if (msgType == 18) {
+      step_ = step(&CProtoV4::readExtMsg);
+      return true;
+    }
+    if (msgType == 20 && normal) {
+      step_ = step(&CProtoV4::readSync);
       return true;
     }
     if (msgType == 16 && state == CConnection::stateServerInit) {

@@ -2,7 +2,7 @@
 #define LIBS_RFB_CPROTOV4_H
 
 #include "libs/rfb/CMsgWriterV4.h"
-#include "libs/rfb/CProto.h"
+#include "libs/rfb/CProtoPreV5.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ namespace rfb {
 
   // Versions 4.0 and 4.1: after authentication every message is framed and
   // begins with a 16-bit type.
-  class CProtoV4 : public CProto {
+  class CProtoV4 : public CProtoPreV5 {
   public:
     explicit CProtoV4(CConnection* conn);
     ~CProtoV4() override;

@@ -6,10 +6,12 @@
 #include "lib1/rdr/MemOutStream.h"
 #include "libs/rfb/IdList.h"
 #include "libs/rfb/IdTable.h"
+#include "libs/rfb/Messages.h"
 #include "libs/rfb/SecTypes.h"
 #include "libs/rfb/SuiteParamList.h"
 
 static plat::LogWriter vlog("CipherSuites");
+static const bool messagesRegistered = (rfb::initMessages(), true);
 
 namespace {
 

@@ -1,12 +1,20 @@
 #include "libs/rfb/Connection.h"
 
+#include "lib1/loc/Localize.h"
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Utf8.h"
 #include "lib1/rdr/InStream.h"
 #include "lib1/rdr/OutStream.h"
 #include "libs/rfb/ConnCallback.h"
+#include "libs/rfb/Extension.h"
+#include "libs/rfb/Messages.h"
+#include "libs/rfb/MsgWriter.h"
+#include "libs/rfb/CProto.h"
 #include "libs/rfb/ProtocolError.h"
+
+#include <algorithm>
+#include <climits>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +22,15 @@
 namespace rfb {
 
   static plat::LogWriter vlog("RfbConnection");
+  static const bool messagesRegistered = (initMessages(), true);
+
+  static const uint32_t keepAliveSyncId = 0xceeba117;
+
+  // Seconds as timer milliseconds, saturated where they would not fit.
+  static int secondsToMs(int seconds) {
+    if (seconds < 0 || seconds >= INT_MAX / 1000 + 1) return INT_MAX;
+    return seconds * 1000;
+  }
 
   static plat::BoolParameter utf8WireAlways(
     "Utf8WireAlways",
@@ -28,9 +45,15 @@ namespace rfb {
     : useCopyRect(false), useCursor(false), useDesktopSize(true), nonStandard(false),
       major(0), minor(0), serverMajor(0), serverMinor(0), sentMajor(0), sentMinor(0),
       fbWidth(0), fbHeight(0), name(""), cb(callback), io(nullptr), is(nullptr),
-      os(nullptr), inProcessMsg(false) {}
+      os(nullptr), inProcessMsg(false), keepAliveInterval(60), keepAliveResponseTimeout(0),
+      keepAlive(this), keepAliveReply(this), extPhase(extsNotStarted) {}
 
-  Connection::~Connection() {}
+  Connection::~Connection() {
+    keepAlive.stop();
+    keepAliveReply.stop();
+    while (!extensions.empty()) enableExtension(extensions.back().first, false);
+    setConverted(plat::String());
+  }
 
   void Connection::ioConnected(io::Io* conn) {
     io = conn;
@@ -77,7 +100,164 @@ namespace rfb {
   }
 
   void Connection::startInitExts() {
+    extPhase = extsRunning;
+    if (extensions.empty()) {
+      extPhase = extsDone;
+      initExtsDone();
+      return;
+    }
+    // An extension may attach or detach others while it starts.
+    std::vector<Extension*> list;
+    for (auto& e : extensions) list.push_back(e.first);
+    for (Extension* ext : list)
+      if (extPhase == extsRunning && findAttached(ext)) ext->enabledDuringInit(this, true);
+  }
+
+  void Connection::extensionReady(Extension* ext) {
+    if (extPhase != extsRunning) return;
+    auto it = std::find_if(extensions.begin(), extensions.end(),
+                           [ext](const std::pair<Extension*, bool>& e) { return e.first == ext; });
+    if (it == extensions.end()) return;
+    it->second = true;
+    for (auto& e : extensions)
+      if (!e.second) return;
+    extPhase = extsDone;
+    std::vector<Extension*> list;
+    for (auto& e : extensions) list.push_back(e.first);
+    for (Extension* e : list) setExtensionState(e, true);
     initExtsDone();
+  }
+
+  bool Connection::findAttached(Extension* ext) const {
+    for (auto& e : extensions)
+      if (e.first == ext) return true;
+    return false;
+  }
+
+  void Connection::enableExtension(Extension* ext, bool on) {
+    if (!ext || findAttached(ext) == on) return;
+    if (on) {
+      extensions.emplace_back(ext, false);
+    } else {
+      extensions.erase(std::find_if(
+        extensions.begin(), extensions.end(),
+        [ext](const std::pair<Extension*, bool>& e) { return e.first == ext; }));
+    }
+    setExtensionState(ext, on);
+    if (on) {
+      for (const std::string& peer : peerExtensions) ext->peerExtension(this, peer.c_str(), true);
+    } else if (extPhase == extsRunning) {
+      // The one that was missing may have gone.
+      bool allReady = true;
+      for (auto& e : extensions) allReady = allReady && e.second;
+      if (allReady && !extensions.empty()) extensionReady(extensions.front().first);
+    }
+  }
+
+  void Connection::setExtensionState(Extension* ext, bool on) {
+    switch (extPhase) {
+    case extsNotStarted: return;
+    case extsRunning: ext->enabledDuringInit(this, on); return;
+    case extsDone: {
+      MsgWriter* w = writer();
+      const char* extName = ext->name();
+      if (w && extName) {
+        vlog.debug("Enabling extension '%s' %d", extName, on ? 1 : 0);
+        w->writeExtensionEnable(extName, on);
+      }
+      ext->enabled(this, on);
+      return;
+    }
+    }
+  }
+
+  Extension* Connection::findExtension(const char* extName) {
+    for (auto& e : extensions) {
+      const char* n = e.first->name();
+      if (n == extName || (n && extName && strcmp(n, extName) == 0)) return e.first;
+    }
+    return nullptr;
+  }
+
+  void Connection::notifyWriteReady() {
+    if (!writer()) return;
+    for (auto& e : extensions) e.first->writeReady(this);
+  }
+
+  void Connection::notifyInitDone() {
+    for (auto& e : extensions) e.first->initDone(this);
+  }
+
+  void Connection::peerExtensionEnabled(const char* extName, bool on) {
+    vlog.debug("Peer extension '%s' enabled %d", extName, on ? 1 : 0);
+    if (on)
+      peerExtensions.insert(extName);
+    else
+      peerExtensions.erase(extName);
+    for (auto& e : extensions) e.first->peerExtension(this, extName, on);
+  }
+
+  bool Connection::readExtensionMsg(const char* extName, rdr::InStream* in) {
+    Extension* ext = findExtension(extName);
+    if (!ext) {
+      vlog.debug("Ignoring extension message '%s'", extName);
+      return true;
+    }
+    return ext->readMsg(in, this);
+  }
+
+  void Connection::handleSync(uint32_t id, bool reply) {
+    if (cb) cb->sync(this, id, reply);
+    if (reply) {
+      if (id == keepAliveSyncId) keepAliveReply.stop();
+      for (auto& e : extensions) e.first->sync(this, id);
+    } else if (protoWriter()) {
+      protoWriter()->writeSync(id, true);
+    }
+  }
+
+  void Connection::setKeepAliveInterval(int seconds) {
+    keepAliveInterval = seconds;
+    startKeepAlive();
+  }
+
+  void Connection::setKeepAliveResponseTimeout(int seconds) {
+    keepAliveResponseTimeout = seconds;
+  }
+
+  void Connection::startKeepAlive() {
+    int interval = keepAliveInterval;
+    if (ioFlags().count("requiresKeepAlive") && (interval <= 0 || interval > 60)) interval = 60;
+    if (interval == 0) {
+      keepAlive.stop();
+      return;
+    }
+    if (major < 4) {
+      vlog.debug("Peer does not support sync, KeepAlive disabled");
+      keepAlive.stop();
+      return;
+    }
+    keepAlive.start(secondsToMs(interval));
+  }
+
+  bool Connection::timerExpired(plat::Timer* timer) {
+    if (timer == &keepAliveReply) {
+      const char* text = LOC_TRANSLATE("rfb_connection_no_keep_alive_response");
+      close(ConnClose(text, "NoKeepAliveResponse", 3, text));
+      return false;
+    }
+    CProto* p = proto();
+    if (!p || !p->canSync()) return true;
+    try {
+      vlog.debug("Sending keep-alive sync");
+      protoWriter()->writeSync(keepAliveSyncId, false);
+      if (keepAliveResponseTimeout != 0 && !keepAliveReply.isRunning())
+        keepAliveReply.start(secondsToMs(keepAliveResponseTimeout));
+    } catch (plat::Exception& e) {
+      handleException(e);
+      return false;
+    }
+    return true;
   }
 
   void Connection::closeByPeer(const ConnClose& r) {
@@ -106,8 +286,12 @@ namespace rfb {
 
   const char* Connection::toWireCharset(const char* text) {
     if (!beforeV41() || utf8WireAlways) return text;
-    converted = plat::utf8ToLatin1(text);
+    setConverted(plat::utf8ToLatin1(text));
     return converted;
+  }
+
+  void Connection::setConverted(plat::String&& text) {
+    plat::wipeAndReplace(converted, std::move(text));
   }
 
   const char* Connection::fromWireCharset(const char* text, bool validate) {

@@ -4,10 +4,14 @@
 #include "lib1/io/Io.h"
 #include "lib1/io/IoAcceptor.h"
 #include "lib1/plat/String.h"
+#include "lib1/plat/Timer.h"
 #include "lib2/rfb/PixelFormat.h"
 #include "libs/rfb/ConnClose.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace rdr { class InStream; class OutStream; }
@@ -16,11 +20,12 @@ namespace rfb {
 
   class CProto;
   class ConnCallback;
+  class Extension;
   class MsgWriter;
 
   // One RFB connection over an io::Io: the version in use, the strings on
   // the wire in its character set, and the close path.
-  class Connection : public io::IoAcceptor {
+  class Connection : public io::IoAcceptor, public plat::Timer::Callback {
   public:
     explicit Connection(ConnCallback* callback);
     ~Connection() override;
@@ -50,8 +55,29 @@ namespace rfb {
     // Throws plat::BadInt for an unreadable number and refuses a major
     // version no protocol object speaks (not 3, 4 or 5).
     void setMaxProtocolVersion(const char* text);
-    // Between authentication and ClientInit.
+    // Between authentication and ClientInit: every attached extension's
+    // initialisation phase.
     void startInitExts();
+    void extensionReady(Extension* ext);
+    // Attaches (on) or detaches an extension; in the normal phase the peer
+    // hears of it.
+    void enableExtension(Extension* ext, bool on);
+    Extension* findExtension(const char* name);
+    void notifyWriteReady();
+    void notifyInitDone();
+    // From the message readers.
+    void peerExtensionEnabled(const char* name, bool on);
+    bool readExtensionMsg(const char* name, rdr::InStream* in);
+    void handleSync(uint32_t id, bool reply);
+
+    // Keep-alive syncs from version 4.0 on; seconds, 0 switches it off.
+    void setKeepAliveInterval(int seconds);
+    // 0: no reply is awaited.
+    void setKeepAliveResponseTimeout(int seconds);
+    void startKeepAlive();
+    bool timerExpired(plat::Timer* timer) override;
+    plat::Timer* keepAliveTimer() { return &keepAlive; }
+    plat::Timer* replyTimer() { return &keepAliveReply; }
 
     // The peer refused or closed.
     void closeByPeer(const ConnClose& reason);
@@ -127,7 +153,19 @@ namespace rfb {
     bool inProcessMsg;
 
   private:
+    void setExtensionState(Extension* ext, bool on);
+    bool findAttached(Extension* ext) const;
+    // Secrets may pass through, so earlier contents are wiped.
+    void setConverted(plat::String&& text);
     plat::String converted;
+    int keepAliveInterval;
+    int keepAliveResponseTimeout;
+    plat::Timer keepAlive;
+    plat::Timer keepAliveReply;
+    // Not owned; the flag: ready in the initialisation phase.
+    std::vector<std::pair<Extension*, bool>> extensions;
+    enum { extsNotStarted, extsRunning, extsDone } extPhase;
+    std::set<std::string> peerExtensions;
   };
 
 }

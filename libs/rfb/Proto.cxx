@@ -74,4 +74,31 @@ namespace rfb {
     return true;
   }
 
+  bool Proto::readSync() {
+    uint32_t id = is->readU32();
+    bool reply = is->readU8() != 0;
+    gotoState(nullptr);
+    conn->handleSync(id, reply);
+    return true;
+  }
+
+  bool Proto::readExtEnable() {
+    plat::String name = conn->readString(is);
+    bool on = is->readU8() != 0;
+    gotoState(nullptr);
+    conn->peerExtensionEnabled(name, on);
+    return true;
+  }
+
+  bool Proto::readExtMsg() {
+    if (extMsgName.isNull()) {
+      extMsgName = conn->readString(is);
+      is->setCheckpoint();
+    }
+    if (!conn->readExtensionMsg(extMsgName, is)) return false;
+    extMsgName = plat::String();
+    gotoState(nullptr);
+    return true;
+  }
+
 }

@@ -1,6 +1,7 @@
 #ifndef LIBS_RFB_PROTO_H
 #define LIBS_RFB_PROTO_H
 
+#include "lib1/plat/String.h"
 #include "libs/rfb/ByteReader.h"
 
 #include <cstdint>
@@ -37,6 +38,9 @@ namespace rfb {
 
     bool readServerCutText();
     bool readClose();
+    bool readSync();
+    bool readExtEnable();
+    bool readExtMsg();
 
     ByteReader byteReader;
     Connection* conn;
@@ -50,6 +54,8 @@ namespace rfb {
 
     uint32_t cutTextLeft;
     uint32_t cutTextLength;
+    // The name of the extension message being read, kept across runs.
+    plat::String extMsgName;
   };
 
 }

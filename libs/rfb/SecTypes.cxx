@@ -3,10 +3,12 @@
 #include "lib1/loc/Localize.h"
 #include "lib1/plat/LogWriter.h"
 #include "libs/rfb/IdTable.h"
+#include "libs/rfb/Messages.h"
 
 #include <strings.h>
 
 static plat::LogWriter vlog("SecTypes");
+static const bool messagesRegistered = (rfb::initMessages(), true);
 
 namespace {
 

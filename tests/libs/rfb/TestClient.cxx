@@ -1,12 +1,17 @@
 #include "tests/libs/rfb/TestClient.h"
 
 #include "lib1/plat/String.h"
+#include "lib1/plat/TimerManager.h"
 #include "lib2/rfb/Cursor.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace rfbtest {
+
+  // The test thread's timers, as the session's loop thread has them:
+  // connections of 4.x arm their keep-alive. Tests fire timers directly.
+  static plat::TimerManager timers;
 
   Bytes MemIo::takeOutput() {
     Bytes bytes(out.data(), out.data() + out.length());

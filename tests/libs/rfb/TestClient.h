@@ -10,6 +10,7 @@
 #include "libs/rfb/CConnection.h"
 #include "libs/rfb/IdList.h"
 #include "libs/rfb/RenderingHandler.h"
+#include "libs/rfbsec/CSecTypeNone.h"
 #include "tests/support/WirePixelFormat.h"
 #include "tests/support/WireWriter.h"
 
@@ -78,6 +79,11 @@ namespace rfbtest {
     }
     rfb::RenderingHandler* getRenderingHandler(rfb::Connection*, const rfb::Rect& r) override;
     void getCipherSuites(rfb::Connection*, rfb::IdList& list, uint8_t&) override { list = suites; }
+    rfb::CSecTypeFactory* getSecTypeFactory(rfb::Connection*) override { return &secTypeFactories; }
+    void getSecTypes(rfb::Connection*, rfb::IdList& types, bool& clientOrder) override {
+      types = secTypes;
+      clientOrder = secTypesInClientOrder;
+    }
 
     void rectDamaged(const rfb::Rect& r) override;
 
@@ -88,6 +94,12 @@ namespace rfbtest {
     bool withColourMap = true;
     bool withHandler = true;
     rfb::IdList suites;
+    // The security types the client accepts: None without an identity
+    // check unless a test registers more.
+    rfbsec::CSecTypeFactoryMgr secTypeFactories;
+    rfbsec::CSecTypeNoneFactory noneFactory{&secTypeFactories, nullptr};
+    rfb::IdList secTypes{1};
+    bool secTypesInClientOrder = false;
     std::shared_ptr<rfb::Cursor> cursor;
     std::vector<std::string> events;
   };

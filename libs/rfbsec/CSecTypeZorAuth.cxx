@@ -1,0 +1,93 @@
+#include "libs/rfbsec/CSecTypeZorAuth.h"
+
+#include "lib1/plat/MBuf.h"
+#include "lib1/rdr/InStream.h"
+#include "lib1/rdr/OutStream.h"
+#include "lib2/crypto/standalone/Des.h"
+#include "libs/rfb/Connection.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rfbsec {
+
+  CSecTypeZorAuth::CSecTypeZorAuth(rfb::Connection* conn, UserPasswdPrompt* prompt,
+                                   rfb::SecVerifier* verifier)
+    : CSecTypeWaiting(2, conn), prompt(prompt), verifier(verifier), challenge(),
+      state(readChallenge) {}
+
+  CSecTypeZorAuth::~CSecTypeZorAuth() {
+    if (verifier) verifier->cancel(this);
+    if (prompt) prompt->cancel(this);
+    plat::wipeAndReplace(passwd, plat::String());
+    plat::wipe(challenge, sizeof(challenge));
+  }
+
+  bool CSecTypeZorAuth::processMsg() {
+    for (;;) {
+      switch (state) {
+      case readChallenge: {
+        rdr::InStream* is = conn->getInStream();
+        is->readBytes(challenge, sizeof(challenge));
+        is->setCheckpoint();
+        state = waiting;
+        if (verifier)
+          verifier->verify(conn, this);
+        else
+          state = identityConfirmed;
+        if (state == waiting) return suspend();
+        break;
+      }
+      case waiting:
+        checkNoData();
+        return false;
+      case identityConfirmed:
+        if (!prompt) throw plat::AssertionFail("prompt", __FILE__, __LINE__);
+        state = waiting;
+        prompt->getUserPasswd(false, true, this);
+        if (state == waiting) return suspend();
+        break;
+      case passwdPresent:
+        writeResponse();
+        state = done;
+        return true;
+      case done:
+        return true;
+      }
+    }
+  }
+
+  void CSecTypeZorAuth::verified(rfb::Connection*) {
+    state = identityConfirmed;
+    resume();
+  }
+
+  void CSecTypeZorAuth::gotUserPasswd(const char*, const char* text) {
+    plat::wipeAndReplace(passwd, plat::String(text ? text : ""));
+    state = passwdPresent;
+    resume();
+  }
+
+  void CSecTypeZorAuth::writeResponse() {
+    const char* wire = conn->toWireCharset(passwd);
+    plat::MBuf<uint8_t> key(8, true);
+    memset(key.data(), 0, 8);
+    memcpy(key.data(), wire, std::min<size_t>(strlen(wire), 8));
+    crypto::DesKeySchedule schedule;
+    crypto::desSetKey(schedule, key.data());
+    key.clear();
+    plat::wipeAndReplace(passwd, plat::String());
+    // Leaves no converted copy of the password in the connection.
+    conn->toWireCharset("");
+    crypto::desBlock(schedule, challenge);
+    crypto::desBlock(schedule, challenge + 8);
+    rdr::OutStream* os = conn->getOutStream();
+    os->writeBytes(challenge, sizeof(challenge));
+    os->flush();
+  }
+
+  std::unique_ptr<rfb::CSecType> CSecTypeZorAuthFactory::create(int, rfb::Connection* conn) {
+    return std::unique_ptr<rfb::CSecType>(new CSecTypeZorAuth(conn, prompt, verifier));
+  }
+
+}
