@@ -42,9 +42,12 @@ namespace {
   std::map<TXEventHandler*, long> rootHandlers;
   std::vector<std::vector<TXEventHandler*>*> rootCopies;
 
+  // One registration goes: the first entry of the handler in each copy.
   void forgetInCopies(std::vector<std::vector<TXEventHandler*>*>& copies, TXEventHandler* h) {
-    for (auto* copy : copies)
-      std::replace(copy->begin(), copy->end(), h, static_cast<TXEventHandler*>(nullptr));
+    for (auto* copy : copies) {
+      auto it = std::find(copy->begin(), copy->end(), h);
+      if (it != copy->end()) *it = nullptr;
+    }
   }
 
   // Pops the working copy even when a handler throws.
