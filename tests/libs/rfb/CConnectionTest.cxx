@@ -156,15 +156,15 @@ namespace {
       EXPECT_EQ(CConnection::stateServerInit, client.conn.state());
       Bytes clientInit = client.io.takeOutput();
       bool framed = client.conn.majorVersion() == 4;
-      Bytes expected{1};
+      Bytes expectedInit{1};
       if (framed) {
         // The built-in extensions are enabled before ClientInit.
-        expected = frame(WireWriter().u16(17).string8("DesktopName").u8(1).take());
+        expectedInit = frame(WireWriter().u16(17).string8("DesktopName").u8(1).take());
         for (const Bytes& b : {frame(WireWriter().u16(17).string8("EncodingList").u8(1).take()),
                                frame({0, 16, 1})})
-          expected.insert(expected.end(), b.begin(), b.end());
+          expectedInit.insert(expectedInit.end(), b.begin(), b.end());
       }
-      EXPECT_EQ(expected, clientInit);
+      EXPECT_EQ(expectedInit, clientInit);
 
       Bytes init = serverInit(300, 200, WirePixelFormat::rgb565(), "d\xc3\xa9sk", !framed);
       if (framed) init = frame(WireWriter().u16(16).bytes(init).take());
