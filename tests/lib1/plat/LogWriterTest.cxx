@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -52,6 +53,18 @@ namespace {
     FILE* file;
     int saved;
   };
+
+  // What print writes to a stream.
+  template<class Print> std::string printed(Print print) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    print(out);
+    fclose(out);
+    std::string result(text, size);
+    free(text);
+    return result;
+  }
 
   // Sets "Log" for one test and puts the built-in value back afterwards.
   struct LogValue {
@@ -187,22 +200,11 @@ TEST(LogWriter, DestroyedLoggersAndWritersLeaveTheLists) {
 
 TEST(LogWriter, PrintNamesWrapsAtTheWidth) {
   plat::LogWriter c("cccc"), b("bbbbbbbb"), a("aaaaaaaa");
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* out = open_memstream(&text, &size);
-  plat::LogWriter::printNames(20, out);
-  fclose(out);
-  std::string got(text, size);
-  free(text);
+  std::string got = printed([](FILE* out) { plat::LogWriter::printNames(20, out); });
   EXPECT_EQ(0u, got.find("  aaaaaaaa,\n  bbbbbbbb, cccc,\n  ")) << got;
   EXPECT_EQ('\n', got.back());
   EXPECT_NE(std::string::npos, got.find("Configuration")) << "the library's own writers follow";
 
   Recorder rec("lwlisted");
-  text = nullptr;
-  out = open_memstream(&text, &size);
-  plat::Logger::printNames(out);
-  fclose(out);
-  EXPECT_EQ(0, strncmp(text, "  lwlisted\n", 11)) << text;
-  free(text);
+  EXPECT_EQ(0u, printed(plat::Logger::printNames).find("  lwlisted\n"));
 }
