@@ -147,6 +147,12 @@ void ScriptedServer::sendExtensionMessage(const std::string& name, const Bytes& 
   sendMessage(kExtensionMessage, WireWriter().string8(name).bytes(body).take());
 }
 
+void ScriptedServer::sendStorageRequest(const Bytes& body, size_t framePayload)
+{
+  session()->sendFramed(kExtensionMessage, WireWriter().string8("MStorage").bytes(body).take(),
+                        framePayload);
+}
+
 void ScriptedServer::sendClose(const std::string& text, bool flag1, bool flag2,
                                const std::string& typeName)
 {

@@ -68,6 +68,10 @@ public:
   void sendSync(uint32_t id, bool reply);
   void sendExtensionEnable(const std::string& name, bool on);
   void sendExtensionMessage(const std::string& name, const Bytes& body);
+  // A "MStorage" request (see MassStorage.h), in frames of at most
+  // framePayload bytes each (0: as large as frames go), each frame written
+  // on its own.
+  void sendStorageRequest(const Bytes& body, size_t framePayload = 0);
   // The close message; the connection stays open.
   void sendClose(const std::string& text, bool flag1, bool flag2, const std::string& typeName);
   // Any message in the connection's form (type byte, or framed with a

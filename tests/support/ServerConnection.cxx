@@ -508,6 +508,22 @@ void ServerConnection::sendMessage(int type, const Bytes& body)
   write(messageBytes(type, body));
 }
 
+void ServerConnection::sendFramed(int type, const Bytes& body, size_t framePayload)
+{
+  if (!framed_)
+    throw std::runtime_error("framed message on a plain connection");
+  size_t piece = framePayload == 0 ? kMaxFramePayload : std::min(framePayload, kMaxFramePayload);
+  Bytes payload = WireWriter().u16(static_cast<unsigned>(type)).bytes(body).take();
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t pos = 0;
+  do {
+    size_t n = std::min(piece, payload.size() - pos);
+    bool last = pos + n == payload.size();
+    write(WireWriter().u16(static_cast<unsigned>(n | (last ? 0x8000 : 0))).bytes(payload.data() + pos, n).take());
+    pos += n;
+  } while (pos < payload.size());
+}
+
 void ServerConnection::sendRaw(const Bytes& bytes)
 {
   std::lock_guard<std::mutex> lock(mutex_);

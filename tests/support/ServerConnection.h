@@ -50,6 +50,9 @@ public:
   // message with a 16-bit type.
   void sendMessage(int type, const Bytes& body);
   void sendRaw(const Bytes& bytes);
+  // Framed versions: a message cut into frames of at most framePayload
+  // bytes (0: the largest), each queued as a write of its own.
+  void sendFramed(int type, const Bytes& body, size_t framePayload);
 
 private:
   bool handshake();
