@@ -1,0 +1,91 @@
+#ifndef LIB1_IO_PROXYTCPCONNECTOR_H
+#define LIB1_IO_PROXYTCPCONNECTOR_H
+
+#include "lib1/io/Io.h"
+#include "lib1/io/IoConnector.h"
+#include "lib1/io/ProxyError.h"
+#include "lib1/io/ProxyPasswdPrompt.h"
+#include "lib1/plat/String.h"
+
+#include <memory>
+
+namespace rdr {
+  class InStream;
+  class OutStream;
+}
+
+namespace io {
+
+  class TcpConnector;
+
+  // A connection through a proxy: reaches the proxy over TCP, runs the
+  // subclass's handshake on that connection and hands the tunnel over as
+  // if it led to the target directly. Every failure is a ProxyError.
+  class ProxyTcpConnector : public IoConnectorBase, public IoConnected, public IoHandler {
+  public:
+    ~ProxyTcpConnector() override;
+
+    // Either may be null; the old values are wiped.
+    void setUserPasswd(const char* user, const char* password);
+
+    // Throws EndpointInvalid when the proxy name has no port.
+    void startConnect(IoConnected* receiver) override;
+    const char* connectionType(bool translated) override;
+
+    void connected(IoConnector* connector, Io* io) override;
+    void connectFailed(IoConnector* connector, const plat::Exception& e) override;
+    void ioReadable(Io* io) override;
+    void ioShutdown(Io* io) override;
+
+    const char* getProxyName() const { return proxyName; }
+    const char* getTargetHost() const { return targetHost; }
+    int getTargetPort() const { return targetPort; }
+
+    // Whether host can stand in a request as it is: no control characters,
+    // blanks, ',' or '/', which would change what the proxy reads.
+    static bool isPlainHostText(const char* host);
+
+  protected:
+    // proxyIo: an open connection to the proxy to take over, or null.
+    ProxyTcpConnector(const char* targetHost, int targetPort, const char* proxyName,
+                      const char* typeText, const char* translatedTypeText, Io* proxyIo,
+                      ProxyPasswdPrompt* prompt);
+
+    void start() override;
+    void stop() override;
+
+    virtual void startHandshake() = 0;
+    // True when the next step may run at once.
+    virtual bool processHandshake() = 0;
+
+    // Ends the attempt with e (made a ProxyError when it is not one).
+    void fail(const plat::Exception& e);
+    // Hands the proxy connection over as the connection to the target.
+    void openTunnel();
+    // Shuts the proxy connection down at once, telling nobody.
+    void releaseProxyIo();
+    // Stops the proxy connection's readable events, or asks for them again.
+    void setReadInterest(bool on);
+    void markProxyReadable();
+
+    [[noreturn]] void throwError(int kind, const char* detail = nullptr);
+
+    plat::String targetHost;
+    plat::String proxyName;
+    plat::String user;
+    plat::String password;
+    int targetPort;
+    Io* proxyIo = nullptr;
+    rdr::InStream* in = nullptr;
+    rdr::OutStream* out = nullptr;
+    ProxyPasswdPrompt* prompt;
+
+  private:
+    std::unique_ptr<TcpConnector> tcpConnector;
+    plat::String typeText;
+    plat::String translatedTypeText;
+  };
+
+}
+
+#endif

@@ -1,0 +1,79 @@
+#ifndef TESTS_LIB1_IO_PROXYHARNESS_H
+#define TESTS_LIB1_IO_PROXYHARNESS_H
+
+#include "lib1/io/FdSelectManager.h"
+#include "lib1/io/Io.h"
+#include "lib1/io/ProxyError.h"
+#include "lib1/io/ProxyPasswdPrompt.h"
+#include "lib1/io/ProxyTcpConnector.h"
+#include "lib1/rdr/InStream.h"
+#include "lib1/rdr/OutStream.h"
+#include "tests/support/ScriptedProxy.h"
+
+#include <string>
+
+// Records the one report of a proxy connector.
+struct ProxyReceiver : io::IoConnected {
+  ~ProxyReceiver() override { if (io) io->shutdown(false, false); }
+  void connected(io::IoConnector*, io::Io* i) override {
+    calls++;
+    io = i;
+  }
+  void connectFailed(io::IoConnector*, const plat::Exception& e) override {
+    calls++;
+    message = e.str();
+    const io::ProxyError* pe = dynamic_cast<const io::ProxyError*>(&e);
+    kind = pe ? pe->kind : -1;
+    hadCause = pe && pe->cause;
+    userText = pe ? pe->userText("reason").get() : "";
+  }
+  int calls = 0;
+  io::Io* io = nullptr;
+  int kind = -2;
+  bool hadCause = false;
+  std::string message, userText;
+};
+
+// Answers at once with its credentials, or keeps the callback for later.
+struct TestPrompt : io::ProxyPasswdPrompt {
+  TestPrompt(const char* u, const char* p, bool now) : user(u), password(p), answerNow(now) {}
+  void getUserPasswd(bool, bool, const char* name, Callback* cb) override {
+    asked++;
+    proxyName = name;
+    callback = cb;
+    if (answerNow) cb->passwordEntered(user, password);
+  }
+  const char* user;
+  const char* password;
+  bool answerNow;
+  int asked = 0;
+  std::string proxyName;
+  Callback* callback = nullptr;
+};
+
+// Runs the dispatcher until the connector reported, at most a few seconds.
+inline bool runUntilReported(io::FdSelectManager& mgr, ProxyReceiver& r) {
+  for (int i = 0; i < 500 && !r.calls; i++) mgr.wait(10);
+  return r.calls > 0;
+}
+
+// What the tunnel holds already or receives within a few seconds, up to n
+// bytes.
+inline std::string readTunnel(io::FdSelectManager& mgr, io::Io* io, size_t n) {
+  std::string got;
+  for (int i = 0; i < 300 && got.size() < n; i++) {
+    while (got.size() < n && io->inStream->check(false, 1))
+      got += static_cast<char>(io->inStream->readU8());
+    if (got.size() < n) mgr.wait(10);
+  }
+  return got;
+}
+
+// Runs the dispatcher (which finishes closing connections) until the
+// proxy has ended n scripts.
+inline bool pumpUntilScripts(io::FdSelectManager& mgr, zortest::ScriptedProxy& proxy, size_t n) {
+  for (int i = 0; i < 500 && proxy.finished() < n; i++) mgr.wait(10);
+  return proxy.finished() >= n;
+}
+
+#endif

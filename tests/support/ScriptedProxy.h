@@ -1,0 +1,80 @@
+#ifndef TESTS_SUPPORT_SCRIPTEDPROXY_H
+#define TESTS_SUPPORT_SCRIPTEDPROXY_H
+
+#include "tests/support/TestSocket.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zortest {
+
+// A proxy on 127.0.0.1 that plays one script per accepted connection, in
+// order, on a thread of its own: it reads what a test expects the client
+// to send (recording it) and answers with scripted bytes. SOCKS5 and HTTP
+// CONNECT scripts are both sequences of these steps.
+class ScriptedProxy {
+public:
+  struct Step {
+    enum Kind { Read, ReadHeader, Send, SendBytewise, Close, ReadToEnd };
+    Kind kind;
+    size_t count;
+    std::string bytes;
+  };
+  typedef std::vector<Step> Script;
+
+  // Reads exactly n bytes.
+  static Step read(size_t n) { return {Step::Read, n, ""}; }
+  // Reads up to and including the empty line that ends an HTTP header.
+  static Step readHeader() { return {Step::ReadHeader, 0, ""}; }
+  static Step send(const std::string& b) { return {Step::Send, 0, b}; }
+  // One write per byte, so the client sees the answer in pieces.
+  static Step sendBytewise(const std::string& b) { return {Step::SendBytewise, 0, b}; }
+  static Step close() { return {Step::Close, 0, ""}; }
+  // Reads until the client closes.
+  static Step readToEnd() { return {Step::ReadToEnd, 0, ""}; }
+
+  explicit ScriptedProxy(std::vector<Script> connections);
+  ~ScriptedProxy();
+  ScriptedProxy(const ScriptedProxy&) = delete;
+  ScriptedProxy& operator=(const ScriptedProxy&) = delete;
+
+  int port() const { return port_; }
+  // "127.0.0.1:<port>"
+  std::string endpoint() const;
+
+  // Waits (a few seconds at most) until n scripts have ended.
+  bool waitScripts(size_t n);
+  // What the client sent on connection i (script order).
+  std::string received(size_t i);
+  size_t accepted();
+  size_t finished();
+
+private:
+  void run();
+  bool play(TestSocket& peer, const Script& script, std::string& got);
+
+  TestSocket listener_;
+  int port_;
+  int wake_[2];
+  std::vector<Script> scripts_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> received_;
+  size_t finished_ = 0;
+  TestSocket* current_ = nullptr;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// Bytes written as text: "\x05\x00" and so on, with embedded NULs.
+inline std::string bytes(std::initializer_list<unsigned char> list)
+{
+  return std::string(list.begin(), list.end());
+}
+
+} // namespace zortest
+
+#endif
