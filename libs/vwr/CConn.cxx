@@ -1,0 +1,148 @@
+#include "libs/vwr/CConn.h"
+
+#include "lib1/loc/Localize.h"
+#include "lib1/plat/LogWriter.h"
+#include "lib1/rdr/Exception.h"
+#include "libs/rfb/CMsgWriter.h"
+#include "libs/vwr/CConnOptions.h"
+#include "libs/vwr/CDesktop.h"
+#include "libs/vwr/CSession.h"
+#include "libs/vwr/Messages.h"
+
+namespace vwr {
+
+  static plat::LogWriter vlog("CConn");
+  static MessageCatalogue catalogue;
+
+  namespace {
+    const uint32_t keysymSuperL = 0xffeb;
+    const uint32_t keysymMetaL = 0xffe7;
+  }
+
+  CConn::CConn(CSession* session)
+    : rfb::CConnection(session), session(session), options(&session->options),
+      initialised(false), updateArrived(false), lastUseLocalCursor(false) {
+    useCopyRect = true;
+  }
+
+  CConn::~CConn() {
+    if (io) {
+      io::Io* s = io;
+      io = nullptr;
+      s->shutdown(false, false);
+    }
+  }
+
+  void CConn::close(const rfb::ConnClose& reason) {
+    if (state() == stateClosed) return;
+    rfb::CConnection::close(reason);
+    session->deleteConnector();
+    if (io) {
+      io->setHandler(this, true);
+      io->shutdown(true, true);
+    } else {
+      session->connectionClosed();
+    }
+  }
+
+  void CConn::suspendMsgs(bool suspend) {
+    if (!io) return;
+    io->setHandler(this, !suspend);
+    if (!suspend) io->markReadable();
+  }
+
+  void CConn::ioReadable(io::Io*) {
+    try {
+      while (processMsg()) {
+      }
+    } catch (rdr::EndOfStream& e) {
+      const char* text = LOC_TRANSLATE("vwr_conn_close_unexpected");
+      // A 3.x server ends a finished session this way.
+      int reason = majorVersion() < 4 && initialised ? 0 : 3;
+      close(rfb::ConnClose(text, e.typeName(), reason, text));
+    } catch (rfb::ConnClose& e) {
+      close(session->makeConnClose(e));
+    } catch (plat::Exception& e) {
+      handleException(e);
+    }
+  }
+
+  void CConn::ioWritable(io::Io*) { notifyWriteReady(); }
+
+  void CConn::ioShutdown(io::Io*) {
+    io = nullptr;
+    is = nullptr;
+    os = nullptr;
+    session->connectionClosed();
+  }
+
+  void CConn::keyEvent(uint32_t keysym, bool down) {
+    if (state() != stateNormal || !options->sendKeyEvents) return;
+    if (ard && keysym == keysymSuperL) keysym = keysymMetaL;
+    vlog.verbose("sending key 0x%04x %s", keysym, down ? "down" : "up");
+    try {
+      static_cast<rfb::CMsgWriter*>(writer())->keyEvent(keysym, down);
+    } catch (plat::Exception& e) {
+      if (handleException(e)) throw;
+    }
+  }
+
+  void CConn::pointerEvent(const rfb::Point& pos, int buttonMask, bool relative) {
+    if (state() != stateNormal || !options->sendPointerEvents) return;
+    try {
+      static_cast<rfb::CMsgWriter*>(writer())->pointerEvent(pos, buttonMask, relative);
+    } catch (plat::Exception& e) {
+      if (handleException(e)) throw;
+    }
+  }
+
+  void CConn::clientCutText(int length, const char* text) {
+    if (state() != stateNormal || !options->clientCutText) return;
+    // Clipboard contents may be private: only the size is logged.
+    vlog.debug("sending client cut text: %d bytes", length);
+    try {
+      static_cast<rfb::CMsgWriter*>(writer())->clientCutText(length, text);
+    } catch (plat::Exception& e) {
+      if (handleException(e)) throw;
+    }
+  }
+
+  void CConn::updateDone() {
+    if (state() != stateNormal || !updateArrived) return;
+    updateArrived = false;
+    rfb::CMsgWriter* w = static_cast<rfb::CMsgWriter*>(writer());
+    w->writeFramebufferUpdateRequest(rfb::Rect(0, 0, width(), height()), true, false);
+  }
+
+  void CConn::requestRefresh() {
+    if (state() != stateNormal) return;
+    rfb::CMsgWriter* w = static_cast<rfb::CMsgWriter*>(writer());
+    w->writeFramebufferUpdateRequest(rfb::Rect(0, 0, width(), height()), false, false);
+    updateArrived = false;
+  }
+
+  void CConn::refreshOptions() {
+    bool cursorChanged = static_cast<bool>(options->useLocalCursor) != lastUseLocalCursor;
+    lastUseLocalCursor = options->useLocalCursor;
+    useCursor = lastUseLocalCursor;
+    if (cursorChanged && state() == stateNormal) sendEncodings();
+  }
+
+  void CConn::sendPixelFormat() {
+    rfb::PixelFormat pf =
+      session->desktop ? session->desktop->getNativePixelFormat() : rfb::PixelFormat::rgb888();
+    setPixelFormat(pf);
+    static_cast<rfb::CMsgWriter*>(writer())->writeSetPixelFormat(pf);
+  }
+
+  void CConn::sendEncodings() {
+    static_cast<rfb::CMsgWriter*>(writer())->setPreferredEncoding(options->getPreferredEncoding());
+  }
+
+  void CConn::requestInitialUpdate() {
+    sendEncodings();
+    rfb::CMsgWriter* w = static_cast<rfb::CMsgWriter*>(writer());
+    w->writeFramebufferUpdateRequest(rfb::Rect(0, 0, width(), height()), false, false);
+  }
+
+}

@@ -1,0 +1,57 @@
+#ifndef LIBS_VWR_CCONN_H
+#define LIBS_VWR_CCONN_H
+
+#include "lib1/io/Io.h"
+#include "libs/rfb/CConnection.h"
+#include "libs/rfb/InputFilter.h"
+
+namespace vwr {
+
+  class CConnOptions;
+  class CSession;
+
+  // The session's RFB connection: reads messages when its socket is
+  // readable, ends in the session's close path, and is the last link of
+  // the session's input chain.
+  class CConn : public rfb::CConnection, public io::IoHandler, public rfb::InputFilter {
+  public:
+    explicit CConn(CSession* session);
+    // A socket still held is shut down at once, without a notification.
+    ~CConn() override;
+
+    // Once only; the session hears connectionClosed when the socket is
+    // gone (at once without one).
+    void close(const rfb::ConnClose& reason) override;
+    void suspendMsgs(bool suspend) override;
+
+    void ioReadable(io::Io* io) override;
+    void ioWritable(io::Io* io) override;
+    void ioShutdown(io::Io* io) override;
+
+    // Sent only in the normal state and while the option allows it.
+    void keyEvent(uint32_t keysym, bool down) override;
+    void pointerEvent(const rfb::Point& pos, int buttonMask, bool relative) override;
+    void clientCutText(int length, const char* text) override;
+
+    // The window has drawn the last update.
+    void updateDone();
+    void requestRefresh();
+    void refreshOptions();
+    // After ServerInit: the display's pixel format, then the encodings and
+    // the first full update request.
+    void sendPixelFormat();
+    void requestInitialUpdate();
+
+    CSession* session;
+    CConnOptions* options;
+    bool initialised;
+    bool updateArrived;
+
+  private:
+    void sendEncodings();
+    bool lastUseLocalCursor;
+  };
+
+}
+
+#endif

@@ -1,0 +1,166 @@
+#ifndef LIBS_VWR_CSESSION_H
+#define LIBS_VWR_CSESSION_H
+
+#include "lib1/io/Io.h"
+#include "lib1/io/IoAcceptor.h"
+#include "lib1/io/IoConnector.h"
+#include "lib1/plat/String.h"
+#include "lib1/plat/Timer.h"
+#include "lib2/rfb/ManagedPixelBuffer.h"
+#include "lib2/rfb/Rect.h"
+#include "libs/rfb/CConnCallback.h"
+#include "libs/rfb/InputFilter.h"
+#include "libs/rfb/RenderingHandler.h"
+#include "libs/rfbsec/CAuthFactoryMgr.h"
+#include "libs/rfbsec/CCipherFactoryMgr.h"
+#include "libs/rfbsec/CSecTypeFactoryMgr.h"
+#include "libs/vwr/CConnOptions.h"
+#include "libs/vwr/CloseAlert.h"
+#include "libs/vwr/F8Menu.h"
+#include "libs/vwr/NewConnDlg.h"
+#include "libs/vwr/Reconnector.h"
+#include "libs/vwr/Toolbar.h"
+
+#include <memory>
+#include <vector>
+
+class TXWindow;
+
+namespace vwr {
+
+  class CConn;
+  class CDesktop;
+  class CModule;
+  class CSessionCallback;
+
+  // A factory manager that can also say whether an id has a factory.
+  template <class Mgr> class FactoryRegistry : public Mgr {
+  public:
+    bool isRegistered(int id) const { return this->factories.count(id) != 0; }
+  };
+
+  // One viewing session: one server, one window, one option set, at most
+  // one RFB connection at a time and the modules of the enabled features.
+  // Everything runs on the loop's thread.
+  class CSession : public rfb::InputFilter,
+                   public rfb::CConnCallback,
+                   public io::IoAcceptor,
+                   public io::IoConnected,
+                   public rfb::RenderingHandler,
+                   public plat::Timer::Callback,
+                   public CloseAlert::Callback {
+  public:
+    // options: the set copied into the session's own, or null.
+    CSession(CSessionCallback* callback, CDesktop* desktop, const CConnOptions* options);
+    ~CSession() override;
+    CSession(const CSession&) = delete;
+    CSession& operator=(const CSession&) = delete;
+
+    // io: a socket a server opened to us, or null to connect to the server
+    // name (or to show the new-connection window when there is none).
+    void start(io::Io* io, bool showWindow);
+    void connect();
+    void connectWith(io::IoConnector* newConnector);
+    // The connector goes from a zero-delay timer: this may run inside one
+    // of its callbacks.
+    void deleteConnector();
+    void applyOptions();
+    void setFullScreen(bool on);
+    void addModule(CModule* module, bool add);
+    TXWindow* getDialogParent();
+    bool isConnected() const;
+    const char* getConnectionType(bool translated);
+    bool isNameClaimed(const char* name);
+
+    // Closing: every module's mayClose, newest first; reset forgets which
+    // modules held an earlier round.
+    void close(bool reset);
+    // The connection has closed and its socket is gone.
+    void connectionClosed();
+
+    // The input chain: the session, its filters, then the connection.
+    void appendInputFilter(rfb::InputFilter* filter);
+    void removeInputFilter(rfb::InputFilter* filter);
+
+    // io::IoAcceptor, io::IoConnected
+    void ioConnected(io::Io* io) override;
+    void connected(io::IoConnector* connector, io::Io* io) override;
+    void connectFailed(io::IoConnector* connector, const plat::Exception& e) override;
+
+    // rfb::ConnCallback
+    void versionChosen(rfb::Connection*) override;
+    void authSuccess(rfb::Connection*) override;
+    void serverCutText(rfb::Connection*, int length, const char* text) override;
+    rfb::ConnClose makeConnClose(const plat::Exception& e) override;
+
+    // rfb::CConnCallback
+    bool getShared(rfb::Connection*) override;
+    void serverInit(rfb::Connection*) override;
+    void setDesktopSize(rfb::Connection*, const rfb::Point& size) override;
+    void setPixelFormat(rfb::Connection*, const rfb::PixelFormat& pf) override;
+    void framebufferUpdateEnd(rfb::Connection*) override;
+    rfb::RenderingHandler* getRenderingHandler(rfb::Connection*, const rfb::Rect&) override;
+    rfb::CSecTypeFactory* getSecTypeFactory(rfb::Connection*) override;
+    rfb::CCipherFactory* getCipherFactory(rfb::Connection*) override;
+    rfb::CAuthFactory* getAuthFactory(rfb::Connection*) override;
+    void getSecTypes(rfb::Connection*, rfb::IdList& types, bool& clientOrder) override;
+    // flags bit 0: the client's order decides.
+    void getCipherSuites(rfb::Connection*, rfb::IdList& suites, uint8_t& flags) override;
+    void getAuthMethods(rfb::Connection*, std::vector<uint32_t>& methods) override;
+
+    bool timerExpired(plat::Timer* timer) override;
+    void alertDone() override;
+
+    // The preference lists for a flag set and Encryption position.
+    void secTypes(const io::Io::Flags& flags, rfb::IdList& types, bool& clientOrder);
+    void cipherSuites(const io::Io::Flags& flags, rfb::IdList& suites, bool& clientOrder);
+
+    CSessionCallback* callback;
+    CDesktop* desktop;
+    CConnOptions options;
+    std::unique_ptr<CConn> conn;
+    std::unique_ptr<io::IoConnector> connector;
+    FactoryRegistry<rfbsec::CSecTypeFactoryMgr> secTypeFactories;
+    FactoryRegistry<rfbsec::CCipherFactoryMgr> cipherFactories;
+    FactoryRegistry<rfbsec::CAuthFactoryMgr> authFactories;
+    std::vector<CModule*> modules;
+    std::vector<CModule*> deferredClose;
+
+    NewConnDlg* newConnDlg;
+    F8Menu* f8Menu;
+    Toolbar* toolbar;
+    Reconnector* reconnector;
+    CloseAlert* closeAlert;
+    NewConnDlg defaultNewConnDlg;
+    F8Menu defaultF8Menu;
+    Toolbar defaultToolbar;
+    Reconnector defaultReconnector;
+    CloseAlert defaultCloseAlert;
+
+    int lastEncoding;
+    rfb::Point desktopSize;
+    rfb::InputFilter* filterTail;
+    plat::String titleFormat;
+    plat::String title;
+    plat::Timer closeRequestTimer;
+    plat::Timer sessionEndedTimer;
+    plat::Timer clipboardGraceTimer;
+    plat::Timer damageTimer;
+    bool connectedOnce;
+    bool incoming;
+    bool reconnectAllowed;
+    bool hasFocus;
+
+  private:
+    int effectiveMode(const io::Io::Flags& flags) const;
+    // Objects whose own callback may still be running when they go.
+    plat::Timer reapTimer;
+    std::vector<std::unique_ptr<CConn>> retiredConns;
+    std::vector<std::unique_ptr<io::IoConnector>> retiredConnectors;
+    rfb::ManagedPixelBuffer framebuffer;
+    std::vector<rfb::InputFilter*> filters;
+  };
+
+}
+
+#endif

@@ -1,0 +1,457 @@
+#include "libs/vwr/tx/CDesktopX11.h"
+
+#include "lib1/plat/ConfigParameter.h"
+#include "lib1/plat/Exception.h"
+#include "lib1/plat/LogWriter.h"
+#include "lib2/rfb/Cursor.h"
+#include "lib2/rfb/CursorWithAlpha.h"
+#include "lib2/rfb/Region.h"
+#include "lib2/tx/TXUtil.h"
+#include "lib2/tx/WindowManager.h"
+#include "libs/vwr/CConn.h"
+#include "libs/vwr/CSession.h"
+
+#include <X11/XKBlib.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace vwr {
+
+  namespace {
+
+    plat::LogWriter vlog("CDesktopX11");
+
+    plat::StringParameter geometry("geometry", "X geometry specification", "", true);
+    plat::IntParameter wmDecorationWidth("WMDecorationWidth",
+      "Width of window manager decoration around a window", 6, true);
+    plat::IntParameter wmDecorationHeight("WMDecorationHeight",
+      "Height of window manager decoration around a window", 24, true);
+    plat::IntParameter grabKeyboard("GrabKeyboard", plat::TextKey("vwr_param_grabkeyboard"), 1,
+      false, nullptr, 0, 2);
+
+    const long windowEvents = KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                              ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
+                              PointerMotionMask | ExposureMask | FocusChangeMask;
+
+    // Buttons beyond the wheel have no bit in the protocol's mask.
+    int buttonBit(unsigned int button) { return button >= 1 && button <= 5 ? 1 << (button - 1) : 0; }
+
+    int clampSide(int64_t v) {
+      return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, 1),
+                                                CDesktopX11::maxDesktopSide));
+    }
+
+    // The shape in 32-bit ARGB, resized by dst / src with its hotspot.
+    std::shared_ptr<rfb::Cursor> scaleCursor(rfb::Cursor* shape, const rfb::Point& src,
+                                             const rfb::Point& dst) {
+      const rfb::PixelFormat& argb = rfb::PixelFormat::argb8888();
+      rfb::CursorWithAlpha source(argb, shape->image.getRect());
+      shape->copyToAlpha(&source);
+      rfb::Rect r = source.image.getRect();
+      rfb::Point tl(static_cast<int>(int64_t(r.tl.x) * dst.x / src.x),
+                    static_cast<int>(int64_t(r.tl.y) * dst.y / src.y));
+      rfb::Point size(std::max(1, static_cast<int>(int64_t(r.width()) * dst.x / src.x)),
+                      std::max(1, static_cast<int>(int64_t(r.height()) * dst.y / src.y)));
+      auto scaled = std::make_shared<rfb::CursorWithAlpha>(
+        argb, rfb::Rect(tl, tl + size));
+      qnutil::Scaler scaler;
+      scaler.dstPF = scaled->image.getPf();
+      scaler.coords_.dstSz = size;
+      scaler.setSource(&source.image, false);
+      if (!scaler.hasScaleFn()) return nullptr;
+      int stride;
+      uint8_t* pixels = scaled->image.getPixelsRW(scaled->image.getRect(), &stride);
+      scaler.getImage(pixels, rfb::Rect(0, 0, size.x, size.y), stride);
+      return scaled;
+    }
+
+    void copyPixels(rfb::PixelBuffer& from, rfb::FullFramePixelBuffer& to) {
+      rfb::Rect r = from.getRect().intersect(to.getRect());
+      if (r.is_empty()) return;
+      int stride;
+      const uint8_t* pixels = from.getPixelsR(r, &stride);
+      to.imageRect(r, pixels, stride);
+    }
+
+  }
+
+  CDesktopX11::CDesktopX11()
+    : viewport(1, 1, nullptr, false), window(1, 1, nullptr, 0, true),
+      fullScreen(&viewport, geometry.getValueText()),
+      image(rfb::Point(window.width, window.height)), dotCursor(&rfb::dotCursor()),
+      emptyCursor(&rfb::emptyCursor()), colourMapTimer(this) {
+    window.setEventHandler(this);
+    // The picture covers the whole window: a background would only flash.
+    XSetWindowBackgroundPixmap(toolkitDisplay, window.xWindow, None);
+    window.addEventMask(windowEvents);
+    dotCursor.defineOn(window.xWindow);
+    viewport.setChild(&window);
+    viewport.callback = this;
+    focusManager.setDefaultChild(this);
+    focusManager.setWindow(&viewport);
+    viewport.setWMProperties("", this);
+  }
+
+  CDesktopX11::~CDesktopX11() {
+    setPointerGrab(false);
+    colourMapTimer.stop();
+    viewport.callback = nullptr;
+  }
+
+  // Rendering
+
+  rfb::ConfigurablePixelBuffer* CDesktopX11::renderBuffer() {
+    if (framebuffer) return framebuffer.get();
+    return &image;
+  }
+
+  bool CDesktopX11::isScaled() const {
+    return scaling.mode != ScalingSetting::modeNone && scaler.coords_.dstSz != scaler.coords_.srcSz;
+  }
+
+  rfb::Point CDesktopX11::scaledSize() const {
+    rfb::Point desktop = session ? session->desktopSize : rfb::Point(1, 1);
+    if (scaling.mode == ScalingSetting::modeNone) return rfb::Point(clampSide(desktop.x), clampSide(desktop.y));
+    if (scaling.percent)
+      return rfb::Point(clampSide((int64_t(desktop.x) * scaling.width + 50) / 100),
+                        clampSide((int64_t(desktop.y) * scaling.height + 50) / 100));
+    return rfb::Point(clampSide(scaling.width), clampSide(scaling.height));
+  }
+
+  rfb::Rect CDesktopX11::scaleRect(const rfb::Rect& r, const rfb::Point& s, const rfb::Point& d) {
+    if (s.x <= 0 || s.y <= 0) return rfb::Rect();
+    int64_t x1 = int64_t(r.tl.x) * d.x, y1 = int64_t(r.tl.y) * d.y;
+    int64_t x2 = int64_t(r.br.x) * d.x, y2 = int64_t(r.br.y) * d.y;
+    rfb::Point tl(static_cast<int>(x1 / s.x), static_cast<int>(y1 / s.y));
+    if (!(x1 < x2 && y1 < y2)) return rfb::Rect(tl, tl);
+    return rfb::Rect(tl, rfb::Point(static_cast<int>((x2 + s.x - 1) / s.x),
+                                    static_cast<int>((y2 + s.y - 1) / s.y)));
+  }
+
+  void CDesktopX11::setSession(CSession* s) {
+    session = s;
+    image.setColourMap(s ? &s->colourMap : nullptr);
+    if (s) configureRendering();
+  }
+
+  void CDesktopX11::applyScalingOptions() {
+    if (!session) return;
+    scaling.desktopWidth = session->desktopSize.x;
+    scaling.desktopHeight = session->desktopSize.y;
+    scaling.update();
+    scaling.parse(session->options.scaling.getValueText());
+    scaler.setSource(renderBuffer(), false);
+    scaler.coords_.dstSz = scaledSize();
+    scaler.update();
+  }
+
+  void CDesktopX11::configureRendering() {
+    if (!session) return;
+    if (!isScaled()) {
+      if (framebuffer) {
+        image.setSize(rfb::Point(framebuffer->width(), framebuffer->height()));
+        image.setPF(framebuffer->getPf());
+        copyPixels(*framebuffer, image);
+        scaler.setSource(&image, true);
+        framebuffer.reset();
+      }
+    } else {
+      if (!framebuffer) {
+        std::unique_ptr<rfb::ManagedPixelBuffer> fb(new rfb::ManagedPixelBuffer(
+          image.getPf(), rfb::Point(image.width(), image.height()), &session->colourMap));
+        fb->preserveOnResize = true;
+        copyPixels(image, *fb);
+        framebuffer = std::move(fb);
+        scaler.setSource(framebuffer.get(), false);
+      }
+      image.setSize(rfb::Point(scaler.coords_.dstSz.x, stripHeight));
+      const rfb::PixelFormat& fbPF = framebuffer->getPf();
+      if (fbPF.trueColour && fbPF.depth >= 15)
+        image.setPF(fbPF);
+      else if (image.nativePF.trueColour)
+        image.setPF(image.nativePF);
+      else
+        image.setPF(rfb::PixelFormat::rgb888());
+      scaler.dstPF = image.getPf();
+      scaler.dstCM = &session->colourMap;
+      scaler.update();
+    }
+    session->setRenderBuffer(renderBuffer());
+    setCursor();
+  }
+
+  void CDesktopX11::resize(const rfb::Point& size) {
+    // Checked before anything changes, so that the connection ends with a
+    // reason while the window keeps its last good picture.
+    if (size.x < 0 || size.y < 0 || size.x > maxDesktopSide || size.y > maxDesktopSide)
+      throw plat::ExceptionFmt("Desktop size %dx%d is too large to show", size.x, size.y);
+    renderBuffer()->setSize(size);
+    applyScalingOptions();
+    configureRendering();
+    rfb::Point s = scaledSize();
+    window.resize(s.x, s.y);
+    layout(false);
+  }
+
+  void CDesktopX11::setPixelFormat(const rfb::PixelFormat& pf) {
+    renderBuffer()->setPF(pf);
+    scaler.setSource(renderBuffer(), false);
+    configureRendering();
+  }
+
+  rfb::PixelFormat CDesktopX11::getNativePixelFormat() { return image.nativePF; }
+
+  void CDesktopX11::updateDone() {
+    if (session && session->conn) session->conn->updateDone();
+  }
+
+  void CDesktopX11::drawDamage(const rfb::Region& damage) {
+    bool scaled = isScaled();
+    const rfb::RegionBox* boxes = damage.rects();
+    int n = damage.is_empty() ? 0 : damage.numRects();
+    for (int i = 0; i < n; i++) {
+      rfb::Rect r = boxes[i].rect();
+      if (scaled) r = scaleRect(r, scaler.coords_.srcSz, scaler.coords_.dstSz);
+      drawRect(r);
+    }
+  }
+
+  void CDesktopX11::drawRect(const rfb::Rect& rect) {
+    if (rect.is_empty()) return;
+    if (!isScaled()) {
+      image.put(window.xWindow, toolkitGC, rect);
+      return;
+    }
+    const rfb::Point& out = scaler.coords_.dstSz;
+    rfb::Rect r = rect.intersect(rfb::Rect(0, 0, out.x, out.y));
+    if (r.is_empty()) return;
+    if (r.width() > image.width())
+      throw plat::AssertionFail("r.width() <= im.width()", __FILE__, __LINE__);
+    for (int y = r.tl.y; y < r.br.y; y += stripHeight) {
+      // The server may still be reading the strip's shared memory.
+      if (image.isShared()) XSync(toolkitDisplay, False);
+      int h = std::min<int>(stripHeight, r.br.y - y);
+      rfb::Rect strip(0, 0, r.width(), h);
+      int stride;
+      uint8_t* pixels = image.getPixelsRW(strip, &stride);
+      scaler.getImage(pixels, rfb::Rect(r.tl.x, y, r.br.x, y + h), stride);
+      image.put(window.xWindow, toolkitGC, strip, rfb::Point(r.tl.x, y));
+    }
+  }
+
+  void CDesktopX11::sync() { XSync(toolkitDisplay, False); }
+
+  void CDesktopX11::colourMapChanged(int, int) {
+    if (!colourMapTimer.isRunning()) colourMapTimer.start(colourMapDelayMs);
+  }
+
+  bool CDesktopX11::timerExpired(plat::Timer* timer) {
+    if (timer == &colourMapTimer && session) {
+      image.setColourMap(&session->colourMap);
+      rfb::Point s = scaledSize();
+      drawRect(rfb::Rect(0, 0, s.x, s.y));
+    }
+    return false;
+  }
+
+  bool CDesktopX11::setCursor() {
+    if (!session || !session->cursor) return false;
+    std::shared_ptr<rfb::Cursor> shape = session->cursor;
+    if (isScaled()) shape = scaleCursor(shape.get(), scaler.coords_.srcSz, scaler.coords_.dstSz);
+    if (!shape || !serverCursor.createCursor(shape.get())) return false;
+    serverCursor.defineOn(window.xWindow);
+    return true;
+  }
+
+  bool CDesktopX11::showDotCursor(bool show) {
+    (show ? dotCursor : emptyCursor).defineOn(window.xWindow);
+    return true;
+  }
+
+  // Structure and geometry
+
+  void CDesktopX11::show() {
+    if (!clipboard) clipboard.reset(new TXClipboardWindow(this));
+    layout(true);
+  }
+
+  void CDesktopX11::layout(bool force) {
+    if (!session) return;
+    scaling.fitWidth = session->desktopSize.x;
+    scaling.fitHeight = session->desktopSize.y;
+    scaling.update();
+    rfb::Point wanted = scaledSize();
+    bool full = session->options.fullScreen;
+    if (full || scaling.mode == ScalingSetting::modeFit)
+      viewport.setMaxSize(0, 0);
+    else
+      viewport.setMaxSize(wanted.x, wanted.y);
+
+    rfb::Rect area = getWorkArea();
+    rfb::Point available(area.width() - wmDecorationWidth, area.height() - wmDecorationHeight);
+    session->adjustWindowSize(wanted, available);
+    rfb::Point size(std::min(wanted.x, available.x), std::min(wanted.y, available.y));
+    int x = area.tl.x + (area.width() - size.x) / 2;
+    int y = area.tl.y + (area.height() - size.y) / 2;
+    fullScreen.setNormalRect(rfb::Rect(x, y, x + size.x, y + size.y));
+    fullScreen.setFullScreen(full, force);
+    viewport.setBumpScroll(fullScreen.fullScreen);
+    updateKeyboardGrab();
+    viewport.resizeNotify();
+  }
+
+  void CDesktopX11::viewportChanged(TXViewport* v) {
+    if (!session) return;
+    scaling.fitWidth = v->width;
+    scaling.fitHeight = v->height;
+    scaling.update();
+    scaler.coords_.dstSz = scaledSize();
+    scaler.update();
+    configureRendering();
+    rfb::Point s = scaledSize();
+    window.resize(s.x, s.y);
+    session->layoutChanged();
+  }
+
+  void CDesktopX11::optionsChanged() {
+    applyScalingOptions();
+    layout(false);
+  }
+
+  void CDesktopX11::exitFullScreen() {
+    if (!session) return;
+    if (session->options.relativePtr)
+      session->options.relativePtr.setValue(false, plat::PreferencePriority);
+    session->setFullScreen(false);
+  }
+
+  void CDesktopX11::requestExitFullScreen() {
+    if (!fullScreen.useWmState) exitFullScreen();
+  }
+
+  void CDesktopX11::updateTitle() {
+    if (session) viewport.setName(session->title.get());
+  }
+
+  TXWindow* CDesktopX11::getTopLevelWindow() { return &viewport; }
+
+  void CDesktopX11::deleteWindow(TXWindow*) {
+    if (session) session->close(true);
+  }
+
+  TXWindow* CDesktopX11::getFocusWindow() { return &window; }
+
+  // Input, focus and the clipboard
+
+  void CDesktopX11::handleEvent(TXWindow*, XEvent* event) {
+    switch (event->type) {
+    case ButtonPress:
+      focusManager.setFocusChild(this, true);
+      handlePointer(event, (event->xbutton.state >> 8 & 0x1f) | buttonBit(event->xbutton.button));
+      break;
+    case ButtonRelease:
+      handlePointer(event, (event->xbutton.state >> 8 & 0x1f) & ~buttonBit(event->xbutton.button));
+      break;
+    case MotionNotify: {
+      // Only the newest position of a burst matters.
+      while (XCheckTypedWindowEvent(toolkitDisplay, window.xWindow, MotionNotify, event)) {}
+      if (viewport.bumpScrollEvent(&event->xmotion)) break;
+      handlePointer(event, event->xmotion.state >> 8 & 0x1f);
+      break;
+    }
+    case EnterNotify:
+      pointerInside = true;
+      updateKeyboardGrab();
+      break;
+    case LeaveNotify:
+      pointerInside = false;
+      updateKeyboardGrab();
+      handlePointer(event, 0);
+      break;
+    case FocusIn:
+      vlog.debug("FocusIn: 0x%lx, %d, %d", event->xfocus.window, event->xfocus.mode,
+                 event->xfocus.detail);
+      if (session) session->focusChanged(true);
+      break;
+    case FocusOut:
+      vlog.debug("FocusOut: 0x%lx, %d, %d", event->xfocus.window, event->xfocus.mode,
+                 event->xfocus.detail);
+      if (session) session->focusChanged(false);
+      break;
+    case Expose:
+    case GraphicsExpose: {
+      const XExposeEvent& e = event->xexpose;
+      rfb::Point s = scaledSize();
+      drawRect(rfb::Rect(e.x, e.y, e.x + e.width, e.y + e.height).intersect(rfb::Rect(0, 0, s.x, s.y)));
+      break;
+    }
+    default:
+      break;
+    }
+  }
+
+  void CDesktopX11::handlePointer(XEvent* event, int mask) {
+    if (!session) return;
+    int x = event->xbutton.x, y = event->xbutton.y;
+    if (event->type == EnterNotify || event->type == LeaveNotify) {
+      x = event->xcrossing.x;
+      y = event->xcrossing.y;
+    } else if (event->type == MotionNotify) {
+      x = event->xmotion.x;
+      y = event->xmotion.y;
+    }
+    const rfb::Point& s = scaler.coords_.srcSz;
+    const rfb::Point& d = scaler.coords_.dstSz;
+    rfb::Point pos(x, y);
+    if (d.x > 0 && d.y > 0)
+      pos = rfb::Point(static_cast<int>(int64_t(x) * s.x / d.x), static_cast<int>(int64_t(y) * s.y / d.y));
+    lastPointerPos = pos;
+    session->pointerEvent(pos, mask, false);
+  }
+
+  void CDesktopX11::setPointerGrab(bool grab) {
+    if (!grab && pointerGrabWindow == &window)
+      XChangePointerControl(toolkitDisplay, True, True, savedAccelNumerator,
+                            savedAccelDenominator, savedAccelThreshold);
+    window.grabInput(grab, emptyCursor.xCursor);
+    if (pointerGrabWindow == &window) {
+      XGetPointerControl(toolkitDisplay, &savedAccelNumerator, &savedAccelDenominator,
+                         &savedAccelThreshold);
+      XChangePointerControl(toolkitDisplay, True, True, 1, 1, 1);
+    }
+  }
+
+  bool CDesktopX11::hasPointer() { return pointerGrabWindow == &window; }
+
+  void CDesktopX11::updateKeyboardGrab() {
+    if (pointerGrabWindow == &window) return;
+    int mode = grabKeyboard;
+    bool grab = pointerInside && (mode == 2 || (mode == 1 && fullScreen.fullScreen));
+    if (grab)
+      window.grabKeyboard(true);
+    else if (keyboardGrabWindow == &window)
+      window.grabKeyboard(false);
+  }
+
+  void CDesktopX11::bell() { XkbBell(toolkitDisplay, None, 0, None); }
+
+  void CDesktopX11::serverCutText(int length, const char* text) {
+    if (!clipboard || !session) return;
+    if (session->hasFocus || session->clipboardGraceTimer.isRunning())
+      clipboard->setSelectionText(length, text);
+    else
+      clipboard->selectionTime = getServerTime();
+  }
+
+  void CDesktopX11::focusIn() {
+    if (clipboard) clipboard->requestSelection(None, 0);
+  }
+
+  bool CDesktopX11::usePrimary() { return session && session->options.sendPrimary; }
+
+  void CDesktopX11::cutTextChanged(int length, const char* text) {
+    if (session) session->clientCutText(length, text);
+  }
+
+}

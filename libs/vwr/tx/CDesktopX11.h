@@ -1,0 +1,112 @@
+#ifndef LIBS_VWR_TX_CDESKTOPX11_H
+#define LIBS_VWR_TX_CDESKTOPX11_H
+
+#include "lib1/plat/Timer.h"
+#include "lib2/qnutil/Scaler.h"
+#include "lib2/rfb/ManagedPixelBuffer.h"
+#include "lib2/tx/TXClipboardWindow.h"
+#include "lib2/tx/TXCursor.h"
+#include "lib2/tx/TXFocusManager.h"
+#include "lib2/tx/TXFullScreenManager.h"
+#include "lib2/tx/TXImage.h"
+#include "lib2/tx/TXViewport.h"
+#include "lib2/tx/TXWindow.h"
+#include "libs/vwr/CDesktop.h"
+#include "libs/vwr/ScalingSetting.h"
+
+#include <memory>
+
+namespace vwr {
+
+  // The session's X11 window: a top-level viewport scrolling the
+  // framebuffer window. Unscaled, the decoders draw straight into the
+  // window's image; scaled, they draw into a framebuffer of the desktop's
+  // size that is scaled onto the screen in strips of stripHeight rows.
+  class CDesktopX11 : public CDesktop,
+                      public TXDeleteWindowCallback,
+                      public TXClipboardWindow::Callback,
+                      public TXViewportCallback,
+                      public tx::TXFocusManager::Child,
+                      public TXEventHandler,
+                      public plat::Timer::Callback {
+  public:
+    enum { stripHeight = 64, colourMapDelayMs = 100, maxDesktopSide = 32767 };
+
+    CDesktopX11();
+    ~CDesktopX11() override;
+    CDesktopX11(const CDesktopX11&) = delete;
+    CDesktopX11& operator=(const CDesktopX11&) = delete;
+
+    // CDesktop
+    void setSession(CSession* session) override;
+    void optionsChanged() override;
+    void exitFullScreen() override;
+    void requestExitFullScreen() override;
+    void show() override;
+    void updateTitle() override;
+    // Throws for a size no image can have; the window stays as it was.
+    void resize(const rfb::Point& size) override;
+    void updateDone() override;
+    rfb::PixelFormat getNativePixelFormat() override;
+    void setPixelFormat(const rfb::PixelFormat& pf) override;
+    void colourMapChanged(int first, int count) override;
+    void bell() override;
+    void serverCutText(int length, const char* text) override;
+    void focusIn() override;
+    void drawDamage(const rfb::Region& damage) override;
+    void sync() override;
+    bool setCursor() override;
+    bool showDotCursor(bool show) override;
+    void setPointerGrab(bool grab) override;
+    bool hasPointer() override;
+    TXWindow* getTopLevelWindow() override;
+
+    void deleteWindow(TXWindow* w) override;
+    bool usePrimary() override;
+    void cutTextChanged(int length, const char* text) override;
+    void viewportResized(TXViewport* v) override { viewportChanged(v); }
+    TXWindow* getFocusWindow() override;
+    void handleEvent(TXWindow* w, XEvent* event) override;
+    bool timerExpired(plat::Timer* timer) override;
+
+    void layout(bool force);
+    void viewportChanged(TXViewport* v);
+    void applyScalingOptions();
+    void configureRendering();
+    // r in window coordinates.
+    void drawRect(const rfb::Rect& r);
+    void updateKeyboardGrab();
+
+    bool isScaled() const;
+    // The size of the picture in the window.
+    rfb::Point scaledSize() const;
+    // A damage rectangle of the desktop as window pixels while scaled: every
+    // output pixel any changed source pixel contributes to.
+    static rfb::Rect scaleRect(const rfb::Rect& r, const rfb::Point& src, const rfb::Point& dst);
+    // The render buffer the decoders draw into.
+    rfb::ConfigurablePixelBuffer* renderBuffer();
+
+    TXViewport viewport;
+    TXWindow window;
+    tx::TXFullScreenManager fullScreen;
+    std::unique_ptr<TXClipboardWindow> clipboard;
+    std::unique_ptr<rfb::ManagedPixelBuffer> framebuffer;
+    TXImage image;
+    tx::TXCursor dotCursor;
+    tx::TXCursor emptyCursor;
+    tx::TXCursor serverCursor;
+    plat::Timer colourMapTimer;
+    tx::TXFocusManager focusManager;
+    int savedAccelNumerator = 0, savedAccelDenominator = 0, savedAccelThreshold = 0;
+    rfb::Point lastPointerPos;
+    bool pointerInside = false;
+    qnutil::Scaler scaler;
+    ScalingSetting scaling;
+
+  private:
+    void handlePointer(XEvent* event, int mask);
+  };
+
+}
+
+#endif
