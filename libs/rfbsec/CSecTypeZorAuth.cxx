@@ -28,7 +28,8 @@ namespace rfbsec {
       switch (state) {
       case readChallenge: {
         rdr::InStream* is = conn->getInStream();
-        is->readBytes(challenge, sizeof(challenge));
+        // The stream may answer with its own buffer instead of copying.
+        memmove(challenge, is->readBytes(challenge, sizeof(challenge)), sizeof(challenge));
         is->setCheckpoint();
         state = waiting;
         if (verifier)

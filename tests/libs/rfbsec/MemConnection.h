@@ -1,0 +1,110 @@
+#ifndef TESTS_LIBS_RFBSEC_MEMCONNECTION_H
+#define TESTS_LIBS_RFBSEC_MEMCONNECTION_H
+
+#include "lib1/io/Io.h"
+#include "lib1/rdr/CircularInStream.h"
+#include "lib1/rdr/MemOutStream.h"
+#include "libs/rfb/Connection.h"
+#include "libs/rfb/SecVerifier.h"
+#include "libs/rfbsec/UserPasswdPrompt.h"
+
+#include <string>
+#include <vector>
+
+namespace rfbsectest {
+
+  typedef std::vector<uint8_t> Bytes;
+
+  // A connection over memory that records every pause and resume.
+  class MemConnection : public rfb::Connection {
+  public:
+    class MemIo : public io::Io {
+    public:
+      MemIo() : in(1 << 16) {
+        inStream = &in;
+        outStream = &out;
+      }
+      void setHandler(io::IoHandler*, bool) override {}
+      void shutdown(bool, bool) override {}
+      const char* displayName() override { return "mem"; }
+      const char* peerEndpoint() override { return "mem:1"; }
+      const char* peerAddress() override { return "mem"; }
+      const char* myEndpoint() override { return "mem:0"; }
+      void setTimeout(int) override {}
+      rdr::CircularInStream in;
+      rdr::MemOutStream out;
+    };
+
+    MemConnection() : Connection(nullptr) {
+      setVersion(4, 1);
+      ioConnected(&memIo);
+    }
+    void suspendMsgs(bool suspend) override { pauses.push_back(suspend); }
+    void feed(const Bytes& b) { memIo.in.write(b.data(), b.size()); }
+    Bytes output() {
+      Bytes b(memIo.out.data(), memIo.out.data() + memIo.out.length());
+      memIo.out.clear();
+      return b;
+    }
+
+    MemIo memIo;
+    std::vector<bool> pauses;
+  };
+
+  // Answers inside verify, or holds the callback until answer().
+  class TestVerifier : public rfb::SecVerifier {
+  public:
+    explicit TestVerifier(bool atOnce) : atOnce(atOnce) {}
+    void verify(rfb::Connection* conn, rfb::SecVerifierCallback* cb) override {
+      asked++;
+      if (atOnce)
+        cb->verified(conn);
+      else
+        pending = cb;
+    }
+    void cancel(rfb::SecVerifierCallback* cb) override {
+      if (cb == pending) pending = nullptr;
+      cancels++;
+    }
+    void answer(rfb::Connection* conn) {
+      rfb::SecVerifierCallback* cb = pending;
+      pending = nullptr;
+      cb->verified(conn);
+    }
+    bool atOnce;
+    rfb::SecVerifierCallback* pending = nullptr;
+    int asked = 0;
+    int cancels = 0;
+  };
+
+  class TestPrompt : public rfbsec::UserPasswdPrompt {
+  public:
+    TestPrompt(bool atOnce, std::string passwd) : atOnce(atOnce), passwd(std::move(passwd)) {}
+    void getUserPasswd(bool wantUser, bool wantPasswd,
+                       rfbsec::UserPasswdPromptCallback* cb) override {
+      askedUser = wantUser;
+      askedPasswd = wantPasswd;
+      if (atOnce)
+        cb->gotUserPasswd("user", passwd.c_str());
+      else
+        pending = cb;
+    }
+    void cancel(rfbsec::UserPasswdPromptCallback* cb) override {
+      if (cb == pending) pending = nullptr;
+      cancels++;
+    }
+    void answer() {
+      rfbsec::UserPasswdPromptCallback* cb = pending;
+      pending = nullptr;
+      cb->gotUserPasswd("user", passwd.c_str());
+    }
+    bool atOnce;
+    std::string passwd;
+    rfbsec::UserPasswdPromptCallback* pending = nullptr;
+    bool askedUser = true, askedPasswd = false;
+    int cancels = 0;
+  };
+
+}
+
+#endif
