@@ -1,6 +1,7 @@
 #include "tests/libs/rfb/TestClient.h"
 
 #include "libs/rfb/CProtoPreV5.h"
+#include "libs/rfbsec/CSecTypeZorAuth.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,123 @@ namespace {
     EXPECT_EQ(1, log.count("100 Server offers security type Ard(30)"));
     EXPECT_EQ(1, log.count("100 Server offers security type None(1)"));
     EXPECT_EQ(1, log.count("30 Choosing security type None(1)"));
+  }
+
+}
+
+namespace {
+
+  using zortest::ClientMessage;
+  using Kind = zortest::ClientMessage::Kind;
+
+  class FixedPrompt : public rfbsec::UserPasswdPrompt {
+  public:
+    explicit FixedPrompt(const char* passwd) : passwd(passwd) {}
+    void getUserPasswd(bool, bool, rfbsec::UserPasswdPromptCallback* cb) override {
+      cb->gotUserPasswd(nullptr, passwd);
+    }
+    const char* passwd;
+  };
+
+  std::vector<Kind> kinds(const std::vector<ClientMessage>& messages) {
+    std::vector<Kind> list;
+    for (const ClientMessage& m : messages)
+      if (m.kind != Kind::SetEncodings && m.kind != Kind::SetPixelFormat) list.push_back(m.kind);
+    return list;
+  }
+
+  TEST(CProtoPreV5Loopback, EveryVersionWithNoneAndZorAuthToNormalMessages) {
+    for (const char* version :
+         {"RFB 003.003\n", "RFB 003.007\n", "RFB 003.008\n", "RFB 004.000\n", "RFB 004.001\n"}) {
+      for (uint8_t type : {zortest::kSecNone, zortest::kSecZorAuth}) {
+        SCOPED_TRACE(std::string(version) + " type " + std::to_string(type));
+        zortest::ServerConfig config;
+        config.version = version;
+        config.securityTypes = {type};
+        config.password = "secret";
+        config.answer = zortest::UpdateAnswer::Never;
+        config.announcedEncodings = {16, 5, 0};
+        zortest::ScriptedServer server(config);
+        // The prompt outlives the connection's security object, the
+        // factory leaves the manager before the connection goes.
+        FixedPrompt prompt("secret");
+        LoopbackClient client(server);
+        rfbsec::CSecTypeZorAuthFactory zor(&client.cb.secTypeFactories, &prompt, nullptr);
+        client.cb.secTypes = {1, 2};
+        ASSERT_TRUE(client.handshake());
+        ASSERT_TRUE(server.waitForSession());
+        bool framed = version[6] == '4';
+        bool chooses = version[10] != '3';
+
+        std::vector<Kind> expected = {Kind::Version};
+        if (chooses) expected.push_back(Kind::SecurityChoice);
+        if (type == zortest::kSecZorAuth) expected.push_back(Kind::AuthResponse);
+        // ClientInit only after the built-in extensions are enabled.
+        if (framed) expected.insert(expected.end(), {Kind::ExtensionEnable, Kind::ExtensionEnable});
+        expected.push_back(Kind::ClientInit);
+        auto messages = server.waitForCount(zortest::is(Kind::ClientInit), 1);
+        std::vector<ClientMessage> all = server.messages();
+        EXPECT_EQ(expected, kinds(all));
+        if (framed) {
+          EXPECT_EQ("DesktopName", all[all.size() - 3].text);
+          EXPECT_EQ("EncodingList", all[all.size() - 2].text);
+          EXPECT_EQ((std::vector<int>{16, 5, 0}), client.conn.peerEncodings);
+        }
+        if (type == zortest::kSecZorAuth) {
+          auto auth = server.waitFor(zortest::is(Kind::AuthResponse));
+          ASSERT_TRUE(auth.has_value());
+          EXPECT_TRUE(auth->flag);
+        }
+        EXPECT_EQ(type, client.conn.security()->id());
+        EXPECT_STREQ("scripted desktop", client.conn.desktopName());
+
+        // Normal messages flow, and from 4.0 on the keep-alive is answered.
+        server.sendBell();
+        ASSERT_TRUE(client.runUntil("bell"));
+        if (framed) {
+          client.conn.setKeepAliveResponseTimeout(10);
+          client.conn.timerExpired(client.conn.keepAliveTimer());
+          ASSERT_TRUE(client.conn.replyTimer()->isRunning());
+          ASSERT_TRUE(client.runUntil([&] { return !client.conn.replyTimer()->isRunning(); }));
+        }
+      }
+    }
+  }
+
+  TEST(CProtoPreV5Loopback, WrongPasswordClosesWithTheReason) {
+    struct Case {
+      const char* version;
+      std::string reason;
+    } cases[] = {
+      {"RFB 003.008\n", "Authentication failed"},
+      {"RFB 004.001\n", "Authentication failed"},
+      {"RFB 003.007\n",
+       "An authentication error occurred.  See the Zor Server error log for details."},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.version);
+      zortest::ServerConfig config;
+      config.version = c.version;
+      config.securityTypes = {zortest::kSecZorAuth};
+      config.password = "secret";
+      zortest::ScriptedServer server(config);
+      FixedPrompt prompt("wrong");
+      LoopbackClient client(server);
+      rfbsec::CSecTypeZorAuthFactory zor(&client.cb.secTypeFactories, &prompt, nullptr);
+      client.cb.secTypes = {2};
+      EXPECT_FALSE(client.handshake());
+      EXPECT_EQ(c.reason, client.conn.closeReason().message);
+      EXPECT_STREQ("AuthFailure", client.conn.closeReason().typeName());
+      EXPECT_EQ(17, client.conn.closeReason().reason & 17);
+    }
+  }
+
+  TEST(CProtoPreV5Loopback, NoMatchingTypeAgainstTheServer) {
+    zortest::ServerConfig config;
+    config.securityTypes = {zortest::kSecZorAuth};
+    zortest::ScriptedServer server(config);
+    LoopbackClient client(server);
+    EXPECT_THROW(client.handshake(), rfb::NoMatchingSecTypes);
   }
 
 }

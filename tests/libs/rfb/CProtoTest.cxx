@@ -258,59 +258,6 @@ namespace {
 
 namespace {
 
-  // A client on a loopback socket to the scripted server: blocking through
-  // the handshake, then non-blocking with a wait for readable data between
-  // passes, as the session's loop drives it.
-  class LoopbackClient {
-  public:
-    explicit LoopbackClient(zortest::ScriptedServer& server)
-      : socket(zortest::TestSocket::connectLoopback(server.port())), in(socket.fd(), 10000),
-        out(socket.fd(), 10000), conn(&cb) {
-      io.inStream = &in;
-      io.outStream = &out;
-      conn.ioConnected(&io);
-      conn.start();
-    }
-
-    // The version line, the None security type as the security stage would
-    // run it, and ServerInit.
-    void handshake() {
-      ASSERT_TRUE(conn.processMsg());
-      if (conn.majorVersion() == 3 && conn.minorVersion() < 7) {
-        ASSERT_EQ(1u, in.readU32());
-      } else {
-        ASSERT_EQ(1, in.readU8());
-        ASSERT_EQ(1, in.readU8());
-        out.writeU8(1);
-        out.flush();
-        ASSERT_EQ(0u, in.readU32());
-      }
-      in.setCheckpoint();
-      conn.authSuccess();
-      while (conn.state() != rfb::CConnection::stateNormal) conn.processMsg();
-      fcntl(socket.fd(), F_SETFL, fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
-      in.setNonBlocking(true);
-    }
-
-    // Runs the connection until the event has been reported.
-    bool runUntil(const std::string& event) {
-      for (;;) {
-        while (conn.processMsg()) {
-        }
-        if (std::find(cb.events.begin(), cb.events.end(), event) != cb.events.end()) return true;
-        pollfd p = {socket.fd(), POLLIN, 0};
-        if (poll(&p, 1, 10000) != 1) return false;
-      }
-    }
-
-    zortest::TestSocket socket;
-    rdr::FdInStream in;
-    rdr::FdOutStream out;
-    StubIo io;
-    RecordingCallback cb;
-    rfb::CConnection conn;
-  };
-
   TEST(CProtoLoopback, ReadsWhatTheScriptedServerSends) {
     for (const char* version : {"RFB 003.003\n", "RFB 004.001\n"}) {
       SCOPED_TRACE(version);
@@ -321,7 +268,7 @@ namespace {
       config.answer = zortest::UpdateAnswer::Never;
       zortest::ScriptedServer server(config);
       LoopbackClient client(server);
-      client.handshake();
+      ASSERT_TRUE(client.handshake());
       EXPECT_EQ(32, client.conn.width());
       EXPECT_STREQ("scripted desktop", client.conn.desktopName());
 

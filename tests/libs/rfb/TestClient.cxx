@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 
 namespace rfbtest {
 
@@ -79,6 +81,40 @@ namespace rfbtest {
 
   void RecordingCallback::rectDamaged(const rfb::Rect& r) {
     add("damaged " + rectText(r));
+  }
+
+  LoopbackClient::LoopbackClient(zortest::ScriptedServer& server)
+    : socket(zortest::TestSocket::connectLoopback(server.port())), in(socket.fd(), 10000),
+      out(socket.fd(), 10000), conn(&cb) {
+    io.inStream = &in;
+    io.outStream = &out;
+    conn.ioConnected(&io);
+    conn.start();
+  }
+
+  bool LoopbackClient::handshake() {
+    while (conn.state() != rfb::CConnection::stateNormal &&
+           conn.state() != rfb::CConnection::stateClosed)
+      conn.processMsg();
+    fcntl(socket.fd(), F_SETFL, fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
+    in.setNonBlocking(true);
+    return conn.state() == rfb::CConnection::stateNormal;
+  }
+
+  bool LoopbackClient::runUntil(const std::function<bool()>& done) {
+    for (;;) {
+      while (conn.processMsg()) {
+      }
+      if (done()) return true;
+      pollfd p = {socket.fd(), POLLIN, 0};
+      if (poll(&p, 1, 10000) != 1) return false;
+    }
+  }
+
+  bool LoopbackClient::runUntil(const std::string& event) {
+    return runUntil([this, &event] {
+      return std::find(cb.events.begin(), cb.events.end(), event) != cb.events.end();
+    });
   }
 
   TestClient::TestClient(const char* maxVersion) : conn(&cb) {

@@ -3,6 +3,8 @@
 
 #include "lib1/io/Io.h"
 #include "lib1/rdr/CircularInStream.h"
+#include "lib1/rdr/FdInStream.h"
+#include "lib1/rdr/FdOutStream.h"
 #include "lib1/rdr/MemOutStream.h"
 #include "lib2/rfb/ColourMap.h"
 #include "lib2/rfb/ManagedPixelBuffer.h"
@@ -11,9 +13,11 @@
 #include "libs/rfb/IdList.h"
 #include "libs/rfb/RenderingHandler.h"
 #include "libs/rfbsec/CSecTypeNone.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/WirePixelFormat.h"
 #include "tests/support/WireWriter.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +109,29 @@ namespace rfbtest {
   };
 
   std::string rectText(const rfb::Rect& r);
+
+  // A client on a loopback socket to the scripted server: blocking through
+  // the handshake, then non-blocking with a wait for readable data between
+  // passes, as the session's loop drives it.
+  class LoopbackClient {
+  public:
+    explicit LoopbackClient(zortest::ScriptedServer& server);
+
+    // Runs the real handshake, security stage included, until the normal
+    // state or a close; true in the normal state.
+    bool handshake();
+    // Runs the connection until done() or the event has been reported;
+    // false after 10 seconds without data.
+    bool runUntil(const std::function<bool()>& done);
+    bool runUntil(const std::string& event);
+
+    zortest::TestSocket socket;
+    rdr::FdInStream in;
+    rdr::FdOutStream out;
+    StubIo io;
+    RecordingCallback cb;
+    rfb::CConnection conn;
+  };
 
   // A client connection on a MemIo, driven as the session drives it.
   class TestClient {
