@@ -1,0 +1,323 @@
+#include "lib2/http/ProxySettings.h"
+
+#include "lib2/http/HttpConnectConnector.h"
+#include "lib1/io/Endpoint.h"
+#include "lib1/io/EndpointUri.h"
+#include "lib1/io/IpInfo.h"
+#include "lib1/io/NetMask.h"
+#include "lib1/io/Socks5Connector.h"
+#include "lib1/io/TcpConnector.h"
+#include "lib1/os/ShellVar.h"
+#include "lib1/plat/DString.h"
+#include "lib1/plat/LogWriter.h"
+#include "lib1/rdr/Exception.h"
+#include "lib1/rdr/FileInStream.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+  plat::LogWriter vlog("ProxySettings");
+
+  plat::String systemFileOverride;
+
+  struct EntryInfo {
+    const char* label;
+    const char* variable;
+  };
+
+  const EntryInfo entryInfo[] = {
+    {"HTTP proxy", "http_proxy"},
+    {"HTTPS proxy", "https_proxy"},
+    {"SOCKS proxy", "SOCKS_SERVER"},
+    {"SOCKS version", "SOCKS_VERSION"},
+    {nullptr, "no_proxy"},
+  };
+
+  bool sameText(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
+
+  // The variable in the other case: wholly lower when it begins upper,
+  // else wholly upper.
+  plat::String otherCase(const char* name) {
+    plat::String copy(name);
+    if (isupper(static_cast<unsigned char>(name[0])))
+      plat::toLower(copy);
+    else
+      plat::toUpper(copy);
+    return copy;
+  }
+
+  // Removes one trailing '.'.
+  plat::String withoutTrailingDot(const char* text) {
+    size_t n = strlen(text);
+    if (n && text[n - 1] == '.') n--;
+    return plat::strDup(text, static_cast<int>(n));
+  }
+
+  bool matchesNameRule(const char* rawItem, const char* target) {
+    plat::String item = withoutTrailingDot(rawItem);
+    const char* rule = item.get();
+    if (rule[0] == '*' && rule[1] == '.' && rule[2]) rule++;
+    if (strcmp(rule, "<local>") == 0) return strchr(target, '.') == nullptr;
+    size_t ruleLength = strlen(rule), targetLength = strlen(target);
+    if (rule[0] == '.')
+      return targetLength > ruleLength && strcasecmp(target + targetLength - ruleLength, rule) == 0;
+    return strcasecmp(rule, target) == 0;
+  }
+
+}
+
+namespace http {
+
+  ProxySettings::ProxySettings(const char* host, int port) : targetHost(host), targetPort(port) {}
+
+  io::IoConnector* ProxySettings::directConnector() {
+    vlog.debug("Using direct connection");
+    return new io::TcpConnector(targetHost, targetPort);
+  }
+
+  io::IoConnector* ProxySettings::socks5Connector(const char* proxyName, io::ProxyPasswdPrompt* prompt,
+                                                  const char* user, const char* password) {
+    vlog.debug("Using SOCKS 5 proxy %s", proxyName);
+    io::Socks5Connector* c = new io::Socks5Connector(targetHost, targetPort, proxyName, nullptr, prompt);
+    if (user || password) c->setUserPasswd(user, password);
+    return c;
+  }
+
+  io::IoConnector* ProxySettings::httpConnectConnector(const char* proxyName,
+                                                       io::ProxyPasswdPrompt* prompt,
+                                                       const char* user, const char* password) {
+    vlog.debug("Using HTTP CONNECT proxy %s", proxyName);
+    HttpConnectConnector* c = new HttpConnectConnector(targetHost, targetPort, proxyName, nullptr, prompt);
+    if (user || password) c->setUserPasswd(user, password);
+    return c;
+  }
+
+  plat::String proxyEndpoint(const char* host, int defaultPort) {
+    plat::String name;
+    int port = 0;
+    io::parseEndpoint(host, name, &port, defaultPort, 0);
+    return io::formatEndpoint(name, port, -1, 0);
+  }
+
+  plat::String maskProxyText(const char* text) {
+    if (!text) return plat::String();
+    const char* scheme = strstr(text, "://");
+    const char* start = scheme ? scheme + 3 : text;
+    const char* hostEnd = start + strcspn(start, "/?#");
+    const char* at = nullptr;
+    for (const char* p = start; p < hostEnd; p++)
+      if (*p == '@') at = p;
+    const char* colon = at ? static_cast<const char*>(memchr(start, ':', at - start)) : nullptr;
+    if (!colon) return plat::String(text);
+    plat::DString out;
+    out.append(text, static_cast<int>(colon + 1 - text));
+    out.append("***");
+    out.append(at);
+    return out.release();
+  }
+
+  // ---- configured text
+
+  ConfigProxySettings::ConfigProxySettings(const char* host, int port, const char* text)
+    : ProxySettings(host, port), proxyText(text) {}
+
+  io::IoConnector* ConfigProxySettings::createConnector(io::ProxyPasswdPrompt* prompt,
+                                                        const char* user, const char* password) {
+    if (proxyText.isNull() || !*proxyText.get())
+      return ManualProxySettings(targetHost, targetPort, proxyText).createConnector(prompt, nullptr, nullptr);
+    io::EndpointUri uri(proxyText);
+    if (uri.host.isNull() || (strcmp(uri.host, "_env_") != 0 && strcmp(uri.host, "<system>") != 0))
+      return ManualProxySettings(targetHost, targetPort, proxyText).createConnector(prompt, nullptr, nullptr);
+    if (!uri.user.isNull() && !uri.password.isNull()) {
+      user = uri.user;
+      password = uri.password;
+    }
+    return UnixProxySettings(targetHost, targetPort).createConnector(prompt, user, password);
+  }
+
+  ManualProxySettings::ManualProxySettings(const char* host, int port, const char* text)
+    : ProxySettings(host, port), proxyText(text) {}
+
+  io::IoConnector* ManualProxySettings::createConnector(io::ProxyPasswdPrompt* prompt,
+                                                        const char* user, const char* password) {
+    if (proxyText.isNull() || !*proxyText.get()) return directConnector();
+    io::EndpointUri uri(proxyText);
+    if (!uri.user.isNull() || !uri.password.isNull()) {
+      user = uri.user;
+      password = uri.password;
+    }
+    const char* scheme = uri.scheme;
+    if (sameText(scheme, "http") || sameText(scheme, "httpconnect"))
+      return httpConnectConnector(proxyEndpoint(uri.host, 80), prompt, user, password);
+    if (sameText(scheme, "socks") || sameText(scheme, "socks5"))
+      return socks5Connector(proxyEndpoint(uri.host, 1080), prompt, user, password);
+    throw plat::ExceptionFmt("Unknown proxy type '%s'", scheme ? scheme : "");
+  }
+
+  // ---- by protocol
+
+  ProtocolProxySettings::ProtocolProxySettings(const char* host, int port, const Entries& e)
+    : ProxySettings(host, port), entries(e) {}
+
+  io::IoConnector* ProtocolProxySettings::createConnector(io::ProxyPasswdPrompt* prompt,
+                                                          const char* user, const char* password) {
+    io::IoConnector* c = createProtocolConnector(prompt, user, password);
+    return c ? c : directConnector();
+  }
+
+  io::IoConnector* ProtocolProxySettings::createProtocolConnector(io::ProxyPasswdPrompt* prompt,
+                                                                  const char* user,
+                                                                  const char* password) {
+    if (isBypassed()) {
+      vlog.debug("Host appears in proxy bypass list");
+      return directConnector();
+    }
+    plat::String entryUser, entryPassword;
+    plat::String name = lookupProxy(SocksProxy, "socks", "socks5", entryUser, entryPassword);
+    if (!name.isNull()) {
+      Entries::const_iterator version = entries.find(SocksVersion);
+      int number;
+      if (version != entries.end() && plat::parseInt(&number, version->second, 10) && number != 5) {
+        vlog.debug("Socks version %s is not supported", version->second.get());
+      } else {
+        bool own = !entryUser.isNull() && !entryPassword.isNull();
+        return socks5Connector(name, prompt, own ? entryUser.get() : user,
+                               own ? entryPassword.get() : password);
+      }
+    }
+    name = lookupProxy(HttpsProxy, "http", "https", entryUser, entryPassword);
+    if (name.isNull()) name = lookupProxy(HttpProxy, "http", "https", entryUser, entryPassword);
+    if (name.isNull()) {
+      vlog.debug("No system proxy settings");
+      return nullptr;
+    }
+    bool own = !entryUser.isNull() && !entryPassword.isNull();
+    io::IoConnector* c = httpConnectConnector(name, prompt, own ? entryUser.get() : user,
+                                              own ? entryPassword.get() : password);
+    plat::wipeAndReplace(entryPassword, plat::String());
+    return c;
+  }
+
+  plat::String ProtocolProxySettings::lookupProxy(int entry, const char* scheme1, const char* scheme2,
+                                                  plat::String& user, plat::String& password) {
+    Entries::const_iterator it = entries.find(entry);
+    if (it == entries.end()) {
+      vlog.debug("%s is %s", entryInfo[entry].label, "not set");
+      return plat::String();
+    }
+    vlog.debug("%s is %s", entryInfo[entry].label, maskProxyText(it->second).get());
+    try {
+      io::EndpointUri uri(it->second);
+      const char* scheme = uri.scheme;
+      if (scheme && strcmp(scheme, scheme1) != 0 && strcmp(scheme, scheme2) != 0) return plat::String();
+      const char* effective = scheme ? scheme : scheme1;
+      if (uri.host.isNull() || !*uri.host.get()) return plat::String();
+      int defaultPort = strcmp(effective, "http") == 0 ? 80 : strcmp(effective, "https") == 0 ? 443 : 1080;
+      plat::String name = proxyEndpoint(uri.host, defaultPort);
+      user = uri.user;
+      plat::wipeAndReplace(password, std::move(uri.password));
+      return name;
+    } catch (plat::Exception&) {
+      return plat::String();
+    }
+  }
+
+  bool ProtocolProxySettings::isBypassed() {
+    Entries::const_iterator it = entries.find(Bypass);
+    if (it == entries.end()) return false;
+    vlog.debug("Bypass list is %s", it->second.get());
+    plat::String host = io::unbracketHost(targetHost);
+    bool numeric = true;
+    try {
+      io::IpInfo::parseNumeric(host, targetPort);
+    } catch (plat::Exception&) {
+      numeric = false;
+    }
+    plat::String name = withoutTrailingDot(host);
+
+    plat::String list(it->second.get());
+    char* cursor = list.buf();
+    while (char* raw = plat::strSplitAny(cursor, ", \t", nullptr)) {
+      if (!*raw) continue;
+      plat::String item(raw);
+      plat::String itemHost;
+      int itemPort = 0;
+      try {
+        io::parseEndpoint(raw, itemHost, &itemPort, -1, 0);
+      } catch (plat::Exception&) {
+        itemHost = nullptr;
+      }
+      if (!itemHost.isNull()) {
+        if (itemPort != targetPort) continue;
+        item = io::unbracketHost(itemHost);
+      }
+      if (strcmp(item, "*") == 0) return true;
+      bool isNetwork = false;
+      try {
+        io::NetMask mask(item);
+        isNetwork = true;
+        if (numeric && mask.matches(host)) return true;
+      } catch (plat::Exception&) {
+      }
+      if (isNetwork || numeric) continue;
+      if (matchesNameRule(item, name)) return true;
+    }
+    return false;
+  }
+
+  EnvironmentProxySettings::EnvironmentProxySettings(const char* host, int port)
+    : ProtocolProxySettings(host, port, Entries()) {
+    for (int entry = HttpProxy; entry <= Bypass; entry++) {
+      const char* name = entryInfo[entry].variable;
+      const char* value = getenv(name);
+      if (!value) value = getenv(otherCase(name));
+      if (value) entries[entry] = plat::String(value);
+    }
+  }
+
+  // ---- the system's settings
+
+  UnixProxySettings::UnixProxySettings(const char* host, int port) : ProxySettings(host, port) {}
+
+  const char* UnixProxySettings::systemFile() {
+    return systemFileOverride.isNull() ? "/etc/sysconfig/proxy" : systemFileOverride.get();
+  }
+
+  void UnixProxySettings::setSystemFile(const char* path) { systemFileOverride = plat::String(path); }
+
+  io::IoConnector* UnixProxySettings::createConnector(io::ProxyPasswdPrompt* prompt,
+                                                      const char* user, const char* password) {
+    EnvironmentProxySettings environment(targetHost, targetPort);
+    if (io::IoConnector* c = environment.createProtocolConnector(prompt, user, password)) return c;
+
+    ProtocolProxySettings::Entries found;
+    try {
+      rdr::FileInStream in(systemFile());
+      plat::DString line;
+      while (true) {
+        const char* value = os::readShellVar(in, line);
+        if (!value) continue;
+        const char* key = line.str();
+        if (strcmp(key, "PROXY_ENABLED") == 0 && strcasecmp(value, "no") == 0) break;
+        int entry = -1;
+        if (strcasecmp(key, "HTTP_PROXY") == 0) entry = ProtocolProxySettings::HttpProxy;
+        if (strcasecmp(key, "HTTPS_PROXY") == 0) entry = ProtocolProxySettings::HttpsProxy;
+        if (strcasecmp(key, "SOCKS_PROXY") == 0 || strcasecmp(key, "SOCKS_SERVER") == 0)
+          entry = ProtocolProxySettings::SocksProxy;
+        if (strcasecmp(key, "SOCKS_VERSION") == 0) entry = ProtocolProxySettings::SocksVersion;
+        if (entry >= 0) found[entry] = plat::String(value);
+      }
+    } catch (rdr::EndOfStream&) {
+      vlog.debug("Using proxy settings from %s", systemFile());
+      ProtocolProxySettings file(targetHost, targetPort, found);
+      if (io::IoConnector* c = file.createProtocolConnector(prompt, user, password)) return c;
+    } catch (plat::Exception&) {
+    }
+    return directConnector();
+  }
+
+}
