@@ -1,0 +1,201 @@
+#include "libs/rfb/AutoSelector.h"
+
+#include "lib1/plat/ConfigParameter.h"
+#include "lib1/plat/LogWriter.h"
+#include "libs/rfb/CConnection.h"
+#include "libs/rfb/CMsgWriter.h"
+#include "libs/rfb/Encodings.h"
+#include "libs/rfb/Messages.h"
+#include "libs/rfb/ProtocolError.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace rfb {
+
+  namespace {
+
+    plat::LogWriter vlog("AutoSelector");
+
+    const bool messagesRegistered = (initMessages(), true);
+
+    plat::BoolParameter autoSelectLossy("AutoSelectLossy",
+                                        plat::TextKey("rfb_param_allowselectlossy"), true);
+
+    const int64_t fastLineKbits = 3000;
+    // The assisted request asks for about this many bytes of Raw pixels.
+    const int assistedRequestBytes = 16384;
+
+  }
+
+  AutoSelector::AutoSelector(CConnection* c, LineSpeedEstimator::Clock clock)
+    : formatChange(true), conn(c), estimator_(clock), colourLevelPF_(PixelFormat::pal8()),
+      encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
+      autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0) {}
+
+  AutoSelector::~AutoSelector() {}
+
+  CMsgWriter* AutoSelector::writer() const {
+    return static_cast<CMsgWriter*>(conn->writer());
+  }
+
+  void AutoSelector::setNativePF(const PixelFormat& pf) {
+    nativePF = pf;
+    updateFullColourPF();
+  }
+
+  void AutoSelector::setOptions(bool s, bool f, const char* level, int preferred, bool changed) {
+    if (changed) encodingChange = true;
+    autoSelect = s && !conn->ard;
+    fullColour = f || (level && strcasecmp(level, "full") == 0);
+    if (!fullColour) {
+      // A failed parse leaves part of its result behind, so it works on a copy.
+      PixelFormat parsed;
+      if (!level || !parsed.parse(level)) throw plat::Exception("Bad ColourLevel");
+      colourLevelPF_ = parsed;
+    }
+    preferredEncoding = preferred;
+    if (!autoSelect) fastLine = false;
+    update();
+  }
+
+  bool AutoSelector::lossyAllowed() const {
+    if (!autoSelectLossy) return false;
+    const std::vector<int>& list = conn->peerEncodings;
+    return std::find(list.begin(), list.end(), encodingJRLE) != list.end();
+  }
+
+  bool AutoSelector::wantFullColour() const {
+    return fullColour || forcedPF || (autoSelect && (fastLine || lossyAllowed()));
+  }
+
+  const PixelFormat& AutoSelector::chosenPF() const {
+    return wantFullColour() ? fullColourPF_ : colourLevelPF_;
+  }
+
+  int AutoSelector::chooseEncoding() const {
+    if (conn->ard) return encodingZlib;
+    if (!autoSelect) return preferredEncoding;
+    if (fastLine) return encodingTRLE;
+    return lossyAllowed() ? encodingJRLE : encodingZRLE;
+  }
+
+  void AutoSelector::updateFullColourPF() {
+    if (forcedPF) {
+      fullColourPF_ = *forcedPF;
+    } else if (serverPF.bpp < nativePF.bpp ||
+               (serverPF.bpp == nativePF.bpp && serverPF.depth < nativePF.depth)) {
+      fullColourPF_ = serverPF;
+    } else {
+      fullColourPF_ = nativePF;
+    }
+    if (!fullColourPF_.toNativeEndian()) fullColourPF_.bigEndian = false;
+    update();
+  }
+
+  void AutoSelector::setServerFullColourPF(const PixelFormat* pf) {
+    forcedPF.reset(pf ? new PixelFormat(*pf) : nullptr);
+    updateFullColourPF();
+  }
+
+  void AutoSelector::update() {
+    if (estimator_.kbitsPerSecond() > fastLineKbits) fastLine = true;
+    int e = chooseEncoding();
+    if (e != currentEncoding_) {
+      // The lossy picture is replaced by a full update in the new encoding.
+      if (currentEncoding_ == encodingJRLE) incremental = false;
+      currentEncoding_ = e;
+      encodingChange = true;
+    }
+    if (encodingChange && conn->state() == CConnection::stateNormal) {
+      vlog.info("Requesting %s encoding (line speed %d kbit/s)", encodingName(currentEncoding_),
+                static_cast<int>(estimator_.kbitsPerSecond()));
+      writer()->setPreferredEncoding(currentEncoding_);
+      encodingChange = false;
+    }
+    if (formatChange) return;
+    if (conn->pixelFormat().equal(chosenPF())) return;
+    if (autoSelect && wantFullColour())
+      vlog.info("Requesting full colour (line speed %d kbit/s)",
+                static_cast<int>(estimator_.kbitsPerSecond()));
+    formatChange = true;
+    CMsgWriter* w = writer();
+    if (!w || conn->majorVersion() < 4) return;
+    w->writeFramebufferUpdateRequest(Rect(0, 0, conn->width(), conn->height()), false, true);
+    w->writeSync(SYNC_ID_FORMAT_CHANGE, false);
+  }
+
+  void AutoSelector::sendPixelFormat() {
+    if (!formatChange || !writer()) return;
+    conn->setPixelFormat(chosenPF());
+    char text[PixelFormat::printBufferSize] = "";
+    conn->pixelFormat().print(text);
+    vlog.info("Using pixel format %s", text);
+    writer()->writeSetPixelFormat(conn->pixelFormat());
+    formatChange = false;
+    incremental = false;
+  }
+
+  void AutoSelector::requestUpdate() {
+    if (!writer()) return;
+    update();
+    sendPixelFormat();
+    int width = conn->width(), height = conn->height();
+    Rect r(0, 0, width, height);
+    bool inc = incremental;
+    if (autoSelect && lastRequestWasFull && inc && !estimator_.haveEstimate()) {
+      inc = false;
+      int bytesPerPixel = std::max(conn->pixelFormat().bpp / 8, 1);
+      int w = std::max(width, 1);
+      int rows = std::min(std::max(height, 1), (assistedRequestBytes / bytesPerPixel + w - 1) / w);
+      r = Rect(0, 0, width, rows);
+      writer()->setPreferredEncoding(encodingRaw);
+      vlog.info("Making Assisted Line-Speed estimation request, height %d", rows);
+      encodingChange = true;
+    }
+    writer()->writeFramebufferUpdateRequest(r, inc, false);
+    lastRequestWasFull = !incremental;
+    incremental = true;
+  }
+
+  void AutoSelector::serverInit() {
+    serverPF = conn->pixelFormat();
+    if (!serverPF.trueColour || conn->ard) setServerFullColourPF(&serverPF);
+    updateFullColourPF();
+    sendPixelFormat();
+  }
+
+  void AutoSelector::requestInitialUpdate() {
+    if (!writer()) return;
+    if (conn->majorVersion() >= 4) {
+      estimator_.pingSent();
+      writer()->writeSync(SYNC_ID_LINE_SPEED, false);
+    }
+    requestUpdate();
+  }
+
+  void AutoSelector::beginRect() {
+    estimator_.beginSample(conn->getInStream());
+  }
+
+  void AutoSelector::endRect() {
+    estimator_.endSample(conn->getInStream());
+  }
+
+  void AutoSelector::handleSync(uint32_t id, bool reply) {
+    if (!reply) return;
+    if (id == SYNC_ID_LINE_SPEED) {
+      estimator_.pingReply();
+    } else if (id == SYNC_ID_FORMAT_CHANGE) {
+      if (!formatChange) throw ProtocolError("SYNC_ID_FORMAT_CHANGE ack but !formatChange?");
+      requestUpdate();
+    }
+  }
+
+  void AutoSelector::requestNextUpdate() {
+    update();
+    if (formatChange && conn->majorVersion() >= 4) return;
+    requestUpdate();
+  }
+
+}

@@ -1,0 +1,93 @@
+#ifndef LIBS_RFB_AUTOSELECTOR_H
+#define LIBS_RFB_AUTOSELECTOR_H
+
+#include "lib2/rfb/PixelFormat.h"
+#include "libs/rfb/LineSpeedEstimator.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace rfb {
+
+  class CConnection;
+  class CMsgWriter;
+
+  // Chooses the pixel format and preferred encoding one connection asks
+  // for, from the options, what the server announced and the measured line
+  // speed, and drives the update requests: one after the session has drawn
+  // each update, a small Raw one that seeds the line speed, and from 4.0 on
+  // a format change as a handshake of a flagged request and a sync whose
+  // reply lets SetPixelFormat and the next request follow cleanly.
+  class AutoSelector {
+  public:
+    static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;
+    static constexpr uint32_t SYNC_ID_FORMAT_CHANGE = 0xf023a7c4;
+
+    explicit AutoSelector(CConnection* conn, LineSpeedEstimator::Clock clock = nullptr);
+    ~AutoSelector();
+    AutoSelector(const AutoSelector&) = delete;
+    AutoSelector& operator=(const AutoSelector&) = delete;
+
+    // The local display's format.
+    void setNativePF(const PixelFormat& pf);
+    // colourLevel: "full", or a PixelFormat::parse name such as "pal8";
+    // one that does not parse throws "Bad ColourLevel" and keeps the
+    // previous level. encodingsChanged: SetEncodings must go out again.
+    void setOptions(bool autoSelect, bool fullColour, const char* colourLevel,
+                    int preferredEncoding, bool encodingsChanged);
+    // From the session's serverInit, then requestInitialUpdate last.
+    void serverInit();
+    void requestInitialUpdate();
+    // Around every rectangle the connection reads.
+    void beginRect();
+    void endRect();
+    // Every sync message; throws ProtocolError for a format-change reply
+    // with no change pending.
+    void handleSync(uint32_t id, bool reply);
+    // In the normal state, once the session has drawn the last update.
+    void requestNextUpdate();
+
+    // A server format that must be used as the full-colour format, or null.
+    void setServerFullColourPF(const PixelFormat* pf);
+
+    bool lossyAllowed() const;
+    bool wantFullColour() const;
+    const PixelFormat& chosenPF() const;
+    int chooseEncoding() const;
+
+    LineSpeedEstimator& estimator() { return estimator_; }
+    const PixelFormat& fullColourPF() const { return fullColourPF_; }
+    const PixelFormat& colourLevelPF() const { return colourLevelPF_; }
+    int currentEncoding() const { return currentEncoding_; }
+    bool isFastLine() const { return fastLine; }
+
+    // A pixel-format change is due.
+    bool formatChange;
+
+  private:
+    void update();
+    void updateFullColourPF();
+    void sendPixelFormat();
+    void requestUpdate();
+    CMsgWriter* writer() const;
+
+    CConnection* conn;  // not owned
+    LineSpeedEstimator estimator_;
+    PixelFormat nativePF;
+    PixelFormat serverPF;
+    PixelFormat fullColourPF_;
+    PixelFormat colourLevelPF_;
+    std::unique_ptr<PixelFormat> forcedPF;
+    bool encodingChange;
+    bool lastRequestWasFull;
+    bool fastLine;
+    bool incremental;
+    bool autoSelect;
+    bool fullColour;
+    int preferredEncoding;
+    int currentEncoding_;
+  };
+
+}
+
+#endif

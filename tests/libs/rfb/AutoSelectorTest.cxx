@@ -1,0 +1,392 @@
+#include "libs/rfb/AutoSelector.h"
+
+#include "lib1/plat/Configuration.h"
+#include "lib1/rdr/FdInStream.h"
+#include "lib1/rdr/FdOutStream.h"
+#include "lib1/rdr/MemInStream.h"
+#include "libs/rfb/Encodings.h"
+#include "tests/libs/rfb/TestClient.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedServer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+
+using rfb::AutoSelector;
+using zortest::ClientMessage;
+using Kind = zortest::ClientMessage::Kind;
+
+namespace {
+
+  int64_t fixedClock() { return 0; }
+
+  // A session's connection object reduced to what drives the selection:
+  // options before the handshake, serverInit and the first request, the
+  // rectangles and syncs, and the next request once an update is drawn.
+  // The waits for the network are not reported, so the line speed depends
+  // only on the bytes received.
+  class Session : public rfbtest::RecordingCallback {
+  public:
+    explicit Session(zortest::ScriptedServer& server)
+      : socket(zortest::TestSocket::connectLoopback(server.port())), in(socket.fd(), 10000),
+        out(socket.fd(), 10000), conn(this), selector(&conn, fixedClock) {
+      fcntl(socket.fd(), F_SETFL, fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
+      in.setNonBlocking(true);
+      io.inStream = &in;
+      io.outStream = &out;
+      conn.ioConnected(&io);
+      selector.setNativePF(rfb::PixelFormat::rgb888());
+    }
+
+    void serverInit(rfb::Connection* c) override {
+      RecordingCallback::serverInit(c);
+      selector.serverInit();
+      selector.requestInitialUpdate();
+    }
+    void sync(rfb::Connection*, uint32_t id, bool reply) override {
+      add("sync " + std::to_string(id) + (reply ? " reply" : ""));
+      selector.handleSync(id, reply);
+    }
+    void beginRect(rfb::Connection* c, const rfb::Rect& r, int encoding) override {
+      RecordingCallback::beginRect(c, r, encoding);
+      selector.beginRect();
+    }
+    void endRect(rfb::Connection* c, const rfb::Rect& r, int encoding) override {
+      RecordingCallback::endRect(c, r, encoding);
+      selector.endRect();
+    }
+    void framebufferUpdateEnd(rfb::Connection* c) override {
+      RecordingCallback::framebufferUpdateEnd(c);
+      if (requestNext) selector.requestNextUpdate();
+    }
+
+    void start() { conn.start(); }
+    // Runs the connection until the event has been reported (true), the
+    // connection has closed, or nothing arrives for ten seconds.
+    bool runUntil(const std::string& event) {
+      for (;;) {
+        try {
+          while (conn.processMsg()) {
+          }
+        } catch (plat::Exception& e) {
+          conn.handleException(e);
+        }
+        if (std::find(events.begin(), events.end(), event) != events.end()) return true;
+        if (conn.state() == rfb::CConnection::stateClosed) return false;
+        pollfd p = {socket.fd(), POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1) return false;
+      }
+    }
+
+    zortest::TestSocket socket;
+    rdr::FdInStream in;
+    rdr::FdOutStream out;
+    rfbtest::StubIo io;
+    rfb::CConnection conn;
+    AutoSelector selector;
+    bool requestNext = true;
+  };
+
+  // The client's messages after ServerInit, the ones this selection writes.
+  std::vector<ClientMessage> selectionMessages(const zortest::ScriptedServer& server) {
+    std::vector<ClientMessage> out;
+    for (const ClientMessage& m : server.messages())
+      if (m.kind == Kind::SetEncodings || m.kind == Kind::SetPixelFormat ||
+          m.kind == Kind::FramebufferUpdateRequest || (m.kind == Kind::Sync && !m.flag))
+        out.push_back(m);
+    return out;
+  }
+
+  std::string describe(const ClientMessage& m) {
+    switch (m.kind) {
+    case Kind::SetEncodings: return "SetEncodings " + std::to_string(m.encodings.at(0));
+    case Kind::SetPixelFormat:
+      return "SetPixelFormat " + std::to_string(m.format.bpp) + (m.format.trueColour ? "" : " pal");
+    case Kind::Sync: {
+      char id[16];
+      snprintf(id, sizeof id, "%08x", m.value);
+      return std::string("Sync ") + id;
+    }
+    default:
+      return "Request " + std::to_string(m.x) + "," + std::to_string(m.y) + " " +
+             std::to_string(m.w) + "x" + std::to_string(m.h) + (m.incremental ? " inc" : "") +
+             (m.formatChange ? " format" : "");
+    }
+  }
+
+  std::vector<std::string> describeAll(const std::vector<ClientMessage>& messages) {
+    std::vector<std::string> out;
+    for (const ClientMessage& m : messages) out.push_back(describe(m));
+    return out;
+  }
+
+  // Waits until the server has recorded n messages of the selection.
+  std::vector<std::string> waitForSelection(const zortest::ScriptedServer& server, size_t n) {
+    auto isSelection = [](const ClientMessage& m) {
+      return m.kind == Kind::SetEncodings || m.kind == Kind::SetPixelFormat ||
+             m.kind == Kind::FramebufferUpdateRequest || (m.kind == Kind::Sync && !m.flag);
+    };
+    server.waitForCount(isSelection, n);
+    std::vector<std::string> all = describeAll(selectionMessages(server));
+    if (all.size() > n) all.resize(n);
+    return all;
+  }
+
+  // Default options on 3.8 without the encoding list: ZRLE and pal8, then
+  // a full Raw picture makes the line fast, which brings TRLE and the full
+  // colour format before the next request.
+  TEST(AutoSelectorLoopback, SlowStartThenFastLine) {
+    // 640 x 480 Raw pixels at 8 bits are enough for the capped rate.
+    zortest::ScriptedServer server;
+    zortest::LogCapture log("AutoSelector");
+    Session s(server);
+    s.selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
+    s.start();
+    ASSERT_TRUE(s.runUntil("updateEnd"));
+    std::vector<std::string> expected = {
+      "SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480",
+      "SetEncodings 15", "SetPixelFormat 32",    "Request 0,0 640x480",
+    };
+    EXPECT_EQ(expected, waitForSelection(server, expected.size()));
+    EXPECT_EQ(std::vector<std::string>({
+                "Requesting ZRLE encoding (line speed 0 kbit/s)",
+                "Using pixel format depth 8 (8 bpp) colour-map",
+                "Requesting TRLE encoding (line speed 20000 kbit/s)",
+                "Requesting full colour (line speed 20000 kbit/s)",
+                "Using pixel format depth 24 (32 bpp) little-endian rgb888",
+              }),
+              log.lines());
+    EXPECT_TRUE(s.selector.isFastLine());
+  }
+
+  // A 4.x server that announces JRLE gets JRLE and full colour from the
+  // start, with the line-speed sync before the first request; a later
+  // format change is the flagged request and sync, and SetPixelFormat
+  // and a full request follow the sync's reply.
+  TEST(AutoSelectorLoopback, FramedFormatChangeIsAHandshake) {
+    zortest::ServerConfig config;
+    config.version = "RFB 004.001\n";
+    config.width = 64;
+    config.height = 32;
+    config.announcedEncodings = {rfb::encodingJRLE, rfb::encodingZRLE};
+    config.answer = zortest::UpdateAnswer::Never;
+    zortest::ScriptedServer server(config);
+    Session s(server);
+    s.selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
+    s.start();
+    ASSERT_TRUE(s.runUntil("sync 550295329 reply"));
+    std::vector<std::string> expected = {"SetEncodings 22", "SetPixelFormat 32", "Sync 20ccd721",
+                                         "Request 0,0 64x32"};
+    EXPECT_EQ(expected, waitForSelection(server, expected.size()));
+    EXPECT_EQ(rfb::encodingJRLE, s.selector.currentEncoding());
+
+    zortest::LogCapture log("AutoSelector");
+    s.selector.setOptions(false, false, "pal8", rfb::encodingZRLE, false);
+    EXPECT_TRUE(s.selector.formatChange);
+    ASSERT_TRUE(s.runUntil("sync 4028868548 reply"));
+    expected.insert(expected.end(), {"SetEncodings 16", "Request 0,0 64x32 format",
+                                     "Sync f023a7c4", "SetPixelFormat 8 pal", "Request 0,0 64x32"});
+    EXPECT_EQ(expected, waitForSelection(server, expected.size()));
+    EXPECT_FALSE(s.selector.formatChange);
+    EXPECT_EQ(1, log.count("Using pixel format depth 8 (8 bpp) colour-map"));
+  }
+
+  TEST(AutoSelectorLoopback, StrayFormatChangeReplyEndsTheConnection) {
+    zortest::ServerConfig config;
+    config.version = "RFB 004.001\n";
+    config.width = 16;
+    config.height = 16;
+    config.answer = zortest::UpdateAnswer::Never;
+    zortest::ScriptedServer server(config);
+    zortest::LogCapture log("CConnection");
+    Session s(server);
+    s.selector.setOptions(true, true, "pal8", rfb::encodingZRLE, false);
+    s.start();
+    ASSERT_TRUE(s.runUntil("sync 550295329 reply"));
+    server.sendSync(AutoSelector::SYNC_ID_FORMAT_CHANGE, true);
+    EXPECT_FALSE(s.runUntil("never"));
+    EXPECT_EQ(rfb::CConnection::stateClosed, s.conn.state());
+    EXPECT_STREQ("RFB protocol error: SYNC_ID_FORMAT_CHANGE ack but !formatChange?",
+                 s.conn.closeReason().message);
+    EXPECT_EQ(1, log.count("SYNC_ID_FORMAT_CHANGE ack but !formatChange?"));
+  }
+
+  // An Apple server gets Zlib in its own format whatever the options say.
+  TEST(AutoSelectorLoopback, AppleServerKeepsItsFormatAndZlib) {
+    zortest::ServerConfig config;
+    config.version = "RFB 003.889\n";
+    config.width = 16;
+    config.height = 16;
+    config.format = zortest::WirePixelFormat::rgb565();
+    config.answer = zortest::UpdateAnswer::Never;
+    zortest::ScriptedServer server(config);
+    Session s(server);
+    s.selector.setOptions(true, false, "pal8", rfb::encodingTRLE, false);
+    s.start();
+    ASSERT_TRUE(s.runUntil("serverInit"));
+    std::vector<std::string> expected = {"SetEncodings 6", "SetPixelFormat 16",
+                                         "Request 0,0 16x16"};
+    EXPECT_EQ(expected, waitForSelection(server, expected.size()));
+    EXPECT_EQ(rfb::encodingZlib, s.selector.chooseEncoding());
+    EXPECT_TRUE(s.selector.chosenPF().equal(rfb::PixelFormat::rgb565()));
+  }
+
+  // After a full request with no estimate yet, the next request fetches
+  // about 16 KB of Raw pixels from the top; the encoding after it comes
+  // back with the next update.
+  TEST(AutoSelectorLoopback, AssistedEstimationRequest) {
+    struct Case {
+      bool fullColour;
+      int width, height, rows;
+    } cases[] = {{true, 1024, 64, 4}, {false, 1024, 64, 16}, {false, 1024, 2, 2}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+      zortest::ServerConfig config;
+      config.width = c.width;
+      config.height = c.height;
+      // Too little for a sample: no estimate after the first update.
+      config.answers = {{zortest::UpdateRect::picture({0, 0, 4, 1}, zortest::encoding::Raw)}};
+      zortest::ScriptedServer server(config);
+      zortest::LogCapture log("AutoSelector");
+      Session s(server);
+      s.selector.setOptions(true, c.fullColour, "pal8", rfb::encodingZRLE, false);
+      s.start();
+      ASSERT_TRUE(s.runUntil("updateEnd"));
+      std::string first = "Request 0,0 " + std::to_string(c.width) + "x" + std::to_string(c.height);
+      std::vector<std::string> expected = {
+        "SetEncodings 16", c.fullColour ? "SetPixelFormat 32" : "SetPixelFormat 8 pal", first,
+        "SetEncodings 0", "Request 0,0 " + std::to_string(c.width) + "x" + std::to_string(c.rows)};
+      EXPECT_EQ(expected, waitForSelection(server, expected.size()));
+      EXPECT_EQ(1, log.count("Making Assisted Line-Speed estimation request, height " +
+                             std::to_string(c.rows)));
+    }
+  }
+
+  // Leaving JRLE (here the preferred encoding) replaces the lossy picture with a full update.
+  TEST(AutoSelectorLoopback, LeavingJrleRequestsTheWholeScreen) {
+    zortest::ServerConfig config;
+    config.version = "RFB 004.001\n";
+    config.width = 40;
+    config.height = 30;
+    config.announcedEncodings = {rfb::encodingJRLE};
+    config.answer = zortest::UpdateAnswer::Every;
+    zortest::ScriptedServer server(config);
+    Session s(server);
+    s.requestNext = false;
+    s.selector.setOptions(false, true, "pal8", rfb::encodingJRLE, false);
+    s.start();
+    ASSERT_TRUE(s.runUntil("updateEnd"));
+    s.events.clear();
+    s.selector.requestNextUpdate();
+    ASSERT_TRUE(s.runUntil("updateEnd"));
+    s.selector.setOptions(false, true, "pal8", rfb::encodingZRLE, false);
+    s.events.clear();
+    s.selector.requestNextUpdate();
+    ASSERT_TRUE(s.runUntil("updateEnd"));
+    std::vector<std::string> all = waitForSelection(server, 7);
+    std::vector<std::string> tail(all.end() - 3, all.end());
+    EXPECT_EQ(std::vector<std::string>({"Request 0,0 40x30 inc", "SetEncodings 16",
+                                        "Request 0,0 40x30"}),
+              tail);
+  }
+
+  // Option handling needs no server: a connection that has not started
+  // sends nothing and only records what is due.
+  struct AutoSelectorOptions : ::testing::Test {
+    AutoSelectorOptions() : conn(&cb), selector(&conn, fixedClock) {
+      selector.setNativePF(rfb::PixelFormat::rgb888());
+    }
+    rfbtest::RecordingCallback cb;
+    rfb::CConnection conn;
+    AutoSelector selector;
+  };
+
+  TEST_F(AutoSelectorOptions, ColourLevels) {
+    selector.setOptions(true, false, "full", rfb::encodingZRLE, false);
+    EXPECT_TRUE(selector.wantFullColour());
+    selector.setOptions(true, false, "rgb444", rfb::encodingZRLE, false);
+    EXPECT_FALSE(selector.wantFullColour());
+    const rfb::PixelFormat& pf = selector.chosenPF();
+    EXPECT_EQ(12, pf.depth);
+    EXPECT_EQ(16, pf.bpp);
+    EXPECT_EQ(15, pf.redMax);
+    EXPECT_EQ(8, pf.redShift);
+  }
+
+  // A level that does not parse keeps the previous one whole, so a half-
+  // parsed format is never sent.
+  TEST_F(AutoSelectorOptions, BadColourLevelKeepsThePreviousLevel) {
+    selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
+    for (const char* bad : {"pal9", "rgb4x4", "bgr12", "grey"}) {
+      SCOPED_TRACE(bad);
+      try {
+        selector.setOptions(true, false, bad, rfb::encodingZRLE, false);
+        ADD_FAILURE() << "accepted";
+      } catch (plat::Exception& e) {
+        EXPECT_STREQ("Bad ColourLevel", e.str());
+      }
+      EXPECT_TRUE(selector.colourLevelPF().equal(rfb::PixelFormat::pal8()));
+      EXPECT_FALSE(selector.colourLevelPF().trueColour);
+    }
+  }
+
+  TEST_F(AutoSelectorOptions, DecisionTable) {
+    plat::ConfigParameter* lossy = plat::Configuration::global()->get("AutoSelectLossy");
+    ASSERT_NE(nullptr, lossy);
+    struct Case {
+      bool autoSelect, fastLine, jrle, fullColour;
+      int encoding;
+      bool full;
+    } cases[] = {
+      {false, false, true, false, rfb::encodingHextile, false},
+      {false, true, false, true, rfb::encodingHextile, true},
+      {true, true, true, false, rfb::encodingTRLE, true},
+      {true, false, true, false, rfb::encodingJRLE, true},
+      {true, false, false, false, rfb::encodingZRLE, false},
+      {true, false, false, true, rfb::encodingZRLE, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(&c - cases));
+      rfb::CConnection fresh(&cb);
+      AutoSelector sel(&fresh, fixedClock);
+      if (c.jrle) fresh.peerEncodings = {rfb::encodingJRLE};
+      if (c.fastLine) {
+        // 100000 bytes arrive at the capped rate.
+        std::vector<uint8_t> bytes(100000);
+        rdr::MemInStream is(bytes.data(), bytes.size());
+        sel.estimator().beginSample(&is);
+        is.skip(bytes.size());
+        sel.estimator().endSample(&is);
+        sel.setOptions(true, false, "pal8", rfb::encodingHextile, false);
+      }
+      sel.setOptions(c.autoSelect, c.fullColour, "pal8", rfb::encodingHextile, false);
+      EXPECT_EQ(c.encoding, sel.chooseEncoding());
+      EXPECT_EQ(c.full, sel.wantFullColour());
+    }
+    // Without lossy encodings allowed JRLE is never chosen.
+    lossy->setParam("0", 50);
+    rfb::CConnection fresh(&cb);
+    fresh.peerEncodings = {rfb::encodingJRLE};
+    AutoSelector sel(&fresh, fixedClock);
+    sel.setOptions(true, false, "pal8", rfb::encodingHextile, false);
+    EXPECT_EQ(rfb::encodingZRLE, sel.chooseEncoding());
+    lossy->setParam("1", 50);
+  }
+
+  TEST_F(AutoSelectorOptions, SwitchingAutoSelectOffKeepsThePreferredEncoding) {
+    std::vector<uint8_t> bytes(100000);
+    rdr::MemInStream is(bytes.data(), bytes.size());
+    selector.estimator().beginSample(&is);
+    is.skip(bytes.size());
+    selector.estimator().endSample(&is);
+    selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
+    EXPECT_TRUE(selector.isFastLine());
+    EXPECT_EQ(rfb::encodingTRLE, selector.chooseEncoding());
+    selector.setOptions(false, false, "pal8", rfb::encodingHextile, false);
+    EXPECT_EQ(rfb::encodingHextile, selector.chooseEncoding());
+    EXPECT_FALSE(selector.wantFullColour());
+  }
+
+}
