@@ -214,3 +214,61 @@ namespace {
   }
 
 }
+
+namespace {
+
+  using Kind = zortest::ClientMessage::Kind;
+
+  bool isStorageMessage(const zortest::ClientMessage& m) {
+    return m.kind == Kind::ExtensionMessage && m.text == "MStorage";
+  }
+
+  // The scripted server offers nothing itself; it asks for blocks as a
+  // server does once the client has attached a device.
+  TEST(MassStorageLoopback, ServerReadsAndWritesBlocks) {
+    zortest::ServerConfig config;
+    config.version = "RFB 004.001\n";
+    config.extensions = {"MStorage"};
+    config.answer = zortest::UpdateAnswer::Never;
+    zortest::ScriptedServer server(config);
+    MassStorageExt ext;
+    LoopbackClient client(server);
+    client.conn.enableExtension(&ext, true);
+    ASSERT_TRUE(client.handshake());
+    {
+      RecordingStorage disk(&ext, client.conn.writer(), 512, 16);
+      disk.attach();
+      auto attach = server.waitFor(isStorageMessage);
+      ASSERT_TRUE(attach.has_value());
+      EXPECT_EQ(storage::Message::Kind::Attach, storage::parse(attach->body).kind);
+
+      Bytes data(8 * 512);
+      for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<uint8_t>(i / 3);
+      server.sendStorageRequest(storage::write(1, 2, 4, 8, data), 700);
+      ASSERT_TRUE(client.runUntil([&] { return disk.written.size() == data.size(); }));
+      EXPECT_EQ(data, disk.written);
+
+      // The sync after it shows that the client has handled it.
+      server.sendStorageRequest(storage::read(99, 3, 0, 1));
+      server.sendStorageRequest(storage::sync(1));
+      ASSERT_TRUE(client.runUntil([&] { return disk.events.back() == "sync"; }));
+      auto error = server.waitForCount(isStorageMessage, 2);
+      ASSERT_EQ(2u, error.size());
+      storage::Message answer = storage::parse(error[1].body);
+      EXPECT_EQ(storage::Message::Kind::Error, answer.kind);
+      EXPECT_EQ(99u, answer.id);
+      EXPECT_EQ(3, answer.tag);
+      EXPECT_EQ("unknown storage id 99", answer.text);
+
+      server.sendStorageRequest(storage::read(1, 4, 4, 2));
+      ASSERT_TRUE(client.runUntil([&] { return !disk.events.empty() && disk.events.back() == "read 4 4 2"; }));
+      disk.sendReadReply(4, 4, 2, disk.written.data());
+      auto replies = server.waitForCount(isStorageMessage, 3);
+      ASSERT_EQ(3u, replies.size());
+      storage::Message reply = storage::parse(replies[2].body);
+      EXPECT_EQ(storage::Message::Kind::ReadReply, reply.kind);
+      EXPECT_EQ(Bytes(data.begin(), data.begin() + 1024), reply.data);
+    }
+  }
+
+}
