@@ -1,14 +1,11 @@
 #include "lib2/rfb/DeadKeyUtil.h"
 
-#include "lib1/plat/LogWriter.h"
 #include "lib2/rfb/Keysyms.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace rfb {
-
-  static plat::LogWriter vlog("DeadKeyUtil");
 
   namespace {
 
@@ -247,8 +244,6 @@ namespace rfb {
       output->push_back(lookup(spacingForms, pendingDead));
       output->push_back(k);
     }
-    // Only counts: the keys of a sequence may be part of a password.
-    vlog.verbose("sequence ended, %d keysym(s) typed", c ? 1 : 2);
     pendingDead = 0;
     swallowedKeys.insert(k);
     return true;

@@ -1,6 +1,5 @@
 #include "lib2/rfb/Keysyms.h"
 
-#include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Utf8.h"
 
 #include <algorithm>
@@ -10,8 +9,6 @@
 #include <cstring>
 
 namespace rfb {
-
-  static plat::LogWriter vlog("Keysyms");
 
   namespace {
 

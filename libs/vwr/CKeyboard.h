@@ -31,11 +31,13 @@ namespace vwr {
     void releaseAllKeys();
     bool isModifierHeld() const;
 
+  protected:
+    rfb::InputHandler* target;
+
   private:
     // replaced: the release of a keysym a new press of its keycode replaces.
     void send(uint32_t keysym, int keycode, bool down, bool replaced);
 
-    rfb::InputHandler* target;
     std::map<int, uint32_t> held;
   };
 

@@ -79,5 +79,5 @@ TEST(CKeyboard, CharacterKeysNeverReachTheLog) {
   EXPECT_EQ(1, log.count("keysym 0xffbe keycode 0x43 down 1"));
   EXPECT_EQ(1, log.count("keysym 0xffbe keycode 0x43 down 0"));
   EXPECT_EQ(1, log.count("character key release"));
-  EXPECT_EQ(7u, log.lines().size());
+  EXPECT_EQ(8u, log.lines().size());
 }

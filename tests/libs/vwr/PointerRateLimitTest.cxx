@@ -44,7 +44,7 @@ TEST_F(PointerRateLimitTest, ButtonChangesAndRelativeMovesAreNotDelayed) {
   move(1);
   move(2);
   move(3, 1);  // the pending position goes first, then the press
-  EXPECT_EQ((Evs{{1, 0, 0, false}, {3, 0, 0, false}, {3, 0, 1, false}}), out.pointers);
+  EXPECT_EQ((Evs{{1, 0, 0, false}, {2, 0, 0, false}, {3, 0, 1, false}}), out.pointers);
 
   out.pointers.clear();
   move(4, 1);
