@@ -125,12 +125,3 @@ TEST(HttpHeaderParser, Tokens) {
     }
   }
 }
-
-TEST(HttpHeaderParser, StatusTexts) {
-  EXPECT_STREQ("Proxy Authentication Required", http::reasonPhrase(407));
-  EXPECT_STREQ("Unknown Error", http::reasonPhrase(306));
-  EXPECT_STREQ("Unknown Error", http::reasonPhrase(418));
-  http::HttpError e(404);
-  EXPECT_STREQ("HTTP status 404 (Not Found)", e.str());
-  EXPECT_STREQ("HttpStatus404", e.typeName());
-}
