@@ -2,25 +2,51 @@
 #define LIBS_VWR_CDESKTOP_H
 
 #include "lib2/rfb/PixelFormat.h"
+#include "lib2/rfb/Rect.h"
 
 class TXWindow;
 
+namespace rfb { class Region; }
+
 namespace vwr {
 
+  class CKeyboard;
   class CSession;
 
-  // The session's window as the session sees it. These defaults make a
-  // window that shows nothing, for sessions without a display.
+  // The session's window as the session sees it.
   class CDesktop {
   public:
     virtual ~CDesktop() {}
-    // Null detaches.
-    virtual void setSession(CSession*) {}
-    virtual void show() {}
+    // Null detaches; the default keeps the pointer.
+    virtual void setSession(CSession* s) { session = s; }
     virtual void optionsChanged() {}
+    virtual void exitFullScreen() {}
+    virtual void requestExitFullScreen() {}
+    virtual void show() {}
+    virtual void updateTitle() {}
+    virtual void resize(const rfb::Point& size) = 0;
+    // The window has drawn the last update: the connection may ask for more.
+    virtual void updateDone();
+    virtual rfb::PixelFormat getNativePixelFormat() = 0;
+    virtual void setPixelFormat(const rfb::PixelFormat& pf) = 0;
+    virtual void colourMapChanged(int /*first*/, int /*count*/) {}
+    virtual void bell() {}
+    // UTF-8 bytes.
+    virtual void serverCutText(int /*length*/, const char* /*text*/) {}
+    virtual void layoutChanged() {}
+    virtual void focusIn() {}
+    // In desktop coordinates.
+    virtual void drawDamage(const rfb::Region&) {}
+    virtual void sync() {}
+    virtual bool setCursor() { return false; }
+    virtual bool showDotCursor(bool /*show*/) { return false; }
+    virtual void setPointerGrab(bool /*grab*/) {}
+    virtual bool hasPointer() { return false; }
     virtual TXWindow* getTopLevelWindow() { return nullptr; }
-    // The format the window shows best.
-    virtual rfb::PixelFormat getNativePixelFormat() { return rfb::PixelFormat::rgb888(); }
+    virtual CKeyboard* getKeyboard() { return nullptr; }
+
+  protected:
+    CSession* session = nullptr;
   };
 
 }

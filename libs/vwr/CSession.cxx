@@ -2,7 +2,11 @@
 
 #include "lib1/io/Io.h"
 #include "lib1/loc/Localize.h"
+#include "lib1/loc/Format.h"
+#include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/LogWriter.h"
+#include "lib2/rfb/Cursor.h"
+#include "lib2/rfb/CursorWithMask.h"
 #include "libs/rfb/CipherSuites.h"
 #include "libs/rfb/IdList.h"
 #include "libs/rfb/SecTypes.h"
@@ -19,6 +23,9 @@ namespace vwr {
 
   static plat::LogWriter vlog("CSession");
   static MessageCatalogue catalogue;
+
+  static plat::IntParameter serverClipboardGraceTime("ServerClipboardGraceTime",
+    plat::TextKey("vwr_param_serverclipboard_gracetime"), 1000);
 
   void CSessionCallback::closeRequested(CSession* session) { session->close(true); }
 
@@ -46,7 +53,9 @@ namespace vwr {
       closeAlert(&defaultCloseAlert), lastEncoding(0), desktopSize(1, 1), filterTail(this),
       titleFormat("%S"), title(""), closeRequestTimer(this), sessionEndedTimer(this),
       clipboardGraceTimer(this), damageTimer(this), connectedOnce(false), incoming(false),
-      reconnectAllowed(true), hasFocus(false), reapTimer(this) {
+      reconnectAllowed(true), hasFocus(false), cursorOverlay(this), reapTimer(this) {
+    next = &pointerFilter;
+    filterTail = &pointerFilter;
     if (from) options = *from;
     if (desktop) desktop->setSession(this);
   }
@@ -82,7 +91,7 @@ namespace vwr {
   void CSession::removeInputFilter(rfb::InputFilter* filter) {
     auto it = std::find(filters.begin(), filters.end(), filter);
     if (it == filters.end()) return;
-    rfb::InputFilter* before = it == filters.begin() ? this : *(it - 1);
+    rfb::InputFilter* before = it == filters.begin() ? &pointerFilter : *(it - 1);
     before->next = filter->next;
     if (filterTail == filter) filterTail = before;
     filter->next = nullptr;
@@ -207,6 +216,8 @@ namespace vwr {
       modules.erase(std::remove(modules.begin(), modules.end(), module), modules.end());
       deferredClose.erase(std::remove(deferredClose.begin(), deferredClose.end(), module),
                           deferredClose.end());
+      agreedToClose.erase(std::remove(agreedToClose.begin(), agreedToClose.end(), module),
+                          agreedToClose.end());
     }
   }
 
@@ -238,9 +249,10 @@ namespace vwr {
     forEachModule(modules, [](CModule* m) { m->authSuccess(); });
   }
 
-  void CSession::serverCutText(rfb::Connection*, int length, const char*) {
+  void CSession::serverCutText(rfb::Connection*, int length, const char* text) {
     // Clipboard contents may be private: only the size is logged.
     vlog.debug("server cut text: %d bytes", length);
+    if (options.serverCutText && desktop) desktop->serverCutText(length, text);
   }
 
   bool CSession::getShared(rfb::Connection*) { return options.shared; }
@@ -257,23 +269,149 @@ namespace vwr {
   }
 
   void CSession::setDesktopSize(rfb::Connection*, const rfb::Point& size) {
+    vlog.debug("setDesktopSize %dx%d", size.x, size.y);
     desktopSize = size;
-    framebuffer.setSize(size);
+    cursorOverlay.hide();
+    // Without a window that draws, the session's own buffer is the target.
+    if (renderBuffer == &framebuffer) framebuffer.setSize(size);
+    if (desktop) desktop->resize(size);
+    checkRenderBuffer();
   }
 
-  void CSession::setPixelFormat(rfb::Connection*, const rfb::PixelFormat& pf) {
-    framebuffer.setPF(pf);
+  void CSession::setPixelFormat(rfb::Connection* c, const rfb::PixelFormat& pf) {
+    // Every format, big-endian ones included, takes these steps, so that
+    // the render buffer never keeps a format the decoders no longer use.
+    setCursor(c, nullptr);
+    damage.clear();
+    if (renderBuffer == &framebuffer) framebuffer.setPF(pf);
+    if (desktop) desktop->setPixelFormat(pf);
+    checkRenderBuffer();
     forEachModule(modules, [](CModule* m) { m->pixelFormatChanged(); });
   }
 
   void CSession::framebufferUpdateEnd(rfb::Connection*) {
     if (!conn) return;
     conn->updateArrived = true;
-    conn->updateDone();
+    flushDamage();
+    if (desktop)
+      desktop->updateDone();
+    else
+      conn->updateDone();
   }
 
-  rfb::RenderingHandler* CSession::getRenderingHandler(rfb::Connection*, const rfb::Rect&) {
+  rfb::RenderingHandler* CSession::getRenderingHandler(rfb::Connection*, const rfb::Rect& r) {
+    // Decoders must never draw over the cursor's saved pixels.
+    if (cursorOverlay.isDrawn() && !r.intersect(cursorOverlay.getDrawnRect()).is_empty())
+      cursorOverlay.hide();
     return this;
+  }
+
+  // Rendering, damage and the cursor
+
+  void CSession::setRenderBuffer(rfb::FullFramePixelBuffer* pb) {
+    renderBuffer = pb;
+    checkRenderBuffer();
+  }
+
+  void CSession::checkRenderBuffer() {
+    if (!conn || !conn->initialised) return;
+    if (!renderBuffer) throw plat::AssertionFail("renderPb", __FILE__, __LINE__);
+    rfb::Rect desk(0, 0, desktopSize.x, desktopSize.y);
+    if (!renderBuffer->getRect().encloses(desk)) {
+      rfb::Rect r = renderBuffer->getRect();
+      vlog.error("Bad pb rect %d,%d to %d,%d for desktop %dx%d", r.tl.x, r.tl.y, r.br.x, r.br.y,
+                 desktopSize.x, desktopSize.y);
+      throw plat::AssertionFail("renderPb->getRect().encloses(Rect(desktopSize))", __FILE__,
+                                __LINE__);
+    }
+    if (!renderBuffer->getPf().equal(conn->pixelFormat()))
+      throw plat::AssertionFail("renderPb->getPf().equal(cc->getPf())", __FILE__, __LINE__);
+  }
+
+  void CSession::rectDamaged(const rfb::Rect& r) {
+    damage.setUnion(damage, rfb::Region(r));
+    if (!damageTimer.isRunning()) damageTimer.start(damageDelayMs);
+  }
+
+  void CSession::flushDamage() {
+    damage.setIntersect(damage, rfb::Region(rfb::Rect(0, 0, desktopSize.x, desktopSize.y)));
+    if (!damage.is_empty() && desktop) desktop->drawDamage(damage);
+    damage.clear();
+    damageTimer.stop();
+  }
+
+  void CSession::beginRect(rfb::Connection*, const rfb::Rect&, int) {}
+
+  void CSession::endRect(rfb::Connection*, const rfb::Rect&, int encoding) {
+    lastEncoding = encoding;
+    if (!desktop || !desktop->hasPointer()) cursorOverlay.show();
+  }
+
+  void CSession::copyRect(rfb::Connection*, const rfb::Rect&, const rfb::Point&) {}
+
+  void CSession::setColourMapEntries(rfb::Connection*, int first, int count) {
+    if (desktop) desktop->colourMapChanged(first, count);
+  }
+
+  rfb::ManagedColourMap* CSession::getColourMap(rfb::Connection*) { return &colourMap; }
+
+  void CSession::setCursor(rfb::Connection*, const std::shared_ptr<rfb::Cursor>& shape) {
+    if (!options.useLocalCursor) return;
+    cursor = shape;
+    updateCursor(options.dotWhenNoCursor);
+  }
+
+  void CSession::updateCursor(bool dotAllowed) {
+    if (cursor && desktop && desktop->setCursor()) {
+      cursorOverlay.setCursor(nullptr);
+      return;
+    }
+    bool showDot = !cursor && dotAllowed;
+    bool shown = desktop && desktop->showDotCursor(showDot);
+    if (!shown && showDot) cursor.reset(rfb::dotCursor().clone());
+    cursorOverlay.setCursor(cursor);
+    if (cursor && !(desktop && desktop->hasPointer())) cursorOverlay.show();
+  }
+
+  void CSession::setDesktopName(rfb::Connection*, const char* name) {
+    loc::FormatArg arg(name ? name : "");
+    title = loc::formatText(titleFormat.get(), &arg);
+    if (desktop) desktop->updateTitle();
+  }
+
+  void CSession::bell(rfb::Connection*) {
+    if (options.acceptBell && desktop) desktop->bell();
+  }
+
+  // Window events
+
+  void CSession::focusChanged(bool in) {
+    hasFocus = in;
+    if (in) {
+      if (desktop) desktop->focusIn();
+      std::vector<CModule*> copy = modules;
+      for (CModule* m : copy)
+        if (m->focusIn()) break;
+    } else if (serverClipboardGraceTime > 0) {
+      clipboardGraceTimer.start(serverClipboardGraceTime);
+    }
+  }
+
+  void CSession::adjustWindowSize(rfb::Point& wanted, const rfb::Point& available) {
+    forEachModule(modules, [&](CModule* m) { m->adjustWindowSize(wanted, available); });
+  }
+
+  void CSession::layoutChanged() {
+    if (desktop) desktop->layoutChanged();
+    forEachModule(modules, [](CModule* m) { m->layoutChanged(); });
+  }
+
+  void CSession::pointerEvent(const rfb::Point& pos, int buttonMask, bool relative) {
+    if (relative)
+      cursorOverlay.hide();
+    else
+      cursorOverlay.moveTo(pos);
+    forwardPointerEvent(pos, buttonMask, relative);
   }
 
   rfb::CSecTypeFactory* CSession::getSecTypeFactory(rfb::Connection*) { return &secTypeFactories; }
@@ -411,17 +549,24 @@ namespace vwr {
   }
 
   void CSession::close(bool reset) {
-    if (reset) deferredClose.clear();
+    if (reset) {
+      deferredClose.clear();
+      agreedToClose.clear();
+    }
+    auto holds = [](const std::vector<CModule*>& list, CModule* m) {
+      return std::find(list.begin(), list.end(), m) != list.end();
+    };
     std::vector<CModule*> copy = modules;
     for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
       CModule* m = *it;
-      if (std::find(modules.begin(), modules.end(), m) == modules.end()) continue;
-      if (std::find(deferredClose.begin(), deferredClose.end(), m) != deferredClose.end()) continue;
+      if (!holds(modules, m) || holds(deferredClose, m) || holds(agreedToClose, m)) continue;
       if (!m->mayClose()) {
         deferredClose.push_back(m);
         return;
       }
+      agreedToClose.push_back(m);
     }
+    agreedToClose.clear();
     if (callback) callback->sessionClosing(this);
     if (!conn || conn->state() == rfb::CConnection::stateClosed) {
       sessionEndedTimer.start(0);
@@ -441,6 +586,8 @@ namespace vwr {
       if (callback) callback->closeRequested(this);
     } else if (timer == &sessionEndedTimer) {
       if (callback) callback->sessionEnded(this);
+    } else if (timer == &damageTimer) {
+      flushDamage();
     }
     return false;
   }

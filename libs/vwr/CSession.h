@@ -6,8 +6,11 @@
 #include "lib1/io/IoConnector.h"
 #include "lib1/plat/String.h"
 #include "lib1/plat/Timer.h"
+#include "lib2/rfb/ColourMap.h"
 #include "lib2/rfb/ManagedPixelBuffer.h"
 #include "lib2/rfb/Rect.h"
+#include "lib2/rfb/Region.h"
+#include "libs/rfb/CursorOverlay.h"
 #include "libs/rfb/CConnCallback.h"
 #include "libs/rfb/InputFilter.h"
 #include "libs/rfb/RenderingHandler.h"
@@ -18,6 +21,7 @@
 #include "libs/vwr/CloseAlert.h"
 #include "libs/vwr/F8Menu.h"
 #include "libs/vwr/NewConnDlg.h"
+#include "libs/vwr/PointerFilter.h"
 #include "libs/vwr/Reconnector.h"
 #include "libs/vwr/Toolbar.h"
 
@@ -111,6 +115,32 @@ namespace vwr {
     bool timerExpired(plat::Timer* timer) override;
     void alertDone() override;
 
+    // Rendering: decoders draw into the buffer the window hands over; what
+    // they change is drawn once per update, or after damageDelayMs.
+    void setRenderBuffer(rfb::FullFramePixelBuffer* pb);
+    void checkRenderBuffer();
+    void flushDamage();
+    void updateCursor(bool dotAllowed);
+    void rectDamaged(const rfb::Rect& r) override;
+    void setDesktopName(rfb::Connection*, const char* name) override;
+    void bell(rfb::Connection*) override;
+    void beginRect(rfb::Connection*, const rfb::Rect& r, int encoding) override;
+    void endRect(rfb::Connection*, const rfb::Rect& r, int encoding) override;
+    void copyRect(rfb::Connection*, const rfb::Rect& r, const rfb::Point& offset) override;
+    void setColourMapEntries(rfb::Connection*, int first, int count) override;
+    void setCursor(rfb::Connection*, const std::shared_ptr<rfb::Cursor>& shape) override;
+    rfb::ManagedColourMap* getColourMap(rfb::Connection*) override;
+
+    // From the window.
+    void focusChanged(bool in);
+    void adjustWindowSize(rfb::Point& wanted, const rfb::Point& available);
+    void layoutChanged();
+    // The session's own step of the input chain: the software cursor
+    // follows the pointer.
+    void pointerEvent(const rfb::Point& pos, int buttonMask, bool relative) override;
+
+    enum { damageDelayMs = 10 };
+
     // The preference lists for a flag set and Encryption position.
     void secTypes(const io::Io::Flags& flags, rfb::IdList& types, bool& clientOrder);
     void cipherSuites(const io::Io::Flags& flags, rfb::IdList& suites, bool& clientOrder);
@@ -150,6 +180,13 @@ namespace vwr {
     bool incoming;
     bool reconnectAllowed;
     bool hasFocus;
+    // Pixels changed and not drawn yet, in desktop coordinates.
+    rfb::Region damage;
+    rfb::ManagedColourMap colourMap;
+    // The server's cursor shape, kept across connections.
+    std::shared_ptr<rfb::Cursor> cursor;
+    rfb::CursorOverlay cursorOverlay;
+    PointerFilter pointerFilter;
 
   private:
     int effectiveMode(const io::Io::Flags& flags) const;
@@ -159,6 +196,8 @@ namespace vwr {
     std::vector<std::unique_ptr<io::IoConnector>> retiredConnectors;
     rfb::ManagedPixelBuffer framebuffer;
     std::vector<rfb::InputFilter*> filters;
+    // Modules that agreed in a round a deferring module holds open.
+    std::vector<CModule*> agreedToClose;
   };
 
 }
