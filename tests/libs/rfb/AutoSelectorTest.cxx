@@ -389,4 +389,19 @@ namespace {
     EXPECT_FALSE(selector.wantFullColour());
   }
 
+  // Framed rectangles are measured by their bytes as well: one of 9000
+  // bytes always counts.
+  TEST(AutoSelectorLoopback, FramedRectanglesAreMeasured) {
+    zortest::ServerConfig config;
+    config.version = "RFB 004.001\n";
+    config.width = 50;
+    config.height = 45;
+    zortest::ScriptedServer server(config);
+    Session s(server);
+    s.selector.setOptions(false, true, "pal8", rfb::encodingRaw, false);
+    s.start();
+    ASSERT_TRUE(s.runUntil("updateEnd"));
+    EXPECT_EQ(72, s.selector.estimator().kilobitsCounted());
+  }
+
 }
