@@ -24,7 +24,8 @@ namespace {
     int stride;
     uint8_t* p = fb.getPixelsRW(fb.getRect(), &stride);
     std::mt19937 gen(1);
-    for (size_t i = 0; i < fb.sizeBytes(); i++) p[i] = static_cast<uint8_t>(gen());
+    size_t n = fb.sizeBytes();
+    for (size_t i = 0; i < n; i++) p[i] = static_cast<uint8_t>(gen());
   }
 
   void scale(benchmark::State& state, const PixelFormat& srcPF, const PixelFormat& dstPF) {
