@@ -6,6 +6,8 @@
 #include "lib1/io/ProxyError.h"
 #include "lib1/io/ProxyPasswdPrompt.h"
 #include "lib1/plat/String.h"
+#include "lib1/rdr/Exception.h"
+#include "lib1/rdr/InStream.h"
 
 #include <memory>
 
@@ -69,6 +71,20 @@ namespace io {
     void markProxyReadable();
 
     [[noreturn]] void throwError(int kind, const char* detail = nullptr);
+
+    // One step of a subclass's state machine: a state that ran out of data
+    // waits (its input rewound to the checkpoint); one that completed moves
+    // the checkpoint past what it consumed.
+    template <class C> bool runState(C* self, bool (C::*state)()) {
+      PLAT_ASSERT(state);
+      try {
+        if (!(self->*state)()) return false;
+      } catch (rdr::BlockException&) {
+        return false;
+      }
+      if (in) in->setCheckpoint();
+      return true;
+    }
 
     plat::String targetHost;
     plat::String proxyName;

@@ -55,16 +55,7 @@ namespace io {
     state = &Socks5Connector::methodReply;
   }
 
-  bool Socks5Connector::processHandshake() {
-    PLAT_ASSERT(state);
-    try {
-      if (!(this->*state)()) return false;
-    } catch (rdr::BlockException&) {
-      return false;
-    }
-    if (in) in->setCheckpoint();
-    return true;
-  }
+  bool Socks5Connector::processHandshake() { return runState(this, state); }
 
   bool Socks5Connector::methodReply() {
     uint8_t version = in->readU8();

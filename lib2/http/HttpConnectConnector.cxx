@@ -91,16 +91,11 @@ namespace http {
   }
 
   bool HttpConnectConnector::processHandshake() {
-    PLAT_ASSERT(state);
     try {
-      if (!(this->*state)()) return false;
-    } catch (rdr::BlockException&) {
-      return false;
+      return runState(this, state);
     } catch (HttpError& e) {
       throwError(kindOf(e.status, credentialsSent), e.str());
     }
-    if (in) in->setCheckpoint();
-    return true;
   }
 
   int HttpConnectConnector::status() const { return parser ? parser->status : -1; }

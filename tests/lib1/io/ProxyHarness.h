@@ -10,7 +10,9 @@
 #include "lib1/rdr/OutStream.h"
 #include "tests/support/ScriptedProxy.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 // Records the one report of a proxy connector.
 struct ProxyReceiver : io::IoConnected {
@@ -75,5 +77,30 @@ inline bool pumpUntilScripts(io::FdSelectManager& mgr, zortest::ScriptedProxy& p
   for (int i = 0; i < 500 && proxy.finished() < n; i++) mgr.wait(10);
   return proxy.finished() >= n;
 }
+
+// One connector of type C to a scripted proxy, with its dispatcher.
+template <class C> struct ProxyRun {
+  explicit ProxyRun(std::vector<zortest::ScriptedProxy::Script> scripts) : proxy(std::move(scripts)) {}
+  void start(const char* target, io::ProxyPasswdPrompt* prompt, const char* user = nullptr,
+             const char* password = nullptr) {
+    connector.reset(new C(target, 5900, proxy.endpoint().c_str(), nullptr, prompt));
+    if (user || password) connector->setUserPasswd(user, password);
+    connector->startConnect(&receiver);
+  }
+  bool finish() { return runUntilReported(mgr, receiver); }
+  // Ends the tunnel, if any, and waits for the proxy's scripts.
+  bool scriptsDone(size_t n) {
+    if (receiver.io) {
+      receiver.io->shutdown(false, false);
+      receiver.io = nullptr;
+    }
+    return pumpUntilScripts(mgr, proxy, n);
+  }
+
+  io::FdSelectManager mgr{true};
+  zortest::ScriptedProxy proxy;
+  ProxyReceiver receiver;
+  std::unique_ptr<C> connector;
+};
 
 #endif

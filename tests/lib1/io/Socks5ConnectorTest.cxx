@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 using zortest::ScriptedProxy;
@@ -22,21 +21,7 @@ namespace {
     bytes({5, 1, 0, 3, 14}) + "server.example" + bytes({0x17, 0x0c});
   const std::string replyOk = bytes({5, 0, 0, 1, 0, 0, 0, 0, 0, 0});
 
-  struct Socks5Run {
-    explicit Socks5Run(std::vector<ScriptedProxy::Script> scripts) : proxy(std::move(scripts)) {}
-    void start(const char* target, io::ProxyPasswdPrompt* prompt, const char* user = nullptr,
-               const char* password = nullptr) {
-      connector.reset(new io::Socks5Connector(target, 5900, proxy.endpoint().c_str(), nullptr, prompt));
-      if (user || password) connector->setUserPasswd(user, password);
-      connector->startConnect(&receiver);
-    }
-    bool finish() { return runUntilReported(mgr, receiver); }
-
-    io::FdSelectManager mgr{true};
-    ScriptedProxy proxy;
-    ProxyReceiver receiver;
-    std::unique_ptr<io::Socks5Connector> connector;
-  };
+  typedef ProxyRun<io::Socks5Connector> Socks5Run;
 
 }
 

@@ -4,6 +4,7 @@
 #include "lib1/io/Io.h"
 #include "lib1/rdr/InStream.h"
 #include "lib1/io/TcpListener.h"
+#include "tests/lib1/io/CollectingAcceptor.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSocket.h"
 
@@ -13,14 +14,6 @@
 #include <vector>
 
 namespace {
-
-  struct Acceptor : io::IoAcceptor {
-    ~Acceptor() override {
-      for (io::Io* io : accepted) io->shutdown(false, false);
-    }
-    void ioConnected(io::Io* io) override { accepted.push_back(io); }
-    std::vector<io::Io*> accepted;
-  };
 
   const char* actionText(int a) { return a == 0 ? "accept" : a == 1 ? "reject" : "query"; }
 
@@ -72,7 +65,7 @@ TEST(TcpFilter, IncomingConnections) {
                {"+", true, false}};
   for (const Case& c : cases) {
     io::TcpListener listener(io::IpInfo::parseNumeric("127.0.0.1", 0));
-    Acceptor acceptor;
+    CollectingAcceptor acceptor;
     io::TcpFilter filter(c.rules, false);
     filter.setDownstream(&acceptor);
     listener.setAcceptor(&filter);

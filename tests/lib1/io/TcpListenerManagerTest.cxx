@@ -6,6 +6,7 @@
 #include "lib1/io/TcpFilter.h"
 #include "lib1/io/TcpListener.h"
 #include "tests/lib1/io/Loopback.h"
+#include "tests/lib1/io/CollectingAcceptor.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSocket.h"
 
@@ -17,14 +18,6 @@
 #include <vector>
 
 namespace {
-
-  struct Acceptor : io::IoAcceptor {
-    ~Acceptor() override {
-      for (io::Io* io : accepted) io->shutdown(false, false);
-    }
-    void ioConnected(io::Io* io) override { accepted.push_back(io); }
-    std::vector<io::Io*> accepted;
-  };
 
   std::vector<io::TcpListener*> listenersOf(const io::TcpListenerManager& m) {
     std::vector<io::TcpListener*> out;
@@ -38,7 +31,7 @@ namespace {
 
 TEST(TcpListenerManager, AnyAddressesWithIpv4First) {
   io::FdSelectManager mgr(true);
-  Acceptor acceptor;
+  CollectingAcceptor acceptor;
   EXPECT_NO_THROW(io::TcpListenerManager(0, &acceptor));
   EXPECT_FALSE(io::TcpListenerManager(refusedPort(), nullptr).getListeners(nullptr));
 
@@ -65,7 +58,7 @@ TEST(TcpListenerManager, AnyAddressesWithIpv4First) {
 
 TEST(TcpListenerManager, ConfiguredAddresses) {
   io::FdSelectManager mgr(true);
-  Acceptor acceptor;
+  CollectingAcceptor acceptor;
   io::TcpListenerManager manager(0, &acceptor);
   manager.setAddresses("127.0.0.1,,");
   manager.setPort(refusedPort());
@@ -90,7 +83,7 @@ TEST(TcpListenerManager, ConfiguredAddresses) {
 
 TEST(TcpListenerManager, PortInUseLeavesNothing) {
   LoopbackListener taken;
-  Acceptor acceptor;
+  CollectingAcceptor acceptor;
   io::FdSelectManager mgr(true);
   try {
     io::TcpListenerManager manager(taken.port, &acceptor);
@@ -122,7 +115,7 @@ TEST(TcpListener, ResetPeersDoNotStopTheListener) {
     struct linger hard = {1, 0};
     setsockopt(gone.fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
   }
-  Acceptor acceptor;
+  CollectingAcceptor acceptor;
   listener.setAcceptor(&acceptor);
   zortest::TestSocket good = zortest::TestSocket::connectLoopback(port);
   good.writeAll("x", 1);

@@ -9,6 +9,7 @@
 #include "lib1/os/NamedPipeListener.h"
 #include "lib1/os/RuntimeDir.h"
 #include "lib1/plat/DString.h"
+#include "tests/lib1/io/CollectingAcceptor.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
 
@@ -29,20 +30,12 @@ using zortest::ScratchDir;
 
 namespace {
 
-  struct Acceptor : io::IoAcceptor {
-    ~Acceptor() override {
-      for (io::Io* io : accepted) io->shutdown(false, false);
-    }
-    void ioConnected(io::Io* io) override { accepted.push_back(io); }
-    std::vector<io::Io*> accepted;
-  };
-
   bool runUntil(io::FdSelectManager& mgr, bool (*done)(void*), void* arg) {
     for (int i = 0; i < 300 && !done(arg); i++) mgr.wait(10);
     return done(arg);
   }
 
-  bool hasAccepted(void* a) { return !static_cast<Acceptor*>(a)->accepted.empty(); }
+  bool hasAccepted(void* a) { return !static_cast<CollectingAcceptor*>(a)->accepted.empty(); }
 
   // Fails the test with the message of the exception the call throws.
   template<class Fn> plat::SystemException systemError(Fn fn) {
@@ -81,7 +74,7 @@ TEST_F(UnixIoTest, PrivateSocketInPrivateDirectoryAndCredentials) {
   EXPECT_EQ(0600u, st.st_mode & 0777);
   EXPECT_EQ(0700, ScratchDir::modeOf(base.at(".zor-" + std::to_string(geteuid()))));
 
-  Acceptor acceptor;
+  CollectingAcceptor acceptor;
   listener->setAcceptor(&acceptor);
   os::UnixIo client(path.str(), -1);
   ASSERT_TRUE(runUntil(mgr, hasAccepted, &acceptor));
@@ -196,7 +189,7 @@ TEST_F(UnixIoTest, ConnectionsFromOtherUsersAreClosed) {
   chmod(dir.path().c_str(), 0755);
   std::string sock = dir.at("open");
   os::UnixListener listener(sock.c_str(), false, false, false);
-  Acceptor acceptor;
+  CollectingAcceptor acceptor;
   listener.setAcceptor(&acceptor);
   zortest::LogCapture log("UnixListener");
 

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <cctype>
 #include <string>
 
@@ -59,29 +58,7 @@ namespace {
     return text;
   }
 
-  struct HttpRun {
-    explicit HttpRun(std::vector<ScriptedProxy::Script> scripts) : proxy(std::move(scripts)) {}
-    void start(const char* target, io::ProxyPasswdPrompt* prompt, const char* user = nullptr,
-               const char* password = nullptr) {
-      connector.reset(new http::HttpConnectConnector(target, 5900, proxy.endpoint().c_str(), nullptr, prompt));
-      if (user || password) connector->setUserPasswd(user, password);
-      connector->startConnect(&receiver);
-    }
-    bool finish() { return runUntilReported(mgr, receiver); }
-    // Ends the tunnel, if any, and waits for the proxy's scripts.
-    bool scriptsDone(size_t n) {
-      if (receiver.io) {
-        receiver.io->shutdown(false, false);
-        receiver.io = nullptr;
-      }
-      return pumpUntilScripts(mgr, proxy, n);
-    }
-
-    io::FdSelectManager mgr{true};
-    ScriptedProxy proxy;
-    ProxyReceiver receiver;
-    std::unique_ptr<http::HttpConnectConnector> connector;
-  };
+  typedef ProxyRun<http::HttpConnectConnector> HttpRun;
 
 }
 
