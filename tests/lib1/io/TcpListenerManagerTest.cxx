@@ -116,6 +116,7 @@ TEST(TcpListener, ResetPeersDoNotStopTheListener) {
     setsockopt(gone.fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
   }
   CollectingAcceptor acceptor;
+  zortest::LogCapture log("TcpListener");
   listener.setAcceptor(&acceptor);
   zortest::TestSocket good = zortest::TestSocket::connectLoopback(port);
   good.writeAll("x", 1);
@@ -126,4 +127,7 @@ TEST(TcpListener, ResetPeersDoNotStopTheListener) {
       gotGood = gotGood || io->inStream->check(false, 1);
   }
   EXPECT_TRUE(gotGood);
+  // Each reset one was closed and logged, and only the live one came through.
+  EXPECT_EQ(3, log.count("incoming connection failed"));
+  EXPECT_EQ(1u, acceptor.accepted.size());
 }
