@@ -5,13 +5,14 @@
 
 #include "lib1/plat/Configuration.h"
 #include "lib2/tx/TXUtil.h"
+#include "tests/lib2/tx/ToolkitFixture.h"
 #include "tests/support/InputRecorder.h"
-#include "tests/support/Xvfb.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -26,17 +27,13 @@ namespace {
   }
 
   // A focused window on the test display whose key events, typed through
-  // XTest, go to the keyboard as the desktop window would pass them.
-  struct CKeyboardX11Test : ::testing::Test {
-    static void SetUpTestSuite() {
-      setenv("LANG", "C.UTF-8", 1);
-      openDisplay(zortest::XvfbEnvironment::display().c_str());
-      int event, error, major, minor;
-      ASSERT_TRUE(XTestQueryExtension(toolkitDisplay, &event, &error, &major, &minor));
-    }
-
-    CKeyboardX11Test() {
+  // XTest, go to the keyboard as the desktop window would pass them. Made
+  // inside the child that owns the toolkit's display.
+  struct KeyWindow {
+    KeyWindow() {
       Display* dpy = toolkitDisplay;
+      int event, error, major, minor;
+      EXPECT_TRUE(XTestQueryExtension(dpy, &event, &error, &major, &minor));
       window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 100, 100, 0, 0, 0);
       XSelectInput(dpy, window, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
       XMapWindow(dpy, window);
@@ -46,17 +43,14 @@ namespace {
       XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
       XSync(dpy, False);
     }
-    ~CKeyboardX11Test() override {
+    ~KeyWindow() {
       XDestroyWindow(toolkitDisplay, window);
       XSync(toolkitDisplay, True);
-      setParam("FixSunKeys", "0");
-      setParam("InterpretDeadKeys", "0");
     }
 
     // Puts keysyms on a keycode the default map leaves free (the columns
     // of the core mapping), and returns it.
-    static KeyCode spareKey(std::vector<KeySym> syms) {
-      static int next = 0;
+    KeyCode spareKey(std::vector<KeySym> syms) {
       Display* dpy = toolkitDisplay;
       int minCode, maxCode, perCode;
       XDisplayKeycodes(dpy, &minCode, &maxCode);
@@ -105,94 +99,109 @@ namespace {
 
     Window window;
     zortest::InputRecorder out;
+    int next = 0;
   };
 
-}
-
-TEST_F(CKeyboardX11Test, ReleaseMatchesPressAcrossShift) {
-  vwr::CKeyboardX11 kbd(&out, window);
-  EXPECT_FALSE(kbd.hasInputContext());
-  KeyCode a = XKeysymToKeycode(toolkitDisplay, XK_a);
-  KeyCode shift = XKeysymToKeycode(toolkitDisplay, XK_Shift_L);
-  type(kbd, a, true);
-  type(kbd, shift, true);
-  type(kbd, a, false);
-  type(kbd, shift, false);
-  EXPECT_EQ((Keys{{'a', true}, {shiftL, true}, {'a', false}, {shiftL, false}}), out.keys);
-
-  // Focus loss releases what is held, lowest keycode first.
-  out.keys.clear();
-  type(kbd, shift, true);
-  type(kbd, a, true);
-  kbd.releaseAllKeys();
-  uint32_t first = a < shift ? 'A' : shiftL, second = a < shift ? shiftL : 'A';
-  EXPECT_EQ((Keys{{shiftL, true}, {'A', true}, {first, false}, {second, false}}), out.keys);
-  type(kbd, a, false);
-  type(kbd, shift, false);
-  EXPECT_EQ(4u, out.keys.size());
-}
-
-TEST_F(CKeyboardX11Test, IsoLeftTabIsShiftTab) {
-  KeyCode leftTab = spareKey({XK_ISO_Left_Tab});
-  KeyCode shift = XKeysymToKeycode(toolkitDisplay, XK_Shift_L);
-  vwr::CKeyboardX11 kbd(&out, window);
-  type(kbd, leftTab, true);
-  type(kbd, leftTab, false);
-  EXPECT_EQ((Keys{{shiftL, true}, {tab, true}, {shiftL, false}, {tab, false}}), out.keys);
-
-  out.keys.clear();
-  type(kbd, shift, true);
-  type(kbd, leftTab, true);
-  type(kbd, leftTab, false);
-  type(kbd, shift, false);
-  EXPECT_EQ((Keys{{shiftL, true}, {tab, true}, {tab, false}, {shiftL, false}}), out.keys);
-}
-
-TEST_F(CKeyboardX11Test, SunKeysAreFixedOnlyWhenAsked) {
-  KeyCode f36 = spareKey({0x1005FF10});
-  KeyCode f37 = spareKey({0x1005FF11});
-  KeyCode unicodeE = spareKey({0x10000E9});
-  // Function keys of the Sun keypad take the keysym of another column.
-  KeyCode f21 = spareKey({XK_F21, NoSymbol, XK_Left});
-  KeyCode f27 = spareKey({XK_F27, NoSymbol, XK_Home, XK_Prior});
-  {
-    vwr::CKeyboardX11 kbd(&out, window);
-    type(kbd, f36, true);
-    type(kbd, f36, false);
-    type(kbd, unicodeE, true);  // normalised to its Latin-1 keysym
-    type(kbd, unicodeE, false);
-    EXPECT_EQ((Keys{{0x1005FF10, true}, {0x1005FF10, false}, {0xE9, true}, {0xE9, false}}),
-              out.keys);
+  void inChild(const std::function<void(KeyWindow&)>& body) {
+    txtest::inChild([&] {
+      setenv("LANG", "C.UTF-8", 1);
+      KeyWindow w;
+      body(w);
+    });
   }
-  out.keys.clear();
-  setParam("FixSunKeys", "1");
-  vwr::CKeyboardX11 kbd(&out, window);
-  type(kbd, f36, true);
-  type(kbd, f36, false);
-  type(kbd, f37, true);
-  type(kbd, f37, false);
-  type(kbd, f21, true);
-  type(kbd, f21, false);
-  type(kbd, f27, true);
-  type(kbd, f27, false);
-  EXPECT_EQ((Keys{{f11, true}, {f11, false}, {f12, true}, {f12, false}, {XK_Left, true},
-                  {XK_Left, false}, {XK_Prior, true}, {XK_Prior, false}}),
-            out.keys);
+
 }
 
-TEST_F(CKeyboardX11Test, InputMethodComposesDeadKeys) {
-  setParam("InterpretDeadKeys", "1");
-  KeyCode acute = spareKey({XK_dead_acute});
-  KeyCode e = XKeysymToKeycode(toolkitDisplay, XK_e);
-  vwr::CKeyboardX11 kbd(&out, window);
-  if (!kbd.hasInputContext()) GTEST_SKIP() << "no input method on this display";
-  type(kbd, acute, true);
-  type(kbd, acute, false);
-  EXPECT_TRUE(out.keys.empty());
-  type(kbd, e, true);
-  type(kbd, e, false);
-  // The composed character arrives as a press of keycode 0, released at once.
-  ASSERT_GE(out.keys.size(), 2u);
-  EXPECT_EQ((Key{0xE9, true}), out.keys[0]);
-  EXPECT_EQ((Key{0xE9, false}), out.keys[1]);
+TEST(CKeyboardX11, ReleaseMatchesPressAcrossShift) {
+  inChild([](KeyWindow& w) {
+    vwr::CKeyboardX11 kbd(&w.out, w.window);
+    EXPECT_FALSE(kbd.hasInputContext());
+    KeyCode a = XKeysymToKeycode(toolkitDisplay, XK_a);
+    KeyCode shift = XKeysymToKeycode(toolkitDisplay, XK_Shift_L);
+    w.type(kbd, a, true);
+    w.type(kbd, shift, true);
+    w.type(kbd, a, false);
+    w.type(kbd, shift, false);
+    EXPECT_EQ((Keys{{'a', true}, {shiftL, true}, {'a', false}, {shiftL, false}}), w.out.keys);
+
+    // Focus loss releases what is held, lowest keycode first.
+    w.out.keys.clear();
+    w.type(kbd, shift, true);
+    w.type(kbd, a, true);
+    kbd.releaseAllKeys();
+    uint32_t first = a < shift ? 'A' : shiftL, second = a < shift ? shiftL : 'A';
+    EXPECT_EQ((Keys{{shiftL, true}, {'A', true}, {first, false}, {second, false}}), w.out.keys);
+    w.type(kbd, a, false);
+    w.type(kbd, shift, false);
+    EXPECT_EQ(4u, w.out.keys.size());
+  });
+}
+
+TEST(CKeyboardX11, IsoLeftTabIsShiftTab) {
+  inChild([](KeyWindow& w) {
+    KeyCode leftTab = w.spareKey({XK_ISO_Left_Tab});
+    KeyCode shift = XKeysymToKeycode(toolkitDisplay, XK_Shift_L);
+    vwr::CKeyboardX11 kbd(&w.out, w.window);
+    w.type(kbd, leftTab, true);
+    w.type(kbd, leftTab, false);
+    EXPECT_EQ((Keys{{shiftL, true}, {tab, true}, {shiftL, false}, {tab, false}}), w.out.keys);
+
+    w.out.keys.clear();
+    w.type(kbd, shift, true);
+    w.type(kbd, leftTab, true);
+    w.type(kbd, leftTab, false);
+    w.type(kbd, shift, false);
+    EXPECT_EQ((Keys{{shiftL, true}, {tab, true}, {tab, false}, {shiftL, false}}), w.out.keys);
+  });
+}
+
+TEST(CKeyboardX11, SunKeysAreFixedOnlyWhenAsked) {
+  inChild([](KeyWindow& w) {
+    KeyCode f36 = w.spareKey({0x1005FF10});
+    KeyCode f37 = w.spareKey({0x1005FF11});
+    KeyCode unicodeE = w.spareKey({0x10000E9});
+    // Function keys of the Sun keypad take the keysym of another column.
+    KeyCode f21 = w.spareKey({XK_F21, NoSymbol, XK_Left});
+    KeyCode f27 = w.spareKey({XK_F27, NoSymbol, XK_Home, XK_Prior});
+    {
+      vwr::CKeyboardX11 kbd(&w.out, w.window);
+      w.type(kbd, f36, true);
+      w.type(kbd, f36, false);
+      w.type(kbd, unicodeE, true);  // normalised to its Latin-1 keysym
+      w.type(kbd, unicodeE, false);
+      EXPECT_EQ((Keys{{0x1005FF10, true}, {0x1005FF10, false}, {0xE9, true}, {0xE9, false}}),
+                w.out.keys);
+    }
+    w.out.keys.clear();
+    setParam("FixSunKeys", "1");
+    vwr::CKeyboardX11 kbd(&w.out, w.window);
+    w.type(kbd, f36, true);
+    w.type(kbd, f36, false);
+    w.type(kbd, f37, true);
+    w.type(kbd, f37, false);
+    w.type(kbd, f21, true);
+    w.type(kbd, f21, false);
+    w.type(kbd, f27, true);
+    w.type(kbd, f27, false);
+    EXPECT_EQ((Keys{{f11, true}, {f11, false}, {f12, true}, {f12, false}, {XK_Left, true},
+                    {XK_Left, false}, {XK_Prior, true}, {XK_Prior, false}}),
+              w.out.keys);
+  });
+}
+
+TEST(CKeyboardX11, InputMethodComposesDeadKeys) {
+  inChild([](KeyWindow& w) {
+    setParam("InterpretDeadKeys", "1");
+    KeyCode acute = w.spareKey({XK_dead_acute});
+    KeyCode e = XKeysymToKeycode(toolkitDisplay, XK_e);
+    vwr::CKeyboardX11 kbd(&w.out, w.window);
+    ASSERT_TRUE(kbd.hasInputContext()) << "no input method on this display";
+    w.type(kbd, acute, true);
+    w.type(kbd, acute, false);
+    EXPECT_TRUE(w.out.keys.empty());
+    w.type(kbd, e, true);
+    w.type(kbd, e, false);
+    // The composed character arrives as a press of keycode 0, released at once.
+    EXPECT_EQ((Keys{{0xE9, true}, {0xE9, false}}), w.out.keys);
+  });
 }
