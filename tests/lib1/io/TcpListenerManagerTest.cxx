@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -130,4 +131,25 @@ TEST(TcpListener, ResetPeersDoNotStopTheListener) {
   // Each reset one was closed and logged, and only the live one came through.
   EXPECT_EQ(3, log.count("incoming connection failed"));
   EXPECT_EQ(1u, acceptor.accepted.size());
+}
+
+TEST(TcpListener, OutOfDescriptorsPausesThenAccepts) {
+  io::FdSelectManager mgr(true);
+  io::TcpListener listener(io::IpInfo::parseNumeric("127.0.0.1", 0));
+  CollectingAcceptor acceptor;
+  listener.setAcceptor(&acceptor);
+  zortest::TestSocket client = zortest::TestSocket::connectLoopback(listener.localInfo().port());
+
+  // Use up every descriptor the process may have.
+  std::vector<int> filler;
+  for (int fd; (fd = dup(0)) >= 0;) filler.push_back(fd);
+  ASSERT_EQ(EMFILE, errno);
+  for (int i = 0; i < 5; i++) mgr.wait(1);
+  EXPECT_TRUE(acceptor.accepted.empty());
+  EXPECT_FALSE(listener.isAccepting());
+
+  for (int fd : filler) close(fd);
+  for (int i = 0; i < 100 && acceptor.accepted.empty(); i++) mgr.wait(10);
+  EXPECT_EQ(1u, acceptor.accepted.size());
+  EXPECT_TRUE(listener.isAccepting());
 }
