@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace rfb {
 
@@ -198,57 +199,49 @@ namespace rfb {
       }
       return true;
     }
-    static_assert(sizeof(ucsPairs) / sizeof(Pair) == 748, "keysym table incomplete");
+    static_assert(std::size(ucsPairs) == 748, "keysym table incomplete");
     static_assert(sortedBy(ucsPairs, true), "keysym table out of code point order");
-    static_assert(sizeof(aliases) / sizeof(Pair) == 42, "alias table incomplete");
+    static_assert(std::size(aliases) == 42, "alias table incomplete");
     static_assert(sortedBy(aliases, false), "alias table out of keysym order");
 
-    // Looks a key up in a table searched through an index ordered by that key.
-    // Returns the pair, or null.
-    template <size_t N, typename Key>
-    const Pair* search(const Pair (&pairs)[N], const std::array<uint16_t, N>& order,
-                       uint32_t want, Key key) {
-      auto it = std::lower_bound(order.begin(), order.end(), want,
-                                 [&](uint16_t i, uint32_t w) { return key(pairs[i]) < w; });
-      if (it == order.end() || key(pairs[*it]) != want) return nullptr;
-      return &pairs[*it];
-    }
+    // The pairs of a table in the order of one field, built once on first
+    // use and kept; each lookup is a binary search.
+    template <size_t N> class Index {
+    public:
+      Index(const Pair (&pairs)[N], uint16_t Pair::*field) : pairs(pairs), field(field) {
+        for (size_t i = 0; i < N; i++) order[i] = uint16_t(i);
+        std::sort(order.begin(), order.end(),
+                  [&](uint16_t a, uint16_t b) { return pairs[a].*field < pairs[b].*field; });
+      }
+      const Pair* find(uint32_t want) const {
+        auto it = std::lower_bound(order.begin(), order.end(), want, [&](uint16_t i, uint32_t w) {
+          return pairs[i].*field < w;
+        });
+        if (it == order.end() || pairs[*it].*field != want) return nullptr;
+        return &pairs[*it];
+      }
 
-    // The other ordering of a table, built once on first use and kept.
-    template <size_t N, typename Key>
-    std::array<uint16_t, N> indexBy(const Pair (&pairs)[N], Key key) {
+    private:
+      const Pair (&pairs)[N];
+      uint16_t Pair::*field;
       std::array<uint16_t, N> order;
-      for (size_t i = 0; i < N; i++) order[i] = uint16_t(i);
-      std::sort(order.begin(), order.end(),
-                [&](uint16_t a, uint16_t b) { return key(pairs[a]) < key(pairs[b]); });
-      return order;
-    }
-
-    template <size_t N>
-    std::array<uint16_t, N> identity() {
-      std::array<uint16_t, N> order;
-      for (size_t i = 0; i < N; i++) order[i] = uint16_t(i);
-      return order;
-    }
-
-    uint32_t keysymOf(const Pair& p) { return p.keysym; }
-    uint32_t valueOf(const Pair& p) { return p.value; }
+    };
 
     const Pair* pairForUcs(uint32_t ucs) {
-      static const auto order = identity<748>();
-      return search(ucsPairs, order, ucs, valueOf);
+      static const Index<std::size(ucsPairs)> index(ucsPairs, &Pair::value);
+      return index.find(ucs);
     }
     const Pair* pairForKeysym(uint32_t keysym) {
-      static const auto order = indexBy(ucsPairs, keysymOf);
-      return search(ucsPairs, order, keysym, keysymOf);
+      static const Index<std::size(ucsPairs)> index(ucsPairs, &Pair::keysym);
+      return index.find(keysym);
     }
     const Pair* aliasOf(uint32_t keysym) {
-      static const auto order = identity<42>();
-      return search(aliases, order, keysym, keysymOf);
+      static const Index<std::size(aliases)> index(aliases, &Pair::keysym);
+      return index.find(keysym);
     }
     const Pair* aliasFor(uint32_t canonical) {
-      static const auto order = indexBy(aliases, valueOf);
-      return search(aliases, order, canonical, valueOf);
+      static const Index<std::size(aliases)> index(aliases, &Pair::value);
+      return index.find(canonical);
     }
 
     bool isLatin1Char(uint32_t c) {
