@@ -9,6 +9,9 @@ namespace os {
   class NamedPipeListener : public UnixListener {
   public:
     explicit NamedPipeListener(const char* path) : UnixListener(path, true, false, true) {}
+    NamedPipeListener(const char* path, bool createParent, bool force, bool privateMode,
+                      bool datagram = false)
+      : UnixListener(path, createParent, force, privateMode, datagram) {}
   };
 
 }
