@@ -185,8 +185,10 @@ namespace http {
         vlog.debug("Socks version %s is not supported", version->second.get());
       } else {
         bool own = !entryUser.isNull() && !entryPassword.isNull();
-        return socks5Connector(name, prompt, own ? entryUser.get() : user,
-                               own ? entryPassword.get() : password);
+        io::IoConnector* c = socks5Connector(name, prompt, own ? entryUser.get() : user,
+                                             own ? entryPassword.get() : password);
+        plat::wipeAndReplace(entryPassword, plat::String());
+        return c;
       }
     }
     name = lookupProxy(HttpsProxy, "http", "https", entryUser, entryPassword);
