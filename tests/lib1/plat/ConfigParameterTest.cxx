@@ -1,7 +1,7 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Utf8.h"
-#include "tests/lib1/plat/LineCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+using zortest::LogCapture;
 
 namespace {
 
@@ -69,7 +71,7 @@ TEST(ConfigParameter, SetLogsAndNotifiesOncePerChange) {
   plat::EnumParameter e("Scaling", "", "None", scaling, false, &conf);
   Recorder rec;
   p.addCallback(&rec);
-  LineCapture log("ConfigParameter");
+  LogCapture log("ConfigParameter");
 
   EXPECT_TRUE(p.setParam("5901", 50));
   EXPECT_TRUE(p.setParam("5901", 50));
@@ -111,7 +113,7 @@ TEST(ConfigParameter, SetLogsAndNotifiesOncePerChange) {
 
 TEST(ConfigParameter, SecretValuesAreHiddenInLogs) {
   plat::Configuration conf("Test");
-  LineCapture log("ConfigParameter");
+  LogCapture log("ConfigParameter");
   plat::StringParameter pw("ProxyPassword", "", "", false, &conf, true);
   plat::BinaryParameter key("Key", "", 0, nullptr, &conf, false, true);
   pw.setParam("hunter2", 50);
@@ -181,7 +183,7 @@ TEST(ConfigParameter, NullStringDefaultIsFatal) {
 TEST(ConfigParameter, BadUtf8AssertSwitch) {
   plat::ConfigParameter* sw = plat::Configuration::global()->find("_BadUtf8Assert");
   ASSERT_NE(nullptr, sw);
-  LineCapture log("Assertion");
+  LogCapture log("Assertion");
   plat::BadUtf8 quiet("Invalid UTF-8 filename");
   EXPECT_TRUE(log.lines().empty());
   sw->setParam("1", 50);

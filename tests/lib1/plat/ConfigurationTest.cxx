@@ -1,5 +1,5 @@
 #include "lib1/plat/Configuration.h"
-#include "tests/lib1/plat/LineCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+using zortest::LogCapture;
 
 namespace {
 
@@ -186,7 +188,7 @@ TEST(Configuration, LogValuesOrderAndSecrets) {
   policy.setParam("5", 0);
   pw.setParam("hunter2", 50);
   hiddenName.setParam("6", 0);
-  LineCapture log("Configuration", true);
+  LogCapture log("Configuration", true);
   conf.logValues();
   const std::vector<std::string> expected = {
     "30 Both=4 (Policy overriding preference)",

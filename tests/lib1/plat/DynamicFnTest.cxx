@@ -1,5 +1,5 @@
 #include "lib1/plat/DynamicFn.h"
-#include "tests/lib1/plat/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 #include <string>
 #include <unistd.h>
+
+using zortest::LogCapture;
 
 namespace {
 

@@ -1,12 +1,14 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/Mutex.h"
 #include "lib1/plat/Thread.h"
-#include "tests/lib1/plat/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+
+using zortest::LogCapture;
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/TimerManager.h"
 #include "lib2/tx/TXUtil.h"
-#include "tests/lib1/plat/LogCapture.h"
 #include "tests/lib2/tx/ToolkitFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <X11/Xatom.h>
 
@@ -19,6 +19,7 @@ using txtest::converse;
 using txtest::inChild;
 using txtest::Peer;
 using txtest::SelectionOwner;
+using zortest::LogCapture;
 
 namespace {
 

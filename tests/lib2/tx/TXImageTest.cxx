@@ -6,8 +6,8 @@
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Exception.h"
 #include "lib2/tx/TXUtil.h"
-#include "tests/lib1/plat/LogCapture.h"
 #include "tests/lib2/tx/ToolkitFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +22,7 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 #endif
 
 using txtest::inChild;
+using zortest::LogCapture;
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "lib1/io/FdHandler.h"
 #include "lib1/io/FdSelectManager.h"
 #include "lib2/tx/TXWindow.h"
-#include "tests/lib1/plat/LogCapture.h"
 #include "tests/lib2/tx/ToolkitFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <X11/Xatom.h>
 
@@ -17,6 +17,7 @@
 
 using txtest::inChild;
 using txtest::pump;
+using zortest::LogCapture;
 
 namespace {
 

@@ -4,13 +4,14 @@
 #include "lib2/tx/WindowManager.h"
 
 #include "lib2/tx/TXUtil.h"
-#include "tests/lib1/plat/LogCapture.h"
 #include "tests/lib2/tx/ToolkitFixture.h"
 #include "tests/support/FakeWindowManager.h"
+#include "tests/support/LogCapture.h"
 
 #include <X11/Xatom.h>
 
 using txtest::inChild;
+using zortest::LogCapture;
 
 TEST(WindowManager, FoundThroughItsCheckWindow)
 {
