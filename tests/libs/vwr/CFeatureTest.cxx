@@ -97,21 +97,22 @@ TEST_F(FeatureFramework, RemovedModuleGivesBackItsServiceAndFilter) {
   TestModule* mb = static_cast<TestModule*>(one.modules[1]);
   TestModule* mc = static_cast<TestModule*>(one.modules[2]);
   rfb::InputFilter later;
+  rfb::InputFilter* base = one.filterTail;
   mb->useCloseAlert(&alert);
   mb->addInputFilter(&filter);
   mc->addInputFilter(&later);
   EXPECT_EQ(&alert, one.closeAlert);
-  EXPECT_EQ(&filter, one.next);
+  EXPECT_EQ(&filter, base->next);
   EXPECT_EQ(&later, filter.next);
   EXPECT_EQ(&later, one.filterTail);
 
   b->setEnabled(false);
   EXPECT_EQ(&one.defaultCloseAlert, one.closeAlert);
-  EXPECT_EQ(&later, one.next);
+  EXPECT_EQ(&later, base->next);
   EXPECT_EQ(&later, one.filterTail);
   c->setEnabled(false);
-  EXPECT_EQ(nullptr, one.next);
-  EXPECT_EQ(&one, one.filterTail);
+  EXPECT_EQ(nullptr, base->next);
+  EXPECT_EQ(base, one.filterTail);
 }
 
 TEST_F(FeatureFramework, FailingModuleRollsTheSessionBack) {

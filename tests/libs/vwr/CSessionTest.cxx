@@ -1,6 +1,8 @@
 #include "libs/vwr/CSession.h"
 
 #include "lib1/io/FdSelectManager.h"
+#include "lib1/rdr/MemInStream.h"
+#include "lib1/rdr/MemOutStream.h"
 #include "libs/rfb/CSecType.h"
 #include "libs/rfb/IdList.h"
 #include "libs/rfb/SecTypes.h"
@@ -265,4 +267,64 @@ TEST_F(SessionStart, ClosingWithoutAConnectionEndsThroughTheTimer) {
   EXPECT_EQ((std::vector<std::string>{"Second mayClose", "First mayClose", "sessionClosing",
                                       "sessionEnded"}),
             journal.lines);
+}
+
+namespace {
+
+  // A socket a server opened to the viewer, with nothing to read yet.
+  class IncomingIo : public io::Io {
+  public:
+    IncomingIo() : in("", 0) {
+      inStream = &in;
+      outStream = &out;
+      flags.insert("incoming");
+    }
+    void setHandler(io::IoHandler* h, bool) override { handler = h; }
+    void shutdown(bool, bool) override { shutDown = true; }
+    const char* displayName() override { return "caller:5500"; }
+    const char* peerEndpoint() override { return "caller:5500"; }
+    const char* peerAddress() override { return "caller"; }
+    const char* myEndpoint() override { return "me:5500"; }
+    void setTimeout(int) override {}
+    rdr::MemInStream in;
+    rdr::MemOutStream out;
+    io::IoHandler* handler = nullptr;
+    bool shutDown = false;
+  };
+
+  class ExternalConnector : public io::IoConnectorBase {
+  protected:
+    void stop() override {}
+  };
+
+}
+
+TEST_F(SessionStart, AnIncomingSocketSkipsServerNameAndWindow) {
+  ShownDlg dlg(&journal);
+  session.newConnDlg = &dlg;
+  session.options.host = plat::String("stale");
+  IncomingIo io;
+  zortest::LogCapture log("CSession", true);
+  journal.lines.clear();
+  session.start(&io, true);
+  EXPECT_TRUE(session.incoming);
+  EXPECT_FALSE(session.reconnectAllowed);
+  EXPECT_EQ(nullptr, session.options.host.get());
+  EXPECT_FALSE(journal.has("dialog shown"));
+  EXPECT_FALSE(journal.has("First serverListShown"));
+  EXPECT_TRUE(journal.has("Second connectionStarting"));
+  EXPECT_EQ(session.conn.get(), io.handler);
+  EXPECT_EQ(1, log.count("30 Beginning incoming RFB connection from caller:5500"));
+  session.conn.reset();
+  EXPECT_TRUE(io.shutDown);
+  session.newConnDlg = &session.defaultNewConnDlg;
+}
+
+TEST_F(SessionStart, AConnectorWithoutServerNameIsExternal) {
+  module(1)->makeConnector = [] { return new ExternalConnector(); };
+  zortest::LogCapture log("CSession", true);
+  session.start(nullptr, false);
+  session.connect();
+  EXPECT_EQ(1, log.count("30 Connecting to <external connector> (<unknown method>)"));
+  EXPECT_NE(nullptr, session.connector.get());
 }
