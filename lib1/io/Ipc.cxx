@@ -1,15 +1,10 @@
 #include "lib1/io/Ipc.h"
 
-#include "lib1/plat/LogWriter.h"
 #include "lib1/rdr/Exception.h"
 
-namespace {
-
-  plat::LogWriter vlog("Ipc");
-
-}
-
 namespace io {
+
+  plat::LogWriter ipcLog("Ipc");
 
   Ipc::Ipc(const char* name_, Callback* callback_, bool blocking_)
     : name(name_), callback(callback_), io(nullptr), in(nullptr), out(&nullOut),
@@ -49,7 +44,7 @@ namespace io {
       callback->ipcReadable(this);
     } catch (rdr::BlockException&) {
     } catch (plat::Exception& e) {
-      vlog.debug("%s: %s", name, e.str());
+      ipcLog.debug("%s: %s", name, e.str());
       if (io) io->shutdown(false, true);
     }
   }

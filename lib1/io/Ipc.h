@@ -3,9 +3,13 @@
 
 #include "lib1/io/Io.h"
 #include "lib1/io/IoAcceptor.h"
+#include "lib1/plat/LogWriter.h"
 #include "lib1/rdr/NullOutStream.h"
 
 namespace io {
+
+  // The one "Ipc" log of the channel classes.
+  extern plat::LogWriter ipcLog;
 
   // A named channel over at most one attached connection, which it owns.
   // While none is attached, what the owner writes is discarded.

@@ -1,16 +1,8 @@
 #include "lib1/io/MsgIpc.h"
 
-#include "lib1/plat/LogWriter.h"
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-  plat::LogWriter vlog("Ipc");
-
-}
 
 namespace io {
 
@@ -95,7 +87,7 @@ namespace io {
   }
 
   rdr::FramedOutStream* MsgIpc::startMessage(const char* name) {
-    if (logDiscards && !ipc.getIo()) vlog.debug("%s: Discarding message '%s'", ipc.getName(), name);
+    if (logDiscards && !ipc.getIo()) ipcLog.debug("%s: Discarding message '%s'", ipc.getName(), name);
     out.startMsg();
     out.writeString8(name);
     return &out;
@@ -116,7 +108,7 @@ namespace io {
         throw plat::ExceptionFmt("MsgIpc: expected message %s, got %s", expected, name);
       current = readers.find(name);
       if (current == readers.end()) {
-        vlog.info("%s: Bad msg name '%s'", ipc.getName(), name);
+        ipcLog.info("%s: Bad msg name '%s'", ipc.getName(), name);
         step = SkipRest;
       } else {
         step = DeliverMsg;
@@ -157,13 +149,13 @@ namespace io {
         if (runStep(true)) in.setCheckpoint();
       } while (step != StartMsg && step != None);
     } catch (plat::Exception& e) {
-      vlog.info("%s: %s", ipc.getName(), e.str());
+      ipcLog.info("%s: %s", ipc.getName(), e.str());
       if (in.inMsg()) {
         try {
           in.skipMsg();
           in.endMsg();
         } catch (plat::Exception& e2) {
-          vlog.error("%s: skip error: %s", ipc.getName(), e2.str());
+          ipcLog.error("%s: skip error: %s", ipc.getName(), e2.str());
         }
       }
       step = StartMsg;

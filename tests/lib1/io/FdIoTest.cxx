@@ -8,7 +8,7 @@
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
 
-#include "tests/lib1/io/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +138,7 @@ TEST_F(FdIoTest, FlushingShutdownDeliversEverythingToASlowReader) {
 }
 
 TEST_F(FdIoTest, StuckPeerTimesOut) {
-  LogCapture log("FdIo");
+  zortest::LogCapture log("FdIo", true);
   setLazyFlush("0");
   shrinkBuffers();
   handler.onReadable = [](io::Io* io) { io->inStream->readU8(); };
@@ -147,7 +147,7 @@ TEST_F(FdIoTest, StuckPeerTimesOut) {
   fillOutput(100 * 1024);
   for (int i = 0; i < 10 && handler.shutdowns == 0; i++) mgr.wait(1000);
   resetLazyFlush();
-  EXPECT_TRUE(log.has("Read error: Timed out", 30));
+  EXPECT_TRUE(log.count("30 Read error: Timed out") > 0);
   EXPECT_EQ(1, handler.shutdowns);
   EXPECT_FALSE(isOpen(ourFd));
   conn = nullptr;
@@ -205,12 +205,12 @@ TEST(FdIoDeath, TellingAboutAnImmediateShutdownIsAFatalCheck) {
 }
 
 TEST_F(FdIoTest, PeerClosingEndsTheConnection) {
-  LogCapture log("FdIo");
+  zortest::LogCapture log("FdIo", true);
   handler.onReadable = [](io::Io* io) { io->inStream->readU8(); };
   conn->setHandler(&handler, true);
   shutdown(peer, SHUT_WR);
   for (int i = 0; i < 5 && handler.shutdowns == 0; i++) mgr.wait(1000);
-  EXPECT_TRUE(log.has("Read error: End of stream", 30));
+  EXPECT_TRUE(log.count("30 Read error: End of stream") > 0);
   EXPECT_EQ(1, handler.shutdowns);
   conn = nullptr;
 }

@@ -4,7 +4,7 @@
 #include "lib1/io/SocketUtil.h"
 #include "lib1/rdr/Exception.h"
 
-#include "tests/lib1/io/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -115,9 +115,9 @@ TEST_F(MsgIpcTest, ExampleMessageBothWays) {
 }
 
 TEST_F(MsgIpcTest, UnknownNameIsLoggedAndSkippedAndBothMessagesOfOneReadAreHandled) {
-  LogCapture log("Ipc");
+  zortest::LogCapture log("Ipc", true);
   send(frame("IpResolveX", std::string(40, 'q')) + ipResolveBytes);
-  EXPECT_EQ(1, log.count("Test: Bad msg name 'IpResolveX'", 30));
+  EXPECT_EQ(1, log.count("30 Test: Bad msg name 'IpResolveX'"));
   ASSERT_EQ(1u, reader.got.size());
   EXPECT_EQ(5900u, reader.got[0].port);
   EXPECT_EQ(0, owner.closed);
@@ -168,17 +168,17 @@ TEST_F(MsgIpcTest, RemovingTheReaderOfAHalfArrivedMessageSkipsTheRest) {
 }
 
 TEST_F(MsgIpcTest, PeerClosingTellsTheOwnerOnceAndLaterMessagesAreDiscarded) {
-  LogCapture log("Ipc");
+  zortest::LogCapture log("Ipc", true);
   shutdown(peer, SHUT_WR);
   for (int i = 0; i < 5 && owner.closed == 0; i++) mgr.wait(1000);
   EXPECT_EQ(1, owner.closed);
-  EXPECT_TRUE(log.has("Test: End of stream", 100));
+  EXPECT_TRUE(log.count("100 Test: End of stream") > 0);
   EXPECT_EQ(&channel, reader.channel);  // readers stay registered
 
   rdr::FramedOutStream* os = channel.startMessage("IpResolve");
   os->writeString8("abc");
   os->endMsg(true);
-  EXPECT_TRUE(log.has("Test: Discarding message 'IpResolve'", 100));
+  EXPECT_TRUE(log.count("100 Test: Discarding message 'IpResolve'") > 0);
   mgr.wait(0);
   EXPECT_EQ(1, owner.closed);
   char c;
@@ -221,9 +221,9 @@ TEST(MsgIpc, BlockingChannelReadsOneMessageAndChecksItsName) {
   ASSERT_EQ(static_cast<ssize_t>(two.size()), write(fds[1], two.data(), two.size()));
   channel.readMessage("IpResolve");
   EXPECT_EQ(1u, reader.got.size());
-  LogCapture log("Ipc");
+  zortest::LogCapture log("Ipc", true);
   EXPECT_THROW(channel.readMessage("IpResolve"), plat::Exception);
-  EXPECT_TRUE(log.has("Sync: MsgIpc: expected message IpResolve, got Other", 30));
+  EXPECT_TRUE(log.count("30 Sync: MsgIpc: expected message IpResolve, got Other") > 0);
   // The channel is back between messages.
   ASSERT_EQ(static_cast<ssize_t>(ipResolveBytes.size()),
             write(fds[1], ipResolveBytes.data(), ipResolveBytes.size()));

@@ -5,10 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// The handler keeps to the first dispatcher it registered with, which may
+// be the main one that lives until the process ends: every test that needs
+// deliveries runs in a process of its own and reports the line of its first
+// failed check as the exit status.
+#define REQUIRE(cond)                                \
+  do {                                               \
+    if (!(cond)) {                                   \
+      fprintf(stderr, "failed: %s\n", #cond);        \
+      return __LINE__;                               \
+    }                                                \
+  } while (0)
 
 namespace {
 
@@ -33,54 +46,110 @@ namespace {
 
 }
 
+namespace {
+
+  // SIGTERM with two callbacks, the first registered ending the loop.
+  int sigtermOnTheLoop() {
+    os::AppLoop loop;
+    os::SignalHandler* sh = os::SignalHandler::instance();
+    std::string log;
+    Callback a(&log, "A");
+    Callback b(&log, "B");
+    a.action = [] { os::AppLoop::exit(1); };
+    sh->addCallback(SIGTERM, &a, true);
+    sh->addCallback(SIGTERM, &b, true);
+    raise(SIGTERM);
+    if (!log.empty()) return 100;  // nothing runs inside the delivery
+    int status = loop.run();
+    REQUIRE(log == "BSIGTERM ASIGTERM ");
+    return status;
+  }
+
+}
+
 TEST(SignalHandler, CallbacksRunOnTheLoopInReverseOrder) {
-  os::AppLoop loop;
-  os::SignalHandler* sh = os::SignalHandler::instance();
-  std::string log;
-  Callback a(&log, "A"), b(&log, "B");
-  a.action = [] { os::AppLoop::exit(1); };
-  sh->addCallback(SIGTERM, &a, true);
-  sh->addCallback(SIGTERM, &b, true);
-  raise(SIGTERM);
-  EXPECT_EQ("", log);  // nothing runs inside the delivery
-  EXPECT_EQ(1, loop.run());
-  EXPECT_EQ("BSIGTERM ASIGTERM ", log);
-  sh->addCallback(SIGTERM, &a, false);
-  sh->addCallback(SIGTERM, &b, false);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(_exit(sigtermOnTheLoop()), testing::ExitedWithCode(1), "");
+}
+
+namespace {
+
+  int deliveriesAndRemovalDuringDispatch() {
+    io::FdSelectManager mgr(true);
+    os::SignalHandler* sh = os::SignalHandler::instance();
+    std::string log;
+    Callback a(&log, "A");
+    Callback b(&log, "B");
+    Callback other(&log, "U");
+    sh->addCallback(SIGUSR1, &a, true);
+    sh->addCallback(SIGUSR2, &other, true);
+    sh->addCallback(SIGUSR1, &b, true);
+    raise(SIGUSR1);
+    raise(SIGUSR1);
+    raise(SIGUSR2);
+    mgr.wait(-1);
+    REQUIRE(log == "BSIGUSR1 ASIGUSR1 BSIGUSR1 ASIGUSR1 USIGUSR2 ");
+
+    log.clear();
+    b.action = [&] { sh->addCallback(SIGUSR1, &a, false); };
+    raise(SIGUSR1);
+    mgr.wait(-1);
+    REQUIRE(log == "BSIGUSR1 ");
+    REQUIRE(actionOf(SIGUSR1) == 2);  // b still holds it
+    sh->addCallback(SIGUSR1, &b, false);
+    sh->addCallback(SIGUSR2, &other, false);
+    REQUIRE(actionOf(SIGUSR1) == 0);
+    REQUIRE(actionOf(SIGUSR2) == 0);
+    return 0;
+  }
+
+  int blockerAndChildDefaults() {
+    io::FdSelectManager mgr(true);
+    os::SignalHandler* sh = os::SignalHandler::instance();
+    std::string log;
+    Callback a(&log, "A");
+    sh->addCallback(SIGUSR2, &a, true);
+    {
+      os::SignalHandler::Blocker blocker;
+      sh->block(blocker);
+      REQUIRE(sigismember(&blocker.blocked, SIGUSR2) == 1);
+      REQUIRE(blocker.highest == SIGUSR2);
+      raise(SIGUSR2);
+      mgr.wait(0);
+      REQUIRE(log.empty());
+
+      pid_t pid = fork();
+      if (pid == 0) {
+        os::resetSignals(blocker);
+        blocker.unblock();
+        _exit(actionOf(SIGUSR2) == 0 ? 0 : 1);
+      }
+      int status = 0;
+      REQUIRE(waitpid(pid, &status, 0) == pid);
+      REQUIRE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    mgr.wait(-1);
+    REQUIRE(log == "ASIGUSR2 ");
+    sh->addCallback(SIGUSR2, &a, false);
+    return 0;
+  }
+
 }
 
 TEST(SignalHandler, EachDeliveryIsOneCallAndRemovalDuringDispatchHolds) {
-  // The handler stays with the dispatcher it first registered with.
-  io::FdSelectManager& mgr = *os::AppLoop::mainDispatcher();
-  os::SignalHandler* sh = os::SignalHandler::instance();
-  std::string log;
-  Callback a(&log, "A"), b(&log, "B"), other(&log, "U");
-  sh->addCallback(SIGUSR1, &a, true);
-  sh->addCallback(SIGUSR2, &other, true);
-  sh->addCallback(SIGUSR1, &b, true);
-  raise(SIGUSR1);
-  raise(SIGUSR1);
-  raise(SIGUSR2);
-  mgr.wait(-1);
-  EXPECT_EQ("BSIGUSR1 ASIGUSR1 BSIGUSR1 ASIGUSR1 USIGUSR2 ", log);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(_exit(deliveriesAndRemovalDuringDispatch()), testing::ExitedWithCode(0), "");
+}
 
-  log.clear();
-  b.action = [&] { sh->addCallback(SIGUSR1, &a, false); };
-  raise(SIGUSR1);
-  mgr.wait(-1);
-  EXPECT_EQ("BSIGUSR1 ", log);
-  EXPECT_EQ(2, actionOf(SIGUSR1));  // b still holds it
-  sh->addCallback(SIGUSR1, &b, false);
-  sh->addCallback(SIGUSR2, &other, false);
-  EXPECT_EQ(0, actionOf(SIGUSR1));
-  EXPECT_EQ(0, actionOf(SIGUSR2));
+TEST(SignalHandler, BlockerHoldsSignalsBackAndChildrenGetDefaults) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(_exit(blockerAndChildDefaults()), testing::ExitedWithCode(0), "");
 }
 
 TEST(SignalHandlerDeath, RemovingTheLastCallbackRestoresTheDefault) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT({
-    // A fresh process: the handler registers with this dispatcher.
-    os::AppLoop::mainDispatcher();
+    io::FdSelectManager mgr(true);
     std::string log;
     Callback a(&log, "A");
     os::SignalHandler::instance()->addCallback(SIGTERM, &a, true);
@@ -89,36 +158,6 @@ TEST(SignalHandlerDeath, RemovingTheLastCallbackRestoresTheDefault) {
   }, testing::KilledBySignal(SIGTERM), "");
   EXPECT_DEATH(os::SignalHandler::instance()->addCallback(SIGUSR1, nullptr, true),
                "SignalHandler requires an FdManager");
-}
-
-TEST(SignalHandler, BlockerHoldsSignalsBackAndChildrenGetDefaults) {
-  // The handler stays with the dispatcher it first registered with.
-  io::FdSelectManager& mgr = *os::AppLoop::mainDispatcher();
-  os::SignalHandler* sh = os::SignalHandler::instance();
-  std::string log;
-  Callback a(&log, "A");
-  sh->addCallback(SIGUSR2, &a, true);
-  {
-    os::SignalHandler::Blocker blocker;
-    sh->block(blocker);
-    EXPECT_EQ(SIGUSR2, blocker.highest);
-    raise(SIGUSR2);
-    mgr.wait(0);
-    EXPECT_EQ("", log);
-
-    pid_t pid = fork();
-    if (pid == 0) {
-      os::resetSignals(blocker);
-      blocker.unblock();
-      _exit(actionOf(SIGUSR2) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  mgr.wait(-1);
-  EXPECT_EQ("ASIGUSR2 ", log);
-  sh->addCallback(SIGUSR2, &a, false);
 }
 
 TEST(SignalHandler, Names) {
