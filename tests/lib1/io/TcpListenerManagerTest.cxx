@@ -138,18 +138,30 @@ TEST(TcpListener, OutOfDescriptorsPausesThenAccepts) {
   io::TcpListener listener(io::IpInfo::parseNumeric("127.0.0.1", 0));
   CollectingAcceptor acceptor;
   listener.setAcceptor(&acceptor);
-  zortest::TestSocket client = zortest::TestSocket::connectLoopback(listener.localInfo().port());
+  // A first connection runs every path once while descriptors are plenty
+  // (the sanitizers need one for their first look at a type).
+  zortest::TestSocket first = zortest::TestSocket::connectLoopback(listener.localInfo().port());
+  for (int i = 0; i < 100 && acceptor.accepted.empty(); i++) mgr.wait(10);
+  ASSERT_EQ(1u, acceptor.accepted.size());
+  zortest::TestSocket second = zortest::TestSocket::connectLoopback(listener.localInfo().port());
+  try {
+    throw plat::SystemException("accept", EMFILE);
+  } catch (plat::SystemException& e) {
+    EXPECT_EQ(EMFILE, e.error);
+  }
 
   // Use up every descriptor the process may have.
   std::vector<int> filler;
   for (int fd; (fd = dup(0)) >= 0;) filler.push_back(fd);
   ASSERT_EQ(EMFILE, errno);
   for (int i = 0; i < 5; i++) mgr.wait(1);
-  EXPECT_TRUE(acceptor.accepted.empty());
-  EXPECT_FALSE(listener.isAccepting());
-
+  bool paused = !listener.isAccepting();
+  size_t acceptedMeanwhile = acceptor.accepted.size();
   for (int fd : filler) close(fd);
-  for (int i = 0; i < 100 && acceptor.accepted.empty(); i++) mgr.wait(10);
-  EXPECT_EQ(1u, acceptor.accepted.size());
+  EXPECT_TRUE(paused);
+  EXPECT_EQ(1u, acceptedMeanwhile);
+
+  for (int i = 0; i < 100 && acceptor.accepted.size() < 2; i++) mgr.wait(10);
+  EXPECT_EQ(2u, acceptor.accepted.size());
   EXPECT_TRUE(listener.isAccepting());
 }
