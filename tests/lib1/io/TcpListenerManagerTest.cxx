@@ -66,6 +66,10 @@ TEST(TcpListenerManager, ConfiguredAddresses) {
   std::vector<io::TcpListener*> one = listenersOf(manager);
   ASSERT_EQ(1u, one.size());
   EXPECT_EQ("127.0.0.1", hostOf(one[0]));
+  plat::StringList addresses;
+  manager.getListenAddresses(addresses);
+  ASSERT_EQ(1u, addresses.size());
+  EXPECT_STREQ("127.0.0.1", addresses[0].get());
   // The same value again leaves the listeners alone.
   manager.setPort(one[0]->localInfo().port());
   manager.setAddresses("127.0.0.1,,");
