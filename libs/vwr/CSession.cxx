@@ -282,10 +282,15 @@ namespace vwr {
     // Every format, big-endian ones included, takes these steps, so that
     // the render buffer never keeps a format the decoders no longer use.
     setCursor(c, nullptr);
+    // A software cursor's saved pixels are in the old format: put them
+    // back before the buffer changes and draw the cursor anew after.
+    bool drawn = cursorOverlay.isDrawn();
+    cursorOverlay.hide();
     damage.clear();
     if (renderBuffer == &framebuffer) framebuffer.setPF(pf);
     if (desktop) desktop->setPixelFormat(pf);
     checkRenderBuffer();
+    if (drawn) cursorOverlay.show();
     forEachModule(modules, [](CModule* m) { m->pixelFormatChanged(); });
   }
 

@@ -5,6 +5,7 @@
 #include "lib1/plat/LogWriter.h"
 #include "lib2/rfb/Cursor.h"
 #include "lib2/rfb/CursorWithAlpha.h"
+#include "lib2/rfb/CursorWithMask.h"
 #include "lib2/rfb/Region.h"
 #include "lib2/tx/TXUtil.h"
 #include "lib2/tx/WindowManager.h"
@@ -201,10 +202,6 @@ namespace vwr {
   }
 
   rfb::PixelFormat CDesktopX11::getNativePixelFormat() { return image.nativePF; }
-
-  void CDesktopX11::updateDone() {
-    if (session && session->conn) session->conn->updateDone();
-  }
 
   void CDesktopX11::drawDamage(const rfb::Region& damage) {
     bool scaled = isScaled();

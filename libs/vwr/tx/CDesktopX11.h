@@ -46,7 +46,6 @@ namespace vwr {
     void updateTitle() override;
     // Throws for a size no image can have; the window stays as it was.
     void resize(const rfb::Point& size) override;
-    void updateDone() override;
     rfb::PixelFormat getNativePixelFormat() override;
     void setPixelFormat(const rfb::PixelFormat& pf) override;
     void colourMapChanged(int first, int count) override;

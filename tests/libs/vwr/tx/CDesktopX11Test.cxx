@@ -1,0 +1,390 @@
+// gtest before Xlib, whose None macro breaks it.
+#include <gtest/gtest.h>
+
+#include "libs/vwr/tx/CDesktopX11.h"
+
+#include "lib1/plat/TimerManager.h"
+#include "lib2/rfb/CursorWithAlpha.h"
+#include "lib2/rfb/CursorWithMask.h"
+#include "lib2/tx/TXUtil.h"
+#include "libs/vwr/CSession.h"
+#include "tests/lib2/tx/ToolkitFixture.h"
+
+#include <X11/Xatom.h>
+
+#include <memory>
+#include <string>
+
+using txtest::converse;
+using txtest::inChild;
+using txtest::Peer;
+
+namespace {
+
+const uint32_t red = 0xff0000, green = 0x00ff00, blue = 0x0000ff, white = 0xffffff;
+
+// What the window shows at (x, y), as 0xRRGGBB on a 24-bit screen.
+uint32_t shown(Window w, int x, int y)
+{
+  XSync(toolkitDisplay, False);
+  XImage* im = XGetImage(toolkitDisplay, w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!im) return 0xdeadbeef;
+  uint32_t p = static_cast<uint32_t>(XGetPixel(im, 0, 0)) & 0xffffff;
+  XDestroyImage(im);
+  return p;
+}
+
+rfb::Rect placement(TXWindow& window)
+{
+  XSync(toolkitDisplay, False);
+  XWindowAttributes attrs;
+  XGetWindowAttributes(toolkitDisplay, window.xWindow, &attrs);
+  return rfb::Rect(attrs.x, attrs.y, attrs.x + attrs.width, attrs.y + attrs.height);
+}
+
+// The window's maximum size hint, (0, 0) without one.
+rfb::Point maxSize(TXWindow& window)
+{
+  XSync(toolkitDisplay, False);
+  XSizeHints hints{};
+  long supplied = 0;
+  XGetWMNormalHints(toolkitDisplay, window.xWindow, &hints, &supplied);
+  if (!(hints.flags & PMaxSize)) return rfb::Point();
+  return rfb::Point(hints.max_width, hints.max_height);
+}
+
+// The window with a counter on the calls the session makes.
+struct CountingDesktop : vwr::CDesktopX11 {
+  void drawDamage(const rfb::Region& damage) override {
+    draws++;
+    lastRects = damage.numRects();
+    vwr::CDesktopX11::drawDamage(damage);
+  }
+  void bell() override { bells++; }
+  bool setCursor() override { return canShowCursor && vwr::CDesktopX11::setCursor(); }
+  int draws = 0, lastRects = 0, bells = 0;
+  bool canShowCursor = true;
+};
+
+// A shown session window without a connection; the test plays the
+// decoders by writing into the render buffer.
+struct Rig {
+  explicit Rig(rfb::Point size) {
+    session.setDesktopSize(nullptr, size);
+    desktop.show();
+    txtest::pump();
+  }
+  void scale(const char* text) {
+    session.options.scaling.setParam(text, plat::PreferencePriority);
+    session.applyOptions();
+    txtest::pump();
+  }
+  // Fills r with the colour and reports it as a decoder would.
+  void paint(const rfb::Rect& r, uint32_t colour) {
+    session.renderBuffer->fillRect(r, colour);
+    session.rectDamaged(r);
+  }
+  void expireDamageTimer() {
+    ASSERT_TRUE(session.damageTimer.isRunning());
+    session.timerExpired(&session.damageTimer);
+  }
+  Window xw() { return desktop.window.xWindow; }
+
+  plat::TimerManager timers;
+  CountingDesktop desktop;
+  vwr::CSession session{nullptr, &desktop, nullptr};
+};
+
+const std::string& displayWithoutShm()
+{
+  static std::unique_ptr<zortest::Xvfb> xvfb;
+  if (!xvfb) {
+    zortest::Xvfb::Options options;
+    options.width = 1024;
+    options.height = 768;
+    options.mitShm = false;
+    xvfb = std::make_unique<zortest::Xvfb>(options);
+  }
+  return xvfb->display();
+}
+
+class CDesktopX11Shm : public ::testing::TestWithParam<bool> {
+protected:
+  void run(const std::function<void()>& body) {
+    inChild(GetParam() ? txtest::sharedDisplay() : displayWithoutShm(), body);
+  }
+};
+
+} // namespace
+
+TEST(CDesktopX11, LayoutCentresTheViewportInTheWorkArea)
+{
+  zortest::Xvfb::Options options;
+  options.width = 2200;
+  options.height = 1300;
+  zortest::Xvfb xvfb(options);
+  inChild(xvfb.display(), [] {
+    long area[4] = {0, 0, 1920, 1080};
+    XChangeProperty(toolkitDisplay, DefaultRootWindow(toolkitDisplay), atomNetWorkarea(),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+    Rig rig(rfb::Point(1920, 1080));
+    TXViewport& viewport = rig.desktop.viewport;
+    EXPECT_EQ(placement(viewport), rfb::Rect(3, 12, 3 + 1914, 12 + 1056));
+    EXPECT_EQ(maxSize(viewport), rfb::Point(1920, 1080));
+    EXPECT_EQ(placement(rig.desktop.window), rfb::Rect(0, 0, 1920, 1080));
+
+    rig.scale("Fit");
+    EXPECT_EQ(maxSize(viewport), rfb::Point());
+    // Fit shows the whole desktop in the viewport.
+    EXPECT_EQ(rig.desktop.window.width, viewport.width);
+    EXPECT_TRUE(rig.desktop.isScaled());
+
+    rig.scale("None");
+    EXPECT_EQ(maxSize(viewport), rfb::Point(1920, 1080));
+    rig.session.setFullScreen(true);
+    EXPECT_EQ(maxSize(viewport), rfb::Point());
+    EXPECT_TRUE(rig.desktop.fullScreen.fullScreen);
+
+    // Without the window manager's full-screen state, a dialog's request
+    // leaves full screen.
+    ASSERT_FALSE(rig.desktop.fullScreen.useWmState);
+    rig.session.options.relativePtr.setValue(true, plat::PreferencePriority);
+    rig.desktop.requestExitFullScreen();
+    EXPECT_FALSE(rig.session.options.fullScreen);
+    EXPECT_FALSE(rig.session.options.relativePtr);
+    EXPECT_FALSE(rig.desktop.fullScreen.fullScreen);
+  });
+}
+
+TEST_P(CDesktopX11Shm, DamageReachesTheWindowInOneDraw)
+{
+  run([] {
+    Rig rig(rfb::Point(400, 300));
+    ASSERT_FALSE(rig.desktop.isScaled());
+    rig.paint(rfb::Rect(10, 10, 50, 40), red);
+    rig.paint(rfb::Rect(100, 100, 150, 120), blue);
+    rig.expireDamageTimer();
+    EXPECT_EQ(rig.desktop.draws, 1);
+    EXPECT_EQ(rig.desktop.lastRects, 2);
+    EXPECT_FALSE(rig.session.damageTimer.isRunning());
+    EXPECT_EQ(shown(rig.xw(), 20, 20), red);
+    EXPECT_EQ(shown(rig.xw(), 149, 119), blue);
+
+    // A copy within the buffer, as CopyRect does.
+    rig.session.renderBuffer->copyRect(rfb::Rect(200, 10, 240, 40), rfb::Point(190, 0));
+    rig.session.rectDamaged(rfb::Rect(200, 10, 240, 40));
+    rig.session.flushDamage();
+    EXPECT_EQ(shown(rig.xw(), 239, 39), red);
+
+    // Damage left outside a desktop that shrank is dropped.
+    rig.session.rectDamaged(rfb::Rect(300, 250, 390, 290));
+    rig.session.setDesktopSize(nullptr, rfb::Point(200, 150));
+    rig.session.flushDamage();
+    EXPECT_EQ(rig.desktop.draws, 2);
+  });
+}
+
+TEST_P(CDesktopX11Shm, ScaledDrawingGoesThroughStrips)
+{
+  run([] {
+    Rig rig(rfb::Point(400, 400));
+    rig.scale("50%");
+    ASSERT_TRUE(rig.desktop.isScaled());
+    EXPECT_EQ(rig.desktop.image.height(), int(vwr::CDesktopX11::stripHeight));
+    EXPECT_EQ(rig.desktop.image.width(), 200);
+    EXPECT_EQ(placement(rig.desktop.window), rfb::Rect(0, 0, 200, 200));
+
+    rfb::FullFramePixelBuffer* pb = rig.session.renderBuffer;
+    ASSERT_EQ(pb, rig.desktop.framebuffer.get());
+    pb->fillRect(pb->getRect(), green);
+    rig.desktop.drawRect(rfb::Rect(0, 0, 200, 200));
+    pb->fillRect(pb->getRect(), red);
+    // 100 rows: a full strip and one of 36.
+    rig.desktop.drawRect(rfb::Rect(0, 0, 200, 100));
+    for (int y : {0, 63, 64, 99})
+      EXPECT_EQ(shown(rig.xw(), 150, y), red) << y;
+    EXPECT_EQ(shown(rig.xw(), 150, 100), green);
+
+    // Damage is scaled outward to every window pixel it touches.
+    rig.paint(rfb::Rect(2, 300, 6, 304), blue);
+    rig.session.flushDamage();
+    EXPECT_EQ(shown(rig.xw(), 1, 150), blue);
+    EXPECT_EQ(shown(rig.xw(), 2, 151), blue);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutShm, CDesktopX11Shm, ::testing::Values(true, false));
+
+TEST(CDesktopX11, DamageMapsOutwardToWindowPixels)
+{
+  struct Case { rfb::Rect in; rfb::Point src, dst; rfb::Rect out; };
+  const Case cases[] = {
+    {{1, 0, 3, 1}, {1000, 1000}, {500, 500}, {0, 0, 2, 1}},
+    {{0, 0, 1000, 1000}, {1000, 1000}, {500, 500}, {0, 0, 500, 500}},
+    {{5, 5, 6, 6}, {10, 10}, {30, 30}, {15, 15, 18, 18}},
+    {{4, 4, 4, 9}, {10, 10}, {5, 5}, {2, 2, 2, 2}},
+    // Largest sizes: the products need more than 32 bits.
+    {{32766, 0, 32767, 1}, {32767, 32767}, {32767, 32767}, {32766, 0, 32767, 1}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vwr::CDesktopX11::scaleRect(c.in, c.src, c.dst), c.out)
+      << c.in.tl.x << "," << c.in.tl.y;
+}
+
+TEST(CDesktopX11, TogglingScalingKeepsThePicture)
+{
+  inChild([] {
+    Rig rig(rfb::Point(300, 200));
+    rig.paint(rfb::Rect(0, 0, 150, 200), red);
+    rig.paint(rfb::Rect(150, 0, 300, 200), blue);
+    rig.session.flushDamage();
+
+    rig.scale("50%");
+    ASSERT_TRUE(rig.desktop.framebuffer);
+    EXPECT_EQ(rig.session.renderBuffer->getPixel(rfb::Point(10, 10)), red);
+    EXPECT_EQ(rig.session.renderBuffer->getPixel(rfb::Point(290, 190)), blue);
+    rig.desktop.drawRect(rfb::Rect(0, 0, 150, 100));
+    EXPECT_EQ(shown(rig.xw(), 10, 10), red);
+    EXPECT_EQ(shown(rig.xw(), 140, 90), blue);
+
+    rig.scale("None");
+    EXPECT_FALSE(rig.desktop.framebuffer);
+    EXPECT_EQ(rig.session.renderBuffer, &rig.desktop.image);
+    EXPECT_EQ(rig.desktop.image.getPixel(rfb::Point(290, 190)), blue);
+    rig.desktop.drawRect(rfb::Rect(0, 0, 300, 200));
+    EXPECT_EQ(shown(rig.xw(), 10, 10), red);
+    EXPECT_EQ(shown(rig.xw(), 290, 190), blue);
+  });
+}
+
+TEST(CDesktopX11, ColourMapChangesCoalesceIntoOneRedraw)
+{
+  inChild([] {
+    Rig rig(rfb::Point(100, 100));
+    rig.session.renderBuffer->fillRect(rfb::Rect(0, 0, 100, 100), white);
+    rig.desktop.colourMapChanged(0, 16);
+    ASSERT_TRUE(rig.desktop.colourMapTimer.isRunning());
+    EXPECT_EQ(rig.desktop.colourMapTimer.getInterval(), 100);
+    int64_t due = rig.desktop.colourMapTimer.due;
+    rig.desktop.colourMapChanged(16, 16);
+    rig.desktop.colourMapChanged(0, 1);
+    EXPECT_EQ(rig.desktop.colourMapTimer.due, due);
+
+    EXPECT_FALSE(rig.desktop.timerExpired(&rig.desktop.colourMapTimer));
+    EXPECT_EQ(shown(rig.xw(), 0, 0), white);
+    EXPECT_EQ(shown(rig.xw(), 99, 99), white);
+  });
+}
+
+TEST(CDesktopX11, TooLargeDesktopIsRefusedAndTheWindowKept)
+{
+  inChild([] {
+    Rig rig(rfb::Point(64, 48));
+    for (rfb::Point size : {rfb::Point(40000, 10), rfb::Point(10, 65535), rfb::Point(-1, 5)}) {
+      try {
+        rig.desktop.resize(size);
+        ADD_FAILURE() << size.x << "x" << size.y << " accepted";
+      } catch (plat::Exception& e) {
+        EXPECT_NE(std::string(e.str()).find("too large"), std::string::npos) << e.str();
+      }
+    }
+    EXPECT_EQ(rig.session.renderBuffer->getRect(), rfb::Rect(0, 0, 64, 48));
+
+    // Percent sizes that would overflow are clamped to what X can show.
+    rig.scale("100000%");
+    EXPECT_EQ(rig.desktop.scaledSize(), rfb::Point(32767, 32767));
+  });
+}
+
+TEST(CDesktopX11, ServerCursorBecomesAnXCursorElseAnOverlay)
+{
+  inChild([] {
+    Rig rig(rfb::Point(200, 200));
+    std::shared_ptr<rfb::Cursor> shape(rfb::dotCursor().clone());
+    rig.session.setCursor(nullptr, shape);
+    EXPECT_NE(rig.desktop.serverCursor.xCursor, 0u);
+    EXPECT_FALSE(rig.session.cursorOverlay.isDrawn());
+
+    // A window that cannot show the shape: the session draws it, and hides
+    // it before a rectangle over it is decoded.
+    rig.desktop.canShowCursor = false;
+    rig.session.setCursor(nullptr, shape);
+    rig.session.pointerEvent(rfb::Point(100, 100), 0, false);
+    ASSERT_TRUE(rig.session.cursorOverlay.isDrawn());
+    rig.session.getRenderingHandler(nullptr, rfb::Rect(0, 0, 50, 50));
+    EXPECT_TRUE(rig.session.cursorOverlay.isDrawn());
+    rig.session.getRenderingHandler(nullptr, rfb::Rect(90, 90, 110, 110));
+    EXPECT_FALSE(rig.session.cursorOverlay.isDrawn());
+    rig.session.endRect(nullptr, rfb::Rect(90, 90, 110, 110), 0);
+    EXPECT_TRUE(rig.session.cursorOverlay.isDrawn());
+
+    // Without local cursors the server's shapes are ignored.
+    rig.session.options.useLocalCursor.setValue(false, plat::PreferencePriority);
+    std::shared_ptr<rfb::Cursor> other(rfb::dotCursor().clone());
+    rig.session.setCursor(nullptr, other);
+    EXPECT_NE(rig.session.cursor, other);
+  });
+}
+
+TEST(CDesktopX11, TitleAndBell)
+{
+  inChild([] {
+    Rig rig(rfb::Point(100, 100));
+    rig.session.setDesktopName(nullptr, "remote desk");
+    char* name = nullptr;
+    XSync(toolkitDisplay, False);
+    ASSERT_TRUE(XFetchName(toolkitDisplay, rig.desktop.viewport.xWindow, &name));
+    EXPECT_STREQ(name, "remote desk");
+    XFree(name);
+
+    rig.session.options.acceptBell.setValue(false, plat::PreferencePriority);
+    rig.session.bell(nullptr);
+    EXPECT_EQ(rig.desktop.bells, 0);
+    rig.session.options.acceptBell.setValue(true, plat::PreferencePriority);
+    rig.session.bell(nullptr);
+    EXPECT_EQ(rig.desktop.bells, 1);
+  });
+}
+
+TEST(CDesktopX11, ServerCutTextIsPublishedWhileFocusedOrInGrace)
+{
+  inChild([] {
+    Rig rig(rfb::Point(100, 100));
+    converse(nullptr);
+    Peer peer;
+    Atom utf8 = peer.atom("UTF8_STRING");
+    Atom property = peer.atom("_ZOR_TEST");
+    auto read = [&](Atom selection, Atom target) {
+      XDeleteProperty(peer.display, peer.window, property);
+      XConvertSelection(peer.display, selection, target, property, peer.window, CurrentTime);
+      XSync(peer.display, False);
+      converse(nullptr);
+      XSelectionEvent notify;
+      if (!peer.selectionNotify(&notify) || notify.property == None) return std::string("<none>");
+      return peer.property(peer.window, property);
+    };
+
+    rig.session.focusChanged(true);
+    rig.session.serverCutText(nullptr, 9, "caf\xC3\xA9 ok!");
+    EXPECT_EQ(read(atomClipboard(), utf8), "caf\xC3\xA9 ok!");
+    EXPECT_EQ(read(XA_PRIMARY, XA_STRING), "caf\xE9 ok!");
+
+    // Within the grace period after the focus went, text still arrives.
+    rig.session.focusChanged(false);
+    ASSERT_TRUE(rig.session.clipboardGraceTimer.isRunning());
+    EXPECT_EQ(rig.session.clipboardGraceTimer.getInterval(), 1000);
+    rig.session.serverCutText(nullptr, 5, "later");
+    EXPECT_EQ(read(atomClipboard(), utf8), "later");
+
+    // The grace period over (its expiry does nothing), text is dropped.
+    rig.session.clipboardGraceTimer.stop();
+    EXPECT_FALSE(rig.session.timerExpired(&rig.session.clipboardGraceTimer));
+    rig.session.serverCutText(nullptr, 4, "gone");
+    EXPECT_EQ(read(atomClipboard(), utf8), "later");
+
+    rig.session.options.serverCutText.setValue(false, plat::PreferencePriority);
+    rig.session.focusChanged(true);
+    rig.session.serverCutText(nullptr, 3, "off");
+    EXPECT_EQ(read(atomClipboard(), utf8), "later");
+  });
+}
