@@ -3,6 +3,7 @@
 #include "lib1/loc/Localize.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/rdr/Exception.h"
+#include "libs/rfb/AutoSelector.h"
 #include "libs/rfb/CMsgWriter.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CDesktop.h"
@@ -21,8 +22,9 @@ namespace vwr {
 
   CConn::CConn(CSession* session)
     : rfb::CConnection(session), session(session), options(&session->options),
-      initialised(false), updateArrived(false), lastUseLocalCursor(false) {
-    useCopyRect = true;
+      autoSelector(new rfb::AutoSelector(this)), initialised(false), updateArrived(false),
+      lastUseLocalCursor(false) {
+    if (session->desktop) autoSelector->setNativePF(session->desktop->getNativePixelFormat());
   }
 
   CConn::~CConn() {
@@ -53,8 +55,10 @@ namespace vwr {
 
   void CConn::ioReadable(io::Io*) {
     try {
+      autoSelector->estimator().readEnd();
       while (processMsg()) {
       }
+      autoSelector->estimator().readStart();
     } catch (rdr::EndOfStream& e) {
       const char* text = LOC_TRANSLATE("vwr_conn_close_unexpected");
       // A 3.x server ends a finished session this way.
@@ -110,8 +114,7 @@ namespace vwr {
   void CConn::updateDone() {
     if (state() != stateNormal || !updateArrived) return;
     updateArrived = false;
-    rfb::CMsgWriter* w = static_cast<rfb::CMsgWriter*>(writer());
-    w->writeFramebufferUpdateRequest(rfb::Rect(0, 0, width(), height()), true, false);
+    autoSelector->requestNextUpdate();
   }
 
   void CConn::requestRefresh() {
@@ -125,24 +128,8 @@ namespace vwr {
     bool cursorChanged = static_cast<bool>(options->useLocalCursor) != lastUseLocalCursor;
     lastUseLocalCursor = options->useLocalCursor;
     useCursor = lastUseLocalCursor;
-    if (cursorChanged && state() == stateNormal) sendEncodings();
-  }
-
-  void CConn::sendPixelFormat() {
-    rfb::PixelFormat pf =
-      session->desktop ? session->desktop->getNativePixelFormat() : rfb::PixelFormat::rgb888();
-    setPixelFormat(pf);
-    static_cast<rfb::CMsgWriter*>(writer())->writeSetPixelFormat(pf);
-  }
-
-  void CConn::sendEncodings() {
-    static_cast<rfb::CMsgWriter*>(writer())->setPreferredEncoding(options->getPreferredEncoding());
-  }
-
-  void CConn::requestInitialUpdate() {
-    sendEncodings();
-    rfb::CMsgWriter* w = static_cast<rfb::CMsgWriter*>(writer());
-    w->writeFramebufferUpdateRequest(rfb::Rect(0, 0, width(), height()), false, false);
+    autoSelector->setOptions(options->autoSelect, options->fullColor, options->colorLevel,
+                             options->getPreferredEncoding(), cursorChanged);
   }
 
 }

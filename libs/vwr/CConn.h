@@ -5,6 +5,10 @@
 #include "libs/rfb/CConnection.h"
 #include "libs/rfb/InputFilter.h"
 
+#include <memory>
+
+namespace rfb { class AutoSelector; }
+
 namespace vwr {
 
   class CConnOptions;
@@ -37,18 +41,13 @@ namespace vwr {
     void updateDone();
     void requestRefresh();
     void refreshOptions();
-    // After ServerInit: the display's pixel format, then the encodings and
-    // the first full update request.
-    void sendPixelFormat();
-    void requestInitialUpdate();
-
     CSession* session;
     CConnOptions* options;
+    std::unique_ptr<rfb::AutoSelector> autoSelector;
     bool initialised;
     bool updateArrived;
 
   private:
-    void sendEncodings();
     bool lastUseLocalCursor;
   };
 

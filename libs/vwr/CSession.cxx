@@ -7,6 +7,7 @@
 #include "lib1/plat/LogWriter.h"
 #include "lib2/rfb/Cursor.h"
 #include "lib2/rfb/CursorWithMask.h"
+#include "libs/rfb/AutoSelector.h"
 #include "libs/rfb/CipherSuites.h"
 #include "libs/rfb/IdList.h"
 #include "libs/rfb/SecTypes.h"
@@ -255,17 +256,21 @@ namespace vwr {
     if (options.serverCutText && desktop) desktop->serverCutText(length, text);
   }
 
+  void CSession::sync(rfb::Connection*, uint32_t id, bool reply) {
+    if (conn) conn->autoSelector->handleSync(id, reply);
+  }
+
   bool CSession::getShared(rfb::Connection*) { return options.shared; }
 
   void CSession::serverInit(rfb::Connection*) {
     if (!conn) return;
-    conn->sendPixelFormat();
+    conn->autoSelector->serverInit();
     conn->initialised = true;
     if (desktop) desktop->show();
     forEachModule(modules, [](CModule* m) { m->initDone(); });
     if (callback) callback->sessionConnected(this);
     vlog.info("requesting initial update");
-    if (conn) conn->requestInitialUpdate();
+    if (conn) conn->autoSelector->requestInitialUpdate();
   }
 
   void CSession::setDesktopSize(rfb::Connection*, const rfb::Point& size) {

@@ -94,6 +94,7 @@ namespace vwr {
     // rfb::ConnCallback
     void versionChosen(rfb::Connection*) override;
     void authSuccess(rfb::Connection*) override;
+    void sync(rfb::Connection*, uint32_t id, bool reply) override;
     void serverCutText(rfb::Connection*, int length, const char* text) override;
     rfb::ConnClose makeConnClose(const plat::Exception& e) override;
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -102,9 +103,10 @@ TEST_F(LiveSession, ReachesServerInitAndRequestsTheFirstUpdate) {
   std::vector<ClientMessage::Kind> kinds;
   for (const ClientMessage& m : all)
     if (m.type >= 0) kinds.push_back(m.kind);
+  // The selector's order of the first two; the request comes last.
   ASSERT_EQ(3u, kinds.size());
-  EXPECT_EQ(ClientMessage::Kind::SetPixelFormat, kinds[0]);
-  EXPECT_EQ(ClientMessage::Kind::SetEncodings, kinds[1]);
+  EXPECT_EQ(1, std::count(kinds.begin(), kinds.end(), ClientMessage::Kind::SetPixelFormat));
+  EXPECT_EQ(1, std::count(kinds.begin(), kinds.end(), ClientMessage::Kind::SetEncodings));
   EXPECT_EQ(ClientMessage::Kind::FramebufferUpdateRequest, kinds[2]);
   auto request = server.waitFor(is(ClientMessage::Kind::FramebufferUpdateRequest));
   EXPECT_FALSE(request->incremental);
