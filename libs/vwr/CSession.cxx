@@ -233,6 +233,10 @@ namespace vwr {
     return connector ? connector->connectionType(translated) : nullptr;
   }
 
+  rfb::AutoSelector* CSession::getAutoSelector() {
+    return conn ? conn->autoSelector.get() : nullptr;
+  }
+
   bool CSession::isNameClaimed(const char* name) {
     std::vector<CModule*> copy = modules;
     for (CModule* m : copy)

@@ -30,6 +30,8 @@
 
 class TXWindow;
 
+namespace rfb { class AutoSelector; }
+
 namespace vwr {
 
   class CConn;
@@ -74,6 +76,8 @@ namespace vwr {
     TXWindow* getDialogParent();
     bool isConnected() const;
     const char* getConnectionType(bool translated);
+    // The connection's automatic format and encoding selector, or null.
+    rfb::AutoSelector* getAutoSelector();
     bool isNameClaimed(const char* name);
 
     // Closing: every module's mayClose, newest first; reset forgets which

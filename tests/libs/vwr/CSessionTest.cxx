@@ -199,6 +199,7 @@ TEST_F(SessionStart, WithoutAServerNameTheWindowIsShownAndNothingConnects) {
                                       "dialog shown"}),
             journal.lines);
   EXPECT_EQ(session.conn.get(), session.filterTail->next);
+  EXPECT_NE(nullptr, session.getAutoSelector());
   session.newConnDlg = &session.defaultNewConnDlg;
 }
 
