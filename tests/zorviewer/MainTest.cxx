@@ -1,48 +1,220 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include "tests/support/ScratchDir.h"
+#include "tests/support/Xvfb.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <map>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
   struct Outcome {
-    int status;
-    std::string output;
+    int status = -1;
+    std::string out;
+    std::string err;
   };
 
-  // Runs the program with arguments; redirect picks the stream captured.
-  Outcome run(const std::string& args, const char* redirect) {
-    std::string command = std::string(ZOR_BINARY_DIR "/zorviewer/zorviewer ") + args + " " + redirect;
-    Outcome r{-1, ""};
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
+  std::string readAll(int fd) {
+    std::string text;
     char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) r.output.append(buf, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof(buf))) > 0) text.append(buf, n);
+    return text;
+  }
+
+  const uid_t nobody = 65534;
+
+  void chownTree(const std::string& root) {
+    nftw(root.c_str(),
+         [](const char* path, const struct stat*, int, struct FTW*) {
+           return lchown(path, nobody, nobody) == 0 ? 0 : 1;
+         },
+         16, FTW_PHYS);
+  }
+
+  // The program with a scratch HOME and the given environment changes (an
+  // empty value unsets); standard output goes to a file, standard error
+  // through a pipe so that a test can wait for a line.
+  class Viewer {
+  public:
+    // files: written below HOME before the start.
+    Viewer(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
+           const std::map<std::string, std::string>& files = {})
+      : outFile(home.at("stdout")) {
+      for (const auto& f : files) {
+        for (size_t slash = f.first.find('/'); slash != std::string::npos;
+             slash = f.first.find('/', slash + 1))
+          mkdir(home.at(f.first.substr(0, slash)).c_str(), 0700);
+        home.write(f.first, f.second);
+      }
+      env.emplace("HOME", home.path());
+      env.emplace("DISPLAY", "");
+      // Run as root the program takes HOME from the account; an account
+      // without privileges keeps the scratch HOME and cannot reach the
+      // system's log or configuration.
+      bool dropRoot = geteuid() == 0;
+      if (dropRoot) chownTree(home.path());
+      int errPipe[2];
+      if (pipe(errPipe) != 0) throw std::runtime_error("pipe");
+      fflush(stdout);
+      fflush(stderr);
+      pid = fork();
+      if (pid == 0) {
+        for (const auto& e : env) {
+          if (e.second.empty()) unsetenv(e.first.c_str());
+          else setenv(e.first.c_str(), e.second.c_str(), 1);
+        }
+        if (dropRoot && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+          _exit(126);
+        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(errPipe[1], 2);
+        close(errPipe[0]);
+        std::vector<char*> argv;
+        std::string program = ZOR_BINARY_DIR "/zorviewer/zorviewer";
+        argv.push_back(&program[0]);
+        std::vector<std::string> copy = args;
+        for (std::string& a : copy) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      close(errPipe[1]);
+      errFd = errPipe[0];
+    }
+    ~Viewer() {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+      if (errFd >= 0) close(errFd);
+    }
+
+    // Reads standard error until it holds text; false at its end.
+    bool waitForError(const std::string& text) {
+      char buf[4096];
+      while (err.find(text) == std::string::npos) {
+        ssize_t n = read(errFd, buf, sizeof(buf));
+        if (n <= 0) return false;
+        err.append(buf, n);
+      }
+      return true;
+    }
+
+    Outcome finish() {
+      Outcome r;
+      r.err = err + readAll(errFd);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      pid = -1;
+      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      r.out = zortest::ScratchDir::read(outFile);
+      return r;
+    }
+
+    zortest::ScratchDir home{"zorMain"};
+    std::string outFile;
+    std::string err;
+    pid_t pid = -1;
+    int errFd = -1;
+  };
+
+  Outcome run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+    return Viewer(args, std::move(env)).finish();
+  }
+
+  bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
   }
 
 }
 
-TEST(Main, HelpPrintsUsageAndSucceeds) {
-  Outcome r = run("-help", "2>/dev/null");
+TEST(Main, HelpWorksWithoutADisplay) {
+  for (const char* word : {"-help", "--HELP", "-h", "/?"}) {
+    Outcome r = run({word});
+    EXPECT_EQ(0, r.status) << word;
+    EXPECT_TRUE(contains(r.out, "Usage: zorviewer [OPTION...]\n"
+                                "       zorviewer [OPTION...] COMMAND\n\nCommands:\n"
+                                "  HOST[:DISPLAY]          Connect to DISPLAY on HOST.\n"
+                                "  -h[elp] [all]           Provide [advanced] usage information.\n"
+                                "\nOptions are parameters, and also the following:\n"))
+      << r.out;
+    EXPECT_TRUE(contains(r.out, "Parameters can be turned on with -<param>"));
+    EXPECT_TRUE(contains(r.out, "Global parameters:"));
+    EXPECT_FALSE(contains(r.out, "ConnectInParallel"));
+    EXPECT_FALSE(contains(r.out, "\n  display "));
+  }
+}
+
+TEST(Main, HelpAllListsHiddenParametersButNoUnderscoreNames) {
+  Outcome r = run({"-h", "ALL"});
   EXPECT_EQ(0, r.status);
-  EXPECT_NE(std::string::npos, r.output.find("Parameters can be turned on with -<param>"));
-  EXPECT_NE(std::string::npos, r.output.find("Global parameters:"));
+  EXPECT_TRUE(contains(r.out, "\n  ConnectInParallel - Behavior when multiple servers"));
+  EXPECT_TRUE(contains(r.out, "\n  display        - The X display"));
+  EXPECT_FALSE(contains(r.out, "\n  _"));
+}
+
+TEST(Main, ColorCubeSizeStartsAtSixAndTheCommandLineWins) {
+  EXPECT_TRUE(contains(run({"-help", "all"}).out, "displays (2 to 6) (default=6)"));
+  EXPECT_TRUE(contains(run({"ColorCubeSize=3", "-help", "all"}).out, "(default=3)"));
 }
 
 TEST(Main, HelpXmlPrintsTheParameterSetAndFails) {
-  Outcome r = run("-help xml", "2>/dev/null");
+  Outcome r = run({"-help", "xml"});
   EXPECT_EQ(1, r.status);
-  EXPECT_NE(std::string::npos, r.output.find("<?xml"));
-  EXPECT_EQ(std::string::npos, r.output.find("_BadUtf8Assert"));
+  EXPECT_TRUE(contains(r.out, "<?xml"));
+  EXPECT_FALSE(contains(r.out, "_BadUtf8Assert"));
 }
 
-TEST(Main, UnknownArgumentFails) {
-  Outcome r = run("-nosuch", "2>&1 >/dev/null");
+TEST(Main, UnknownArgumentFailsWithoutABox) {
+  Outcome r = run({"-bogus"});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ("Bad argument '-nosuch'.  Run with -help for usage.\n", r.output);
+  EXPECT_EQ("Bad argument '-bogus'.  Run with -help for usage.\n", r.err);
+  // An old name whose value is refused counts as not taken.
+  r = run({"-8bit=maybe"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("Bad argument '-8bit=maybe'.  Run with -help for usage.\n", r.err);
+}
+
+// The display that fails to open names where DISPLAY pointed.
+TEST(Main, DisplayComesFromTheEnvironmentTheCommandLineOrAFile) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+    std::string expected;
+  } cases[] = {
+    {{"host"}, "", "\":4711\""},
+    {{"display=:4712", "host"}, "", "\":4712\""},
+    {{"-display", ":4713", "host"}, "display=:4719\n", "\":4713\""},
+    {{"host"}, "display=:4714\n", "\":4714\""},
+    {{"display=", "host"}, "", "\":4711\""},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> files;
+    if (!c.file.empty()) files[".zor/config.d/zorviewer"] = c.file;
+    Outcome r = Viewer(c.args, {{"DISPLAY", ":4711"}}, files).finish();
+    EXPECT_EQ(1, r.status) << c.expected;
+    EXPECT_TRUE(contains(r.err, "main: unable to open display " + c.expected)) << r.err;
+  }
+}
+
+TEST(Main, TerminationSignalEndsTheLoopWithStatusOne) {
+  zortest::Xvfb xvfb;
+  // Without a host the session waits for the user; logging every value
+  // shows it has started, after the signals were routed.
+  Viewer viewer({"Log=main:stderr:30,Configuration:stderr:100"}, {{"DISPLAY", xvfb.display()}});
+  ASSERT_TRUE(viewer.waitForError("(Default)")) << viewer.err;
+  kill(viewer.pid, SIGTERM);
+  Outcome r = viewer.finish();
+  EXPECT_EQ(1, r.status);
+  EXPECT_TRUE(contains(r.err, "main: got signal SIGTERM")) << r.err;
 }

@@ -1,0 +1,261 @@
+#include "libs/gaxVwr/CSessionMgr.h"
+
+#include "lib1/io/Io.h"
+#include "lib1/loc/Format.h"
+#include "lib1/loc/Localize.h"
+#include "lib1/loc/unix/LocaleSetter.h"
+#include "lib1/os/AppInfo.h"
+#include "lib1/plat/Configuration.h"
+#include "lib1/plat/DString.h"
+#include "lib1/plat/Exception.h"
+#include "lib1/plat/LogWriter.h"
+#include "lib1/plat/Messages.h"
+#include "lib1/plat/Utf8.h"
+#include "lib2/plat/XmlConfig.h"
+#include "lib2/qnutil/ProductInfo.h"
+#include "libs/gaxVwr/Messages.h"
+#include "libs/vwr/CConnOptions.h"
+#include "libs/vwr/CFeature.h"
+#include "libs/vwr/CSession.h"
+#include "libs/vwr/tx/CDesktopX11.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace gaxVwr {
+
+  namespace {
+
+    plat::LogWriter vlog("CSessionMgr");
+
+    const bool translationsRegistered =
+      (plat::registerTranslations(), registerTranslations(), true);
+
+    // Test automation lets a local program drive every dialog, so only the
+    // user's own command line and configuration files may switch it on,
+    // never a connection file that arrived from elsewhere.
+    const char* const commandLineOnly[] = {"_EnableTest"};
+
+    class CommandLineOnlyGuard {
+    public:
+      CommandLineOnlyGuard() {
+        for (const char* name : commandLineOnly)
+          if (plat::ConfigParameter* p = plat::Configuration::global()->find(name))
+            saved.push_back({p, p->getValues()});
+      }
+      // Puts back every value a connection file changed.
+      void restore() {
+        for (auto& entry : saved) {
+          plat::PriorityValues now = entry.first->getValues();
+          if (now == entry.second) continue;
+          vlog.error("%s cannot be set from a connection file", entry.first->getName());
+          for (const auto& v : now)
+            if (!entry.second.count(v.first)) entry.first->unset(v.first);
+          for (const auto& v : entry.second) entry.first->setParam(v.second.get(), v.first);
+        }
+      }
+    private:
+      std::vector<std::pair<plat::ConfigParameter*, plat::PriorityValues>> saved;
+    };
+
+    void printWrapped(const char* text, int width, int indent) {
+      plat::DString line;
+      line.append(text);
+      line.wrap(width, indent);
+      printf("%s\n", line.str());
+    }
+
+  }
+
+  plat::StringList optionWords;
+  std::unique_ptr<io::Io> listenerChildIo;
+
+  plat::BoolParameter connectInParallel(
+    "ConnectInParallel",
+    "Behavior when multiple servers are specified on the command line.  If true then "
+    "connect to all servers in parallel.  If false then try connecting to each of the given "
+    "servers in turn, stopping when one of the connections succeeds.",
+    false, true);
+
+  struct CSessionMgr::Record {
+    ~Record() {
+      session.reset();
+      desktop.reset();
+    }
+    std::unique_ptr<vwr::CDesktop> desktop;
+    std::unique_ptr<vwr::CSession> session;
+  };
+
+  CSessionMgr::CSessionMgr(vwr::CConnOptions* options_, Callback* callback_)
+    : options(options_), callback(callback_), nextHost(0), startedFromWindow(false) {}
+
+  CSessionMgr::~CSessionMgr() {
+    hosts.clear();
+    // Sessions go without asking their modules or telling the features.
+    records.clear();
+  }
+
+  vwr::CDesktop* CSessionMgr::createDesktop() { return new vwr::CDesktopX11(); }
+
+  void CSessionMgr::processArgs(const char* const* args) {
+    bool readingOptions = true;
+    for (const char* const* cursor = args; *cursor; cursor++) {
+      if (readingOptions && strcmp(*cursor, "--") == 0) {
+        readingOptions = false;
+        continue;
+      }
+      if (readingOptions && processArg(cursor)) {
+        for (feature::Feature* f : getFeatures())
+          static_cast<vwr::CFeature*>(f)->argHandled(cursor);
+        continue;
+      }
+      hosts.emplace_back(*cursor);
+    }
+  }
+
+  bool CSessionMgr::processArg(const char* const*& cursor) {
+    {
+      CommandLineOnlyGuard guard;
+      for (feature::Feature* f : getFeatures()) {
+        if (static_cast<vwr::CFeature*>(f)->handleArg(cursor)) {
+          guard.restore();
+          return true;
+        }
+      }
+    }
+
+    if (plat::Configuration::isHelpArg(*cursor)) {
+      const char* next = cursor[1];
+      if (next && strcasecmp(next, "xml") == 0) {
+        plat::String xml = plat::XmlConfig::write(options, false);
+        fputs(xml.get(), stdout);
+        fflush(stdout);
+        exit(1);
+      }
+      usage(next && strcasecmp(next, "all") == 0);
+    }
+
+    const char* const* first = cursor;
+    if (options->processArg(cursor)) {
+      for (const char* const* w = first; w <= cursor; w++) optionWords.emplace_back(*w);
+      return true;
+    }
+
+    if ((*cursor)[0] == '-') throw plat::Configuration::badArgument(*cursor, true);
+    return false;
+  }
+
+  void CSessionMgr::usage(bool all) {
+    const char* banner = qnutil::ProductInfo::bannerText.get();
+    if (banner && *banner) printWrapped(banner, 79, 0);
+    printf("\n");
+
+    const char* label = PLAT_TEXT("plat_usage_label");
+    int labelWidth;
+    {
+      loc::LocaleSetter setter(nullptr);
+      labelWidth = plat::utf8DisplayWidth(label);
+    }
+    printf("%s %s [OPTION...]\n", label, os::AppInfo::app());
+    printf("%*s%s [OPTION...] COMMAND\n\n", labelWidth + 1, "", os::AppInfo::app());
+
+    printf("%s\n", LOC_TRANSLATE("gaxVwr_usage_commands_list"));
+    plat::DString host(plat::DString::Fmt(), "  HOST[:DISPLAY]          %s",
+                       LOC_TRANSLATE("gaxVwr_usage_host"));
+    printWrapped(host.str(), 79, 26);
+    plat::DString help(plat::DString::Fmt(), "  -h[elp] [all]           %s",
+                       PLAT_TEXT("plat_usage_help"));
+    printWrapped(help.str(), 80, 26);
+    fflush(stdout);
+    for (feature::Feature* f : getFeatures())
+      static_cast<vwr::CFeature*>(f)->printCommandUsage(std::cout, all);
+    std::cout.flush();
+
+    printf("\n%s\n", PLAT_TEXT("plat_configuration_option_usage_with_extra"));
+    fflush(stdout);
+    for (feature::Feature* f : getFeatures())
+      static_cast<vwr::CFeature*>(f)->printOptionUsage(std::cout, all);
+    std::cout.flush();
+    printf("\n");
+
+    options->printUsage(all, true);
+    fflush(stdout);
+    exit(0);
+  }
+
+  void CSessionMgr::takeNextHost() {
+    const char* host = hosts[nextHost++].get();
+    if (!options->host.get() || strcmp(options->host.get(), host) != 0)
+      options->host = plat::String(host);
+  }
+
+  void CSessionMgr::start() {
+    nextHost = 0;
+    if (hosts.empty()) {
+      newSession();
+    } else if (connectInParallel) {
+      while (nextHost < hosts.size()) {
+        takeNextHost();
+        newSession();
+      }
+    } else {
+      takeNextHost();
+      newSession();
+    }
+  }
+
+  void CSessionMgr::newSession() {
+    options->logValues();
+
+    std::shared_ptr<Record> record(new Record());
+    record->desktop.reset(createDesktop());
+    record->session.reset(new vwr::CSession(this, record->desktop.get(), options));
+    vwr::CSession* session = record->session.get();
+
+    plat::DString title;
+    loc::format(title, LOC_TRANSLATE_RAW("gaxVwr_window_title"), {"%.240S"});
+    session->titleFormat = plat::String(title.str());
+
+    addSession(session, true);
+    records.push_back(record);
+    startedFromWindow = !options->host.get() && !listenerChildIo;
+    session->start(listenerChildIo.release(), true);
+  }
+
+  void CSessionMgr::sessionClosing(vwr::CSession*) { startedFromWindow = false; }
+
+  void CSessionMgr::closeRequested(vwr::CSession* session) {
+    if (session->isConnected() || !startedFromWindow)
+      session->close(true);
+    else
+      session->start(nullptr, true);
+  }
+
+  void CSessionMgr::sessionEnded(vwr::CSession* session) {
+    bool connected = session->connectedOnce;
+    addSession(session, false);
+    // The record may be the session's last owner; keep it until the list
+    // no longer refers to it.
+    std::shared_ptr<Record> ended;
+    auto it = std::find_if(records.begin(), records.end(),
+                           [session](const std::shared_ptr<Record>& r) {
+                             return r->session.get() == session;
+                           });
+    if (it != records.end()) {
+      ended = *it;
+      records.erase(it);
+    }
+    ended.reset();
+
+    if (nextHost < hosts.size() && !connected) {
+      takeNextHost();
+      newSession();
+    } else if (records.empty() && callback) {
+      callback->allSessionsEnded();
+    }
+  }
+
+}

@@ -1,0 +1,24 @@
+#include "libs/gaxVwr/CSessionMgrDesktop.h"
+
+#include "libs/gaxVwr/CFeatureMiscAliases.h"
+#include "libs/gaxVwr/Messages.h"
+#include "libs/vwr/CConnOptions.h"
+
+namespace gaxVwr {
+
+  namespace {
+    const bool translationsRegistered = (registerTranslations(), true);
+  }
+
+  CSessionMgrDesktop::CSessionMgrDesktop(vwr::CConnOptions* options, Callback* callback)
+    : CSessionMgr(options, callback) {
+    // Features are owned by the manager from their construction on, so one
+    // that throws leaves the earlier ones to the manager's destructor.
+    new CFeatureMiscAliases(this);
+    enableAll(true);
+    registerParameters(*options);
+  }
+
+  CSessionMgrDesktop::~CSessionMgrDesktop() {}
+
+}

@@ -1,0 +1,110 @@
+#include "libs/gaxVwr/ViewerApp.h"
+
+#include "lib1/loc/Format.h"
+#include "lib1/os/AppLoop.h"
+#include "lib1/os/ProcessTitle.h"
+#include "lib1/os/SystemInfo.h"
+#include "lib1/plat/Configuration.h"
+#include "lib1/plat/DString.h"
+#include "lib1/plat/Exception.h"
+#include "lib1/plat/LogWriter.h"
+#include "lib1/plat/Logger_file.h"
+#include "lib2/ui/unix/AppLoop.h"
+#include "libs/gaxVwr/Messages.h"
+#include "libs/product/Application.h"
+#include "libs/vwr/Messages.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace gaxVwr {
+
+  namespace {
+
+    plat::LogWriter vlog("main");
+
+    const bool translationsRegistered =
+      (vwr::registerTranslations(), registerTranslations(), true);
+
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+    // Registered for the loop's lifetime only: the handler object ends
+    // with it.
+    class SignalRoute {
+    public:
+      explicit SignalRoute(SigHandler* handler) : handler(handler) {
+        for (int s : signals) os::SignalHandler::instance()->addCallback(s, handler, true);
+      }
+      ~SignalRoute() {
+        for (int s : signals) os::SignalHandler::instance()->addCallback(s, handler, false);
+      }
+      SignalRoute(const SignalRoute&) = delete;
+      SignalRoute& operator=(const SignalRoute&) = delete;
+    private:
+      SigHandler* handler;
+    };
+
+  }
+
+  plat::StringParameter displayName("display", plat::TextKey("gaxVwr_param_displayname"), "",
+                                    true);
+
+  ViewerApp::ViewerApp()
+    : options(plat::Configuration::global()), sessionMgr(&options, this) {}
+
+  void ViewerApp::allSessionsEnded() { os::AppLoop::exit(0); }
+
+  void SigHandler::handleSignal(int signal) {
+    const char* name = os::signalName(signal);
+    vlog.info("got signal %s", name ? name : "?");
+    os::AppLoop::exit(1);
+  }
+
+  void initDialogToolkit(const char*) {
+    // The dialog back-ends and the default window icon join here once the
+    // dialog framework and the embedded images exist.
+  }
+
+  int viewerMain(int argc, char** argv) {
+    (void)argc;
+    os::initProcessTitle(argv);
+    bool errorsToLog = false;
+    try {
+      product::initApplication(argv[0], "zorviewer", "vwr_viewer_app_name_r", nullptr, false,
+                               false);
+      plat::Configuration::global()->get("ColorCubeSize")->setParam("6", plat::DefaultPriority);
+
+      ViewerApp app;
+      product::loadConfiguration(&app.options);
+      app.sessionMgr.processArgs(argv + 1);
+
+      plat::String display = displayName.getValueStr();
+      if (display.get() && *display.get()) os::setEnv("DISPLAY", display.get());
+
+      plat::Logger_file::enableFileLog(true);
+      errorsToLog = true;
+
+      ui::AppLoop loop;
+      SigHandler sigHandler;
+      SignalRoute route(&sigHandler);
+      initDialogToolkit("zorviewer");
+      app.sessionMgr.start();
+      return loop.run();
+    } catch (plat::Exception& e) {
+      if (!errorsToLog) {
+        plat::DString text;
+        text.append(e.str());
+        loc::wrapInCLocale(text, 80, 0);
+        fprintf(stderr, "%s\n", text.str());
+      } else {
+        vlog.error("%s", e.str());
+      }
+      // The error box joins here with the toolkit's message boxes; a bad
+      // command-line argument never gets one.
+      return 1;
+    }
+  }
+
+}
