@@ -1,0 +1,82 @@
+#ifndef LIBS_CMISC_CMODULETCPCONNECT_H
+#define LIBS_CMISC_CMODULETCPCONNECT_H
+
+#include "lib1/io/ProxyPasswdPrompt.h"
+#include "lib1/plat/String.h"
+#include "libs/vwr/CFeature.h"
+#include "libs/vwr/CModule.h"
+#include "libs/vwr/ServerListEntry.h"
+
+#include <string>
+
+namespace plat {
+  class EnumParameter;
+  class StringParameter;
+}
+
+namespace cmisc {
+
+  // The default way to a server: direct TCP, or through an HTTP CONNECT or
+  // SOCKS5 proxy chosen by ProxyServer and ProxyType.
+  class CFeatureTcpConnect : public vwr::CFeature {
+  public:
+    explicit CFeatureTcpConnect(vwr::CFeatureMgr* manager);
+    void registerParameters(vwr::CConnOptions& options) override;
+    void createModule(vwr::CSession* session) override;
+  };
+
+  // A list entry for a TCP server name, shown as typed.
+  class TcpConnectEntry : public vwr::ServerListEntry {
+  public:
+    explicit TcpConnectEntry(const char* name) : text(name ? name : "") {}
+    virtual const char* serverName() { return text.c_str(); }
+    virtual const char* displayName() { return text.c_str(); }
+    virtual const char* iconName() { return "tcpConnect"; }
+    virtual const char* tooltip();
+
+  protected:
+    std::string text;
+  };
+
+  // The entry for what the user types: 'Connect to "%S"'.
+  class TcpConnectOverrideEntry : public TcpConnectEntry {
+  public:
+    explicit TcpConnectOverrideEntry(const char* name);
+    const char* serverName() override { return typed.c_str(); }
+    const char* displayName() override { return typed.c_str(); }
+
+  private:
+    std::string typed;
+  };
+
+  class CModuleTcpConnect : public vwr::CModule, public io::ProxyPasswdPrompt {
+  public:
+    explicit CModuleTcpConnect(vwr::CSession* session);
+    ~CModuleTcpConnect() override;
+
+    // Whether name is a TCP address; throws io::EndpointInvalid when it
+    // breaks the endpoint rule.
+    static bool checkServerName(const char* name, plat::String& host, int& port);
+
+    void connectionChanged(vwr::CConn* conn, bool created) override;
+    // Replaces the text of connection, lookup and proxy failures; never
+    // claims the reason for itself.
+    bool translateError(const plat::Exception& e, rfb::ConnClose& out) override;
+    vwr::ServerListEntry* serverListEntry(const char* name) override;
+    vwr::ServerListEntry* serverListEntry(const char* name, bool override);
+    io::IoConnector* createConnector() override;
+
+    // Stored credentials only: without a stored password the attempt fails
+    // with "Proxy authentication has changed." and no automatic retry.
+    void getUserPasswd(bool wantUser, bool wantPassword, const char* proxyName,
+                       Callback* callback) override;
+
+  private:
+    plat::StringParameter* proxyServer;
+    plat::StringParameter* proxyUserName;
+    plat::EnumParameter* proxyType;
+  };
+
+}
+
+#endif

@@ -1,0 +1,193 @@
+#include "libs/cmisc/FileOptions.h"
+
+#include "lib1/io/Endpoint.h"
+#include "lib1/plat/ConfigParameter.h"
+#include "lib1/plat/DString.h"
+#include "lib1/plat/Exception.h"
+#include "lib1/plat/Hex.h"
+#include "lib1/plat/LogWriter.h"
+#include "lib1/plat/TransactedFile.h"
+#include "lib1/rdr/Exception.h"
+#include "lib1/rdr/FileInStream.h"
+#include "lib1/rdr/FileOutStream.h"
+#include "lib1/rdr/InStream.h"
+#include "lib1/rdr/OutStream.h"
+#include "lib2/plat/FileConfig.h"
+#include "libs/vwr/CConnOptions.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+  plat::LogWriter vlog("FileOptions");
+
+  cmisc::DefaultOptionsFormatter defaultFormatter;
+
+  // Settings that reach beyond the one connection: where logs, passwords,
+  // identities and keys are read or written, and the display.
+  const char* const refusedNames[] = {
+    "display", "PasswordFile", "passwd", "Log", "LogDir", "LogFile", "Identities",
+    "RsaPrivateKeyFile",
+  };
+
+  bool isRefusedName(const char* name) {
+    if (name[0] == '_') return true;
+    for (const char* refused : refusedNames)
+      if (strcasecmp(name, refused) == 0) return true;
+    return false;
+  }
+
+  bool isOwnParameter(const plat::Configuration& conf, const char* name) {
+    plat::Configuration::Iterator it(&conf, false);
+    while (plat::ConfigParameter* p = it.next())
+      if (strcasecmp(p->getName(), name) == 0) return true;
+    return false;
+  }
+
+  // The alias of that name in conf or a configuration below it.
+  const plat::ParameterAlias* findAlias(const plat::Configuration& conf, const char* name) {
+    auto it = conf.getAliases().find(name);
+    if (it != conf.getAliases().end()) return it->second;
+    for (const plat::Configuration* child : conf.getChildren())
+      if (const plat::ParameterAlias* a = findAlias(*child, name)) return a;
+    return nullptr;
+  }
+
+  bool refused(const vwr::CConnOptions& options, const char* name, int depth) {
+    if (isRefusedName(name)) return true;
+    if (depth > 8) return true;
+    if (const plat::ParameterAlias* alias = findAlias(options, name)) {
+      for (const plat::String& target : alias->getTargets())
+        if (target.get() && refused(options, target.get(), depth + 1)) return true;
+      return false;
+    }
+    // A parameter of a configuration below the options is process-wide.
+    return options.find(name) && !isOwnParameter(options, name);
+  }
+
+  // Undoes the configuration-file escapes. A backslash before anything else
+  // stays as it is: files written before values were escaped keep their
+  // meaning.
+  std::string unescapeValue(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; p++) {
+      if (*p == '\\') {
+        char next = p[1];
+        if (next == '\\') { out += '\\'; p++; continue; }
+        if (next == 'n') { out += '\n'; p++; continue; }
+        if (next == 'r') { out += '\r'; p++; continue; }
+      }
+      out += *p;
+    }
+    return out;
+  }
+
+}
+
+namespace cmisc {
+
+  void DefaultOptionsFormatter::beginSection(const char* name, rdr::OutStream& os) {
+    os.writeU8('[');
+    os.writeBytes(name, strlen(name));
+    os.writeBytes("]\n", 2);
+  }
+
+  void DefaultOptionsFormatter::writePair(const char* name, const char* value,
+                                          rdr::OutStream& os) {
+    plat::FileConfig::writeLine(os, name, value ? value : "");
+  }
+
+  void writeParameter(OptionsFormatter& formatter, const plat::ConfigParameter& parameter,
+                      rdr::OutStream& os) {
+    plat::String value = parameter.getValueStr();
+    formatter.writePair(parameter.getName(), value.get() ? value.get() : "", os);
+    if (parameter.isSecret()) plat::wipeAndReplace(value, plat::String());
+  }
+
+  void writeOptions(rdr::OutStream& os, const vwr::CConnOptions& options, bool includePassword,
+                    OptionsFormatter* formatter, bool writeAll) {
+    OptionsFormatter& f = formatter ? *formatter : defaultFormatter;
+
+    f.beginSection("Connection", os);
+    if (options.host.get() && *options.host.get()) f.writePair("Host", options.host.get(), os);
+    if (includePassword && options.password.length() > 0) {
+      plat::String hex = plat::binToHex(options.password.length(), options.password.data());
+      f.writePair("Password", hex.get(), os);
+      plat::wipeAndReplace(hex, plat::String());
+    }
+    if (options.identity.length() > 0) {
+      plat::String hex = plat::binToHex(options.identity.length(), options.identity.data());
+      f.writePair("Identity", hex.get(), os);
+    }
+    f.endSection("Connection", os);
+
+    f.beginSection("Options", os);
+    plat::Configuration::Iterator it(&options, false);
+    while (plat::ConfigParameter* p = it.next()) {
+      if (!writeAll && p->getPriority() > 99) continue;
+      if (p->isSecret() && !includePassword) continue;
+      writeParameter(f, *p, os);
+    }
+    for (const auto& pair : options.extraOptions)
+      f.writePair(pair.first.c_str(), pair.second.c_str(), os);
+    f.endSection("Options", os);
+    os.flush();
+  }
+
+  void saveOptionsFile(const char* path, const vwr::CConnOptions& options, bool includePassword,
+                       OptionsFormatter* formatter, bool writeAll) {
+    plat::TransactedFile file(path, true, true);
+    {
+      rdr::FileOutStream os(file.file().get(), false);
+      writeOptions(os, options, includePassword, formatter, writeAll);
+    }
+    file.commit();
+  }
+
+  bool refusedFromFile(const vwr::CConnOptions& options, const char* name) {
+    return refused(options, name, 0);
+  }
+
+  void readOptions(rdr::InStream& is, vwr::CConnOptions& options) {
+    options.extraOptions.clear();
+    long port = 0;
+    plat::DString line;
+    for (;;) {
+      try {
+        is.readLineMax(line, 0);
+      } catch (const rdr::EndOfStream&) {
+        break;
+      }
+      is.setCheckpoint();
+      const char* text = line.str();
+      if (text[0] == '\0' || text[0] == ';' || text[0] == '[') continue;
+      const char* eq = strchr(text, '=');
+      if (!eq) throw plat::Exception("bad Name/Value pair");
+      std::string name(text, static_cast<size_t>(eq - text));
+      std::string value = unescapeValue(eq + 1);
+
+      if (strcasecmp(name.c_str(), "Port") == 0) {
+        port = strtol(value.c_str(), nullptr, 10);
+      } else if (refusedFromFile(options, name.c_str())) {
+        vlog.info("%s is not taken from connection files", name.c_str());
+        options.extraOptions[name] = value;
+      } else {
+        options.setOption(name.c_str(), value.c_str());
+      }
+      if (strcasecmp(name.c_str(), "Password") == 0 || strcasecmp(name.c_str(), "ProxyPassword") == 0)
+        std::fill(value.begin(), value.end(), '\0');
+    }
+    if (options.host.get() && *options.host.get() && port > 0 && port <= 65535)
+      options.host = io::formatEndpoint(options.host.get(), static_cast<int>(port), 5900, 100);
+  }
+
+  void loadOptionsFile(const char* path, vwr::CConnOptions& options) {
+    vlog.info("Loading connection file %s", path);
+    rdr::FileInStream is(path);
+    readOptions(is, options);
+  }
+
+}
