@@ -81,7 +81,7 @@ namespace vwr {
     : viewport(1, 1, nullptr, false), window(1, 1, nullptr, 0, true),
       fullScreen(&viewport, geometry.getValueText()),
       image(rfb::Point(window.width, window.height)), dotCursor(&rfb::dotCursor()),
-      emptyCursor(&rfb::emptyCursor()), colourMapTimer(this) {
+      emptyCursor(&rfb::emptyCursor()), colourMapTimer(this), keyboard(nullptr, window.xWindow) {
     window.setEventHandler(this);
     // The picture covers the whole window: a background would only flash.
     XSetWindowBackgroundPixmap(toolkitDisplay, window.xWindow, None);
@@ -132,6 +132,7 @@ namespace vwr {
 
   void CDesktopX11::setSession(CSession* s) {
     session = s;
+    keyboard.setTarget(s);
     image.setColourMap(s ? &s->colourMap : nullptr);
     if (s) configureRendering();
   }
@@ -147,9 +148,23 @@ namespace vwr {
     scaler.update();
   }
 
+  bool CDesktopX11::needsFramebuffer() const {
+    const rfb::PixelFormat& pf = framebuffer ? framebuffer->getPf() : image.getPf();
+    return isScaled() || !pf.isNativeEndian();
+  }
+
+  void CDesktopX11::makeFramebuffer() {
+    std::unique_ptr<rfb::ManagedPixelBuffer> fb(new rfb::ManagedPixelBuffer(
+      image.getPf(), rfb::Point(image.width(), image.height()), &session->colourMap));
+    fb->preserveOnResize = true;
+    copyPixels(image, *fb);
+    framebuffer = std::move(fb);
+    scaler.setSource(framebuffer.get(), false);
+  }
+
   void CDesktopX11::configureRendering() {
     if (!session) return;
-    if (!isScaled()) {
+    if (!needsFramebuffer()) {
       if (framebuffer) {
         image.setSize(rfb::Point(framebuffer->width(), framebuffer->height()));
         image.setPF(framebuffer->getPf());
@@ -158,17 +173,10 @@ namespace vwr {
         framebuffer.reset();
       }
     } else {
-      if (!framebuffer) {
-        std::unique_ptr<rfb::ManagedPixelBuffer> fb(new rfb::ManagedPixelBuffer(
-          image.getPf(), rfb::Point(image.width(), image.height()), &session->colourMap));
-        fb->preserveOnResize = true;
-        copyPixels(image, *fb);
-        framebuffer = std::move(fb);
-        scaler.setSource(framebuffer.get(), false);
-      }
+      if (!framebuffer) makeFramebuffer();
       image.setSize(rfb::Point(scaler.coords_.dstSz.x, stripHeight));
       const rfb::PixelFormat& fbPF = framebuffer->getPf();
-      if (fbPF.trueColour && fbPF.depth >= 15)
+      if (fbPF.trueColour && fbPF.depth >= 15 && fbPF.isNativeEndian())
         image.setPF(fbPF);
       else if (image.nativePF.trueColour)
         image.setPF(image.nativePF);
@@ -196,6 +204,7 @@ namespace vwr {
   }
 
   void CDesktopX11::setPixelFormat(const rfb::PixelFormat& pf) {
+    if (!pf.isNativeEndian() && !framebuffer && session) makeFramebuffer();
     renderBuffer()->setPF(pf);
     scaler.setSource(renderBuffer(), false);
     configureRendering();
@@ -204,7 +213,7 @@ namespace vwr {
   rfb::PixelFormat CDesktopX11::getNativePixelFormat() { return image.nativePF; }
 
   void CDesktopX11::drawDamage(const rfb::Region& damage) {
-    bool scaled = isScaled();
+    bool scaled = framebuffer != nullptr;
     const rfb::RegionBox* boxes = damage.rects();
     int n = damage.is_empty() ? 0 : damage.numRects();
     for (int i = 0; i < n; i++) {
@@ -216,7 +225,7 @@ namespace vwr {
 
   void CDesktopX11::drawRect(const rfb::Rect& rect) {
     if (rect.is_empty()) return;
-    if (!isScaled()) {
+    if (!framebuffer) {
       image.put(window.xWindow, toolkitGC, rect);
       return;
     }
@@ -333,6 +342,8 @@ namespace vwr {
 
   TXWindow* CDesktopX11::getTopLevelWindow() { return &viewport; }
 
+  CKeyboard* CDesktopX11::getKeyboard() { return &keyboard; }
+
   void CDesktopX11::deleteWindow(TXWindow*) {
     if (session) session->close(true);
   }
@@ -343,6 +354,12 @@ namespace vwr {
 
   void CDesktopX11::handleEvent(TXWindow*, XEvent* event) {
     switch (event->type) {
+    case KeyPress:
+      keyboard.translateKey(&event->xkey);
+      break;
+    case KeyRelease:
+      keyboard.keyRelease(event->xkey.keycode);
+      break;
     case ButtonPress:
       focusManager.setFocusChild(this, true);
       handlePointer(event, (event->xbutton.state >> 8 & 0x1f) | buttonBit(event->xbutton.button));
@@ -375,6 +392,8 @@ namespace vwr {
       vlog.debug("FocusOut: 0x%lx, %d, %d", event->xfocus.window, event->xfocus.mode,
                  event->xfocus.detail);
       if (session) session->focusChanged(false);
+      // No key may stay pressed on the server.
+      keyboard.releaseAllKeys();
       break;
     case Expose:
     case GraphicsExpose: {

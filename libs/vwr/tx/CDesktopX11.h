@@ -13,6 +13,7 @@
 #include "lib2/tx/TXWindow.h"
 #include "libs/vwr/CDesktop.h"
 #include "libs/vwr/ScalingSetting.h"
+#include "libs/vwr/tx/CKeyboardX11.h"
 
 #include <memory>
 
@@ -59,6 +60,7 @@ namespace vwr {
     void setPointerGrab(bool grab) override;
     bool hasPointer() override;
     TXWindow* getTopLevelWindow() override;
+    CKeyboard* getKeyboard() override;
 
     void deleteWindow(TXWindow* w) override;
     bool usePrimary() override;
@@ -82,6 +84,9 @@ namespace vwr {
     // A damage rectangle of the desktop as window pixels while scaled: every
     // output pixel any changed source pixel contributes to.
     static rfb::Rect scaleRect(const rfb::Rect& r, const rfb::Point& src, const rfb::Point& dst);
+    // The image translates only from native byte order: pixels in another
+    // order are kept in the framebuffer and converted while drawn.
+    bool needsFramebuffer() const;
     // The render buffer the decoders draw into.
     rfb::ConfigurablePixelBuffer* renderBuffer();
 
@@ -96,6 +101,7 @@ namespace vwr {
     tx::TXCursor serverCursor;
     plat::Timer colourMapTimer;
     tx::TXFocusManager focusManager;
+    CKeyboardX11 keyboard;
     int savedAccelNumerator = 0, savedAccelDenominator = 0, savedAccelThreshold = 0;
     rfb::Point lastPointerPos;
     bool pointerInside = false;
@@ -104,6 +110,8 @@ namespace vwr {
 
   private:
     void handlePointer(XEvent* event, int mask);
+    // Moves the picture from the image into a new framebuffer.
+    void makeFramebuffer();
   };
 
 }

@@ -1,14 +1,27 @@
-// gtest before Xlib, whose None macro breaks it.
+// gtest and the scripted server before Xlib, whose macros break them.
 #include <gtest/gtest.h>
+#include "tests/support/ScriptedServer.h"
+
+namespace {
+// Named here, before Xlib defines ClientMessage as a number.
+zortest::Predicate updateRequests() {
+  return zortest::is(zortest::ClientMessage::Kind::FramebufferUpdateRequest);
+}
+} // namespace
 
 #include "libs/vwr/tx/CDesktopX11.h"
 
+#include "lib1/io/FdSelectManager.h"
+#include "lib1/io/TcpConnector.h"
 #include "lib1/plat/TimerManager.h"
 #include "lib2/rfb/CursorWithAlpha.h"
 #include "lib2/rfb/CursorWithMask.h"
 #include "lib2/tx/TXUtil.h"
+#include "libs/rfbsec/CSecTypeNone.h"
+#include "libs/vwr/CConn.h"
 #include "libs/vwr/CSession.h"
 #include "tests/lib2/tx/ToolkitFixture.h"
+#include "tests/libs/vwr/SessionHarness.h"
 
 #include <X11/Xatom.h>
 
@@ -386,5 +399,136 @@ TEST(CDesktopX11, ServerCutTextIsPublishedWhileFocusedOrInGrace)
     rig.session.focusChanged(true);
     rig.session.serverCutText(nullptr, 3, "off");
     EXPECT_EQ(read(atomClipboard(), utf8), "later");
+  });
+}
+
+TEST(CDesktopX11, BigEndianFormatReachesTheRenderBuffer)
+{
+  inChild([] {
+    Rig rig(rfb::Point(64, 48));
+    rfb::PixelFormat bigEndian(32, 24, true, true, 255, 255, 255, 16, 8, 0);
+    rig.session.setPixelFormat(nullptr, bigEndian);
+    EXPECT_EQ(rig.session.renderBuffer->getPf(), bigEndian);
+    rig.scale("50%");
+    EXPECT_EQ(rig.session.renderBuffer->getPf(), bigEndian);
+    rig.session.setDesktopSize(nullptr, rfb::Point(80, 40));
+    EXPECT_EQ(rig.session.renderBuffer->getPf(), bigEndian);
+    EXPECT_EQ(rig.session.renderBuffer->getRect(), rfb::Rect(0, 0, 80, 40));
+  });
+}
+
+// Live sessions: the real connection against the scripted server, drawing
+// into the window.
+namespace {
+
+struct ReasonAlert : vwr::CloseAlert {
+  void alert(Callback* cb) override {
+    message = session->conn->closeReason().message;
+    cb->alertDone();
+  }
+  vwr::CSession* session = nullptr;
+  std::string message;
+};
+
+struct LiveViewer {
+  explicit LiveViewer(int port)
+    : owner(&journal), session(&owner, &desktop, nullptr), none(&session.secTypeFactories, nullptr) {
+    auto* tcp = new vwrtest::TestFeature("TcpConnect", &mgr, &journal);
+    tcp->setUp = [port](vwrtest::TestModule* m) {
+      m->makeConnector = [port] { return new io::TcpConnector("127.0.0.1", port); };
+    };
+    mgr.enableAll(true);
+    mgr.addSession(&session, true);
+    alert.session = &session;
+    session.closeAlert = &alert;
+    session.options.host = plat::String("127.0.0.1");
+    // Full colour whatever the line speed, so that pixels compare exactly.
+    session.options.autoSelect.setValue(false, plat::PreferencePriority);
+    session.options.fullColor.setValue(true, plat::PreferencePriority);
+    session.start(nullptr, false);
+  }
+  ~LiveViewer() {
+    session.closeAlert = &session.defaultCloseAlert;
+    mgr.addSession(&session, false);
+  }
+  bool runUntil(const std::function<bool()>& done) {
+    return vwrtest::pumpUntil(dispatcher, [&] {
+      handleXEvents();
+      return done();
+    });
+  }
+
+  io::FdSelectManager dispatcher;
+  vwrtest::Journal journal;
+  vwr::CFeatureMgr mgr;
+  vwrtest::TestOwner owner;
+  CountingDesktop desktop;
+  vwr::CSession session;
+  rfbsec::CSecTypeNoneFactory none;
+  ReasonAlert alert;
+};
+
+// Pixels of the picture that differ from what the window shows.
+int mismatches(Window w, const zortest::Image& expected)
+{
+  XSync(toolkitDisplay, False);
+  XImage* im = XGetImage(toolkitDisplay, w, 0, 0, expected.width(), expected.height(), AllPlanes,
+                         ZPixmap);
+  if (!im) return -1;
+  int bad = 0;
+  for (int y = 0; y < expected.height(); y++)
+    for (int x = 0; x < expected.width(); x++) {
+      const zortest::Rgba& c = expected.at(x, y);
+      uint32_t want = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+      if ((static_cast<uint32_t>(XGetPixel(im, x, y)) & 0xffffff) != want) bad++;
+    }
+  XDestroyImage(im);
+  return bad;
+}
+
+} // namespace
+
+TEST(CDesktopX11, LiveRawAndCopyRectUpdatesReachTheWindow)
+{
+  inChild([] {
+    zortest::ServerConfig config;
+    config.width = 320;
+    config.height = 240;
+    config.desktopName = "live desk";
+    zortest::ScriptedServer server(config);
+    LiveViewer viewer(server.port());
+    auto requests = [&] { return server.count(updateRequests()); };
+    // The first update drawn lets the connection ask for the next one.
+    ASSERT_TRUE(viewer.runUntil([&] { return requests() >= 2; }));
+    EXPECT_EQ(mismatches(viewer.desktop.window.xWindow, server.image()), 0);
+    XSync(toolkitDisplay, False);
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(toolkitDisplay, viewer.desktop.viewport.xWindow, &name));
+    EXPECT_STREQ(name, "live desk");
+    XFree(name);
+
+    zortest::Image expected = server.image();
+    expected.copyRect({200, 100, 60, 40}, 10, 10);
+    server.sendUpdate({zortest::UpdateRect::copy({200, 100, 60, 40}, 10, 10)});
+    ASSERT_TRUE(viewer.runUntil([&] { return requests() >= 3; }))
+      << viewer.alert.message;
+    EXPECT_EQ(mismatches(viewer.desktop.window.xWindow, expected), 0);
+
+    server.sendBell();
+    server.sendCutText("secret words");
+    ASSERT_TRUE(viewer.runUntil([&] { return viewer.desktop.bells > 0; }));
+  });
+}
+
+TEST(CDesktopX11, LiveDesktopTooLargeEndsTheConnectionWithAReason)
+{
+  inChild([] {
+    zortest::ServerConfig config;
+    config.width = 40000;
+    config.height = 8;
+    zortest::ScriptedServer server(config);
+    LiveViewer viewer(server.port());
+    ASSERT_TRUE(viewer.runUntil([&] { return !viewer.alert.message.empty(); }));
+    EXPECT_NE(viewer.alert.message.find("40000x8"), std::string::npos) << viewer.alert.message;
   });
 }
