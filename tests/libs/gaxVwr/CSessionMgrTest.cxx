@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include "lib1/io/FdSelectManager.h"
+#include "lib1/io/TcpConnector.h"
+#include "lib1/plat/Configuration.h"
+#include "lib1/plat/Exception.h"
+#include "libs/gaxVwr/CSessionMgrDesktop.h"
+#include "libs/rfbsec/CSecTypeNone.h"
+#include "libs/vwr/CConnOptions.h"
+#include "libs/vwr/CFeature.h"
+#include "libs/vwr/CModule.h"
+#include "libs/vwr/CSession.h"
+#include "tests/support/ScriptedServer.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+using zortest::ClientMessage;
+using zortest::is;
+
+namespace {
+
+  // A connector module for "127.0.0.1::PORT" names with the None security
+  // type, standing in for the program's connection and security features.
+  class DirectModule : public vwr::CModule {
+  public:
+    explicit DirectModule(vwr::CSession* s) : vwr::CModule(s), none(&s->secTypeFactories, nullptr) {}
+    io::IoConnector* createConnector() override {
+      const char* name = session->options.host.get();
+      const char* port = strstr(name, "::");
+      return new io::TcpConnector("127.0.0.1", atoi(port + 2));
+    }
+    rfbsec::CSecTypeNoneFactory none;
+  };
+
+  class DirectFeature : public vwr::CFeature {
+  public:
+    explicit DirectFeature(vwr::CFeatureMgr* mgr) : vwr::CFeature("Direct", mgr) {}
+    void createModule(vwr::CSession* s) override { addModule(new DirectModule(s), true); }
+  };
+
+  // Sessions without windows.
+  class Manager : public gaxVwr::CSessionMgrDesktop {
+  public:
+    Manager(vwr::CConnOptions* options, Callback* callback)
+      : gaxVwr::CSessionMgrDesktop(options, callback) {
+      new DirectFeature(this);
+      enableAll(true);
+    }
+  protected:
+    vwr::CDesktop* createDesktop() override { return nullptr; }
+  };
+
+  struct Ends : gaxVwr::CSessionMgr::Callback {
+    void allSessionsEnded() override { count++; }
+    int count = 0;
+  };
+
+  // A loopback port nothing listens on.
+  int refusedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+  }
+
+  zortest::ServerConfig quietServer() {
+    zortest::ServerConfig c;
+    c.answer = zortest::UpdateAnswer::Never;
+    return c;
+  }
+
+  struct Sessions : public ::testing::Test {
+    Sessions() : options(plat::Configuration::global()), mgr(&options, &ends) {
+      gaxVwr::connectInParallel.unset(plat::PreferencePriority);
+      gaxVwr::optionWords.clear();
+    }
+    ~Sessions() override { gaxVwr::connectInParallel.unset(plat::PreferencePriority); }
+
+    bool pumpUntil(const std::function<bool()>& done) {
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        dispatcher.wait(20);
+      }
+      return true;
+    }
+    static std::string name(int port) { return "127.0.0.1::" + std::to_string(port); }
+    void args(std::vector<std::string> words) {
+      words_ = std::move(words);
+      argv.clear();
+      for (std::string& w : words_) argv.push_back(w.c_str());
+      argv.push_back(nullptr);
+      mgr.processArgs(argv.data());
+    }
+    bool requested(zortest::ScriptedServer& s) {
+      return pumpUntil([&] { return s.count(is(ClientMessage::Kind::FramebufferUpdateRequest)) > 0; });
+    }
+
+    io::FdSelectManager dispatcher;
+    Ends ends;
+    vwr::CConnOptions options;
+    Manager mgr;
+    std::vector<std::string> words_;
+    std::vector<const char*> argv;
+  };
+
+}
+
+TEST_F(Sessions, HostsAreTriedInTurnUntilOneConnects) {
+  zortest::ScriptedServer second(quietServer());
+  zortest::ScriptedServer third(quietServer());
+  args({name(refusedPort()), name(second.port()), name(third.port())});
+  mgr.start();
+  EXPECT_EQ(1u, mgr.sessionCount());
+  ASSERT_TRUE(requested(second));
+  EXPECT_EQ(1u, mgr.sessionCount());
+
+  second.closeConnection();
+  ASSERT_TRUE(pumpUntil([&] { return ends.count > 0; }));
+  EXPECT_EQ(0u, mgr.sessionCount());
+  EXPECT_EQ(0, third.connectionCount());
+  EXPECT_EQ(1, ends.count);
+}
+
+TEST_F(Sessions, InParallelEveryHostConnectsAtOnce) {
+  zortest::ScriptedServer first(quietServer());
+  zortest::ScriptedServer second(quietServer());
+  args({"-ConnectInParallel", name(first.port()), name(second.port())});
+  mgr.start();
+  EXPECT_EQ(2u, mgr.sessionCount());
+  ASSERT_TRUE(requested(first));
+  ASSERT_TRUE(requested(second));
+
+  first.closeConnection();
+  ASSERT_TRUE(pumpUntil([&] { return mgr.sessionCount() == 1; }));
+  EXPECT_EQ(0, ends.count);
+  second.closeConnection();
+  ASSERT_TRUE(pumpUntil([&] { return ends.count > 0; }));
+  EXPECT_EQ(0u, mgr.sessionCount());
+}
+
+TEST_F(Sessions, WhenEveryHostFailsTheProgramEnds) {
+  args({name(refusedPort()), name(refusedPort())});
+  mgr.start();
+  ASSERT_TRUE(pumpUntil([&] { return ends.count > 0; }));
+  EXPECT_EQ(0u, mgr.sessionCount());
+}
+
+TEST_F(Sessions, WordsAreOptionsOrHosts) {
+  args({"-FullScreen", "0", "Shared=0", "-UserName", "bob", "--", "-x", "--"});
+  EXPECT_EQ("1", std::string(options.get("FullScreen")->getValueStr().get()));
+  EXPECT_EQ("0", std::string(options.get("Shared")->getValueStr().get()));
+  EXPECT_EQ("bob", std::string(options.get("UserName")->getValueStr().get()));
+  std::vector<std::string> hosts;
+  for (const plat::String& h : mgr.getHosts()) hosts.push_back(h.get());
+  EXPECT_EQ((std::vector<std::string>{"0", "-x", "--"}), hosts);
+  std::vector<std::string> kept;
+  for (const plat::String& w : gaxVwr::optionWords) kept.push_back(w.get());
+  EXPECT_EQ((std::vector<std::string>{"-FullScreen", "Shared=0", "-UserName", "bob"}), kept);
+}
+
+TEST_F(Sessions, AnOptionNobodyTakesIsABadArgument) {
+  for (const char* word : {"-NoSuchOption", "-8bit=maybe", "--ViewOnly=perhaps"}) {
+    try {
+      args({word});
+      ADD_FAILURE() << word << " was taken";
+    } catch (plat::Exception& e) {
+      EXPECT_STREQ("BadCmdLineArg", e.type) << word;
+      EXPECT_EQ("Bad argument '" + std::string(word) + "'.  Run with -help for usage.",
+                std::string(e.str()));
+    }
+  }
+}
+
+namespace {
+
+  // What a connection file does with its options, offered through a
+  // feature the way "-config" is.
+  class FileFeature : public vwr::CFeature {
+  public:
+    FileFeature(vwr::CFeatureMgr* mgr, vwr::CConnOptions* options)
+      : vwr::CFeature("File", mgr), options(options) {}
+    bool handleArg(const char* const*& cursor) override {
+      if (strcmp(*cursor, "-config") != 0 || !cursor[1]) return false;
+      cursor++;
+      options->setOption("_EnableTest", "1");
+      options->setOption("FullScreen", "1");
+      return true;
+    }
+    vwr::CConnOptions* options;
+  };
+
+  plat::ConfigParameter* enableTest() {
+    // Made here only while the program does not define it yet.
+    static std::unique_ptr<plat::BoolParameter> own;
+    plat::ConfigParameter* p = plat::Configuration::global()->find("_EnableTest");
+    if (!p) {
+      own.reset(new plat::BoolParameter("_EnableTest", "Enable application testing.", false));
+      p = own.get();
+    }
+    return p;
+  }
+
+}
+
+TEST_F(Sessions, TestAutomationIsNeverSwitchedOnByAConnectionFile) {
+  plat::ConfigParameter* testing = enableTest();
+  new FileFeature(&mgr, &options);
+  mgr.enableAll(true);
+
+  args({"-config", "saved.zor"});
+  EXPECT_EQ("0", std::string(testing->getValueStr().get()));
+  EXPECT_EQ(plat::DefaultPriority, testing->getPriority());
+  EXPECT_EQ("1", std::string(options.get("FullScreen")->getValueStr().get()));
+
+  args({"_EnableTest=1", "-config", "saved.zor"});
+  EXPECT_EQ("1", std::string(testing->getValueStr().get()));
+  testing->unset(plat::PreferencePriority);
+}
