@@ -1,0 +1,250 @@
+#include "libs/cmisc/CModuleTcpConnect.h"
+
+#include "lib1/io/Endpoint.h"
+#include "lib1/os/AppInfo.h"
+#include "lib1/io/FdSelectManager.h"
+#include "lib1/plat/ConfigParameter.h"
+#include "libs/rfb/ConnClose.h"
+#include "libs/vwr/CConn.h"
+#include "libs/vwr/CConnOptions.h"
+#include "libs/vwr/CFeatureMgr.h"
+#include "libs/vwr/CSession.h"
+#include "libs/vwr/CSessionCallback.h"
+
+#include "tests/support/ScriptedProxy.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+using zortest::ScriptedProxy;
+using zortest::bytes;
+
+TEST(TcpServerName, EndpointRule) {
+  struct Case {
+    const char* name;
+    bool accepted;
+    const char* host;
+    int port;
+  } cases[] = {
+    {"host", true, "host", 5900},
+    {"host:1", true, "host", 5901},
+    {"host:99", true, "host", 5999},
+    {"host:100", true, "host", 100},
+    {"host::5901", true, "host", 5901},
+    {"host:", true, "host", 5900},
+    {"host:+5", true, "host", 5905},
+    {":1", true, "localhost", 5901},
+    {"", true, "localhost", 5900},
+    {"[::1]:2", true, "::1", 5902},
+    {"[fe80::1]", true, "fe80::1", 5900},
+    {"fe80::1", true, "fe80", 1},
+    {"a b", true, "a b", 5900},
+    {"user@host", false, nullptr, 0},
+    {"[mdns:name/_rfb._tcp/local.]", false, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    plat::String host;
+    int port = 0;
+    EXPECT_EQ(c.accepted, cmisc::CModuleTcpConnect::checkServerName(c.name, host, port)) << c.name;
+    if (!c.accepted) continue;
+    EXPECT_STREQ(c.host, host.get()) << c.name;
+    EXPECT_EQ(c.port, port) << c.name;
+  }
+
+  struct Bad {
+    const char* name;
+    const char* text;
+  } bad[] = {
+    {"2001:db8::1", "Invalid endpoint: port not correctly specified"},
+    {"host:65536", "Invalid endpoint: port not correctly specified"},
+    {"host::0", "Invalid endpoint: port not correctly specified"},
+    {"host:abc", "Invalid endpoint: port not correctly specified"},
+    {"[::1", "Invalid endpoint: unmatched \"[\" in host"},
+    {"[]", "Invalid endpoint: empty host section"},
+    {"[::1]x", "Invalid endpoint"},
+  };
+  for (const Bad& b : bad) {
+    plat::String host;
+    int port = 0;
+    try {
+      cmisc::CModuleTcpConnect::checkServerName(b.name, host, port);
+      ADD_FAILURE() << b.name << " accepted";
+    } catch (const plat::Exception& e) {
+      EXPECT_STREQ(b.text, e.str()) << b.name;
+      EXPECT_STREQ("EndpointInvalid", e.typeName()) << b.name;
+    }
+  }
+}
+
+namespace {
+
+  struct Owner : vwr::CSessionCallback {
+    void closeRequested(vwr::CSession*) override { closed = true; }
+    void sessionEnded(vwr::CSession*) override {}
+    bool closed = false;
+  };
+
+  struct RecordingAlert : vwr::CloseAlert {
+    void alert(Callback* cb) override {
+      text = session->conn->closeReason().message;
+      reason = session->conn->closeReason().reason;
+      cb->alertDone();
+    }
+    vwr::CSession* session = nullptr;
+    std::string text;
+    int reason = -1;
+  };
+
+  // One session whose only feature is the TCP connector.
+  struct TcpSession : public ::testing::Test {
+    TcpSession() : base(nullptr) {
+      os::AppInfo::set("zorviewer", "Quennet", "zor", nullptr, nullptr);
+      new cmisc::CFeatureTcpConnect(&mgr);
+      mgr.enableAll(true);
+      mgr.registerParameters(base);
+    }
+    ~TcpSession() override {
+      if (session) {
+        session->closeAlert = &session->defaultCloseAlert;
+        mgr.addSession(session.get(), false);
+      }
+    }
+    void set(const char* name, const char* value) { base.set(name, value, 50); }
+    // Connects to name and waits for the close.
+    void run(const char* name) {
+      session.reset(new vwr::CSession(&owner, nullptr, &base));
+      mgr.addSession(session.get(), true);
+      alert.session = session.get();
+      session->closeAlert = &alert;
+      session->options.host = plat::String(name);
+      session->start(nullptr, false);
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!owner.closed && std::chrono::steady_clock::now() < end) dispatcher.wait(20);
+      ASSERT_TRUE(owner.closed);
+    }
+
+    io::FdSelectManager dispatcher;
+    vwr::CFeatureMgr mgr;
+    vwr::CConnOptions base;
+    Owner owner;
+    RecordingAlert alert;
+    std::unique_ptr<vwr::CSession> session;
+  };
+
+  // A loopback port that refuses: bound, never listening.
+  struct RefusingPort {
+    RefusingPort() {
+      fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+      socklen_t len = sizeof(a);
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+      port = ntohs(a.sin_port);
+    }
+    ~RefusingPort() { close(fd); }
+    int fd;
+    int port;
+  };
+
+  const std::string rejectedText =
+      "The proxy rejected the username and password you supplied. Check that they are correct "
+      "and then try again.";
+
+  const std::string challenge =
+      "HTTP/1.1 407 Proxy Authentication Required\r\n"
+      "Proxy-Authenticate: Basic realm=\"zor\"\r\nContent-Length: 0\r\n\r\n";
+
+}
+
+TEST_F(TcpSession, RefusedPortAndBadNamesReachTheUser) {
+  RefusingPort refusing;
+  std::string name = "127.0.0.1::" + std::to_string(refusing.port);
+  run(name.c_str());
+  EXPECT_EQ("The connection was refused by the host computer", alert.text);
+
+  owner.closed = false;
+  mgr.addSession(session.get(), false);
+  run("2001:db8::1");
+  EXPECT_EQ("Invalid endpoint: port not correctly specified", alert.text);
+}
+
+TEST_F(TcpSession, RejectedCredentialsAreNotRetried) {
+  struct Case {
+    const char* type;
+    ScriptedProxy::Script script;
+    std::string credentials;
+  } cases[] = {
+    {"socks",
+     {ScriptedProxy::read(4), ScriptedProxy::send(bytes({5, 2})), ScriptedProxy::read(9),
+      ScriptedProxy::send(bytes({1, 1})), ScriptedProxy::readToEnd()},
+     bytes({1, 4}) + "user" + bytes({2}) + "pw"},
+    {"httpconnect",
+     {ScriptedProxy::readHeader(), ScriptedProxy::send(challenge), ScriptedProxy::readHeader(),
+      ScriptedProxy::send(challenge), ScriptedProxy::readToEnd()},
+     "Proxy-Authorization: Basic dXNlcjpwdw=="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ScriptedProxy proxy({c.script});
+    set("ProxyType", c.type);
+    set("ProxyServer", proxy.endpoint().c_str());
+    set("ProxyUserName", "user");
+    base.setProxyPassword("pw");
+    owner.closed = false;
+    if (session) mgr.addSession(session.get(), false);
+    run("server.example:1");
+    EXPECT_EQ(0u, alert.text.find("Unable to connect via ")) << alert.text;
+    EXPECT_NE(std::string::npos, alert.text.find(": " + rejectedText.substr(0, 100)))
+        << alert.text;
+    EXPECT_EQ(0, alert.reason & 2);
+    ASSERT_TRUE(proxy.waitScripts(1));
+    // The stored password went out; nothing asked for one.
+    EXPECT_NE(std::string::npos, proxy.received(0).find(c.credentials));
+  }
+}
+
+TEST_F(TcpSession, MissingPasswordOrProxyTypeFailsTheAttempt) {
+  ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(bytes({5, 2})),
+                        ScriptedProxy::readToEnd()}});
+  set("ProxyType", "socks");
+  set("ProxyServer", proxy.endpoint().c_str());
+  run("server.example");
+  EXPECT_EQ(0u, alert.text.find("Unable to connect via ")) << alert.text;
+  EXPECT_NE(std::string::npos, alert.text.find(": Proxy authentication has changed."))
+      << alert.text;
+  EXPECT_FALSE(session->reconnectAllowed);
+
+  owner.closed = false;
+  mgr.addSession(session.get(), false);
+  set("ProxyType", "");
+  run("server.example");
+  EXPECT_EQ(0u, alert.text.find("Unknown proxy type")) << alert.text;
+}
+
+TEST_F(TcpSession, ListEntriesOnlyForTcpNames) {
+  session.reset(new vwr::CSession(&owner, nullptr, &base));
+  mgr.addSession(session.get(), true);
+  auto* module = static_cast<cmisc::CModuleTcpConnect*>(session->modules.at(0));
+  std::unique_ptr<vwr::ServerListEntry> plain(module->serverListEntry("pc:1", false));
+  auto* entry = dynamic_cast<cmisc::TcpConnectEntry*>(plain.get());
+  ASSERT_NE(nullptr, entry);
+  EXPECT_STREQ("pc:1", entry->displayName());
+  EXPECT_STREQ("tcpConnect", entry->iconName());
+  std::unique_ptr<vwr::ServerListEntry> typed(module->serverListEntry("pc:1", true));
+  auto* over = dynamic_cast<cmisc::TcpConnectOverrideEntry*>(typed.get());
+  ASSERT_NE(nullptr, over);
+  EXPECT_STREQ("pc:1", over->serverName());
+  EXPECT_EQ(nullptr, module->serverListEntry("user@pc", true));
+  EXPECT_EQ(nullptr, module->serverListEntry("[::1", false));
+}
