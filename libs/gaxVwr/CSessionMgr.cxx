@@ -34,33 +34,6 @@ namespace gaxVwr {
     const bool translationsRegistered =
       (plat::registerTranslations(), registerTranslations(), true);
 
-    // Test automation lets a local program drive every dialog, so only the
-    // user's own command line and configuration files may switch it on,
-    // never a connection file that arrived from elsewhere.
-    const char* const commandLineOnly[] = {"_EnableTest"};
-
-    class CommandLineOnlyGuard {
-    public:
-      CommandLineOnlyGuard() {
-        for (const char* name : commandLineOnly)
-          if (plat::ConfigParameter* p = plat::Configuration::global()->find(name))
-            saved.push_back({p, p->getValues()});
-      }
-      // Puts back every value a connection file changed.
-      void restore() {
-        for (auto& entry : saved) {
-          plat::PriorityValues now = entry.first->getValues();
-          if (now == entry.second) continue;
-          vlog.error("%s cannot be set from a connection file", entry.first->getName());
-          for (const auto& v : now)
-            if (!entry.second.count(v.first)) entry.first->unset(v.first);
-          for (const auto& v : entry.second) entry.first->setParam(v.second.get(), v.first);
-        }
-      }
-    private:
-      std::vector<std::pair<plat::ConfigParameter*, plat::PriorityValues>> saved;
-    };
-
     void printWrapped(const char* text, int width, int indent) {
       plat::DString line;
       line.append(text);
@@ -117,15 +90,8 @@ namespace gaxVwr {
   }
 
   bool CSessionMgr::processArg(const char* const*& cursor) {
-    {
-      CommandLineOnlyGuard guard;
-      for (feature::Feature* f : getFeatures()) {
-        if (static_cast<vwr::CFeature*>(f)->handleArg(cursor)) {
-          guard.restore();
-          return true;
-        }
-      }
-    }
+    for (feature::Feature* f : getFeatures())
+      if (static_cast<vwr::CFeature*>(f)->handleArg(cursor)) return true;
 
     if (plat::Configuration::isHelpArg(*cursor)) {
       const char* next = cursor[1];

@@ -1,5 +1,8 @@
 #include "libs/gaxVwr/CSessionMgrDesktop.h"
 
+#include "libs/cmisc/CFeatureFileOptions.h"
+#include "libs/cmisc/CModuleTcpConnect.h"
+#include "libs/cmisc/Messages.h"
 #include "libs/gaxVwr/CFeatureMiscAliases.h"
 #include "libs/gaxVwr/Messages.h"
 #include "libs/vwr/CConnOptions.h"
@@ -7,14 +10,17 @@
 namespace gaxVwr {
 
   namespace {
-    const bool translationsRegistered = (registerTranslations(), true);
+    const bool translationsRegistered =
+      (cmisc::registerTranslations(), registerTranslations(), true);
   }
 
   CSessionMgrDesktop::CSessionMgrDesktop(vwr::CConnOptions* options, Callback* callback)
     : CSessionMgr(options, callback) {
     // Features are owned by the manager from their construction on, so one
     // that throws leaves the earlier ones to the manager's destructor.
+    new cmisc::CFeatureTcpConnect(this);
     new CFeatureMiscAliases(this);
+    new cmisc::CFeatureFileOptions(this);
     enableAll(true);
     registerParameters(*options);
   }

@@ -10,6 +10,7 @@
 #include "libs/vwr/CFeature.h"
 #include "libs/vwr/CModule.h"
 #include "libs/vwr/CSession.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/ScriptedServer.h"
 
 #include <arpa/inet.h>
@@ -188,22 +189,6 @@ TEST_F(Sessions, AnOptionNobodyTakesIsABadArgument) {
 
 namespace {
 
-  // What a connection file does with its options, offered through a
-  // feature the way "-config" is.
-  class FileFeature : public vwr::CFeature {
-  public:
-    FileFeature(vwr::CFeatureMgr* mgr, vwr::CConnOptions* options)
-      : vwr::CFeature("File", mgr), options(options) {}
-    bool handleArg(const char* const*& cursor) override {
-      if (strcmp(*cursor, "-config") != 0 || !cursor[1]) return false;
-      cursor++;
-      options->setOption("_EnableTest", "1");
-      options->setOption("FullScreen", "1");
-      return true;
-    }
-    vwr::CConnOptions* options;
-  };
-
   plat::ConfigParameter* enableTest() {
     // Made here only while the program does not define it yet.
     static std::unique_ptr<plat::BoolParameter> own;
@@ -217,17 +202,19 @@ namespace {
 
 }
 
+// Test automation lets a local program drive every dialog, so a
+// connection file that came from elsewhere must not switch it on.
 TEST_F(Sessions, TestAutomationIsNeverSwitchedOnByAConnectionFile) {
   plat::ConfigParameter* testing = enableTest();
-  new FileFeature(&mgr, &options);
-  mgr.enableAll(true);
+  zortest::ScratchDir dir;
+  dir.write("saved.zor", "[Connection]\nHost=pc\n[Options]\n_EnableTest=1\nFullScreen=1\n");
 
-  args({"-config", "saved.zor"});
+  args({"-config", dir.at("saved.zor")});
   EXPECT_EQ("0", std::string(testing->getValueStr().get()));
   EXPECT_EQ(plat::DefaultPriority, testing->getPriority());
   EXPECT_EQ("1", std::string(options.get("FullScreen")->getValueStr().get()));
 
-  args({"_EnableTest=1", "-config", "saved.zor"});
+  args({"_EnableTest=1", dir.at("saved.zor")});
   EXPECT_EQ("1", std::string(testing->getValueStr().get()));
   testing->unset(plat::PreferencePriority);
 }
