@@ -22,6 +22,7 @@ zortest::Predicate updateRequests() {
 #include "libs/vwr/CSession.h"
 #include "tests/lib2/tx/ToolkitFixture.h"
 #include "tests/libs/vwr/SessionHarness.h"
+#include "tests/support/InputRecorder.h"
 
 #include <X11/Xatom.h>
 
@@ -99,7 +100,7 @@ struct Rig {
   }
   void expireDamageTimer() {
     ASSERT_TRUE(session.damageTimer.isRunning());
-    session.timerExpired(&session.damageTimer);
+    zortest::expireTimer(timers, session.damageTimer);
   }
   Window xw() { return desktop.window.xWindow; }
 
@@ -283,7 +284,8 @@ TEST(CDesktopX11, ColourMapChangesCoalesceIntoOneRedraw)
     rig.desktop.colourMapChanged(0, 1);
     EXPECT_EQ(rig.desktop.colourMapTimer.due, due);
 
-    EXPECT_FALSE(rig.desktop.timerExpired(&rig.desktop.colourMapTimer));
+    zortest::expireTimer(rig.timers, rig.desktop.colourMapTimer);
+    EXPECT_FALSE(rig.desktop.colourMapTimer.isRunning());
     EXPECT_EQ(shown(rig.xw(), 0, 0), white);
     EXPECT_EQ(shown(rig.xw(), 99, 99), white);
   });
@@ -390,8 +392,8 @@ TEST(CDesktopX11, ServerCutTextIsPublishedWhileFocusedOrInGrace)
     EXPECT_EQ(read(atomClipboard(), utf8), "later");
 
     // The grace period over (its expiry does nothing), text is dropped.
-    rig.session.clipboardGraceTimer.stop();
-    EXPECT_FALSE(rig.session.timerExpired(&rig.session.clipboardGraceTimer));
+    zortest::expireTimer(rig.timers, rig.session.clipboardGraceTimer);
+    EXPECT_FALSE(rig.session.clipboardGraceTimer.isRunning());
     rig.session.serverCutText(nullptr, 4, "gone");
     EXPECT_EQ(read(atomClipboard(), utf8), "later");
 
@@ -517,6 +519,20 @@ TEST(CDesktopX11, LiveRawAndCopyRectUpdatesReachTheWindow)
     server.sendBell();
     server.sendCutText("secret words");
     ASSERT_TRUE(viewer.runUntil([&] { return viewer.desktop.bells > 0; }));
+  });
+}
+
+TEST(CDesktopX11, LiveBigEndianServerFormatIsShown)
+{
+  inChild([] {
+    zortest::ServerConfig config;
+    config.width = 64;
+    config.height = 48;
+    config.format = zortest::WirePixelFormat::rgb888BigEndian();
+    zortest::ScriptedServer server(config);
+    LiveViewer viewer(server.port());
+    ASSERT_TRUE(viewer.runUntil([&] { return server.count(updateRequests()) >= 2; }));
+    EXPECT_EQ(mismatches(viewer.desktop.window.xWindow, server.image()), 0);
   });
 }
 
