@@ -1,0 +1,116 @@
+#include "tests/e2e/Process.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <ftw.h>
+#include <grp.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+
+  namespace {
+
+    const uid_t nobody = 65534;
+
+    void chownTree(const std::string& root) {
+      nftw(root.c_str(),
+           [](const char* path, const struct stat*, int, struct FTW*) {
+             return lchown(path, nobody, nobody) == 0 ? 0 : 1;
+           },
+           16, FTW_PHYS);
+    }
+
+    bool dropsRoot() { return geteuid() == 0; }
+
+  }
+
+  std::string buildPath(const std::string& relative) { return ZOR_BINARY_DIR "/" + relative; }
+
+  Process::Process(const std::string& program, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& env, bool asNobody) {
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    fflush(stdout);
+    fflush(stderr);
+    pid = fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+      for (const auto& e : env) {
+        if (e.second.empty()) unsetenv(e.first.c_str());
+        else setenv(e.first.c_str(), e.second.c_str(), 1);
+      }
+      if (asNobody && dropsRoot() &&
+          (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+        _exit(126);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(out[0]);
+      close(out[1]);
+      std::vector<std::string> copy = args;
+      std::string path = program;
+      std::vector<char*> argv{&path[0]};
+      for (std::string& a : copy) argv.push_back(&a[0]);
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    outFd = out[0];
+  }
+
+  Process::~Process() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (outFd >= 0) close(outFd);
+  }
+
+  std::string Process::waitForLine(const std::string& prefix) {
+    char buf[1024];
+    for (;;) {
+      size_t start = 0;
+      for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+        std::string line = pending.substr(start, nl - start);
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+          pending.erase(0, nl + 1);
+          return line.substr(prefix.size());
+        }
+      }
+      ssize_t n = read(outFd, buf, sizeof(buf));
+      if (n <= 0) return "";
+      pending.append(buf, n);
+    }
+  }
+
+  int Process::finish(std::string* rest) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(outFd, buf, sizeof(buf))) > 0) pending.append(buf, n);
+    if (rest) *rest = pending;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  namespace {
+
+    // Built before the process so that it exists and belongs to the account
+    // the viewer runs as.
+    std::string preparedHome(zortest::ScratchDir& home) {
+      if (dropsRoot()) chownTree(home.path());
+      return home.path();
+    }
+
+  }
+
+  Viewer::Viewer(const std::string& display, const std::vector<std::string>& args)
+    : process(buildPath("zorviewer/zorviewer"), args,
+              {{"HOME", preparedHome(home)}, {"DISPLAY", display}},
+              true) {}
+
+}

@@ -1,0 +1,53 @@
+#ifndef TESTS_E2E_PROCESS_H
+#define TESTS_E2E_PROCESS_H
+
+#include "tests/support/ScratchDir.h"
+
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace e2e {
+
+  // A program of the build run as a separate process, its standard output
+  // and error read through one pipe; killed and reaped when it goes.
+  class Process {
+  public:
+    // env: changes to the environment (an empty value unsets). asNobody:
+    // drops root to an account without privileges first.
+    Process(const std::string& program, const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& env = {}, bool asNobody = false);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // Reads standard output until a line begins with prefix; the rest of
+    // that line, or "" at the end of the output.
+    std::string waitForLine(const std::string& prefix);
+    // Everything the process printed after what waitForLine read; waits
+    // for its end and returns the exit status (-1 when killed).
+    int finish(std::string* rest = nullptr);
+
+    pid_t pid = -1;
+
+  private:
+    int outFd = -1;
+    std::string pending;
+  };
+
+  // The viewer as a user would run it: a scratch HOME of its own and, when
+  // the tests run as root, an account without privileges, so that neither
+  // the real home nor the system's log or configuration is touched.
+  class Viewer {
+  public:
+    Viewer(const std::string& display, const std::vector<std::string>& args);
+    zortest::ScratchDir home{"zorE2e"};
+    Process process;
+  };
+
+  std::string buildPath(const std::string& relative);
+
+}
+
+#endif
