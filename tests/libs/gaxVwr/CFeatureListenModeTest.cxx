@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <chrono>
 #include <memory>
 #include <netinet/in.h>
@@ -23,8 +25,20 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+  // Names in dir beginning with prefix.
+  std::vector<std::string> namesWith(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string(e->d_name).compare(0, prefix.size(), prefix) == 0) out.push_back(e->d_name);
+      closedir(d);
+    }
+    return out;
+  }
 
   std::string errorOf(const std::function<void()>& f, std::string* type = nullptr) {
     try {
@@ -79,7 +93,8 @@ TEST_F(ListenFeature, PortWordsOutsideThePortRangeAreBadArguments) {
 
   std::ostringstream usage;
   feature->printCommandUsage(usage, false);
-  EXPECT_EQ("  -listen [PORT]          Listen for reverse connections on PORT (default 5500).\n",
+  EXPECT_EQ("  -listen [PORT]          Listen for reverse connections on PORT (default\n"
+            "                          5500).\n",
             usage.str());
 }
 
@@ -159,45 +174,23 @@ TEST(ListeningDaemon, EveryConnectionStartsAChildOnItsSocket) {
 
   zortest::TestSocket first = zortest::TestSocket::connectLoopback(port);
   zortest::TestSocket second = zortest::TestSocket::connectLoopback(port);
-  auto doneCount = [&] {
-    std::string listing;
-    int n = 0;
-    for (const std::string& f : {std::string("done")})
-      (void)f;
-    FILE* p = popen(("ls " + dir.path() + " | grep -c '^done\\.'").c_str(), "r");
-    if (p) {
-      if (fscanf(p, "%d", &n) != 1) n = 0;
-      pclose(p);
-    }
-    return n;
-  };
+  auto doneCount = [&] { return namesWith(dir.path(), "done.").size(); };
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (doneCount() < 2 && std::chrono::steady_clock::now() < end) dispatcher.wait(20);
-  ASSERT_EQ(2, doneCount());
-
-  FILE* p = popen(("cat " + dir.path() + "/args.* | sort | uniq -c | sort -k2").c_str(), "r");
-  std::string all;
-  char buffer[256];
-  while (p && fgets(buffer, sizeof(buffer), p)) all += buffer;
-  if (p) pclose(p);
-  EXPECT_EQ(std::string::npos, all.find("hush")) << all;
+  ASSERT_EQ(2u, doneCount());
 
   for (const char* kind : {"args", "fd", "words"}) {
-    FILE* l = popen(("ls " + dir.path() + " | grep '^" + kind + "\\.'").c_str(), "r");
-    std::string names;
-    while (l && fgets(buffer, sizeof(buffer), l)) names += buffer;
-    if (l) pclose(l);
-    std::istringstream in(names);
-    std::string name;
-    int seen = 0;
-    while (std::getline(in, name)) {
+    std::vector<std::string> names = namesWith(dir.path(), std::string(kind) + ".");
+    EXPECT_EQ(2u, names.size()) << kind;
+    for (const std::string& name : names) {
       std::string text = zortest::ScratchDir::read(dir.at(name));
-      seen++;
       if (std::string(kind) == "fd") {
         EXPECT_EQ(0u, text.find("socket:")) << text;
       } else if (std::string(kind) == "words") {
         EXPECT_EQ("-FullScreen=1\n-ProxyPassword\nhush\n", text);
       } else {
+        // A password among the words never shows on the command line.
+        EXPECT_EQ(std::string::npos, text.find("hush")) << text;
         std::istringstream lines(text);
         std::vector<std::string> a;
         std::string line;
@@ -208,6 +201,5 @@ TEST(ListeningDaemon, EveryConnectionStartsAChildOnItsSocket) {
         EXPECT_NE(std::string::npos, a[3].find_first_of("0123456789"));
       }
     }
-    EXPECT_EQ(2, seen) << kind;
   }
 }
