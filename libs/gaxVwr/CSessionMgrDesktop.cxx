@@ -3,6 +3,7 @@
 #include "libs/cmisc/CFeatureFileOptions.h"
 #include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/cmisc/Messages.h"
+#include "libs/gaxVwr/CFeatureListenMode.h"
 #include "libs/gaxVwr/CFeatureMiscAliases.h"
 #include "libs/gaxVwr/Messages.h"
 #include "libs/vwr/CConnOptions.h"
@@ -20,6 +21,7 @@ namespace gaxVwr {
     // that throws leaves the earlier ones to the manager's destructor.
     new cmisc::CFeatureTcpConnect(this);
     new CFeatureMiscAliases(this);
+    new CFeatureListenMode(this, &listenerChildIo, &optionWords);
     new cmisc::CFeatureFileOptions(this);
     enableAll(true);
     registerParameters(*options);

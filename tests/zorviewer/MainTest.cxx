@@ -145,9 +145,13 @@ TEST(Main, HelpWorksWithoutADisplay) {
     EXPECT_TRUE(contains(r.out, "Usage: zorviewer [OPTION...]\n"
                                 "       zorviewer [OPTION...] COMMAND\n\nCommands:\n"
                                 "  HOST[:DISPLAY]          Connect to DISPLAY on HOST.\n"
-                                "  -h[elp] [all]           Provide [advanced] usage information.\n"
-                                "\nOptions are parameters, and also the following:\n"))
+                                "  -h[elp] [all]           Provide [advanced] usage information.\n"))
       << r.out;
+    // The listening feature's command, then the connection file's option.
+    size_t listen = r.out.find("\n  -listen");
+    size_t options = r.out.find("\n\nOptions are parameters, and also the following:\n");
+    size_t config = r.out.find("\n  -config FILE");
+    EXPECT_TRUE(listen < options && options < config) << r.out;
     EXPECT_TRUE(contains(r.out, "Parameters can be turned on with -<param>"));
     EXPECT_TRUE(contains(r.out, "Global parameters:"));
     EXPECT_FALSE(contains(r.out, "ConnectInParallel"));
