@@ -203,3 +203,21 @@ TEST(ListeningDaemon, EveryConnectionStartsAChildOnItsSocket) {
     }
   }
 }
+
+TEST(ListeningDaemon, APortInUseIsAListeningFailure) {
+  io::FdSelectManager dispatcher;
+  zortest::TestSocket taken = zortest::TestSocket::listenLoopback(0);
+  sockaddr_in a{};
+  socklen_t len = sizeof(a);
+  getsockname(taken.fd(), reinterpret_cast<sockaddr*>(&a), &len);
+  plat::StringList words;
+  std::string type;
+  std::string text = errorOf(
+      [&] {
+        gaxVwr::ListeningViewerUnixMac("127.0.0.1", ntohs(a.sin_port), nullptr, words,
+                                       "/bin/true");
+      },
+      &type);
+  EXPECT_EQ("ListeningFailed", type) << text;
+  EXPECT_EQ("Unable to listen for incoming connections", text);
+}
