@@ -15,16 +15,21 @@ namespace e2e {
 
     const uid_t nobody = 65534;
 
-    void chownTree(const std::string& root) {
-      nftw(root.c_str(),
-           [](const char* path, const struct stat*, int, struct FTW*) {
-             return lchown(path, nobody, nobody) == 0 ? 0 : 1;
-           },
-           16, FTW_PHYS);
-    }
-
     bool dropsRoot() { return geteuid() == 0; }
 
+  }
+
+  void giveToNobody(const std::string& dir) {
+    if (!dropsRoot()) return;
+    nftw(dir.c_str(),
+         [](const char* path, const struct stat*, int, struct FTW*) {
+           return lchown(path, nobody, nobody) == 0 ? 0 : 1;
+         },
+         16, FTW_PHYS);
+  }
+
+  bool dropRoot() {
+    return !dropsRoot() || (setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0);
   }
 
   std::string buildPath(const std::string& relative) { return ZOR_BINARY_DIR "/" + relative; }
@@ -42,9 +47,7 @@ namespace e2e {
         if (e.second.empty()) unsetenv(e.first.c_str());
         else setenv(e.first.c_str(), e.second.c_str(), 1);
       }
-      if (asNobody && dropsRoot() &&
-          (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
-        _exit(126);
+      if (asNobody && !dropRoot()) _exit(126);
       dup2(out[1], 1);
       dup2(out[1], 2);
       close(out[0]);
@@ -102,7 +105,7 @@ namespace e2e {
     // Built before the process so that it exists and belongs to the account
     // the viewer runs as.
     std::string preparedHome(zortest::ScratchDir& home) {
-      if (dropsRoot()) chownTree(home.path());
+      giveToNobody(home.path());
       return home.path();
     }
 

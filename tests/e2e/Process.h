@@ -48,6 +48,13 @@ namespace e2e {
 
   std::string buildPath(const std::string& relative);
 
+  // When the tests run as root: hands a scratch tree to the account without
+  // privileges the programs then run as.
+  void giveToNobody(const std::string& dir);
+  // In a child about to run a program: drops root to that account; false
+  // when that fails.
+  bool dropRoot();
+
 }
 
 #endif

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "tests/e2e/Process.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/Xvfb.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <ftw.h>
-#include <grp.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -31,16 +30,6 @@ namespace {
     return text;
   }
 
-  const uid_t nobody = 65534;
-
-  void chownTree(const std::string& root) {
-    nftw(root.c_str(),
-         [](const char* path, const struct stat*, int, struct FTW*) {
-           return lchown(path, nobody, nobody) == 0 ? 0 : 1;
-         },
-         16, FTW_PHYS);
-  }
-
   // The program with a scratch HOME and the given environment changes (an
   // empty value unsets); standard output goes to a file, standard error
   // through a pipe so that a test can wait for a line.
@@ -61,8 +50,7 @@ namespace {
       // Run as root the program takes HOME from the account; an account
       // without privileges keeps the scratch HOME and cannot reach the
       // system's log or configuration.
-      bool dropRoot = geteuid() == 0;
-      if (dropRoot) chownTree(home.path());
+      e2e::giveToNobody(home.path());
       int errPipe[2];
       if (pipe(errPipe) != 0) throw std::runtime_error("pipe");
       fflush(stdout);
@@ -73,8 +61,7 @@ namespace {
           if (e.second.empty()) unsetenv(e.first.c_str());
           else setenv(e.first.c_str(), e.second.c_str(), 1);
         }
-        if (dropRoot && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
-          _exit(126);
+        if (!e2e::dropRoot()) _exit(126);
         int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(errPipe[1], 2);
