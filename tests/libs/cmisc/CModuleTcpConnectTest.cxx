@@ -3,6 +3,7 @@
 #include "lib1/io/Endpoint.h"
 #include "lib1/os/AppInfo.h"
 #include "lib1/io/FdSelectManager.h"
+#include "lib1/io/IpInfo.h"
 #include "lib1/plat/ConfigParameter.h"
 #include "libs/rfb/ConnClose.h"
 #include "libs/vwr/CConn.h"
@@ -15,11 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -140,18 +139,12 @@ namespace {
     std::unique_ptr<vwr::CSession> session;
   };
 
-  // A loopback port that refuses: bound, never listening.
+  // A loopback port that refuses: bound, never listening, so no other
+  // program can take it while the test runs.
   struct RefusingPort {
-    RefusingPort() {
-      fd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-      socklen_t len = sizeof(a);
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-      port = ntohs(a.sin_port);
-    }
+    RefusingPort()
+      : fd(io::IpInfo::parseNumeric("127.0.0.1", 0).bindSocket(SOCK_STREAM)),
+        port(io::IpInfo(fd, true).port()) {}
     ~RefusingPort() { close(fd); }
     int fd;
     int port;

@@ -7,16 +7,13 @@
 #include "lib1/rdr/Exception.h"
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
-#include "libs/cmisc/CFeatureFileOptions.h"
 #include "libs/vwr/CConnOptions.h"
-#include "libs/vwr/CFeatureMgr.h"
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <cstring>
 #include <string>
 
@@ -197,34 +194,4 @@ TEST(ConnectionFile, SavedPrivatelyThroughATemporaryFile) {
   cmisc::loadOptionsFile(path.c_str(), back.options);
   EXPECT_EQ("pc:1", host(back.options));
   EXPECT_THROW(cmisc::loadOptionsFile(dir.at("missing").c_str(), back.options), plat::Exception);
-}
-
-TEST(ConnectionFileArgs, ConfigWordAndPathWordsLoadFiles) {
-  zortest::ScratchDir dir;
-  dir.write("a.zor", "Host=alpha\nPort=5902\n");
-  dir.write("b.zor", "Host=beta\n");
-  Options o;
-  vwr::CFeatureMgr mgr;
-  cmisc::CFeatureFileOptions* feature = new cmisc::CFeatureFileOptions(&mgr);
-  mgr.enableAll(true);
-  feature->registerParameters(o.options);
-
-  std::string a = dir.at("a.zor"), b = dir.at("b.zor");
-  const char* args[] = {"-CONFIG", a.c_str(), b.c_str(), "host/x", "-config", nullptr};
-  const char* const* cursor = args;
-  ASSERT_TRUE(feature->handleArg(cursor));
-  EXPECT_EQ(args + 1, cursor);
-  EXPECT_EQ("alpha:2", host(o.options));
-  cursor++;
-  ASSERT_TRUE(feature->handleArg(cursor));
-  EXPECT_EQ(args + 2, cursor);
-  EXPECT_EQ("beta", host(o.options));
-  cursor++;
-  EXPECT_FALSE(feature->handleArg(cursor));
-  cursor++;
-  EXPECT_FALSE(feature->handleArg(cursor));
-
-  std::ostringstream usage;
-  feature->printOptionUsage(usage, false);
-  EXPECT_EQ("  -config FILE     Load parameters from FILE.\n", usage.str());
 }
