@@ -127,6 +127,8 @@ TEST_F(Sessions, HostsAreTriedInTurnUntilOneConnects) {
   args({name(refusedPort()), name(second.port()), name(third.port())});
   mgr.start();
   EXPECT_EQ(1u, mgr.sessionCount());
+  // The title takes at most 240 bytes of the desktop's name.
+  EXPECT_STREQ("%.240S - Zor Viewer", mgr.sessions.at(0)->titleFormat.get());
   ASSERT_TRUE(requested(second));
   EXPECT_EQ(1u, mgr.sessionCount());
 
