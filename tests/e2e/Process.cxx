@@ -1,6 +1,7 @@
 #include "tests/e2e/Process.h"
 
 #include <csignal>
+#include <fstream>
 #include <cstdlib>
 #include <ftw.h>
 #include <grp.h>
@@ -30,6 +31,31 @@ namespace e2e {
 
   bool dropRoot() {
     return !dropsRoot() || (setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0);
+  }
+
+  std::string runnableByNobody(const std::string& program) {
+    if (!dropsRoot()) return program;
+    static std::map<std::string, std::string> copies;
+    auto known = copies.find(program);
+    if (known != copies.end()) return known->second;
+
+    pid_t pid = fork();
+    if (pid == 0) _exit(dropRoot() && access(program.c_str(), X_OK) == 0 ? 0 : 1);
+    int status = 1;
+    waitpid(pid, &status, 0);
+    std::string path = program;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      static zortest::ScratchDir dir("zorE2eBin");
+      chmod(dir.path().c_str(), 0755);
+      path = dir.at(program.substr(program.rfind('/') + 1));
+      std::ifstream in(program, std::ios::binary);
+      std::ofstream out(path, std::ios::binary);
+      out << in.rdbuf();
+      out.close();
+      chmod(path.c_str(), 0755);
+    }
+    copies[program] = path;
+    return path;
   }
 
   std::string buildPath(const std::string& relative) { return ZOR_BINARY_DIR "/" + relative; }
@@ -112,7 +138,7 @@ namespace e2e {
   }
 
   Viewer::Viewer(const std::string& display, const std::vector<std::string>& args)
-    : process(buildPath("zorviewer/zorviewer"), args,
+    : process(runnableByNobody(buildPath("zorviewer/zorviewer")), args,
               {{"HOME", preparedHome(home)}, {"DISPLAY", display}},
               true) {}
 

@@ -51,6 +51,7 @@ namespace {
       // without privileges keeps the scratch HOME and cannot reach the
       // system's log or configuration.
       e2e::giveToNobody(home.path());
+      std::string viewerPath = e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer"));
       int errPipe[2];
       if (pipe(errPipe) != 0) throw std::runtime_error("pipe");
       fflush(stdout);
@@ -67,7 +68,7 @@ namespace {
         dup2(errPipe[1], 2);
         close(errPipe[0]);
         std::vector<char*> argv;
-        std::string program = ZOR_BINARY_DIR "/zorviewer/zorviewer";
+        std::string program = viewerPath;
         argv.push_back(&program[0]);
         std::vector<std::string> copy = args;
         for (std::string& a : copy) argv.push_back(&a[0]);
