@@ -177,8 +177,9 @@ namespace cmisc {
       } else {
         options.setOption(name.c_str(), value.c_str());
       }
-      if (strcasecmp(name.c_str(), "Password") == 0 || strcasecmp(name.c_str(), "ProxyPassword") == 0)
-        std::fill(value.begin(), value.end(), '\0');
+      // Any line may carry a password in its stored form.
+      std::fill(value.begin(), value.end(), '\0');
+      if (line.buf()) std::fill(line.buf(), line.buf() + line.length(), '\0');
     }
     if (options.host.get() && *options.host.get() && port > 0 && port <= 65535)
       options.host = io::formatEndpoint(options.host.get(), static_cast<int>(port), 5900, 100);
