@@ -13,6 +13,7 @@
 #include "libs/rfb/SecTypes.h"
 #include "libs/vwr/CConn.h"
 #include "libs/vwr/CDesktop.h"
+#include "libs/rfb/AutoSelector.h"
 #include "libs/vwr/CModule.h"
 #include "libs/vwr/CSessionCallback.h"
 #include "libs/vwr/Messages.h"
@@ -54,7 +55,8 @@ namespace vwr {
       closeAlert(&defaultCloseAlert), lastEncoding(0), desktopSize(1, 1), filterTail(this),
       titleFormat("%S"), title(""), closeRequestTimer(this), sessionEndedTimer(this),
       clipboardGraceTimer(this), damageTimer(this), connectedOnce(false), incoming(false),
-      reconnectAllowed(true), hasFocus(false), cursorOverlay(this), reapTimer(this) {
+      reconnectAllowed(true), hasFocus(false), cursorOverlay(this), debugOverlay(this),
+      reapTimer(this) {
     next = &pointerFilter;
     filterTail = &pointerFilter;
     if (from) options = *from;
@@ -307,6 +309,7 @@ namespace vwr {
     if (!conn) return;
     conn->updateArrived = true;
     flushDamage();
+    debugOverlay.endUpdate();
     if (desktop)
       desktop->updateDone();
     else
@@ -354,14 +357,20 @@ namespace vwr {
     damageTimer.stop();
   }
 
-  void CSession::beginRect(rfb::Connection*, const rfb::Rect&, int) {}
-
-  void CSession::endRect(rfb::Connection*, const rfb::Rect&, int encoding) {
-    lastEncoding = encoding;
-    if (!desktop || !desktop->hasPointer()) cursorOverlay.show();
+  void CSession::beginRect(rfb::Connection*, const rfb::Rect&, int) {
+    if (rfb::AutoSelector* selector = getAutoSelector()) selector->beginRect();
   }
 
-  void CSession::copyRect(rfb::Connection*, const rfb::Rect&, const rfb::Point&) {}
+  void CSession::endRect(rfb::Connection*, const rfb::Rect& r, int encoding) {
+    lastEncoding = encoding;
+    if (rfb::AutoSelector* selector = getAutoSelector()) selector->endRect();
+    if (!desktop || !desktop->hasPointer()) cursorOverlay.show();
+    debugOverlay.rectDone(r, encoding);
+  }
+
+  void CSession::copyRect(rfb::Connection*, const rfb::Rect& r, const rfb::Point& offset) {
+    debugOverlay.showCopyRect(r, offset);
+  }
 
   void CSession::setColourMapEntries(rfb::Connection*, int first, int count) {
     if (desktop) desktop->colourMapChanged(first, count);

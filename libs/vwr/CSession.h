@@ -19,6 +19,7 @@
 #include "libs/rfbsec/CSecTypeFactoryMgr.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CloseAlert.h"
+#include "libs/vwr/DebugOverlay.h"
 #include "libs/vwr/F8Menu.h"
 #include "libs/vwr/NewConnDlg.h"
 #include "libs/vwr/PointerFilter.h"
@@ -191,6 +192,7 @@ namespace vwr {
     // The server's cursor shape, kept across connections.
     std::shared_ptr<rfb::Cursor> cursor;
     rfb::CursorOverlay cursorOverlay;
+    DebugOverlay debugOverlay;
     PointerFilter pointerFilter;
 
   private:
