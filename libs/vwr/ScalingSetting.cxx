@@ -24,7 +24,12 @@ namespace vwr {
       return clampToInt((a < 0) == (b < 0) ? (a + b / 2) / b : (a - b / 2) / b);
     }
 
-    int readNumber(const char* text) { return clampToInt(strtoll(text, nullptr, 10)); }
+    // No picture side can exceed what X draws, in pixels or percent.
+    const long long maxRequest = 32767;
+
+    int readNumber(const char* text) {
+      return clampToInt(std::min(strtoll(text, nullptr, 10), maxRequest));
+    }
 
     bool endsWithPercent(const char* text) {
       size_t n = strlen(text);

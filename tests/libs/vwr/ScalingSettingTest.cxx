@@ -133,4 +133,12 @@ TEST(ScalingSetting, HugeNumbersStayInRange) {
   EXPECT_GT(s.height, 0);
   s.setPercent(true);
   EXPECT_GT(s.width, 0);
+
+  // Requests are clamped to the largest side X can draw.
+  s.parse("99999x40000");
+  EXPECT_EQ(32767, s.width);
+  EXPECT_EQ(32767, s.height);
+  s.parse("200000%");
+  EXPECT_EQ(32767, s.width);
+  EXPECT_TRUE(s.percent);
 }
