@@ -2,7 +2,7 @@
 // path (one damaged rectangle, the flush, the window's draw) onto a window
 // of a private Xvfb, unscaled and scaled. Each iteration ends with a round
 // trip, so the server's copy is counted too; frames per second are the
-// items per second.
+// items per second of wall time.
 #include <benchmark/benchmark.h>
 
 // The fixture's header (it brings gtest) before Xlib, whose None macro
@@ -73,9 +73,9 @@ void BM_Unscaled(benchmark::State& state) { fullUpdates(state, "None"); }
 void BM_Scaled75(benchmark::State& state) { fullUpdates(state, "75%"); }
 void BM_Scaled50(benchmark::State& state) { fullUpdates(state, "50%"); }
 
-BENCHMARK(BM_Unscaled)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scaled75)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scaled50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unscaled)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Scaled75)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Scaled50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
