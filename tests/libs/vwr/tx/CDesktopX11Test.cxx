@@ -315,10 +315,15 @@ TEST(CDesktopX11, ServerCursorBecomesAnXCursorElseAnOverlay)
 {
   inChild([] {
     Rig rig(rfb::Point(200, 200));
+    EXPECT_FALSE(rig.desktop.setCursor());
     std::shared_ptr<rfb::Cursor> shape(rfb::dotCursor().clone());
     rig.session.setCursor(nullptr, shape);
     EXPECT_NE(rig.desktop.serverCursor.xCursor, 0u);
     EXPECT_FALSE(rig.session.cursorOverlay.isDrawn());
+    // Scaled, the shape is scaled with the picture.
+    rig.scale("50%");
+    EXPECT_TRUE(rig.desktop.setCursor());
+    rig.scale("None");
 
     // A window that cannot show the shape: the session draws it, and hides
     // it before a rectangle over it is decoded.
@@ -404,7 +409,7 @@ TEST(CDesktopX11, ServerCutTextIsPublishedWhileFocusedOrInGrace)
   });
 }
 
-TEST(CDesktopX11, BigEndianFormatReachesTheRenderBuffer)
+TEST(CDesktopX11, EveryFormatReachesTheRenderBuffer)
 {
   inChild([] {
     Rig rig(rfb::Point(64, 48));
@@ -416,6 +421,11 @@ TEST(CDesktopX11, BigEndianFormatReachesTheRenderBuffer)
     rig.session.setDesktopSize(nullptr, rfb::Point(80, 40));
     EXPECT_EQ(rig.session.renderBuffer->getPf(), bigEndian);
     EXPECT_EQ(rig.session.renderBuffer->getRect(), rfb::Rect(0, 0, 80, 40));
+
+    // Colour-mapped pixels are scaled into the screen's own true colour.
+    rig.session.setPixelFormat(nullptr, rfb::PixelFormat::pal8());
+    EXPECT_EQ(rig.session.renderBuffer->getPf(), rfb::PixelFormat::pal8());
+    EXPECT_EQ(rig.desktop.image.getPf(), rig.desktop.image.nativePF);
   });
 }
 
