@@ -158,7 +158,14 @@ namespace plat {
   }
 
   namespace {
-    String toUtf8(const char* start, size_t n, size_t* outLen) {
+    // A converted text and its length in bytes; the text may hold NULs
+    // when the input did.
+    struct Converted {
+      String text;
+      size_t len;
+    };
+
+    Converted toUtf8(const char* start, size_t n) {
       std::unique_ptr<char[]> out(new char[n * 3 + 1]);
       char* o = out.get();
       for (size_t i = 0; i < n; i++) {
@@ -166,11 +173,11 @@ namespace plat {
         utf8Encode(b == 0x80 ? 0x20AC : b, o);
       }
       *o = '\0';
-      *outLen = o - out.get();
-      return String(out.get());
+      size_t len = o - out.get();
+      return {String::adopt(out.release()), len};
     }
 
-    String toLatin1(const char* start, const char* end, size_t* outLen) {
+    Converted toLatin1(const char* start, const char* end) {
       size_t n = end ? static_cast<size_t>(end - start) : strlen(start);
       std::unique_ptr<char[]> out(new char[n + 1]);
       char* o = out.get();
@@ -182,44 +189,41 @@ namespace plat {
         *o++ = cp == 0x20AC ? '\x80' : (cp > 0 && cp <= 0xFF) ? static_cast<char>(cp) : '?';
       }
       *o = '\0';
-      *outLen = o - out.get();
-      return String::adopt(out.release());
+      size_t len = o - out.get();
+      return {String::adopt(out.release()), len};
     }
 
-    void store(String&& text, size_t len, MBuf<unsigned char>& buffer) {
-      buffer.clear();
-      buffer.assign(reinterpret_cast<const unsigned char*>(text.get()), static_cast<int>(len));
-      if (buffer.wipe()) wipe(text.buf(), len);
+    String withEnd(Converted&& c, char** resultEnd) {
+      if (resultEnd) *resultEnd = c.text.buf() + c.len;
+      return std::move(c.text);
     }
+
+    void store(Converted&& c, MBuf<unsigned char>& buffer) {
+      buffer.clear();
+      buffer.assign(reinterpret_cast<const unsigned char*>(c.text.get()), static_cast<int>(c.len));
+      if (buffer.wipe()) wipe(c.text.buf(), c.len);
+    }
+
+    size_t lengthOf(int length) { return length > 0 ? length : 0; }
   }
 
   String latin1ToUtf8(const char* lStart, const char* lEnd, char** resultEnd) {
     PLAT_ASSERT(lStart || !lEnd);
     if (!lStart) lStart = "";
     size_t n = lEnd ? strnlen(lStart, lEnd - lStart) : strlen(lStart);
-    size_t len;
-    String s = toUtf8(lStart, n, &len);
-    if (resultEnd) *resultEnd = s.buf() + len;
-    return s;
+    return withEnd(toUtf8(lStart, n), resultEnd);
   }
 
   void latin1ToUtf8(int length, const char* data, MBuf<unsigned char>& buffer) {
-    size_t len;
-    String s = toUtf8(data, length > 0 ? length : 0, &len);
-    store(std::move(s), len, buffer);
+    store(toUtf8(data, lengthOf(length)), buffer);
   }
 
   String utf8ToLatin1(const char* start, const char* end, char** resultEnd) {
-    size_t len;
-    String s = toLatin1(start, end, &len);
-    if (resultEnd) *resultEnd = s.buf() + len;
-    return s;
+    return withEnd(toLatin1(start, end), resultEnd);
   }
 
   void utf8ToLatin1(int length, const char* data, MBuf<unsigned char>& buffer) {
-    size_t len;
-    String s = toLatin1(data, data + (length > 0 ? length : 0), &len);
-    store(std::move(s), len, buffer);
+    store(toLatin1(data, data + lengthOf(length)), buffer);
   }
 
   String escapeNonPrintable(const char* text, char e) {

@@ -106,6 +106,11 @@ TEST(Utf8, Latin1Conversion) {
   plat::utf8ToLatin1(buf.length(), reinterpret_cast<const char*>(buf.data()), buf);
   ASSERT_EQ(2, buf.length());
   EXPECT_EQ(0xE9, buf[0]);
+  // A counted buffer may hold NULs: converted like any byte, never read past.
+  plat::latin1ToUtf8(3, std::string("a\0\xE9", 3).data(), buf);
+  ASSERT_EQ(4, buf.length());
+  EXPECT_EQ(0, buf[1]);
+  EXPECT_EQ(0xA9, buf[3]);
   EXPECT_DEATH(plat::latin1ToUtf8(nullptr, "x"), "Assertion .lStart .. .lEnd. failed");
 }
 
