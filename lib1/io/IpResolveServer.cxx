@@ -22,7 +22,7 @@ namespace io {
       out->writeU8(0);
       out->writeU16(static_cast<uint16_t>(addrs.size()));
       for (const IpInfo& a : addrs) {
-        PLAT_ASSERT(a.len() >= 0 && a.len() < 65536);
+        PLAT_ASSERT(a.len() < 65536);
         out->writeU16(static_cast<uint16_t>(a.len()));
         out->writeBytes(a.sockaddr(), a.len());
       }
