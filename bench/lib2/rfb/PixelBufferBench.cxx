@@ -40,70 +40,52 @@ namespace {
     return fb;
   }
 
-  void BM_Memcpy(benchmark::State& state) {
+  // Runs op once per iteration on the next tile, as op(tile, iteration).
+  template <typename Op> void overTiles(benchmark::State& state, Op op) {
     std::vector<Rect> rects = tiles(state);
-    size_t rowBytes = static_cast<size_t>(state.range(0)) * 4;
-    std::vector<uint8_t> src(static_cast<size_t>(frameWidth) * frameHeight * 4, 1);
-    std::vector<uint8_t> dst(src.size());
     size_t i = 0;
     for (auto _ : state) {
-      const Rect& r = rects[i++ % rects.size()];
-      for (int y = r.tl.y; y < r.br.y; y++) {
-        size_t offset = (static_cast<size_t>(y) * frameWidth + r.tl.x) * 4;
-        memcpy(dst.data() + offset, src.data() + offset, rowBytes);
-      }
-      benchmark::ClobberMemory();
-    }
-    report(state, 4);
-  }
-
-  void BM_FillRect(benchmark::State& state) {
-    std::vector<Rect> rects = tiles(state);
-    ManagedPixelBuffer& fb = frame();
-    size_t i = 0;
-    for (auto _ : state) {
-      fb.fillRect(rects[i % rects.size()], static_cast<uint32_t>(i));
+      op(rects[i % rects.size()], i);
       i++;
       benchmark::ClobberMemory();
     }
     report(state, 4);
   }
 
+  void BM_Memcpy(benchmark::State& state) {
+    size_t rowBytes = static_cast<size_t>(state.range(0)) * 4;
+    std::vector<uint8_t> src(static_cast<size_t>(frameWidth) * frameHeight * 4, 1);
+    std::vector<uint8_t> dst(src.size());
+    overTiles(state, [&](const Rect& r, size_t) {
+      for (int y = r.tl.y; y < r.br.y; y++) {
+        size_t offset = (static_cast<size_t>(y) * frameWidth + r.tl.x) * 4;
+        memcpy(dst.data() + offset, src.data() + offset, rowBytes);
+      }
+    });
+  }
+
+  void BM_FillRect(benchmark::State& state) {
+    ManagedPixelBuffer& fb = frame();
+    overTiles(state, [&](const Rect& r, size_t i) { fb.fillRect(r, static_cast<uint32_t>(i)); });
+  }
+
   void BM_ImageRect(benchmark::State& state) {
-    std::vector<Rect> rects = tiles(state);
     ManagedPixelBuffer& fb = frame();
     std::vector<uint32_t> pixels(static_cast<size_t>(state.range(0)) * state.range(1), 0x123456);
-    size_t i = 0;
-    for (auto _ : state) {
-      fb.imageRect(rects[i++ % rects.size()], pixels.data());
-      benchmark::ClobberMemory();
-    }
-    report(state, 4);
+    overTiles(state, [&](const Rect& r, size_t) { fb.imageRect(r, pixels.data()); });
   }
 
   void BM_CopyRect(benchmark::State& state) {
-    std::vector<Rect> rects = tiles(state);
     ManagedPixelBuffer& fb = frame();
-    size_t i = 0;
-    for (auto _ : state) {
-      // Scrolling down by one row: the overlapping bottom-up direction.
-      fb.copyRect(rects[i++ % rects.size()], Point(0, 1));
-      benchmark::ClobberMemory();
-    }
-    report(state, 4);
+    // Scrolling down by one row: the overlapping bottom-up direction.
+    overTiles(state, [&](const Rect& r, size_t) { fb.copyRect(r, Point(0, 1)); });
   }
 
   void compositeBench(benchmark::State& state, const PixelFormat& srcFormat, rfb::PixelOp op) {
-    std::vector<Rect> rects = tiles(state);
     ManagedPixelBuffer& fb = frame();
     ManagedPixelBuffer src(srcFormat, Point(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
     src.fillRect(src.getRect(), 0x80402010);
-    size_t i = 0;
-    for (auto _ : state) {
-      src.applyPixelOp(Point(0, 0), &fb, rects[i++ % rects.size()], op);
-      benchmark::ClobberMemory();
-    }
-    report(state, 4);
+    overTiles(state, [&](const Rect& r, size_t) { src.applyPixelOp(Point(0, 0), &fb, r, op); });
   }
 
   void BM_CompositeOver(benchmark::State& state) {
