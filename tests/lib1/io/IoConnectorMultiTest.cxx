@@ -3,13 +3,15 @@
 #include "lib1/io/TcpAddrConnector.h"
 #include "lib1/io/TcpIo.h"
 
-#include "tests/lib1/io/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/lib1/io/Loopback.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
+
+using zortest::LogCapture;
 
 namespace {
 
@@ -40,7 +42,7 @@ namespace {
       "Trying 127.0.0.1::" + std::to_string(listener.port),
     };
     std::vector<std::string> seen;
-    for (auto& l : log.lines()) seen.push_back(l.second);
+    for (auto& l : log.entries()) seen.push_back(l.second);
     EXPECT_EQ(expected, seen);
   }
 

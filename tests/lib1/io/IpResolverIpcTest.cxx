@@ -4,7 +4,7 @@
 #include "lib1/io/SocketUtil.h"
 
 #include "tests/lib1/io/FakeLookup.h"
-#include "tests/lib1/io/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/lib1/io/Loopback.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 #include <netinet/in.h>
 #include <string>
 #include <vector>
+
+using zortest::LogCapture;
 
 namespace {
 

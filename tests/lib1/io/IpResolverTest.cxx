@@ -4,7 +4,7 @@
 #include "lib1/io/IpResolverViaThread.h"
 
 #include "tests/lib1/io/FakeLookup.h"
-#include "tests/lib1/io/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/lib1/io/Loopback.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <netdb.h>
 #include <string>
 #include <vector>
+
+using zortest::LogCapture;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "lib1/io/SocketUtil.h"
 
-#include "tests/lib1/io/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include <netinet/in.h>
 #include <string>
 #include <unistd.h>
+
+using zortest::LogCapture;
 
 namespace {
 
@@ -139,7 +141,7 @@ namespace {
     EXPECT_STREQ("[ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff]", links[2].netmask.hostText());
 
     int skipped = 0;
-    for (auto& l : log.lines())
+    for (auto& l : log.entries())
       if (l.first == 0 && l.second.rfind("failed to parse /proc/net/if_inet6: ", 0) == 0) skipped++;
     EXPECT_EQ(4, skipped);
   }

@@ -3,7 +3,8 @@
 #include "lib1/io/IoConnectorMulti.h"
 #include "lib1/io/TcpIo.h"
 
-#include "tests/lib1/io/LogCapture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/lib1/io/ErrorTexts.h"
 #include "tests/lib1/io/Loopback.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+
+using zortest::LogCapture;
 
 namespace {
 
@@ -60,24 +63,14 @@ namespace {
   }
 
   TEST(TcpAddrConnector, ErrorTexts) {
-    struct Case {
-      int error;
-      const char* text;
-    } cases[] = {
-      {ENETUNREACH, "No route to the host is known"},
-      {EHOSTUNREACH, "No route to the host is known"},
-      {ECONNABORTED, "The connection was refused during establishment"},
-      {ETIMEDOUT, "Timed out waiting for a response from the host computer"},
-      {ECONNREFUSED, "The connection was refused by the host computer"},
-      {ECONNRESET, nullptr},
-    };
-    for (const Case& c : cases) {
-      plat::String text = io::TcpAddrConnector::errorText(plat::SystemException("connect", c.error));
-      if (c.text)
-        EXPECT_STREQ(c.text, text.get()) << c.error;
-      else
-        EXPECT_TRUE(text.isNull()) << c.error;
-    }
+    expectErrorTexts(io::TcpAddrConnector::errorText, "connect", {
+        {ENETUNREACH, "No route to the host is known"},
+        {EHOSTUNREACH, "No route to the host is known"},
+        {ECONNABORTED, "The connection was refused during establishment"},
+        {ETIMEDOUT, "Timed out waiting for a response from the host computer"},
+        {ECONNREFUSED, "The connection was refused by the host computer"},
+        {ECONNRESET, nullptr},
+    });
   }
 
   TEST(TcpAddrConnector, CancelBeforeOrDuringConnectReportsNothing) {

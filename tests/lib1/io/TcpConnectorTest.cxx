@@ -5,7 +5,7 @@
 #include "lib1/io/TcpIo.h"
 
 #include "tests/lib1/io/FakeLookup.h"
-#include "tests/lib1/io/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/lib1/io/Loopback.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+using zortest::LogCapture;
+
 namespace {
 
   std::vector<std::string> trying(const LogCapture& log) {
     std::vector<std::string> out;
-    for (auto& l : log.lines())
+    for (auto& l : log.entries())
       if (l.second.rfind("Trying ", 0) == 0 || l.second.rfind("[", 0) == 0) out.push_back(l.second);
     return out;
   }

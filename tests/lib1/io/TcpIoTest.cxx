@@ -2,13 +2,16 @@
 
 #include "lib1/io/SocketUtil.h"
 
-#include "tests/lib1/io/LogCapture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/lib1/io/ErrorTexts.h"
 #include "tests/lib1/io/Loopback.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
+
+using zortest::LogCapture;
 
 namespace {
 
@@ -61,24 +64,14 @@ namespace {
   }
 
   TEST(TcpIo, ErrorTexts) {
-    struct Case {
-      int error;
-      const char* text;
-    } cases[] = {
-      {EPIPE, "The connection was closed remotely"},
-      {ECONNRESET, "The connection was closed remotely"},
-      {ENETUNREACH, "No route to the host is known"},
-      {EHOSTUNREACH, "No route to the host is known"},
-      {ETIMEDOUT, "Timed out waiting for a response from the host computer"},
-      {ECONNREFUSED, nullptr},
-    };
-    for (const Case& c : cases) {
-      plat::String text = io::TcpIo::errorText(plat::SystemException("read", c.error));
-      if (c.text)
-        EXPECT_STREQ(c.text, text.get()) << c.error;
-      else
-        EXPECT_TRUE(text.isNull()) << c.error;
-    }
+    expectErrorTexts(io::TcpIo::errorText, "read", {
+        {EPIPE, "The connection was closed remotely"},
+        {ECONNRESET, "The connection was closed remotely"},
+        {ENETUNREACH, "No route to the host is known"},
+        {EHOSTUNREACH, "No route to the host is known"},
+        {ETIMEDOUT, "Timed out waiting for a response from the host computer"},
+        {ECONNREFUSED, nullptr},
+    });
   }
 
 }

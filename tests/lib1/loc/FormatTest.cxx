@@ -1,12 +1,13 @@
 #include "lib1/loc/Format.h"
 #include "lib1/loc/unix/LocaleSetter.h"
 
-#include "LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
+using zortest::LogCapture;
 using loc::FormatArg;
 
 namespace {
@@ -42,7 +43,7 @@ TEST(Format, FillsSpecifiers) {
     {"plain", nullptr, "plain"},
     {"%S - %%s password required", &wide, "abcdef - %s password required"},
   };
-  LogCapture log;
+  LogCapture log("Localize");
   for (const Case& c : cases) EXPECT_EQ(c.expected, fmt(c.text, c.args)) << c.text;
   EXPECT_TRUE(log.lines().empty());
 }
@@ -70,7 +71,7 @@ TEST(Format, BadSpecifiersAreKeptAndLogged) {
     {"%1$S", nullptr, "%%1$S"},
   };
   for (const Case& c : cases) {
-    LogCapture log;
+    LogCapture log("Localize");
     EXPECT_EQ(c.expected, fmt(c.text, c.args)) << c.text;
     EXPECT_TRUE(log.has(std::string("Bad loc string for args - ") + c.text, 0)) << c.text;
     EXPECT_EQ(1u, log.lines().size()) << c.text;

@@ -7,7 +7,7 @@
 
 #include "tests/support/ScratchDir.h"
 
-#include "LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "Names.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using zortest::LogCapture;
 
 namespace {
 
@@ -71,7 +73,7 @@ TEST_F(Localize, TablesRegisteredAfterALookupAreTakenIn) {
 }
 
 TEST_F(Localize, MissingKeyIsLoggedAndShownAsItself) {
-  LogCapture log;
+  LogCapture log("Localize");
   const char* key = "test_no_such_key";
   EXPECT_EQ(key, loc::translate(key, "caller.cxx", 12, false));
   EXPECT_TRUE(log.has("Missing translation for \"test_no_such_key\" (caller.cxx:12)", 0));
@@ -137,7 +139,7 @@ TEST_F(Localize, TranslationFilesOverrideInSearchOrder) {
   beside.write("xa_XA", "msgid \"test_a\"\nmsgstr \"second A\"\n");
   beside.write("xa", "msgid \"test_c\"\nmsgstr \"bare C\"\n\nmsgid \"test_a\"\nmsgstr \"bare A\"\n");
   useSearchPath({&etc, &beside});
-  LogCapture log;
+  LogCapture log("Localize");
   loc::LocaleSetter setter("xa_XA");
   EXPECT_STREQ("second A", text("test_a"));
   EXPECT_STREQ("first B", text("test_b"));
@@ -172,7 +174,7 @@ TEST_F(Localize, TranslationFileErrorsAreLoggedAndReadingGoesOn) {
                                "msgid \"test_k6\"\n"              // 21
                                "msgstr \"bad \xff byte\"");       // 22, no line feed
   useSearchPath({&dir});
-  LogCapture log;
+  LogCapture log("Localize");
   loc::LocaleSetter setter("xb_XB");
   EXPECT_TRUE(log.has(file + ":3 Expected msgstr", 0));
   EXPECT_TRUE(log.has(file + ":8 Bad command or string", 0));
@@ -266,7 +268,7 @@ TEST_F(Localize, LocaleParameterChoosesTheProcessLanguages) {
   loc::Localize& catalogue = loc::Localize::instance();
   catalogue.start(path);
 
-  LogCapture log;
+  LogCapture log("Localize");
   loc::localeParam.setParam("pt", plat::PreferencePriority);
   EXPECT_EQ((Names{"pt_BR", "pt", "en_US", "en"}), names(loc::TransMap::process().locales));
   EXPECT_STREQ("pt_BR:en_US", loc::localeListText().get());
@@ -277,7 +279,7 @@ TEST_F(Localize, LocaleParameterChoosesTheProcessLanguages) {
   loc::localeParam.setParam("de:xd", plat::PreferencePriority);
   EXPECT_STREQ("gestern", text("loc_time_yesterday"));
   int loads = 0;
-  for (auto& l : log.lines())
+  for (auto& l : log.entries())
     if (l.second == "Loaded strings from " + file) loads++;
   EXPECT_EQ(1, loads);  // a tag's files are read once
 

@@ -1,6 +1,6 @@
 #include "lib1/loc/unix/OsLocale.h"
 
-#include "LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "Names.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+using zortest::LogCapture;
 
 namespace {
 
@@ -120,7 +122,7 @@ TEST(OsLocale, LanguageListFromTheEnvironment) {
 }
 
 TEST(OsLocale, ChoosingLogsEveryRefusedName) {
-  LogCapture log;
+  LogCapture log("Localize");
   plat::StringList list;
   list.emplace_back("xx_YY");
   list.emplace_back("C");
