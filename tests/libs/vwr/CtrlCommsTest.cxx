@@ -43,15 +43,11 @@ namespace {
             static_cast<char>(v)};
   }
 
-  // One framed message of the channel: a single last frame holding the
-  // name and the fields.
-  std::string frame(const std::string& name, const std::string& fields) {
-    std::string payload = static_cast<char>(name.size()) + name + fields;
-    return {static_cast<char>(0x80 | payload.size() >> 8), static_cast<char>(payload.size() & 0xff)};
-  }
-
+  // One message of the channel in a single, last frame.
   std::string message(const std::string& name, const std::string& fields) {
-    return frame(name, fields) + static_cast<char>(name.size()) + name + fields;
+    std::string payload = static_cast<char>(name.size()) + name + fields;
+    return std::string{static_cast<char>(0x80 | payload.size() >> 8),
+                       static_cast<char>(payload.size() & 0xff)} + payload;
   }
 
   std::string pointerMsg(int32_t x, int32_t y, uint8_t mask) {
@@ -330,7 +326,7 @@ TEST_F(CtrlCommsTest, AnotherUsersConnectionIsClosedBeforeTheGreeting) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
     int fd = connectTo(sock);
     if (fd < 0) _exit(101);
-    _exit(static_cast<int>(readToEnd(fd).size()));
+    _exit(static_cast<int>(readExactly(fd, 4).size()));
   }
   int accepted = acceptOne(raw.fd);
   ASSERT_GE(accepted, 0);
@@ -417,6 +413,7 @@ TEST_F(CtrlCommsClientTest, RefusesAViewerThatFailsItsChecks) {
     {"\x7e\xdb\x0d\x05", geteuid(), "Application version mismatch"},
     {"RFB ", geteuid(), "Application version mismatch"},
     {greetingBytes, geteuid() + 1, "credTransferCheck(): uid mismatch"},
+    {"", geteuid(), "Timed out"},  // after five seconds of silence
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
