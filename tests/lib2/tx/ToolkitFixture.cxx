@@ -61,6 +61,9 @@ void pump()
 {
   XSync(toolkitDisplay, False);
   handleXEvents();
+  // The answers the handlers sent must be processed by the server before
+  // another client looks for them: a flush alone does not order two clients.
+  XSync(toolkitDisplay, False);
 }
 
 Peer::Peer()
