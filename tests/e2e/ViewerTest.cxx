@@ -35,7 +35,7 @@ namespace {
 }
 
 TEST(Viewer, EndsWithStatusZeroWhenItsOnlySessionHasEnded) {
-  Server server({"--image", "pattern"});
+  Server server({"--image", "pattern", "--close-after-update"});
   ASSERT_FALSE(server.port.empty());
   e2e::Viewer viewer(display(), {"Log=*:stderr:30", server.name()});
   std::string log;
@@ -49,7 +49,7 @@ TEST(Viewer, EndsWithStatusZeroWhenItsOnlySessionHasEnded) {
 TEST(Viewer, HostsAreTriedInTurnOrInParallel) {
   for (bool parallel : {false, true}) {
     Server refusing({"--security", ""});
-    Server second({"--image", "pattern"});
+    Server second({"--image", "pattern", "--close-after-update"});
     std::vector<std::string> args = {"Log=*:stderr:30", refusing.name(), second.name()};
     if (parallel) args.insert(args.begin(), "-ConnectInParallel");
     e2e::Viewer viewer(display(), args);

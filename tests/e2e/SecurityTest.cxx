@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "tests/e2e/Process.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/Xvfb.h"
+
+#include <string>
+
+namespace {
+
+  const std::string& display() {
+    static zortest::Xvfb xvfb;
+    return xvfb.display();
+  }
+
+}
+
+// Security None reaches the desktop; ZorAuth without a stored password
+// ends as an authentication failure before any response is sent. Either
+// way the program ends with status 0 once its only session has gone.
+TEST(ViewerSecurity, NoneConnectsAndZorAuthWithoutPasswordFails) {
+  struct Case {
+    const char* security;
+    bool initialised;
+    const char* logText;
+  } cases[] = {
+    {"1", true, "Authentication successful"},
+    {"2", false, "[AuthFailure] Authentication failure: no password is stored"},
+  };
+  for (const Case& c : cases) {
+    zortest::ScratchDir dir{"zorE2eSecurity"};
+    e2e::Process server(e2e::buildPath("tests/support/zor-scripted-server"),
+                        {"--security", c.security, "--password", "secret", "--close-after-update",
+                         "--record", dir.at("record")});
+    std::string port = server.waitForLine("PORT ");
+    ASSERT_FALSE(port.empty());
+    e2e::Viewer viewer(display(), {"Log=*:stderr:30", "127.0.0.1::" + port});
+    std::string log;
+    EXPECT_EQ(0, viewer.process.finish(&log)) << c.security;
+    EXPECT_NE(std::string::npos, log.find(c.logText)) << log;
+    std::string record = zortest::ScratchDir::read(dir.at("record"));
+    EXPECT_NE(std::string::npos, record.find(std::string("SecurityChoice type=") + c.security))
+        << record;
+    EXPECT_EQ(c.initialised, record.find("ClientInit") != std::string::npos) << record;
+  }
+}
