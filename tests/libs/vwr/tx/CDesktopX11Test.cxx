@@ -305,9 +305,11 @@ TEST(CDesktopX11, TooLargeDesktopIsRefusedAndTheWindowKept)
     }
     EXPECT_EQ(rig.session.renderBuffer->getRect(), rfb::Rect(0, 0, 64, 48));
 
-    // Percent sizes that would overflow are clamped to what X can show.
-    rig.scale("100000%");
+    // Sizes beyond what X can show are clamped, in pixels and in percent.
+    rig.scale("99999x99999");
     EXPECT_EQ(rig.desktop.scaledSize(), rfb::Point(32767, 32767));
+    rig.scale("100000%");
+    EXPECT_EQ(rig.desktop.scaledSize(), rfb::Point((64 * 32767 + 50) / 100, (48 * 32767 + 50) / 100));
   });
 }
 
