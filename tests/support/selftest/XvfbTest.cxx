@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <csignal>
+
 namespace zortest {
 namespace {
 
@@ -13,16 +16,19 @@ TEST(Xvfb, StartsOnAFreeDisplayAndStopsAgain)
     options.width = 320;
     options.height = 200;
     options.mitShm = mitShm;
-    std::string socketPath;
+    pid_t pid;
     {
       Xvfb xvfb(options);
       ASSERT_EQ(':', xvfb.display()[0]);
-      socketPath = "/tmp/.X11-unix/X" + xvfb.display().substr(1);
+      std::string socketPath = "/tmp/.X11-unix/X" + xvfb.display().substr(1);
       struct stat st;
       EXPECT_EQ(0, stat(socketPath.c_str(), &st)) << socketPath;
+      pid = xvfb.pid();
     }
-    struct stat st;
-    EXPECT_NE(0, stat(socketPath.c_str(), &st)) << "Xvfb still running";
+    // Another test may already run an Xvfb on the freed display, so look
+    // for this server's process rather than for the display's socket.
+    EXPECT_EQ(-1, kill(pid, 0)) << "Xvfb still running";
+    EXPECT_EQ(ESRCH, errno);
   }
 }
 
