@@ -31,22 +31,22 @@ namespace plat {
 
   DynamicFn::DynamicFn(const char* library, const char* symbols, bool literal)
     : fn(nullptr), lib(nullptr) {
-    std::string spec(library ? library : "");
+    std::string names(library ? library : "");
     size_t pos = 0;
-    while (pos < spec.size()) {
-      size_t end = spec.find_first_of(literal ? "," : ",[", pos);
-      if (end == std::string::npos) end = spec.size();
-      std::string name = spec.substr(pos, end - pos);
+    while (pos < names.size()) {
+      size_t end = names.find_first_of(literal ? "," : ",[", pos);
+      if (end == std::string::npos) end = names.size();
+      std::string name = names.substr(pos, end - pos);
       std::string versions;
       pos = end;
-      if (pos < spec.size() && spec[pos] == '[') {
-        size_t close = spec.find(']', pos);
-        if (close == std::string::npos) close = spec.size();
-        versions = spec.substr(pos + 1, close - pos - 1);
-        pos = spec.find(',', close);
-        if (pos == std::string::npos) pos = spec.size();
+      if (pos < names.size() && names[pos] == '[') {
+        size_t close = names.find(']', pos);
+        if (close == std::string::npos) close = names.size();
+        versions = names.substr(pos + 1, close - pos - 1);
+        pos = names.find(',', close);
+        if (pos == std::string::npos) pos = names.size();
       }
-      if (pos < spec.size()) pos++;  // the ',' ending the item
+      if (pos < names.size()) pos++;  // the ',' ending the item
       if (name.empty()) continue;
 
       if (literal || name.find('/') != std::string::npos) {

@@ -9,7 +9,7 @@ namespace plat {
   // made and kept (with its library open) while it lives. A binding that
   // finds nothing stays empty: fn is null and nothing is retried.
   //
-  // The library specification is a comma-separated list of names, each
+  // The library list is a comma-separated list of names, each
   // optionally followed by versions in brackets ("c[6,7]" tries libc.so.6,
   // then libc.so.7); a name holding '/' is opened as that path. The symbol
   // list is a comma-separated list of alternative names. With literal set
@@ -31,7 +31,7 @@ namespace plat {
   };
 
   // "Function %s not found in %s library", with the symbol list and the
-  // library specification as the binding was given them.
+  // library list as the binding was given them.
   class DynamicFnLoadFailed : public Exception {
   public:
     DynamicFnLoadFailed(const char* symbols, const char* library);

@@ -46,8 +46,8 @@ TEST(DynamicFn, UnversionedNamesAndPaths) {
 
   Dl_info info;
   ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&getpid), &info));
-  std::string spec = std::string(info.dli_fname) + "[99]";
-  plat::DynamicFn byPath(spec.c_str(), "getpid");
+  std::string path = std::string(info.dli_fname) + "[99]";
+  plat::DynamicFn byPath(path.c_str(), "getpid");
   EXPECT_NE(nullptr, byPath.fn) << "a name with '/' is opened as given, versions ignored";
 
   plat::DynamicFn literal("libc.so.6", "getpid", true);
