@@ -23,7 +23,7 @@ namespace vwr {
 
     plat::LogWriter vlog("CDesktopX11");
 
-    plat::StringParameter geometry("geometry", "X geometry specification", "", true);
+    plat::StringParameter geometry("geometry", "Window geometry in the X form WIDTHxHEIGHT+X+Y", "", true);
     plat::IntParameter wmDecorationWidth("WMDecorationWidth",
       "Width of window manager decoration around a window", 6, true);
     plat::IntParameter wmDecorationHeight("WMDecorationHeight",
