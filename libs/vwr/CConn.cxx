@@ -7,6 +7,7 @@
 #include "libs/rfb/CMsgWriter.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CDesktop.h"
+#include "libs/vwr/CKeyboard.h"
 #include "libs/vwr/CSession.h"
 #include "libs/vwr/Messages.h"
 
@@ -83,7 +84,10 @@ namespace vwr {
   void CConn::keyEvent(uint32_t keysym, bool down) {
     if (state() != stateNormal || !options->sendKeyEvents) return;
     if (ard && keysym == keysymSuperL) keysym = keysymMetaL;
-    vlog.verbose("sending key 0x%04x %s", keysym, down ? "down" : "up");
+    if (keysymTypesCharacter(keysym))
+      vlog.verbose("sending character key %s", down ? "down" : "up");
+    else
+      vlog.verbose("sending key 0x%04x %s", keysym, down ? "down" : "up");
     try {
       static_cast<rfb::CMsgWriter*>(writer())->keyEvent(keysym, down);
     } catch (plat::Exception& e) {

@@ -7,6 +7,8 @@ namespace vwr {
 
   static plat::LogWriter vlog("CKeyboard");
 
+  bool keysymTypesCharacter(uint32_t keysym) { return rfb::keysym2ucs(keysym) != 0; }
+
   CKeyboard::CKeyboard(rfb::InputHandler* target) : target(target) {}
 
   CKeyboard::~CKeyboard() {}
@@ -41,9 +43,8 @@ namespace vwr {
   }
 
   void CKeyboard::send(uint32_t keysym, int keycode, bool down, bool replaced) {
-    // Keys that type characters stay out of the log, keycode included:
-    // they may be a password typed into the remote desktop.
-    bool special = rfb::keysym2ucs(keysym) == 0;
+    // The keycode of a character key would give its keysym away too.
+    bool special = !keysymTypesCharacter(keysym);
     if (replaced && special)
       vlog.verbose("keysym 0x%x keycode 0x%x release", keysym, keycode);
     else if (replaced)

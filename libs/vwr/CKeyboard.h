@@ -8,6 +8,11 @@
 
 namespace vwr {
 
+  // Whether the key types a character. Such keysyms (and their keycodes)
+  // stay out of every log: they may spell a password typed into the remote
+  // desktop. Modifiers, function keys and the like may be logged.
+  bool keysymTypesCharacter(uint32_t keysym);
+
   // The keys held down in one desktop window, with the keysym each press
   // sent, so that a release always matches its press even when the
   // modifiers changed in between, and so that focus loss can release them.

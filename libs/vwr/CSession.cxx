@@ -13,7 +13,6 @@
 #include "libs/rfb/SecTypes.h"
 #include "libs/vwr/CConn.h"
 #include "libs/vwr/CDesktop.h"
-#include "libs/rfb/AutoSelector.h"
 #include "libs/vwr/CModule.h"
 #include "libs/vwr/CSessionCallback.h"
 #include "libs/vwr/Messages.h"
@@ -50,21 +49,21 @@ namespace vwr {
 
   CSession::CSession(CSessionCallback* callback, CDesktop* desktop, const CConnOptions* from)
     : rfb::RenderingHandler(&framebuffer), callback(callback), desktop(desktop),
-      options(plat::Configuration::global()), newConnDlg(&defaultNewConnDlg),
-      f8Menu(&defaultF8Menu), toolbar(&defaultToolbar), reconnector(&defaultReconnector),
-      closeAlert(&defaultCloseAlert), lastEncoding(0), desktopSize(1, 1), filterTail(this),
+      newConnDlg(&defaultNewConnDlg), f8Menu(&defaultF8Menu), toolbar(&defaultToolbar),
+      reconnector(&defaultReconnector), closeAlert(&defaultCloseAlert),
+      options(plat::Configuration::global()), lastEncoding(0), ctrlComms(this, desktopSize),
+      desktopSize(1, 1), filterTail(&pointerFilter), cursorOverlay(this), debugOverlay(this),
       titleFormat("%S"), title(""), closeRequestTimer(this), sessionEndedTimer(this),
       clipboardGraceTimer(this), damageTimer(this), connectedOnce(false), incoming(false),
-      reconnectAllowed(true), hasFocus(false), cursorOverlay(this), debugOverlay(this),
-      reapTimer(this) {
+      reconnectAllowed(true), hasFocus(false), reapTimer(this) {
     next = &pointerFilter;
-    filterTail = &pointerFilter;
     if (from) options = *from;
     if (desktop) desktop->setSession(this);
   }
 
   CSession::~CSession() {
     conn.reset();
+    retiredConns.clear();
     while (!modules.empty()) {
       CModule* m = modules.back();
       modules.pop_back();
@@ -76,9 +75,7 @@ namespace vwr {
     sessionEndedTimer.stop();
     closeRequestTimer.stop();
     reapTimer.stop();
-    retiredConns.clear();
     retiredConnectors.clear();
-    connector.reset();
   }
 
   // Input chain
@@ -219,8 +216,6 @@ namespace vwr {
       modules.erase(std::remove(modules.begin(), modules.end(), module), modules.end());
       deferredClose.erase(std::remove(deferredClose.begin(), deferredClose.end(), module),
                           deferredClose.end());
-      agreedToClose.erase(std::remove(agreedToClose.begin(), agreedToClose.end(), module),
-                          agreedToClose.end());
     }
   }
 
@@ -558,7 +553,11 @@ namespace vwr {
     CConn* c = conn.get();
     forEachModule(modules, [c](CModule* m) { m->connectionChanged(c, false); });
     connectedOnce = connectedOnce || (c && c->initialised);
-    if (!reconnector->connectionLost()) {
+    if (reconnector->connectionLost()) {
+      // The next server may send another shape, or none.
+      cursor.reset();
+      updateCursor(true);
+    } else {
       if (!connectedOnce) options.clearConnectionDetails();
       closeAlert->alert(this);
     }
@@ -571,25 +570,23 @@ namespace vwr {
     if (callback) callback->connectionDeleted(this);
   }
 
+  // A module that held the round asks again with reset false once it is
+  // ready; the others are asked again then, since their answer may have
+  // changed meanwhile.
   void CSession::close(bool reset) {
-    if (reset) {
-      deferredClose.clear();
-      agreedToClose.clear();
-    }
+    if (reset) deferredClose.clear();
     auto holds = [](const std::vector<CModule*>& list, CModule* m) {
       return std::find(list.begin(), list.end(), m) != list.end();
     };
     std::vector<CModule*> copy = modules;
     for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
       CModule* m = *it;
-      if (!holds(modules, m) || holds(deferredClose, m) || holds(agreedToClose, m)) continue;
+      if (!holds(modules, m) || holds(deferredClose, m)) continue;
       if (!m->mayClose()) {
         deferredClose.push_back(m);
         return;
       }
-      agreedToClose.push_back(m);
     }
-    agreedToClose.clear();
     if (callback) callback->sessionClosing(this);
     if (!conn || conn->state() == rfb::CConnection::stateClosed) {
       sessionEndedTimer.start(0);

@@ -19,6 +19,7 @@
 #include "libs/rfbsec/CSecTypeFactoryMgr.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CloseAlert.h"
+#include "libs/vwr/CtrlComms.h"
 #include "libs/vwr/DebugOverlay.h"
 #include "libs/vwr/F8Menu.h"
 #include "libs/vwr/NewConnDlg.h"
@@ -151,31 +152,44 @@ namespace vwr {
     void secTypes(const io::Io::Flags& flags, rfb::IdList& types, bool& clientOrder);
     void cipherSuites(const io::Io::Flags& flags, rfb::IdList& suites, bool& clientOrder);
 
+    // Members are destroyed in the reverse order of this list: the
+    // overlays first, the factory managers that modules filled last.
     CSessionCallback* callback;
     CDesktop* desktop;
-    CConnOptions options;
-    std::unique_ptr<CConn> conn;
-    std::unique_ptr<io::IoConnector> connector;
     FactoryRegistry<rfbsec::CSecTypeFactoryMgr> secTypeFactories;
     FactoryRegistry<rfbsec::CCipherFactoryMgr> cipherFactories;
     FactoryRegistry<rfbsec::CAuthFactoryMgr> authFactories;
     std::vector<CModule*> modules;
     std::vector<CModule*> deferredClose;
 
+    NewConnDlg defaultNewConnDlg;
+    Toolbar defaultToolbar;
+    F8Menu defaultF8Menu;
+    Reconnector defaultReconnector;
+    CloseAlert defaultCloseAlert;
     NewConnDlg* newConnDlg;
     F8Menu* f8Menu;
     Toolbar* toolbar;
     Reconnector* reconnector;
     CloseAlert* closeAlert;
-    NewConnDlg defaultNewConnDlg;
-    F8Menu defaultF8Menu;
-    Toolbar defaultToolbar;
-    Reconnector defaultReconnector;
-    CloseAlert defaultCloseAlert;
 
+    CConnOptions options;
+    rfb::ManagedColourMap colourMap;
+    std::unique_ptr<io::IoConnector> connector;
+    std::unique_ptr<CConn> conn;
     int lastEncoding;
+    // Pointer and key events another process sends enter the input chain
+    // at the session, so they pass the same filters as the window's.
+    CtrlComms ctrlComms;
     rfb::Point desktopSize;
+    PointerFilter pointerFilter;
     rfb::InputFilter* filterTail;
+    // The server's cursor shape, kept across connections.
+    std::shared_ptr<rfb::Cursor> cursor;
+    rfb::CursorOverlay cursorOverlay;
+    DebugOverlay debugOverlay;
+    // Pixels changed and not drawn yet, in desktop coordinates.
+    rfb::Region damage;
     plat::String titleFormat;
     plat::String title;
     plat::Timer closeRequestTimer;
@@ -186,14 +200,6 @@ namespace vwr {
     bool incoming;
     bool reconnectAllowed;
     bool hasFocus;
-    // Pixels changed and not drawn yet, in desktop coordinates.
-    rfb::Region damage;
-    rfb::ManagedColourMap colourMap;
-    // The server's cursor shape, kept across connections.
-    std::shared_ptr<rfb::Cursor> cursor;
-    rfb::CursorOverlay cursorOverlay;
-    DebugOverlay debugOverlay;
-    PointerFilter pointerFilter;
 
   private:
     int effectiveMode(const io::Io::Flags& flags) const;
@@ -203,8 +209,6 @@ namespace vwr {
     std::vector<std::unique_ptr<io::IoConnector>> retiredConnectors;
     rfb::ManagedPixelBuffer framebuffer;
     std::vector<rfb::InputFilter*> filters;
-    // Modules that agreed in a round a deferring module holds open.
-    std::vector<CModule*> agreedToClose;
   };
 
 }

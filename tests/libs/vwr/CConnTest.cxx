@@ -1,8 +1,5 @@
 #include "libs/vwr/CConn.h"
 
-#include "lib1/io/FdSelectManager.h"
-#include "lib1/io/TcpConnector.h"
-#include "libs/rfbsec/CSecTypeNone.h"
 #include "libs/vwr/CSession.h"
 
 #include "tests/libs/vwr/SessionHarness.h"
@@ -12,77 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
-using vwrtest::Journal;
-using vwrtest::TestFeature;
-using vwrtest::TestModule;
-using vwrtest::TestOwner;
+using vwrtest::LiveSession;
+using vwrtest::LiveSession41;
 using zortest::ClientMessage;
 using zortest::is;
-
-namespace {
-
-  struct ReasonAlert : vwr::CloseAlert {
-    void alert(Callback* cb) override {
-      const rfb::ConnClose& r = session->conn->closeReason();
-      reasons.push_back(r.reason);
-      messages.push_back(r.message);
-      cb->alertDone();
-    }
-    vwr::CSession* session = nullptr;
-    std::vector<int> reasons;
-    std::vector<std::string> messages;
-  };
-
-  // One session with a TCP connector module and the None security type,
-  // against a scripted server.
-  struct LiveSession : public ::testing::Test {
-    explicit LiveSession(const char* version = "RFB 003.008\n")
-      : server(config(version)), owner(&journal), session(&owner, nullptr, nullptr),
-        none(&session.secTypeFactories, nullptr) {
-      TestFeature* tcp = new TestFeature("TcpConnect", &mgr, &journal);
-      int port = server.port();
-      tcp->setUp = [port](TestModule* m) {
-        m->makeConnector = [port] { return new io::TcpConnector("127.0.0.1", port); };
-      };
-      mgr.enableAll(true);
-      mgr.addSession(&session, true);
-      alert.session = &session;
-      session.closeAlert = &alert;
-      session.options.host = plat::String("127.0.0.1");
-    }
-    ~LiveSession() override {
-      session.closeAlert = &session.defaultCloseAlert;
-      mgr.addSession(&session, false);
-    }
-    static zortest::ServerConfig config(const char* version) {
-      zortest::ServerConfig c;
-      c.version = version;
-      c.answer = zortest::UpdateAnswer::Never;
-      return c;
-    }
-    bool pumpUntil(const std::function<bool()>& done) { return vwrtest::pumpUntil(dispatcher, done); }
-    bool connected() {
-      return pumpUntil([&] { return server.count(is(ClientMessage::Kind::FramebufferUpdateRequest)) > 0; });
-    }
-
-    io::FdSelectManager dispatcher;
-    zortest::ScriptedServer server;
-    Journal journal;
-    vwr::CFeatureMgr mgr;
-    TestOwner owner;
-    vwr::CSession session;
-    rfbsec::CSecTypeNoneFactory none;
-    ReasonAlert alert;
-  };
-
-  struct LiveSession41 : public LiveSession {
-    LiveSession41() : LiveSession("RFB 004.001\n") {}
-  };
-
-}
 
 TEST_F(LiveSession, ReachesServerInitAndRequestsTheFirstUpdate) {
   zortest::LogCapture log("CSession", true);
@@ -159,4 +93,36 @@ TEST_F(LiveSession, ClipboardTextIsLoggedByLengthOnly) {
   ASSERT_TRUE(server.waitFor(is(ClientMessage::Kind::ClientCutText)));
   for (const std::string& line : log.lines()) EXPECT_EQ(std::string::npos, line.find("hunter"));
   EXPECT_EQ(1, log.count("22 bytes"));
+}
+
+TEST_F(LiveSession, KeysymsOfCharacterKeysStayOutOfTheLog) {
+  session.start(nullptr, false);
+  ASSERT_TRUE(connected());
+  zortest::LogCapture log("CConn", true, 110);
+  struct Case {
+    uint32_t keysym;
+    const char* logged;  // null: a character key
+  } cases[] = {
+    {0x73, nullptr},         // s
+    {0x53, nullptr},         // S
+    {0xe9, nullptr},         // eacute
+    {0xffb7, nullptr},       // KP_7 types a 7
+    {0x10020ac, nullptr},    // the euro sign as a Unicode keysym
+    {0xffe1, "0xffe1"},      // Shift_L
+    {0xffbe, "0xffbe"},      // F1
+    {0xff51, "0xff51"},      // Left
+  };
+  for (const Case& c : cases) {
+    session.keyEvent(c.keysym, true);
+    session.keyEvent(c.keysym, false);
+  }
+  const size_t events = 2 * std::size(cases);
+  ASSERT_EQ(events, server.waitForCount(is(ClientMessage::Kind::KeyEvent), events).size());
+  std::vector<std::string> want;
+  for (const Case& c : cases) {
+    for (const char* updown : {"down", "up"})
+      want.push_back(c.logged ? std::string("110 sending key ") + c.logged + " " + updown
+                              : std::string("110 sending character key ") + updown);
+  }
+  EXPECT_EQ(want, log.lines());
 }

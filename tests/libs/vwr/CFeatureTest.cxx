@@ -85,7 +85,8 @@ TEST_F(FeatureFramework, CloseRoundAsksTheNewestModuleFirstAndResumes) {
   static_cast<TestModule*>(one.modules[1])->allowClose = true;
   journal.lines.clear();
   one.close(false);
-  EXPECT_EQ((std::vector<std::string>{"A mayClose", "sessionClosing"}), journal.lines);
+  EXPECT_EQ((std::vector<std::string>{"C mayClose", "A mayClose", "sessionClosing"}),
+            journal.lines);
   EXPECT_TRUE(vwrtest::pumpUntil(dispatcher, [&] { return journal.has("sessionEnded"); }));
 }
 

@@ -1,11 +1,13 @@
 #include "libs/vwr/CSession.h"
 
 #include "lib1/io/FdSelectManager.h"
+#include "lib1/io/TcpConnector.h"
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
 #include "libs/rfb/CSecType.h"
 #include "libs/rfb/IdList.h"
 #include "libs/rfb/SecTypes.h"
+#include "lib2/rfb/CursorWithMask.h"
 #include "libs/vwr/CConn.h"
 
 #include "tests/libs/vwr/SessionHarness.h"
@@ -18,9 +20,13 @@
 #include <vector>
 
 using vwrtest::Journal;
+using vwrtest::LiveSession;
+using vwrtest::LiveSession41;
 using vwrtest::TestFeature;
 using vwrtest::TestModule;
 using vwrtest::TestOwner;
+using zortest::ClientMessage;
+using zortest::is;
 
 namespace {
 
@@ -328,4 +334,145 @@ TEST_F(SessionStart, AConnectorWithoutServerNameIsExternal) {
   session.connect();
   EXPECT_EQ(1, log.count("30 Connecting to <external connector> (<unknown method>)"));
   EXPECT_NE(nullptr, session.connector.get());
+}
+
+TEST_F(LiveSession41, ClosingAConnectedSessionTellsTheServerAndEndsAfterTwoTimers) {
+  session.closeAlert = &session.defaultCloseAlert;
+  owner.closeWhenAsked = true;
+  session.start(nullptr, false);
+  ASSERT_TRUE(connected());
+  journal.lines.clear();
+  session.close(true);
+  auto close = server.waitFor(is(ClientMessage::Kind::Close));
+  ASSERT_TRUE(close);
+  EXPECT_EQ("Zor Viewer closed", close->text);
+  EXPECT_EQ("ViewerClosed", close->typeName);
+  EXPECT_EQ(0, close->closeFlags[0]);
+  EXPECT_EQ(0, close->closeFlags[1]);
+
+  ASSERT_TRUE(pumpUntil([&] { return journal.has("connectionDeleted"); }));
+  ASSERT_EQ(1u, tcpModule()->closes.size());
+  const rfb::ConnClose& reason = tcpModule()->closes[0];
+  EXPECT_EQ(4, reason.reason);
+  EXPECT_STREQ("Zor Viewer closed", reason.message);
+  EXPECT_STREQ("Zor Viewer closed", reason.text.get());
+  EXPECT_STREQ("ViewerClosed", reason.typeName());
+  EXPECT_EQ(nullptr, session.conn.get());
+
+  // The do-nothing alert has acknowledged; each step after it is a
+  // zero-delay timer of its own.
+  EXPECT_FALSE(journal.has("closeRequested"));
+  EXPECT_TRUE(session.closeRequestTimer.isRunning());
+  dispatcher.wait(0);
+  EXPECT_TRUE(journal.has("closeRequested"));
+  EXPECT_FALSE(journal.has("sessionEnded"));
+  EXPECT_TRUE(session.sessionEndedTimer.isRunning());
+  dispatcher.wait(0);
+  EXPECT_EQ((std::vector<std::string>{"TcpConnect mayClose", "sessionClosing",
+                                      "TcpConnect connectionGone", "connectionClosing",
+                                      "connectionDeleted", "closeRequested", "TcpConnect mayClose",
+                                      "sessionClosing", "sessionEnded"}),
+            journal.lines);
+}
+
+TEST_F(LiveSession, ServerNameAndPasswordOutliveOnlyAnInitialisedConnection) {
+  zortest::ServerConfig refusing = config("RFB 003.008\n");
+  refusing.securityTypes.clear();
+  zortest::ScriptedServer refuser(refusing);
+  struct Case {
+    const char* name;
+    int port;
+    bool initialised;
+  } cases[] = {
+    {"refused during the handshake", refuser.port(), false},
+    {"ended after initialisation", server.port(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int port = c.port;
+    tcpModule()->makeConnector = [port] { return new io::TcpConnector("127.0.0.1", port); };
+    session.options.host = plat::String("127.0.0.1");
+    session.options.setPassword("pw");
+    journal.lines.clear();
+    session.start(nullptr, false);
+    if (c.initialised) {
+      ASSERT_TRUE(connected());
+      server.closeConnection();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return journal.has("closeRequested"); }));
+    EXPECT_EQ(c.initialised, session.connectedOnce);
+    EXPECT_EQ(c.initialised, session.options.host.get() != nullptr);
+    EXPECT_EQ(c.initialised, session.options.password.length() != 0);
+  }
+}
+
+TEST_F(SessionStart, ACloseFromOutsideAsksTheHoldingModuleAgain) {
+  module(0)->allowClose = false;
+  const std::vector<std::string> held = {"Second mayClose", "First mayClose"};
+  journal.lines.clear();
+  session.close(true);
+  EXPECT_EQ(held, journal.lines);
+  journal.lines.clear();
+  session.close(true);
+  EXPECT_EQ(held, journal.lines);
+  // Its own call, once it is ready, passes it by.
+  journal.lines.clear();
+  session.close(false);
+  EXPECT_EQ((std::vector<std::string>{"Second mayClose", "sessionClosing"}), journal.lines);
+  EXPECT_TRUE(vwrtest::pumpUntil(dispatcher, [&] { return journal.has("sessionEnded"); }));
+}
+
+TEST_F(SessionStart, AReconnectorThatTakesOverKeepsTheSessionOpen) {
+  struct Taking : vwr::Reconnector {
+    bool connectionLost() override {
+      calls++;
+      return true;
+    }
+    int calls = 0;
+  } reconnector;
+  module(0)->useReconnector(&reconnector);
+  module(0)->makeConnector = [] { return new FailingConnector(); };
+  RecordingAlert alert;
+  alert.session = &session;
+  session.closeAlert = &alert;
+  session.options.host = plat::String("example:1");
+  session.options.setPassword("pw");
+  session.cursor.reset(rfb::emptyCursor().clone());
+  session.start(nullptr, false);
+  ASSERT_TRUE(vwrtest::pumpUntil(dispatcher, [&] { return journal.has("connectionDeleted"); }));
+  dispatcher.wait(0);
+  EXPECT_EQ(1, reconnector.calls);
+  EXPECT_TRUE(alert.reasons.empty());
+  EXPECT_FALSE(session.closeRequestTimer.isRunning());
+  EXPECT_FALSE(journal.has("closeRequested"));
+  // Never connected, yet a reconnection needs the details.
+  EXPECT_STREQ("example:1", session.options.host.get());
+  EXPECT_NE(0, session.options.password.length());
+  // The old shape is dropped; without a window the dot stands in.
+  ASSERT_TRUE(session.cursor);
+  EXPECT_TRUE(session.cursor->equals(&rfb::dotCursor()));
+  session.closeAlert = &session.defaultCloseAlert;
+  session.reconnector = &session.defaultReconnector;
+}
+
+TEST(SessionTeardown, TheConnectionGoesFirstThenModulesNewestFirst) {
+  io::FdSelectManager dispatcher;
+  Journal journal;
+  TestOwner owner(&journal);
+  struct Watching : TestModule {
+    using TestModule::TestModule;
+    ~Watching() override { journal->add(name + (session->conn ? " sees a connection" : " alone")); }
+  };
+  auto* session = new vwr::CSession(&owner, nullptr, nullptr);
+  for (const char* name : {"Older", "Newer"}) session->addModule(new Watching(session, name, &journal), true);
+  session->start(nullptr, false);
+  ASSERT_TRUE(session->conn);
+  session->alertDone();
+  journal.lines.clear();
+  delete session;
+  EXPECT_EQ((std::vector<std::string>{"Newer alone", "Newer deleted", "Older alone", "Older deleted"}),
+            journal.lines);
+  // Its timers went with it.
+  dispatcher.wait(0);
+  EXPECT_EQ(4u, journal.lines.size());
 }

@@ -9,6 +9,7 @@
 #include "libs/vwr/CtrlCommsClient.h"
 #include "libs/vwr/CtrlCommsClientHelper.h"
 #include "libs/vwr/CtrlCommsListener.h"
+#include "libs/vwr/CSession.h"
 #include "tests/support/InputRecorder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
@@ -363,6 +364,41 @@ TEST_F(CtrlCommsTest, ClientHelperSendsThroughTheViewer) {
   EXPECT_EQ((std::vector<Ptr>{{1279, 1023, 0, false}, {10, 20, 4, false}}), target.pointers);
   EXPECT_EQ((std::vector<Key>{{0xff0d, true}, {0xff0d, false}}), target.keys);
   EXPECT_TRUE(pumpUntil([&] { return comms->connectionCount() == 0; }));
+}
+
+TEST_F(CtrlCommsTest, EverySessionTakesControlInputAtTheHeadOfItsChain) {
+  vwr::CSession session(nullptr, nullptr, nullptr);
+  session.setDesktopSize(nullptr, rfb::Point(1280, 1024));
+  InputRecorder end;  // where the connection would be
+  session.filterTail->next = &end;
+  vwr::CtrlCommsListener sessionListener(&session.ctrlComms);
+  ASSERT_TRUE(sessionListener.isListening());
+
+  std::atomic<bool> done(false);
+  std::string error;
+  std::thread client([&] {
+    try {
+      vwr::CtrlCommsClientHelper helper(path.c_str(), geteuid());
+      helper.client.sendPointer(-1, -1, 0);
+      helper.client.sendPointer(-1, -1, 0);  // the session's duplicate filter drops it
+      helper.client.sendKey(true, 0xff0d);
+    } catch (plat::Exception& e) {
+      error = e.str();
+    }
+    done = true;
+  });
+  EXPECT_TRUE(pumpUntil([&] { return done && end.keys.size() == 1; }));
+  client.join();
+  EXPECT_EQ("", error);
+
+  // Any non-zero down flag is a press.
+  int fd = connectTo(path);
+  ASSERT_GE(fd, 0);
+  writeAll(fd, keyMsg(2, 0x61));
+  EXPECT_TRUE(pumpUntil([&] { return end.keys.size() == 2; }));
+  EXPECT_EQ((std::vector<Ptr>{{1279, 1023, 0, false}}), end.pointers);
+  EXPECT_EQ((std::vector<Key>{{0xff0d, true}, {0x61, true}}), end.keys);
+  close(fd);
 }
 
 namespace {

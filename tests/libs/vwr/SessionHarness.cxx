@@ -1,6 +1,7 @@
 #include "tests/libs/vwr/SessionHarness.h"
 
-#include "libs/rfb/ConnClose.h"
+#include "lib1/io/TcpConnector.h"
+#include "libs/vwr/CConn.h"
 
 namespace vwrtest {
 
@@ -8,6 +9,11 @@ namespace vwrtest {
     if (translation.empty()) return false;
     out = rfb::ConnClose(translation.c_str(), "Translated", out.reason);
     return true;
+  }
+
+  void TestModule::connectionChanged(vwr::CConn* conn, bool created) {
+    journal->add(name + (created ? " connectionCreated" : " connectionGone"));
+    if (conn && !created) closes.push_back(conn->closeReason());
   }
 
   void TestFeature::createModule(vwr::CSession* s) {
@@ -24,6 +30,50 @@ namespace vwrtest {
       mgr.wait(20);
     }
     return true;
+  }
+
+  void ReasonAlert::alert(Callback* cb) {
+    const rfb::ConnClose& r = session->conn->closeReason();
+    reasons.push_back(r.reason);
+    messages.push_back(r.message);
+    cb->alertDone();
+  }
+
+  LiveSession::LiveSession(const char* version)
+    : server(config(version)), owner(&journal), session(&owner, nullptr, nullptr),
+      none(&session.secTypeFactories, nullptr) {
+    TestFeature* tcp = new TestFeature("TcpConnect", &mgr, &journal);
+    int port = server.port();
+    tcp->setUp = [port](TestModule* m) {
+      m->makeConnector = [port] { return new io::TcpConnector("127.0.0.1", port); };
+    };
+    mgr.enableAll(true);
+    mgr.addSession(&session, true);
+    alert.session = &session;
+    session.closeAlert = &alert;
+    session.options.host = plat::String("127.0.0.1");
+  }
+
+  LiveSession::~LiveSession() {
+    session.closeAlert = &session.defaultCloseAlert;
+    mgr.addSession(&session, false);
+  }
+
+  zortest::ServerConfig LiveSession::config(const char* version) {
+    zortest::ServerConfig c;
+    c.version = version;
+    c.answer = zortest::UpdateAnswer::Never;
+    return c;
+  }
+
+  bool LiveSession::pumpUntil(const std::function<bool()>& done) {
+    return vwrtest::pumpUntil(dispatcher, done);
+  }
+
+  bool LiveSession::connected() {
+    return pumpUntil([&] {
+      return server.count(zortest::is(zortest::ClientMessage::Kind::FramebufferUpdateRequest)) > 0;
+    });
   }
 
 }

@@ -8,6 +8,12 @@
 #include "libs/vwr/CModule.h"
 #include "libs/vwr/CSession.h"
 #include "libs/vwr/CSessionCallback.h"
+#include "libs/rfb/ConnClose.h"
+#include "libs/rfbsec/CSecTypeNone.h"
+
+#include "tests/support/ScriptedServer.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -42,9 +48,7 @@ namespace vwrtest {
     void serverListShown(bool shown) override {
       journal->add(name + (shown ? " serverListShown" : " serverListHidden"));
     }
-    void connectionChanged(vwr::CConn*, bool created) override {
-      journal->add(name + (created ? " connectionCreated" : " connectionGone"));
-    }
+    void connectionChanged(vwr::CConn* conn, bool created) override;
     io::IoConnector* createConnector() override {
       journal->add(name + " createConnector");
       return makeConnector ? makeConnector() : nullptr;
@@ -60,6 +64,8 @@ namespace vwrtest {
     bool allowClose = true;
     std::string translation;
     std::function<io::IoConnector*()> makeConnector;
+    // The reason of every connection that closed, as this module saw it.
+    std::vector<rfb::ConnClose> closes;
   };
 
   class TestFeature : public vwr::CFeature {
@@ -79,8 +85,49 @@ namespace vwrtest {
     void sessionEnded(vwr::CSession*) override { journal->add("sessionEnded"); }
     void sessionConnected(vwr::CSession*) override { journal->add("sessionConnected"); }
     void sessionClosing(vwr::CSession*) override { journal->add("sessionClosing"); }
-    void closeRequested(vwr::CSession*) override { journal->add("closeRequested"); }
+    void connectionClosing(vwr::CSession*) override { journal->add("connectionClosing"); }
+    void connectionDeleted(vwr::CSession*) override { journal->add("connectionDeleted"); }
+    void closeRequested(vwr::CSession* s) override {
+      journal->add("closeRequested");
+      if (closeWhenAsked) vwr::CSessionCallback::closeRequested(s);
+    }
     Journal* journal;
+    // Whether closeRequested goes on as the default does.
+    bool closeWhenAsked = false;
+  };
+
+  // A close alert that records the reason and acknowledges at once.
+  struct ReasonAlert : vwr::CloseAlert {
+    void alert(Callback* cb) override;
+    vwr::CSession* session = nullptr;
+    std::vector<int> reasons;
+    std::vector<std::string> messages;
+  };
+
+  // One session with a TCP connector module ("TcpConnect") and the None
+  // security type, against a scripted server that leaves update requests
+  // unanswered.
+  struct LiveSession : public ::testing::Test {
+    explicit LiveSession(const char* version = "RFB 003.008\n");
+    ~LiveSession() override;
+    static zortest::ServerConfig config(const char* version);
+    bool pumpUntil(const std::function<bool()>& done);
+    // Until the first FramebufferUpdateRequest reached the server.
+    bool connected();
+    TestModule* tcpModule() { return static_cast<TestModule*>(session.modules[0]); }
+
+    io::FdSelectManager dispatcher;
+    zortest::ScriptedServer server;
+    Journal journal;
+    vwr::CFeatureMgr mgr;
+    TestOwner owner;
+    vwr::CSession session;
+    rfbsec::CSecTypeNoneFactory none;
+    ReasonAlert alert;
+  };
+
+  struct LiveSession41 : public LiveSession {
+    LiveSession41() : LiveSession("RFB 004.001\n") {}
   };
 
   // Runs the thread's dispatcher until the condition holds or 10 s pass.
