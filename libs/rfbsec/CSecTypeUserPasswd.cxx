@@ -7,18 +7,8 @@
 namespace rfbsec {
 
   CSecTypeUserPasswd::CSecTypeUserPasswd(int id, rfb::Connection* conn, UserPasswdPrompt* prompt)
-    : CSecTypeWaiting(id, conn), prompt(prompt), wantUser(false), wantPasswd(false),
+    : CSecTypePrompting(id, conn, prompt), wantUser(false), wantPasswd(false),
       state(readRequest) {}
-
-  CSecTypeUserPasswd::~CSecTypeUserPasswd() {
-    if (prompt) prompt->cancel(this);
-    forget();
-  }
-
-  void CSecTypeUserPasswd::forget() {
-    plat::wipeAndReplace(user, plat::String());
-    plat::wipeAndReplace(passwd, plat::String());
-  }
 
   bool CSecTypeUserPasswd::processMsg() {
     for (;;) {
@@ -33,19 +23,14 @@ namespace rfbsec {
         }
         wantUser = code != 2;
         wantPasswd = code != 3;
-        if (!prompt) throw plat::AssertionFail("prompt", __FILE__, __LINE__);
-        state = waiting;
-        prompt->getUserPasswd(wantUser, wantPasswd, this);
-        if (state == waiting) return suspend();
+        state = prompting;
         break;
       }
-      case waiting:
-        checkNoData();
-        return false;
-      case credentialsPresent: {
+      case prompting: {
+        if (!credentialsReady(wantUser, wantPasswd)) return false;
         rdr::OutStream* os = conn->getOutStream();
-        conn->writeString(os, wantUser ? user.get() : "");
-        conn->writeString(os, wantPasswd ? passwd.get() : "");
+        conn->writeString(os, user.get());
+        conn->writeString(os, passwd.get());
         // Leaves no converted copy of the credentials in the connection.
         conn->toWireCharset("");
         os->flush();
@@ -57,13 +42,6 @@ namespace rfbsec {
         return true;
       }
     }
-  }
-
-  void CSecTypeUserPasswd::gotUserPasswd(const char* name, const char* text) {
-    plat::wipeAndReplace(user, plat::String(name ? name : ""));
-    plat::wipeAndReplace(passwd, plat::String(text ? text : ""));
-    state = credentialsPresent;
-    resume();
   }
 
 }

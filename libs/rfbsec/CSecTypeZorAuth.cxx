@@ -13,13 +13,10 @@ namespace rfbsec {
 
   CSecTypeZorAuth::CSecTypeZorAuth(rfb::Connection* conn, UserPasswdPrompt* prompt,
                                    rfb::SecVerifier* verifier)
-    : CSecTypeWaiting(2, conn), prompt(prompt), verifier(verifier), challenge(),
-      state(readChallenge) {}
+    : CSecTypePrompting(2, conn, prompt), verifier(verifier), challenge(), state(readChallenge) {}
 
   CSecTypeZorAuth::~CSecTypeZorAuth() {
     if (verifier) verifier->cancel(this);
-    if (prompt) prompt->cancel(this);
-    plat::wipeAndReplace(passwd, plat::String());
     plat::wipe(challenge, sizeof(challenge));
   }
 
@@ -43,12 +40,7 @@ namespace rfbsec {
         checkNoData();
         return false;
       case identityConfirmed:
-        if (!prompt) throw plat::AssertionFail("prompt", __FILE__, __LINE__);
-        state = waiting;
-        prompt->getUserPasswd(false, true, this);
-        if (state == waiting) return suspend();
-        break;
-      case passwdPresent:
+        if (!credentialsReady(false, true)) return false;
         writeResponse();
         state = done;
         return true;
@@ -63,12 +55,6 @@ namespace rfbsec {
     resume();
   }
 
-  void CSecTypeZorAuth::gotUserPasswd(const char*, const char* text) {
-    plat::wipeAndReplace(passwd, plat::String(text ? text : ""));
-    state = passwdPresent;
-    resume();
-  }
-
   void CSecTypeZorAuth::writeResponse() {
     const char* wire = conn->toWireCharset(passwd);
     plat::MBuf<uint8_t> key(8, true);
@@ -77,7 +63,7 @@ namespace rfbsec {
     crypto::DesKeySchedule schedule;
     crypto::desSetKey(schedule, key.data());
     key.clear();
-    plat::wipeAndReplace(passwd, plat::String());
+    forget();
     // Leaves no converted copy of the password in the connection.
     conn->toWireCharset("");
     crypto::desBlock(schedule, challenge);

@@ -1,11 +1,9 @@
 #ifndef LIBS_RFBSEC_CSECTYPEZORAUTH_H
 #define LIBS_RFBSEC_CSECTYPEZORAUTH_H
 
-#include "lib1/plat/String.h"
 #include "libs/rfb/SecVerifier.h"
 #include "libs/rfbsec/CSecTypeFactoryMgr.h"
-#include "libs/rfbsec/CSecTypeWaiting.h"
-#include "libs/rfbsec/UserPasswdPrompt.h"
+#include "libs/rfbsec/CSecTypePrompting.h"
 
 #include <cstdint>
 
@@ -13,23 +11,18 @@ namespace rfbsec {
 
   // The DES challenge: the server's 16 bytes encrypted under the first 8
   // bytes of the password. The identity check comes first, then the prompt.
-  class CSecTypeZorAuth : public CSecTypeWaiting,
-                          public rfb::SecVerifierCallback,
-                          public UserPasswdPromptCallback {
+  class CSecTypeZorAuth : public CSecTypePrompting, public rfb::SecVerifierCallback {
   public:
     CSecTypeZorAuth(rfb::Connection* conn, UserPasswdPrompt* prompt, rfb::SecVerifier* verifier);
     ~CSecTypeZorAuth() override;
     bool processMsg() override;
     void verified(rfb::Connection* conn) override;
-    void gotUserPasswd(const char* user, const char* passwd) override;
 
   private:
     void writeResponse();
-    UserPasswdPrompt* prompt;
     rfb::SecVerifier* verifier;
     uint8_t challenge[16];
-    plat::String passwd;
-    enum { readChallenge, waiting, identityConfirmed, passwdPresent, done } state;
+    enum { readChallenge, waiting, identityConfirmed, done } state;
   };
 
   class CSecTypeZorAuthFactory : public CSecTypeFactory {
