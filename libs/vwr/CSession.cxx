@@ -15,6 +15,7 @@
 #include "libs/vwr/CDesktop.h"
 #include "libs/vwr/CModule.h"
 #include "libs/vwr/CSessionCallback.h"
+#include "libs/vwr/CtrlComms.h"
 #include "libs/vwr/Messages.h"
 
 #include <algorithm>
@@ -51,11 +52,12 @@ namespace vwr {
     : rfb::RenderingHandler(&framebuffer), callback(callback), desktop(desktop),
       newConnDlg(&defaultNewConnDlg), f8Menu(&defaultF8Menu), toolbar(&defaultToolbar),
       reconnector(&defaultReconnector), closeAlert(&defaultCloseAlert),
-      options(plat::Configuration::global()), lastEncoding(0), ctrlComms(this, desktopSize),
-      desktopSize(1, 1), filterTail(&pointerFilter), cursorOverlay(this), debugOverlay(this),
-      titleFormat("%S"), title(""), closeRequestTimer(this), sessionEndedTimer(this),
-      clipboardGraceTimer(this), damageTimer(this), connectedOnce(false), incoming(false),
-      reconnectAllowed(true), hasFocus(false), reapTimer(this) {
+      options(plat::Configuration::global()), lastEncoding(0),
+      ctrlComms(new CtrlComms(this, desktopSize)), desktopSize(1, 1), filterTail(&pointerFilter),
+      cursorOverlay(this), debugOverlay(this), titleFormat("%S"), title(""),
+      closeRequestTimer(this), sessionEndedTimer(this), clipboardGraceTimer(this),
+      damageTimer(this), connectedOnce(false), incoming(false), reconnectAllowed(true),
+      hasFocus(false), reapTimer(this) {
     next = &pointerFilter;
     if (from) options = *from;
     if (desktop) desktop->setSession(this);

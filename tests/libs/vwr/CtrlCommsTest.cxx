@@ -141,6 +141,27 @@ namespace {
       return done();
     }
 
+    // Runs send with a client helper on a thread of its own while this
+    // thread serves the viewer until the client is done and served holds.
+    // The client's error text, empty when there was none.
+    std::string clientSends(const std::function<void(vwr::CtrlCommsClientHelper&)>& send,
+                            const std::function<bool()>& served) {
+      std::atomic<bool> done(false);
+      std::string error;
+      std::thread client([&] {
+        try {
+          vwr::CtrlCommsClientHelper helper(path.c_str(), geteuid());
+          send(helper);
+        } catch (plat::Exception& e) {
+          error = e.str();
+        }
+        done = true;
+      });
+      EXPECT_TRUE(pumpUntil([&] { return done && served(); }));
+      client.join();
+      return error;
+    }
+
     // A raw client that has been accepted and has read the greeting.
     int rawClient() {
       size_t before = comms->connectionCount();
@@ -343,23 +364,15 @@ TEST_F(CtrlCommsTest, AnotherUsersConnectionIsClosedBeforeTheGreeting) {
 
 TEST_F(CtrlCommsTest, ClientHelperSendsThroughTheViewer) {
   listen();
-  std::atomic<bool> done(false);
-  std::string error;
-  std::thread client([&] {
-    try {
-      vwr::CtrlCommsClientHelper helper(path.c_str(), geteuid());
+  std::string error = clientSends(
+    [](vwr::CtrlCommsClientHelper& helper) {
       helper.client.sendPointer(-1, -1, 0);
       helper.client.sendPointer(10, 20, 0x104);  // only the mask's low byte goes
       helper.client.sendKey(true, 0xff0d);
       helper.client.sendKey(false, 0xff0d);
       EXPECT_FALSE(helper.failed);
-    } catch (plat::Exception& e) {
-      error = e.str();
-    }
-    done = true;
-  });
-  EXPECT_TRUE(pumpUntil([&] { return done && target.keys.size() == 2; }));
-  client.join();
+    },
+    [&] { return target.keys.size() == 2; });
   EXPECT_EQ("", error);
   EXPECT_EQ((std::vector<Ptr>{{1279, 1023, 0, false}, {10, 20, 4, false}}), target.pointers);
   EXPECT_EQ((std::vector<Key>{{0xff0d, true}, {0xff0d, false}}), target.keys);
@@ -371,24 +384,16 @@ TEST_F(CtrlCommsTest, EverySessionTakesControlInputAtTheHeadOfItsChain) {
   session.setDesktopSize(nullptr, rfb::Point(1280, 1024));
   InputRecorder end;  // where the connection would be
   session.filterTail->next = &end;
-  vwr::CtrlCommsListener sessionListener(&session.ctrlComms);
+  vwr::CtrlCommsListener sessionListener(session.ctrlComms.get());
   ASSERT_TRUE(sessionListener.isListening());
 
-  std::atomic<bool> done(false);
-  std::string error;
-  std::thread client([&] {
-    try {
-      vwr::CtrlCommsClientHelper helper(path.c_str(), geteuid());
+  std::string error = clientSends(
+    [](vwr::CtrlCommsClientHelper& helper) {
       helper.client.sendPointer(-1, -1, 0);
       helper.client.sendPointer(-1, -1, 0);  // the session's duplicate filter drops it
       helper.client.sendKey(true, 0xff0d);
-    } catch (plat::Exception& e) {
-      error = e.str();
-    }
-    done = true;
-  });
-  EXPECT_TRUE(pumpUntil([&] { return done && end.keys.size() == 1; }));
-  client.join();
+    },
+    [&] { return end.keys.size() == 1; });
   EXPECT_EQ("", error);
 
   // Any non-zero down flag is a press.
