@@ -15,12 +15,6 @@ namespace rfbtest {
   // connections of 4.x arm their keep-alive. Tests fire timers directly.
   static plat::TimerManager timers;
 
-  Bytes MemIo::takeOutput() {
-    Bytes bytes(out.data(), out.data() + out.length());
-    out.clear();
-    return bytes;
-  }
-
   std::string rectText(const rfb::Rect& r) {
     return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" +
            std::to_string(r.tl.x) + "+" + std::to_string(r.tl.y);
@@ -129,7 +123,7 @@ namespace rfbtest {
   }
 
   void TestClient::feed(const Bytes& bytes) {
-    io.in.write(bytes.data(), bytes.size());
+    io.feed(bytes);
     pump();
   }
 

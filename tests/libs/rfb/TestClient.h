@@ -1,11 +1,8 @@
 #ifndef TESTS_LIBS_RFB_TESTCLIENT_H
 #define TESTS_LIBS_RFB_TESTCLIENT_H
 
-#include "lib1/io/Io.h"
-#include "lib1/rdr/CircularInStream.h"
 #include "lib1/rdr/FdInStream.h"
 #include "lib1/rdr/FdOutStream.h"
-#include "lib1/rdr/MemOutStream.h"
 #include "lib2/rfb/ColourMap.h"
 #include "lib2/rfb/ManagedPixelBuffer.h"
 #include "libs/rfb/CConnCallback.h"
@@ -13,6 +10,7 @@
 #include "libs/rfb/IdList.h"
 #include "libs/rfb/RenderingHandler.h"
 #include "libs/rfbsec/CSecTypeNone.h"
+#include "tests/support/MemIo.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/WirePixelFormat.h"
 #include "tests/support/WireWriter.h"
@@ -25,37 +23,10 @@
 namespace rfbtest {
 
   using zortest::Bytes;
+  using zortest::MemIo;
+  using zortest::StubIo;
   using zortest::WireWriter;
   using zortest::WirePixelFormat;
-
-  // A connection whose streams the test provides.
-  class StubIo : public io::Io {
-  public:
-    void setHandler(io::IoHandler*, bool) override {}
-    void shutdown(bool, bool) override {}
-    const char* displayName() override { return "stub"; }
-    const char* peerEndpoint() override { return "memory:1"; }
-    const char* peerAddress() override { return "memory"; }
-    const char* myEndpoint() override { return "memory:0"; }
-    void setTimeout(int ms) override { timeout = ms; }
-
-    int timeout = -1;
-  };
-
-  // A connection over memory: input the test feeds, output it reads.
-  class MemIo : public StubIo {
-  public:
-    MemIo() : in(1 << 20) {
-      inStream = &in;
-      outStream = &out;
-    }
-
-    // Everything written since the last call.
-    Bytes takeOutput();
-
-    rdr::CircularInStream in;
-    rdr::MemOutStream out;
-  };
 
   // Records every report of the connection as one line of text.
   class RecordingCallback : public rfb::CConnCallback, public rfb::RenderingHandler {

@@ -1,53 +1,30 @@
 #ifndef TESTS_LIBS_RFBSEC_MEMCONNECTION_H
 #define TESTS_LIBS_RFBSEC_MEMCONNECTION_H
 
-#include "lib1/io/Io.h"
-#include "lib1/rdr/CircularInStream.h"
-#include "lib1/rdr/MemOutStream.h"
 #include "libs/rfb/Connection.h"
 #include "libs/rfb/SecVerifier.h"
 #include "libs/rfbsec/UserPasswdPrompt.h"
+#include "tests/support/MemIo.h"
 
 #include <string>
 #include <vector>
 
 namespace rfbsectest {
 
-  typedef std::vector<uint8_t> Bytes;
+  using zortest::Bytes;
 
   // A connection over memory that records every pause and resume.
   class MemConnection : public rfb::Connection {
   public:
-    class MemIo : public io::Io {
-    public:
-      MemIo() : in(1 << 16) {
-        inStream = &in;
-        outStream = &out;
-      }
-      void setHandler(io::IoHandler*, bool) override {}
-      void shutdown(bool, bool) override {}
-      const char* displayName() override { return "mem"; }
-      const char* peerEndpoint() override { return "mem:1"; }
-      const char* peerAddress() override { return "mem"; }
-      const char* myEndpoint() override { return "mem:0"; }
-      void setTimeout(int) override {}
-      rdr::CircularInStream in;
-      rdr::MemOutStream out;
-    };
-
     MemConnection() : Connection(nullptr) {
       setVersion(4, 1);
       ioConnected(&memIo);
     }
     void suspendMsgs(bool suspend) override { pauses.push_back(suspend); }
-    void feed(const Bytes& b) { memIo.in.write(b.data(), b.size()); }
-    Bytes output() {
-      Bytes b(memIo.out.data(), memIo.out.data() + memIo.out.length());
-      memIo.out.clear();
-      return b;
-    }
+    void feed(const Bytes& b) { memIo.feed(b); }
+    Bytes output() { return memIo.takeOutput(); }
 
-    MemIo memIo;
+    zortest::MemIo memIo;
     std::vector<bool> pauses;
   };
 

@@ -1,0 +1,50 @@
+#ifndef TESTS_SUPPORT_MEMIO_H
+#define TESTS_SUPPORT_MEMIO_H
+
+// Header only: the fixture library links no project library, and io::Io
+// comes from one.
+
+#include "lib1/io/Io.h"
+#include "lib1/rdr/CircularInStream.h"
+#include "lib1/rdr/MemOutStream.h"
+#include "tests/support/WireWriter.h"
+
+namespace zortest {
+
+// A connection whose streams the test provides.
+class StubIo : public io::Io {
+public:
+  void setHandler(io::IoHandler*, bool) override {}
+  void shutdown(bool, bool) override {}
+  const char* displayName() override { return "stub"; }
+  const char* peerEndpoint() override { return "memory:1"; }
+  const char* peerAddress() override { return "memory"; }
+  const char* myEndpoint() override { return "memory:0"; }
+  void setTimeout(int ms) override { timeout = ms; }
+
+  int timeout = -1;
+};
+
+// A connection over memory: input the test feeds, output it reads.
+class MemIo : public StubIo {
+public:
+  MemIo() : in(1 << 20) {
+    inStream = &in;
+    outStream = &out;
+  }
+
+  void feed(const Bytes& bytes) { in.write(bytes.data(), bytes.size()); }
+  // Everything written since the last call.
+  Bytes takeOutput() {
+    Bytes bytes(out.data(), out.data() + out.length());
+    out.clear();
+    return bytes;
+  }
+
+  rdr::CircularInStream in;
+  rdr::MemOutStream out;
+};
+
+} // namespace zortest
+
+#endif
