@@ -1,16 +1,21 @@
 // The scripted RFB server as a program, for end-to-end tests that run the
 // real viewer: it prints "PORT <n>" once it listens and writes every client
-// message as one line to the record file.
+// message as one line to the record file. SIGUSR1 hangs up on the current
+// client, so a test ends a session at a moment it chooses.
 
 #include "tests/support/Encodings.h"
 #include "tests/support/ScriptedServer.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 using namespace zortest;
 
@@ -35,9 +40,11 @@ const char kUsage[] =
   "  --announce-encodings LIST  encodings announced on framed versions, e.g. 16,22\n"
   "  --connections N          clients accepted one after another (0: no limit; default 1)\n"
   "  --cut-text TEXT          send clipboard text after the first full update\n"
+  "  --cut-text-on-input      send it after the client's first key or pointer event instead\n"
   "  --bell                   ring the bell after the first full update\n"
   "  --close-after-update     hang up after the first full update\n"
-  "  --record FILE            write each client message as one line to FILE\n";
+  "  --record FILE            write each client message as one line to FILE\n"
+  "SIGUSR1 hangs up on the current client.\n";
 
 [[noreturn]] void usageError(const std::string& text)
 {
@@ -88,8 +95,48 @@ std::vector<std::string> split(const std::string& list)
 struct Actions {
   bool any() const { return bell || closeAfterUpdate || !cutText.empty(); }
   std::string cutText;
+  bool cutTextOnInput = false;
   bool bell = false;
   bool closeAfterUpdate = false;
+};
+
+// Waits for SIGUSR1, which every thread blocks, and hangs up on the client
+// each time it comes; stop() ends it before the server goes.
+class HangUpOnSignal {
+public:
+  explicit HangUpOnSignal(ScriptedServer& server)
+    : thread_([this, &server] {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGUSR1);
+        for (;;) {
+          int sig = 0;
+          if (sigwait(&set, &sig) != 0 || stopping_)
+            return;
+          server.closeConnection();
+        }
+      })
+  {
+  }
+  ~HangUpOnSignal()
+  {
+    stopping_ = true;
+    pthread_kill(thread_.native_handle(), SIGUSR1);
+    thread_.join();
+  }
+
+  // Before any thread starts, so that all of them inherit the mask.
+  static void blockSignal()
+  {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  }
+
+private:
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
 };
 
 } // namespace
@@ -167,6 +214,8 @@ int main(int argc, char** argv)
       config.connections = number(value());
     else if (opt == "--cut-text")
       actions.cutText = value();
+    else if (opt == "--cut-text-on-input")
+      actions.cutTextOnInput = true;
     else if (opt == "--bell")
       actions.bell = true;
     else if (opt == "--close-after-update")
@@ -197,10 +246,12 @@ int main(int argc, char** argv)
     fflush(record);
   };
 
+  HangUpOnSignal::blockSignal();
   try {
     if (imageName != "pattern")
       config.image = Image::loadPpm(imageName);
     ScriptedServer server(config, port);
+    HangUpOnSignal hangUp(server);
     printf("PORT %d\n", server.port());
     fflush(stdout);
 
@@ -210,13 +261,23 @@ int main(int argc, char** argv)
         return m.kind == ClientMessage::Kind::FramebufferUpdateRequest && !m.incremental;
       };
       if (server.waitFor(fullRequest, forever)) {
-        if (!actions.cutText.empty())
+        if (!actions.cutText.empty() && !actions.cutTextOnInput)
           server.sendCutText(actions.cutText);
         if (actions.bell)
           server.sendBell();
         if (actions.closeAfterUpdate)
           server.closeConnection();
       }
+    }
+    if (actions.cutTextOnInput && !actions.cutText.empty()) {
+      auto inputOrEnd = [](const ClientMessage& m) {
+        return m.kind == ClientMessage::Kind::KeyEvent ||
+               m.kind == ClientMessage::Kind::PointerEvent ||
+               m.kind == ClientMessage::Kind::Disconnected;
+      };
+      auto first = server.waitFor(inputOrEnd, forever);
+      if (first && first->kind != ClientMessage::Kind::Disconnected)
+        server.sendCutText(actions.cutText);
     }
     size_t clients = config.connections > 0 ? static_cast<size_t>(config.connections) : SIZE_MAX;
     server.waitForCount(is(ClientMessage::Kind::Disconnected), clients, forever);

@@ -1,0 +1,221 @@
+#include "tests/e2e/TestScreen.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+  bool pollUntil(const std::function<bool()>& check, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      if (check()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  namespace {
+
+    std::vector<Window> childrenOf(Display* d, Window w) {
+      Window root, parent, *children = nullptr;
+      unsigned int n = 0;
+      std::vector<Window> out;
+      if (!XQueryTree(d, w, &root, &parent, &children, &n)) return out;
+      out.assign(children, children + n);
+      if (children) XFree(children);
+      return out;
+    }
+
+    bool viewable(Display* d, Window w, XWindowAttributes* attr) {
+      return XGetWindowAttributes(d, w, attr) && attr->map_state == IsViewable;
+    }
+
+    // A window that went away while the test looked at it is no error.
+    int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+    // One 8-bit channel of a true-colour pixel.
+    uint8_t channel(unsigned long pixel, unsigned long mask) {
+      if (!mask) return 0;
+      int shift = 0;
+      while (!(mask >> shift & 1)) shift++;
+      unsigned long max = mask >> shift;
+      return static_cast<uint8_t>(((pixel & mask) >> shift) * 255 / max);
+    }
+
+  }
+
+  TestScreen::TestScreen(const std::string& display) {
+    display_ = XOpenDisplay(display.c_str());
+    if (!display_) throw std::runtime_error("cannot open display " + display);
+    XSetErrorHandler(ignoreErrors);
+    own_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display_, own_, PropertyChangeMask);
+  }
+
+  TestScreen::~TestScreen() {
+    XDestroyWindow(display_, own_);
+    XCloseDisplay(display_);
+  }
+
+  Atom TestScreen::atom(const char* name) { return XInternAtom(display_, name, False); }
+
+  Window TestScreen::findDesktopWindow(const std::string& name, int width, int height) {
+    Window found = None;
+    for (Window top : childrenOf(display_, DefaultRootWindow(display_))) {
+      char* title = nullptr;
+      if (!XFetchName(display_, top, &title) || !title) continue;
+      bool named = std::string(title).compare(0, name.size(), name) == 0;
+      XFree(title);
+      if (!named) continue;
+      std::vector<Window> level{top};
+      while (!level.empty()) {
+        std::vector<Window> next;
+        for (Window w : level) {
+          XWindowAttributes attr;
+          if (!viewable(display_, w, &attr)) continue;
+          if (attr.width == width && attr.height == height) found = w;
+          for (Window c : childrenOf(display_, w)) next.push_back(c);
+        }
+        level.swap(next);
+      }
+    }
+    return found;
+  }
+
+  zortest::Image TestScreen::grab(Window w) {
+    XWindowAttributes attr;
+    if (!XGetWindowAttributes(display_, w, &attr)) return {};
+    XImage* image = XGetImage(display_, w, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
+    if (!image) return {};
+    zortest::Image out(attr.width, attr.height);
+    for (int y = 0; y < attr.height; y++)
+      for (int x = 0; x < attr.width; x++) {
+        unsigned long p = XGetPixel(image, x, y);
+        out.at(x, y) = {channel(p, attr.visual->red_mask), channel(p, attr.visual->green_mask),
+                        channel(p, attr.visual->blue_mask), 255};
+      }
+    XDestroyImage(image);
+    return out;
+  }
+
+  std::pair<int, int> TestScreen::toRoot(Window w, int x, int y) {
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), x, y, &rx, &ry, &child);
+    return {rx, ry};
+  }
+
+  void TestScreen::focus(Window w) {
+    XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+
+  void TestScreen::moveTo(Window w, int x, int y) {
+    std::pair<int, int> p = toRoot(w, x, y);
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), p.first, p.second, CurrentTime);
+    XSync(display_, False);
+  }
+
+  void TestScreen::button(unsigned int number, bool down) {
+    XTestFakeButtonEvent(display_, number, down, CurrentTime);
+    XSync(display_, False);
+  }
+
+  void TestScreen::key(unsigned long keysym, bool down) {
+    KeyCode code = XKeysymToKeycode(display_, keysym);
+    if (!code) throw std::runtime_error("no key for the symbol");
+    XTestFakeKeyEvent(display_, code, down, CurrentTime);
+    XSync(display_, False);
+  }
+
+  Time TestScreen::serverTime() {
+    // A property change is stamped with the server's time.
+    XChangeProperty(display_, own_, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent e;
+    XWindowEvent(display_, own_, PropertyChangeMask, &e);
+    return e.xproperty.time;
+  }
+
+  void TestScreen::own(Atom selection, const std::string& text) {
+    // Each ownership is later than the one before, so that owners that
+    // compare times see the change.
+    Time t = serverTime();
+    while (t <= latest_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      t = serverTime();
+    }
+    latest_ = t;
+    XSetSelectionOwner(display_, selection, own_, t);
+    if (XGetSelectionOwner(display_, selection) != own_)
+      throw std::runtime_error("selection not taken");
+    texts_[selection] = text;
+    times_[selection] = t;
+  }
+
+  void TestScreen::serve() {
+    Atom targets = atom("TARGETS"), timestamp = atom("TIMESTAMP"), utf8 = atom("UTF8_STRING");
+    while (XPending(display_)) {
+      XEvent e;
+      XNextEvent(display_, &e);
+      if (e.type != SelectionRequest) continue;
+      const XSelectionRequestEvent& r = e.xselectionrequest;
+      XSelectionEvent answer{};
+      answer.type = SelectionNotify;
+      answer.requestor = r.requestor;
+      answer.selection = r.selection;
+      answer.target = r.target;
+      answer.time = r.time;
+      answer.property = r.property != None ? r.property : r.target;
+      auto text = texts_.find(r.selection);
+      if (text == texts_.end()) {
+        answer.property = None;
+      } else if (r.target == targets) {
+        Atom list[] = {targets, timestamp, utf8, XA_STRING};
+        XChangeProperty(display_, r.requestor, answer.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(list), 4);
+      } else if (r.target == timestamp) {
+        long t = static_cast<long>(times_[r.selection]);
+        XChangeProperty(display_, r.requestor, answer.property, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&t), 1);
+      } else if (r.target == utf8 || r.target == XA_STRING) {
+        XChangeProperty(display_, r.requestor, answer.property, r.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text->second.data()),
+                        static_cast<int>(text->second.size()));
+      } else {
+        answer.property = None;
+      }
+      XSendEvent(display_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&answer));
+      XFlush(display_);
+      served_.insert({r.selection, r.target});
+    }
+  }
+
+  std::string TestScreen::readSelection(Atom selection) {
+    if (XGetSelectionOwner(display_, selection) == None) return "";
+    Atom property = atom("ZOR_E2E_SELECTION"), utf8 = atom("UTF8_STRING");
+    XConvertSelection(display_, selection, utf8, property, own_, CurrentTime);
+    XFlush(display_);
+    XEvent e;
+    bool answered = pollUntil([&] {
+      return XCheckTypedWindowEvent(display_, own_, SelectionNotify, &e) == True;
+    });
+    if (!answered || e.xselection.property == None) return "";
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display_, own_, property, 0, 1 << 20, True, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success && data) {
+      if (format == 8) text.assign(reinterpret_cast<char*>(data), count);
+      XFree(data);
+    }
+    return text;
+  }
+
+}

@@ -1,0 +1,73 @@
+#ifndef TESTS_E2E_TESTSCREEN_H
+#define TESTS_E2E_TESTSCREEN_H
+
+#include "tests/support/Image.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace e2e {
+
+  // Polls check every few milliseconds until it holds or timeoutMs passes;
+  // whether it held.
+  bool pollUntil(const std::function<bool()>& check, int timeoutMs = 20000);
+
+  // The test's own connection to the display the viewer runs on: it finds
+  // the viewer's windows, reads their pixels, types and clicks through
+  // XTest and takes part in selections as another application would.
+  class TestScreen {
+  public:
+    explicit TestScreen(const std::string& display);
+    ~TestScreen();
+    TestScreen(const TestScreen&) = delete;
+    TestScreen& operator=(const TestScreen&) = delete;
+
+    // The deepest viewable window of the given size below the top-level
+    // window whose title begins with name: the window the desktop is drawn
+    // in. None when there is none yet.
+    Window findDesktopWindow(const std::string& name, int width, int height);
+    // The window's pixels as it shows them.
+    zortest::Image grab(Window w);
+    // Where the window's (x, y) lies on the screen.
+    std::pair<int, int> toRoot(Window w, int x, int y);
+
+    void focus(Window w);
+    void moveTo(Window w, int x, int y);
+    void button(unsigned int number, bool down);
+    // A key by the symbol the display's keyboard map gives it.
+    void key(unsigned long keysym, bool down);
+
+    // Takes the selection with text at the server's current time, later
+    // than any taken before.
+    void own(Atom selection, const std::string& text);
+    // Answers the requests for owned selections that have arrived.
+    void serve();
+    // Selection and target of every request answered so far.
+    const std::set<std::pair<Atom, Atom>>& served() const { return served_; }
+    // The selection's text as UTF8_STRING; "" when it has no owner or the
+    // owner does not answer in time.
+    std::string readSelection(Atom selection);
+
+    Atom atom(const char* name);
+    Display* display() const { return display_; }
+
+  private:
+    Time serverTime();
+
+    Display* display_;
+    Window own_;
+    std::map<Atom, std::string> texts_;
+    std::map<Atom, Time> times_;
+    Time latest_ = 0;
+    std::set<std::pair<Atom, Atom>> served_;
+  };
+
+}
+
+#endif

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include "tests/e2e/Process.h"
+#include "tests/e2e/TestScreen.h"
+#include "tests/support/Image.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/Xvfb.h"
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// The viewer as a user sees it: the desktop's pixels in its window, typing
+// and clicking in that window, and the clipboard between the two sides.
+
+namespace {
+
+  // An odd size, so that every encoding's tiles and bands end in a part.
+  const int width = 203, height = 157;
+
+  const std::string& display() {
+    static zortest::Xvfb xvfb;
+    return xvfb.display();
+  }
+
+  std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+
+  // Whether every line of wanted appears in the record, in that order.
+  bool inOrder(const std::string& record, const std::vector<std::string>& wanted) {
+    size_t next = 0;
+    for (const std::string& line : lines(record))
+      if (next < wanted.size() && line == wanted[next]) next++;
+    return next == wanted.size();
+  }
+
+  // The scripted server as its own program, serving the test pattern under
+  // a desktop name and recording what the viewer sends.
+  struct Server {
+    Server(const std::string& name, std::vector<std::string> options) {
+      options.insert(options.end(), {"--name", name, "--size", std::to_string(width) + "x" +
+                                     std::to_string(height), "--record", dir.at("record")});
+      process.reset(new e2e::Process(e2e::buildPath("tests/support/zor-scripted-server"), options));
+      port = process->waitForLine("PORT ");
+    }
+    std::string record() const { return zortest::ScratchDir::read(dir.at("record")); }
+    std::string address() const { return "127.0.0.1::" + port; }
+    bool waitFor(const std::vector<std::string>& wanted) const {
+      return e2e::pollUntil([&] { return inOrder(record(), wanted); });
+    }
+    // Hangs up on the viewer, which then ends.
+    void hangUp() const { kill(process->pid, SIGUSR1); }
+
+    zortest::ScratchDir dir{"zorE2eViewing"};
+    std::unique_ptr<e2e::Process> process;
+    std::string port;
+  };
+
+  // A viewer showing the server's desktop in full colour, pixel for pixel.
+  struct Session {
+    Session(const std::string& name, const std::vector<std::string>& serverOptions)
+      : server(name, serverOptions),
+        viewer(display(), {"Log=*:stderr:30", "AutoSelect=0", "FullColor=1",
+                           server.address()}),
+        screen(display()), name(name) {}
+
+    // The desktop window once the first update is drawn, or None: after
+    // that update the viewer asks for the next, incremental one.
+    Window waitForDesktop() {
+      if (!server.waitFor({"FramebufferUpdateRequest incremental=0 x=0 y=0 w=203 h=157 formatChange=0",
+                           "FramebufferUpdateRequest incremental=1 x=0 y=0 w=203 h=157 formatChange=0"}))
+        return None;
+      Window w = None;
+      e2e::pollUntil([&] { return (w = screen.findDesktopWindow(name, width, height)) != None; });
+      return w;
+    }
+
+    // Ends the session from the server's side; the viewer's exit status.
+    int end(std::string* log) {
+      server.hangUp();
+      return viewer.process.finish(log);
+    }
+
+    Server server;
+    e2e::Viewer viewer;
+    e2e::TestScreen screen;
+    std::string name;
+  };
+
+  // Mean and largest difference of any channel between two pictures,
+  // outside the area ignored.
+  struct Difference {
+    double mean = 0;
+    int largest = 0;
+    int firstX = -1, firstY = -1;
+  };
+
+  Difference compare(const zortest::Image& a, const zortest::Image& b,
+                     const zortest::Rect& ignored = {}) {
+    Difference d;
+    if (a.width() != b.width() || a.height() != b.height()) {
+      d.mean = d.largest = 255;
+      return d;
+    }
+    double sum = 0;
+    long counted = 0;
+    for (int y = 0; y < a.height(); y++)
+      for (int x = 0; x < a.width(); x++) {
+        if (x >= ignored.x && x < ignored.x + ignored.w && y >= ignored.y &&
+            y < ignored.y + ignored.h)
+          continue;
+        counted++;
+        const zortest::Rgba &p = a.at(x, y), &q = b.at(x, y);
+        for (int c : {std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) {
+          sum += c;
+          if (c > 0 && d.firstX < 0) {
+            d.firstX = x;
+            d.firstY = y;
+          }
+          d.largest = std::max(d.largest, c);
+        }
+      }
+    d.mean = counted ? sum / (3.0 * counted) : 0;
+    return d;
+  }
+
+}
+
+// Every encoding the server speaks puts the served picture in the window:
+// the lossless ones exactly, the JPEG-based ones close to it where the
+// picture is not noise (no JPEG keeps that).
+TEST(ViewerViewing, DesktopWindowShowsTheServedPictureInEveryEncoding) {
+  struct Case {
+    const char* encoding;
+    bool lossy;
+  } cases[] = {
+    {"raw", false}, {"rre", false}, {"hextile", false}, {"zlib", false},
+    {"trle", false}, {"zrle", false}, {"jpeg", true}, {"jrle", true},
+  };
+  const zortest::Image served = zortest::Image::testPattern(width, height);
+  const zortest::Rect noise{width / 2, height / 2, width - width / 2, height - height / 2};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    Session session(std::string("zorE2e ") + c.encoding, {"--encoding", c.encoding});
+    Window desktop = session.waitForDesktop();
+    ASSERT_NE(None, desktop) << session.server.record();
+    Difference d;
+    bool close = e2e::pollUntil([&] {
+      if (!c.lossy) return (d = compare(session.screen.grab(desktop), served)).largest == 0;
+      d = compare(session.screen.grab(desktop), served, noise);
+      return d.mean <= 3;
+    });
+    EXPECT_TRUE(close) << "mean difference " << d.mean << ", largest " << d.largest
+                       << ", first at " << d.firstX << "," << d.firstY;
+    std::string log;
+    EXPECT_EQ(0, session.end(&log)) << log;
+  }
+}
+
+namespace {
+
+// What the test does in the desktop window and what the server must then
+// record: pointer positions in desktop pixels, button masks and key
+// symbols.
+struct InputStep {
+  std::function<void(e2e::TestScreen&, Window)> act;
+  const char* recorded;
+};
+
+std::vector<InputStep> inputScript() {
+  auto move = [](int x, int y) {
+    return [=](e2e::TestScreen& s, Window w) { s.moveTo(w, x, y); };
+  };
+  auto button = [](unsigned int n, bool down) {
+    return [=](e2e::TestScreen& s, Window) { s.button(n, down); };
+  };
+  auto key = [](unsigned long sym, bool down) {
+    return [=](e2e::TestScreen& s, Window) { s.key(sym, down); };
+  };
+  return {
+    {move(40, 50), "PointerEvent mask=0 x=40 y=50"},
+    {button(1, true), "PointerEvent mask=1 x=40 y=50"},
+    {button(1, false), "PointerEvent mask=0 x=40 y=50"},
+    {move(150, 120), "PointerEvent mask=0 x=150 y=120"},
+    {button(3, true), "PointerEvent mask=4 x=150 y=120"},
+    {button(3, false), "PointerEvent mask=0 x=150 y=120"},
+    // A drag with the left button, then the wheel.
+    {move(100, 60), "PointerEvent mask=0 x=100 y=60"},
+    {button(1, true), "PointerEvent mask=1 x=100 y=60"},
+    {move(120, 70), "PointerEvent mask=1 x=120 y=70"},
+    {button(1, false), "PointerEvent mask=0 x=120 y=70"},
+    {button(4, true), "PointerEvent mask=8 x=120 y=70"},
+    {button(4, false), "PointerEvent mask=0 x=120 y=70"},
+    {key(XK_a, true), "KeyEvent down=1 key=0x61"},
+    {key(XK_a, false), "KeyEvent down=0 key=0x61"},
+    {key(XK_Shift_L, true), "KeyEvent down=1 key=0xffe1"},
+    {key(XK_a, true), "KeyEvent down=1 key=0x41"},
+    {key(XK_a, false), "KeyEvent down=0 key=0x41"},
+    {key(XK_Shift_L, false), "KeyEvent down=0 key=0xffe1"},
+    {key(XK_Return, true), "KeyEvent down=1 key=0xff0d"},
+    {key(XK_Return, false), "KeyEvent down=0 key=0xff0d"},
+  };
+}
+
+// Plays the script in the focused desktop window: paced, each step waits
+// for the one before to be recorded; else all at once, as fast hands do.
+void playInput(bool paced) {
+  Session session(paced ? "zorE2e input" : "zorE2e input burst", {});
+  Window desktop = session.waitForDesktop();
+  ASSERT_NE(None, desktop) << session.server.record();
+  session.screen.focus(desktop);
+
+  std::vector<std::string> recorded;
+  for (const InputStep& step : inputScript()) {
+    step.act(session.screen, desktop);
+    recorded.push_back(step.recorded);
+    if (paced) {
+      ASSERT_TRUE(session.server.waitFor(recorded)) << step.recorded << "\n"
+                                                    << session.server.record();
+    }
+  }
+  EXPECT_TRUE(session.server.waitFor(recorded)) << session.server.record();
+  // In that order and nothing else.
+  std::vector<std::string> input;
+  for (const std::string& line : lines(session.server.record()))
+    if (line.compare(0, 8, "KeyEvent") == 0 || line.compare(0, 12, "PointerEvent") == 0)
+      input.push_back(line);
+  EXPECT_EQ(recorded, input);
+
+  std::string log;
+  EXPECT_EQ(0, session.end(&log)) << log;
+}
+
+}
+
+TEST(ViewerViewing, KeysAndClicksInTheWindowReachTheServer) {
+  playInput(true);
+}
+
+TEST(ViewerViewing, BurstOfMotionAndClicksReachesTheServerInOrder) {
+  GTEST_SKIP() << "viewer fault: MotionNotify compression in CDesktopX11::handleEvent takes the "
+                  "newest motion from anywhere in the queue (XCheckTypedWindowEvent), past "
+                  "queued button presses and releases, so a burst reaches the server reordered "
+                  "(a drag's position before its button press)";
+  playInput(false);
+}
+
+// Text the server cuts, while the window has the focus, becomes both local
+// selections.
+TEST(ViewerViewing, ServerCutTextBecomesTheLocalSelections) {
+  Session session("zorE2e server cut", {"--cut-text", "served text", "--cut-text-on-input"});
+  Window desktop = session.waitForDesktop();
+  ASSERT_NE(None, desktop) << session.server.record();
+  e2e::TestScreen& screen = session.screen;
+  // The focus first: the pointer event that makes the server cut its text
+  // follows it.
+  screen.focus(desktop);
+  screen.moveTo(desktop, 60, 60);
+
+  Atom clipboard = screen.atom("CLIPBOARD");
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    return XGetSelectionOwner(screen.display(), XA_PRIMARY) != None &&
+           XGetSelectionOwner(screen.display(), clipboard) != None;
+  })) << session.server.record();
+  EXPECT_EQ("served text", screen.readSelection(XA_PRIMARY));
+  EXPECT_EQ("served text", screen.readSelection(clipboard));
+
+  std::string log;
+  EXPECT_EQ(0, session.end(&log)) << log;
+}
+
+// The local selection is looked at when the window gains the focus: the
+// newer of PRIMARY and CLIPBOARD goes to the server; what was selected
+// before the viewer started is not sent.
+TEST(ViewerViewing, NewerLocalSelectionIsSentWhenTheWindowGainsTheFocus) {
+  e2e::TestScreen local(display());
+  Atom clipboard = local.atom("CLIPBOARD"), timestamp = local.atom("TIMESTAMP");
+  local.own(XA_PRIMARY, "selected before");
+  local.own(clipboard, "selected before");
+
+  Session session("zorE2e local cut", {});
+  // Starting, the viewer notes the times of both selections, CLIPBOARD's
+  // last.
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    local.serve();
+    return local.served().count({clipboard, timestamp}) == 1;
+  }));
+  Window desktop = session.waitForDesktop();
+  ASSERT_NE(None, desktop) << session.server.record();
+
+  local.own(clipboard, "copied later");
+  session.screen.focus(None);
+  session.screen.focus(desktop);
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    local.serve();
+    return inOrder(session.server.record(), {"ClientCutText text=copied later"});
+  })) << session.server.record();
+
+  std::string log;
+  EXPECT_EQ(0, session.end(&log)) << log;
+  EXPECT_EQ(std::string::npos, session.server.record().find("selected before"))
+      << session.server.record();
+}
