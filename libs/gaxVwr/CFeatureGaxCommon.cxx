@@ -1,6 +1,8 @@
 #include "libs/gaxVwr/CFeatureGaxCommon.h"
 
 #include "lib1/plat/LogWriter.h"
+#include "libs/cmisc/CModulePtr3Button.h"
+#include "libs/cmisc/CModulePtrRateLimit.h"
 #include "libs/cmisc/CModuleSecurityNone.h"
 #include "libs/cmisc/CModuleSecurityZorAuth.h"
 
@@ -14,6 +16,8 @@ namespace gaxVwr {
     : vwr::CFeature("GaxCommon", manager) {}
 
   void CFeatureGaxCommon::createModule(vwr::CSession* session) {
+    addModule(new cmisc::CModulePtr3Button(session), true);
+    addModule(new cmisc::CModulePtrRateLimit(session), true);
     addModule(new cmisc::CModuleSecurityNone(session, nullptr), true);
     addModule(new cmisc::CModuleSecurityZorAuth(session, nullptr, nullptr), true);
   }

@@ -5,7 +5,8 @@
 
 namespace gaxVwr {
 
-  // The modules every session has; today the two basic security types.
+  // The modules every session has; today the pointer filters and the two
+  // basic security types.
   // Until the identity-check and credential-prompt services exist, every
   // server is accepted and passwords come from the stored options.
   class CFeatureGaxCommon : public vwr::CFeature {
