@@ -49,6 +49,12 @@ namespace vwr {
     CSession* session = nullptr;
   };
 
+  // A position outside the desktop, given in desktop pixels, pulled back to
+  // its edge; within threshold window pixels of a corner along that edge it
+  // goes into the corner itself. A threshold of 0 or less leaves it as is.
+  rfb::Point snapToCorner(rfb::Point p, const rfb::Point& desktopSize,
+                          const rfb::Point& windowSize, int threshold);
+
 }
 
 #endif

@@ -367,13 +367,14 @@ namespace vwr {
     case ButtonRelease:
       handlePointer(event, (event->xbutton.state >> 8 & 0x1f) & ~buttonBit(event->xbutton.button));
       break;
-    case MotionNotify: {
-      // Only the newest position of a burst matters.
-      while (XCheckTypedWindowEvent(toolkitDisplay, window.xWindow, MotionNotify, event)) {}
-      if (viewport.bumpScrollEvent(&event->xmotion)) break;
+    case MotionNotify:
+      // Relative movements add up, so each one counts; positions do not.
+      if (!session || !session->options.relativePtr) {
+        while (XCheckTypedWindowEvent(toolkitDisplay, window.xWindow, MotionNotify, event)) {}
+        if (viewport.bumpScrollEvent(&event->xmotion)) break;
+      }
       handlePointer(event, event->xmotion.state >> 8 & 0x1f);
       break;
-    }
     case EnterNotify:
       pointerInside = true;
       updateKeyboardGrab();
@@ -422,16 +423,46 @@ namespace vwr {
     rfb::Point pos(x, y);
     if (d.x > 0 && d.y > 0)
       pos = rfb::Point(static_cast<int>(int64_t(x) * s.x / d.x), static_cast<int>(int64_t(y) * s.y / d.y));
+    if (!session->options.relativePtr) {
+      session->pointerEvent(snapToCorner(pos, session->desktopSize, scaledSize(),
+                                         session->options.pointerCornerSnapThreshold),
+                            mask, false);
+    } else if (pointerGrabWindow != &window) {
+      // The first event only catches the pointer: there is nothing to
+      // measure a movement from yet.
+      setPointerGrab(true);
+      warpPending = false;
+    } else {
+      unsigned long serial = event->xany.serial;
+      if (static_cast<int64_t>(warpSerial - serial) <= 0) {
+        if (warpPending) {
+          // The warp's own motion: the new origin, not a movement.
+          lastPointerPos = pos;
+          warpPending = false;
+        } else {
+          // Back to the centre, so that the pointer never stops at an edge.
+          Display* dpy = toolkitDisplay;
+          int screen = DefaultScreen(dpy);
+          warpSerial = NextRequest(dpy);
+          XWarpPointer(dpy, None, RootWindow(dpy, screen), 0, 0, 0, 0,
+                       DisplayWidth(dpy, screen) / 2, DisplayHeight(dpy, screen) / 2);
+          warpPending = true;
+        }
+      }
+      session->pointerEvent(pos - lastPointerPos, mask, true);
+    }
     lastPointerPos = pos;
-    session->pointerEvent(pos, mask, false);
   }
 
   void CDesktopX11::setPointerGrab(bool grab) {
-    if (!grab && pointerGrabWindow == &window)
+    bool held = pointerGrabWindow == &window;
+    if (!grab && held)
       XChangePointerControl(toolkitDisplay, True, True, savedAccelNumerator,
                             savedAccelDenominator, savedAccelThreshold);
     window.grabInput(grab, emptyCursor.xCursor);
-    if (pointerGrabWindow == &window) {
+    // Saved only when the grab begins: a second grab would save the
+    // switched-off acceleration over the user's own.
+    if (!held && pointerGrabWindow == &window) {
       XGetPointerControl(toolkitDisplay, &savedAccelNumerator, &savedAccelDenominator,
                          &savedAccelThreshold);
       XChangePointerControl(toolkitDisplay, True, True, 1, 1, 1);

@@ -104,6 +104,10 @@ namespace vwr {
     CKeyboardX11 keyboard;
     int savedAccelNumerator = 0, savedAccelDenominator = 0, savedAccelThreshold = 0;
     rfb::Point lastPointerPos;
+    // Relative mode: the request serial of the last warp to the screen's
+    // centre; warpPending until the motion the warp causes has arrived.
+    unsigned long warpSerial = 0;
+    bool warpPending = false;
     bool pointerInside = false;
     qnutil::Scaler scaler;
     ScalingSetting scaling;

@@ -13,6 +13,7 @@ zortest::Predicate updateRequests() {
 
 #include "lib1/io/FdSelectManager.h"
 #include "lib1/io/TcpConnector.h"
+#include "lib1/plat/Configuration.h"
 #include "lib1/plat/TimerManager.h"
 #include "lib2/rfb/CursorWithAlpha.h"
 #include "lib2/rfb/CursorWithMask.h"
@@ -25,9 +26,13 @@ zortest::Predicate updateRequests() {
 #include "tests/support/InputRecorder.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 using txtest::converse;
 using txtest::inChild;
@@ -428,6 +433,309 @@ TEST(CDesktopX11, EveryFormatReachesTheRenderBuffer)
     rig.session.setPixelFormat(nullptr, rfb::PixelFormat::pal8());
     EXPECT_EQ(rig.session.renderBuffer->getPf(), rfb::PixelFormat::pal8());
     EXPECT_EQ(rig.desktop.image.getPf(), rig.desktop.image.nativePF);
+  });
+}
+
+// Input: XTest plays the user on the test display; what the window passes
+// on is recorded at the end of the session's input chain.
+namespace {
+
+typedef zortest::InputRecorder::Pointer Sent;
+typedef std::vector<Sent> SentPointers;
+typedef zortest::InputRecorder::Key Key;
+
+struct Recorder : rfb::InputFilter {
+  void keyEvent(uint32_t keysym, bool down) override { record.keyEvent(keysym, down); }
+  void pointerEvent(const rfb::Point& pos, int mask, bool relative) override {
+    record.pointerEvent(pos, mask, relative);
+  }
+  zortest::InputRecorder record;
+};
+
+struct InputRig : Rig {
+  explicit InputRig(rfb::Point size) : Rig(size) {
+    int event, error, major, minor;
+    EXPECT_TRUE(XTestQueryExtension(toolkitDisplay, &event, &error, &major, &minor));
+    session.appendInputFilter(&recorder);
+  }
+  ~InputRig() {
+    // The display outlives the test: nothing may stay pressed on it.
+    for (unsigned int b : pressedButtons) XTestFakeButtonEvent(toolkitDisplay, b, False, CurrentTime);
+    for (KeyCode k : pressedKeys) XTestFakeKeyEvent(toolkitDisplay, k, False, CurrentTime);
+    XSync(toolkitDisplay, False);
+    session.removeInputFilter(&recorder);
+  }
+
+  // The framebuffer window's rectangle on the screen.
+  rfb::Rect onScreen() {
+    XSync(toolkitDisplay, False);
+    int x, y;
+    Window child;
+    XTranslateCoordinates(toolkitDisplay, xw(), DefaultRootWindow(toolkitDisplay), 0, 0, &x, &y,
+                          &child);
+    return rfb::Rect(x, y, x + desktop.window.width, y + desktop.window.height);
+  }
+  // Positions in the framebuffer window's coordinates.
+  void moveTo(int x, int y) {
+    rfb::Point o = onScreen().tl;
+    moveOnScreen(o.x + x, o.y + y);
+  }
+  void moveOnScreen(int x, int y) {
+    XTestFakeMotionEvent(toolkitDisplay, -1, x, y, CurrentTime);
+    XSync(toolkitDisplay, False);
+  }
+  void button(unsigned int b, bool down) {
+    XTestFakeButtonEvent(toolkitDisplay, b, down, CurrentTime);
+    XSync(toolkitDisplay, False);
+    if (down)
+      pressedButtons.push_back(b);
+    else
+      pressedButtons.erase(std::remove(pressedButtons.begin(), pressedButtons.end(), b),
+                           pressedButtons.end());
+  }
+  void key(KeyCode k, bool down) {
+    XTestFakeKeyEvent(toolkitDisplay, k, down, CurrentTime);
+    XSync(toolkitDisplay, False);
+    if (down)
+      pressedKeys.push_back(k);
+    else
+      pressedKeys.erase(std::remove(pressedKeys.begin(), pressedKeys.end(), k), pressedKeys.end());
+  }
+  rfb::Point pointerOnScreen() {
+    Window root, child;
+    int rx, ry, wx, wy;
+    unsigned int mask;
+    XQueryPointer(toolkitDisplay, DefaultRootWindow(toolkitDisplay), &root, &child, &rx, &ry, &wx,
+                  &wy, &mask);
+    return rfb::Point(rx, ry);
+  }
+  // Takes what was sent so far.
+  SentPointers sent() {
+    SentPointers out;
+    out.swap(recorder.record.pointers);
+    return out;
+  }
+  bool keyboardGrabbed() { return keyboardGrabWindow == &desktop.window; }
+
+  Recorder recorder;
+  std::vector<unsigned int> pressedButtons;
+  std::vector<KeyCode> pressedKeys;
+};
+
+void setGlobal(const char* name, const char* value) {
+  ASSERT_TRUE(plat::Configuration::global()->set(name, value, plat::PreferencePriority)) << name;
+}
+
+} // namespace
+
+TEST(CDesktopX11, ButtonsAndTheWheelSendTheirMaskBits)
+{
+  inChild([] {
+    InputRig rig(rfb::Point(400, 300));
+    rig.moveTo(100, 80);
+    txtest::pump();
+    EXPECT_EQ(rig.sent(), SentPointers({{100, 80, 0, false}}));
+    EXPECT_TRUE(rig.desktop.pointerInside);
+
+    rig.button(3, true);
+    rig.button(3, false);
+    rig.button(4, true);
+    rig.button(4, false);
+    txtest::pump();
+    EXPECT_EQ(rig.sent(), SentPointers({{100, 80, 4, false}, {100, 80, 0, false},
+                                        {100, 80, 8, false}, {100, 80, 0, false}}));
+  });
+}
+
+TEST(CDesktopX11, ABurstOfMotionIsSentAsItsNewestPosition)
+{
+  inChild([] {
+    InputRig rig(rfb::Point(400, 300));
+    rig.moveTo(10, 10);
+    txtest::pump();
+    rig.sent();
+    for (int i = 1; i <= 5; i++) rig.moveTo(10 + 20 * i, 10 + 10 * i);
+    ASSERT_GE(XEventsQueued(toolkitDisplay, QueuedAlready), 5);
+    handleXEvents();
+    EXPECT_EQ(rig.sent(), SentPointers({{110, 60, 0, false}}));
+
+    // Scaled, window pixels become desktop pixels.
+    rig.scale("50%");
+    rig.sent();
+    rig.moveTo(100, 31);
+    txtest::pump();
+    EXPECT_EQ(rig.sent(), SentPointers({{200, 62, 0, false}}));
+  });
+}
+
+TEST(CDesktopX11, LeavingNearACornerPutsThePointerIntoIt)
+{
+  inChild([] {
+    InputRig rig(rfb::Point(400, 300));
+    ASSERT_EQ(rig.session.options.pointerCornerSnapThreshold, 30);
+    ASSERT_GE(rig.onScreen().tl.y, 10);
+    // With the button held the window keeps reporting the pointer after it
+    // has left through the top edge.
+    auto dragOut = [&rig] {
+      rig.moveTo(20, 10);
+      rig.button(1, true);
+      txtest::pump();
+      rig.sent();
+      rig.moveTo(20, -8);
+      txtest::pump();
+      return rig.sent();
+    };
+    SentPointers out = dragOut();
+    ASSERT_FALSE(out.empty());
+    for (const Sent& p : out) EXPECT_EQ(rfb::Point(p.x, p.y), rfb::Point(0, 0)) << p;
+    EXPECT_EQ(out.back().mask, 1);
+
+    rig.moveTo(200, -8);
+    rig.button(1, false);
+    txtest::pump();
+    EXPECT_EQ(rig.sent(), SentPointers({{200, 0, 1, false}, {200, 0, 0, false}}));
+
+    // Without a threshold positions outside go on as they are.
+    rig.session.options.pointerCornerSnapThreshold.setValue(0, plat::PreferencePriority);
+    out = dragOut();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), (Sent{20, -8, 1, false}));
+  });
+}
+
+TEST(CDesktopX11, RelativeModeGrabsThenSendsMovementsFromTheCentre)
+{
+  inChild([] {
+    Display* dpy = toolkitDisplay;
+    XChangePointerControl(dpy, True, True, 3, 2, 5);
+    InputRig rig(rfb::Point(400, 300));
+    rig.session.options.relativePtr.setValue(true, plat::PreferencePriority);
+    rfb::Rect r = rig.onScreen();
+    rfb::Point centre(DisplayWidth(dpy, DefaultScreen(dpy)) / 2,
+                      DisplayHeight(dpy, DefaultScreen(dpy)) / 2);
+
+    // The first event only grabs.
+    rig.moveTo(100, 100);
+    txtest::pump();
+    EXPECT_TRUE(rig.desktop.hasPointer());
+    EXPECT_TRUE(rig.keyboardGrabbed());
+    EXPECT_FALSE(rig.desktop.warpPending);
+    EXPECT_EQ(rig.sent(), SentPointers());
+    int num, den, threshold;
+    XGetPointerControl(dpy, &num, &den, &threshold);
+    EXPECT_EQ(num * 100 + den * 10 + threshold, 111);
+
+    // Two motions queued: the first warps to the centre, the second was
+    // made before the warp and still counts from the first. Neither is
+    // merged into the other.
+    rig.moveTo(110, 105);
+    rig.moveTo(130, 100);
+    txtest::pump();
+    EXPECT_EQ(rig.sent(), SentPointers({{10, 5, 0, true}, {20, -5, 0, true}}));
+    // The warp's own motion moves nothing (and the session drops the empty
+    // repeat) but makes the centre the new origin.
+    txtest::pump();
+    EXPECT_EQ(rig.pointerOnScreen(), centre);
+    EXPECT_FALSE(rig.desktop.warpPending);
+    EXPECT_EQ(rig.sent(), SentPointers());
+    EXPECT_EQ(rig.desktop.lastPointerPos, centre - r.tl);
+
+    // From the centre on, with a button held.
+    rig.button(1, true);
+    txtest::pump();
+    txtest::pump();
+    EXPECT_EQ(rig.sent(), SentPointers({{0, 0, 1, true}}));
+    rig.moveOnScreen(centre.x + 7, centre.y - 3);
+    txtest::pump();
+    txtest::pump();
+    EXPECT_EQ(rig.sent(), SentPointers({{7, -3, 1, true}}));
+    EXPECT_EQ(rig.pointerOnScreen(), centre);
+    rig.moveOnScreen(centre.x - 20, centre.y);
+    rig.button(1, false);
+    txtest::pump();
+    txtest::pump();
+    EXPECT_EQ(rig.sent(), SentPointers({{-20, 0, 1, true}, {0, 0, 0, true}}));
+    EXPECT_EQ(rig.pointerOnScreen(), centre);
+
+    // A second grab keeps the user's acceleration for the release.
+    rig.desktop.setPointerGrab(true);
+    rig.desktop.setPointerGrab(false);
+    EXPECT_FALSE(rig.desktop.hasPointer());
+    EXPECT_FALSE(rig.keyboardGrabbed());
+    XGetPointerControl(dpy, &num, &den, &threshold);
+    EXPECT_EQ(num * 100 + den * 10 + threshold, 325);
+
+    // The next event grabs again.
+    txtest::pump();
+    rig.sent();
+    rig.moveOnScreen(centre.x + 1, centre.y + 1);
+    txtest::pump();
+    EXPECT_TRUE(rig.desktop.hasPointer());
+    EXPECT_EQ(rig.sent(), SentPointers());
+  });
+}
+
+TEST(CDesktopX11, KeyboardGrabFollowsThePointerAndTheMode)
+{
+  struct Case { const char* mode; bool full, inside, grabbed; };
+  const Case cases[] = {
+    {"0", false, true, false}, {"0", true, true, false},
+    {"1", false, true, false}, {"1", true, true, true}, {"1", true, false, false},
+    {"2", false, true, true}, {"2", false, false, false}, {"2", true, true, true},
+  };
+  for (const Case& c : cases) {
+    inChild([&c] {
+      setGlobal("GrabKeyboard", c.mode);
+      InputRig rig(rfb::Point(400, 300));
+      rig.session.setFullScreen(c.full);
+      txtest::pump();
+      rfb::Rect r = rig.onScreen();
+      rfb::Point outside(1020, 764);
+      ASSERT_FALSE(r.contains(outside));
+      rig.moveOnScreen(outside.x, outside.y);
+      txtest::pump();
+      EXPECT_FALSE(rig.keyboardGrabbed());
+      if (c.inside) {
+        rig.moveTo(50, 50);
+        txtest::pump();
+      }
+      EXPECT_EQ(rig.keyboardGrabbed(), c.grabbed);
+      if (c.grabbed) {
+        // Leaving gives the keyboard back.
+        rig.moveOnScreen(outside.x, outside.y);
+        txtest::pump();
+        EXPECT_FALSE(rig.keyboardGrabbed());
+      }
+    });
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "GrabKeyboard " << c.mode << (c.full ? " full screen" : " windowed")
+                    << (c.inside ? ", pointer inside" : ", pointer outside");
+      break;
+    }
+  }
+}
+
+TEST(CDesktopX11, LosingTheFocusReleasesHeldKeysSmallestKeycodeFirst)
+{
+  inChild([] {
+    Display* dpy = toolkitDisplay;
+    InputRig rig(rfb::Point(200, 100));
+    XSetInputFocus(dpy, rig.xw(), RevertToParent, CurrentTime);
+    txtest::pump();
+    ASSERT_TRUE(rig.session.hasFocus);
+    KeyCode a = XKeysymToKeycode(dpy, XK_a), b = XKeysymToKeycode(dpy, XK_b);
+    KeyCode low = std::min(a, b), high = std::max(a, b);
+    KeySym lowSym = low == a ? XK_a : XK_b, highSym = low == a ? XK_b : XK_a;
+    rig.key(high, true);
+    rig.key(low, true);
+    txtest::pump();
+
+    XSetInputFocus(dpy, None, RevertToNone, CurrentTime);
+    txtest::pump();
+    EXPECT_FALSE(rig.session.hasFocus);
+    const std::vector<Key> want = {{uint32_t(highSym), true}, {uint32_t(lowSym), true},
+                                   {uint32_t(lowSym), false}, {uint32_t(highSym), false}};
+    EXPECT_EQ(rig.recorder.record.keys, want);
   });
 }
 
