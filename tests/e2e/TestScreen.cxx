@@ -55,6 +55,9 @@ namespace e2e {
     XSetErrorHandler(ignoreErrors);
     own_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(display_, own_, PropertyChangeMask);
+    // Without a window manager the focus would follow the pointer.
+    XSetInputFocus(display_, None, RevertToNone, CurrentTime);
+    XSync(display_, False);
   }
 
   TestScreen::~TestScreen() {

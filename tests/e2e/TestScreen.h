@@ -23,6 +23,7 @@ namespace e2e {
   // XTest and takes part in selections as another application would.
   class TestScreen {
   public:
+    // No window has the input focus until a test gives it.
     explicit TestScreen(const std::string& display);
     ~TestScreen();
     TestScreen(const TestScreen&) = delete;

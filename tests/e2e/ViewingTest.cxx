@@ -69,10 +69,10 @@ namespace {
   // A viewer showing the server's desktop in full colour, pixel for pixel.
   struct Session {
     Session(const std::string& name, const std::vector<std::string>& serverOptions)
-      : server(name, serverOptions),
+      : server(name, serverOptions), screen(display()),
         viewer(display(), {"Log=*:stderr:30", "AutoSelect=0", "FullColor=1",
                            server.address()}),
-        screen(display()), name(name) {}
+        name(name) {}
 
     // The desktop window once the first update is drawn, or None: after
     // that update the viewer asks for the next, incremental one.
@@ -92,8 +92,8 @@ namespace {
     }
 
     Server server;
-    e2e::Viewer viewer;
     e2e::TestScreen screen;
+    e2e::Viewer viewer;
     std::string name;
   };
 
@@ -265,7 +265,9 @@ TEST(ViewerViewing, ServerCutTextBecomesTheLocalSelections) {
   // The focus first: the pointer event that makes the server cut its text
   // follows it.
   screen.focus(desktop);
+  // Two places: the pointer may rest on one already.
   screen.moveTo(desktop, 60, 60);
+  screen.moveTo(desktop, 70, 70);
 
   Atom clipboard = screen.atom("CLIPBOARD");
   EXPECT_TRUE(e2e::pollUntil([&] {
@@ -299,7 +301,6 @@ TEST(ViewerViewing, NewerLocalSelectionIsSentWhenTheWindowGainsTheFocus) {
   ASSERT_NE(None, desktop) << session.server.record();
 
   local.own(clipboard, "copied later");
-  session.screen.focus(None);
   session.screen.focus(desktop);
   EXPECT_TRUE(e2e::pollUntil([&] {
     local.serve();
