@@ -4,6 +4,7 @@
 #include "tests/e2e/TestScreen.h"
 #include "tests/support/Image.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/WirePixelFormat.h"
 #include "tests/support/Xvfb.h"
 
 #include <X11/Xatom.h>
@@ -168,6 +169,55 @@ TEST(ViewerViewing, DesktopWindowShowsTheServedPictureInEveryEncoding) {
 }
 
 namespace {
+
+// A server format of fewer bits a pixel than the screen's is taken over
+// as it is: the window shows the picture as that format holds it, within
+// the rounding of widening each channel back to 8 bits.
+TEST(ViewerViewing, DesktopWindowShowsTheSmallerServerFormatsItTakesOver) {
+  struct Case {
+    const char* format;
+    const char* encoding;
+  } cases[] = {
+    {"rgb565", "zrle"}, {"rgb565be", "hextile"}, {"rgb555", "trle"},
+    {"rgb888p24", "raw"}, {"bgr233", "rre"}, {"pal8", "zlib"},
+  };
+  const zortest::Image served = zortest::Image::testPattern(width, height);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.encoding);
+    zortest::WirePixelFormat pf;
+    ASSERT_TRUE(zortest::WirePixelFormat::fromName(c.format, pf));
+    zortest::Image held(width, height);
+    std::vector<zortest::MapEntry> map = pf.colourMap();
+    auto widen = [](uint32_t pixel, int shift, int max) {
+      return static_cast<uint8_t>(((pixel >> shift & max) * 255 + max / 2) / max);
+    };
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        const zortest::Rgba& p = served.at(x, y);
+        uint32_t pixel = pf.pack(p.r, p.g, p.b);
+        if (pf.trueColour)
+          held.at(x, y) = {widen(pixel, pf.redShift, pf.redMax),
+                           widen(pixel, pf.greenShift, pf.greenMax),
+                           widen(pixel, pf.blueShift, pf.blueMax), 255};
+        else
+          held.at(x, y) = {static_cast<uint8_t>(map.at(pixel).red >> 8),
+                           static_cast<uint8_t>(map.at(pixel).green >> 8),
+                           static_cast<uint8_t>(map.at(pixel).blue >> 8), 255};
+      }
+
+    Session session(std::string("zorE2e ") + c.format,
+                    {"--format", c.format, "--encoding", c.encoding});
+    Window desktop = session.waitForDesktop();
+    ASSERT_NE(None, desktop) << session.server.record();
+    Difference d;
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      return (d = compare(session.screen.grab(desktop), held)).largest <= 2;
+    })) << "mean difference " << d.mean << ", largest " << d.largest << ", first at "
+        << d.firstX << "," << d.firstY;
+    std::string log;
+    EXPECT_EQ(0, session.end(&log)) << log;
+  }
+}
 
 // What the test does in the desktop window and what the server must then
 // record: pointer positions in desktop pixels, button masks and key
