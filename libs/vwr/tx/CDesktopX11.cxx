@@ -379,11 +379,16 @@ namespace vwr {
       pointerInside = true;
       updateKeyboardGrab();
       break;
-    case LeaveNotify:
+    case LeaveNotify: {
       pointerInside = false;
       updateKeyboardGrab();
-      handlePointer(event, 0);
+      // A drag leaving the window keeps its buttons, whose release the
+      // implicit grab still reports; after any other crossing nothing more
+      // may come, so the buttons are let go.
+      const XCrossingEvent& e = event->xcrossing;
+      handlePointer(event, e.mode == NotifyNormal ? (e.state >> 8 & 0x1f) & lastButtonMask : 0);
       break;
+    }
     case FocusIn:
       vlog.debug("FocusIn: 0x%lx, %d, %d", event->xfocus.window, event->xfocus.mode,
                  event->xfocus.detail);
@@ -452,6 +457,7 @@ namespace vwr {
       session->pointerEvent(pos - lastPointerPos, mask, true);
     }
     lastPointerPos = pos;
+    lastButtonMask = mask;
   }
 
   void CDesktopX11::setPointerGrab(bool grab) {

@@ -104,6 +104,8 @@ namespace vwr {
     CKeyboardX11 keyboard;
     int savedAccelNumerator = 0, savedAccelDenominator = 0, savedAccelThreshold = 0;
     rfb::Point lastPointerPos;
+    // The buttons of the last pointer event handled.
+    int lastButtonMask = 0;
     // Relative mode: the request serial of the last warp to the screen's
     // centre; warpPending until the motion the warp causes has arrived.
     unsigned long warpSerial = 0;

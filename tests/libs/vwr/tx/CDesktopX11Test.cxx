@@ -587,13 +587,39 @@ TEST(CDesktopX11, LeavingNearACornerPutsThePointerIntoIt)
     };
     SentPointers out = dragOut();
     ASSERT_FALSE(out.empty());
-    for (const Sent& p : out) EXPECT_EQ(rfb::Point(p.x, p.y), rfb::Point(0, 0)) << p;
-    EXPECT_EQ(out.back().mask, 1);
+    // Leaving lets go of no button while the drag goes on.
+    for (const Sent& p : out) EXPECT_EQ(p, (Sent{0, 0, 1, false}));
 
     rig.moveTo(200, -8);
     rig.button(1, false);
     txtest::pump();
     EXPECT_EQ(rig.sent(), SentPointers({{200, 0, 1, false}, {200, 0, 0, false}}));
+
+    // Without a button only the crossing reports where the pointer left.
+    rig.moveTo(390, 150);
+    txtest::pump();
+    rig.sent();
+    rig.moveOnScreen(rig.onScreen().br.x + 5, rig.onScreen().br.y + 5);
+    txtest::pump();
+    EXPECT_EQ(rig.sent(), SentPointers({{399, 299, 0, false}}));
+
+    // A grab elsewhere (a menu opened from the keyboard) takes the pointer
+    // away mid-drag: the release will never reach the window, so the
+    // buttons are let go.
+    rig.moveTo(200, 150);
+    rig.button(1, true);
+    txtest::pump();
+    rig.sent();
+    Display* dpy = toolkitDisplay;
+    ASSERT_EQ(XGrabPointer(dpy, DefaultRootWindow(dpy), False, ButtonPressMask, GrabModeAsync,
+                           GrabModeAsync, None, None, CurrentTime),
+              GrabSuccess);
+    txtest::pump();
+    EXPECT_EQ(rig.sent(), SentPointers({{200, 150, 0, false}}));
+    XUngrabPointer(dpy, CurrentTime);
+    rig.button(1, false);
+    txtest::pump();
+    rig.sent();
 
     // Without a threshold positions outside go on as they are.
     rig.session.options.pointerCornerSnapThreshold.setValue(0, plat::PreferencePriority);
