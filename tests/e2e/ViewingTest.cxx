@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -305,30 +306,53 @@ TEST(ViewerViewing, BurstOfMotionAndClicksReachesTheServerInOrder) {
   playInput(false);
 }
 
-// Text the server cuts, while the window has the focus, becomes both local
-// selections.
-TEST(ViewerViewing, ServerCutTextBecomesTheLocalSelections) {
-  Session session("zorE2e server cut", {"--cut-text", "served text", "--cut-text-on-input"});
-  Window desktop = session.waitForDesktop();
-  ASSERT_NE(None, desktop) << session.server.record();
-  e2e::TestScreen& screen = session.screen;
-  // The focus first: the pointer event that makes the server cut its text
-  // follows it.
-  screen.focus(desktop);
-  // Two places: the pointer may rest on one already.
-  screen.moveTo(desktop, 60, 60);
-  screen.moveTo(desktop, 70, 70);
+// Text the server cuts becomes both local selections while the window has
+// the focus; a window that never had it leaves the selections alone.
+TEST(ViewerViewing, ServerCutTextBecomesTheLocalSelectionsOnlyWithTheFocus) {
+  for (bool focused : {true, false}) {
+    SCOPED_TRACE(focused ? "focused" : "never focused");
+    Session session(focused ? "zorE2e server cut" : "zorE2e server cut unfocused",
+                    {"--cut-text", "served text", "--cut-text-on-input"});
+    Window desktop = session.waitForDesktop();
+    ASSERT_NE(None, desktop) << session.server.record();
+    e2e::TestScreen& screen = session.screen;
+    // The focus first: the pointer event that makes the server cut its text
+    // follows it. Two places: the pointer may rest on one already.
+    if (focused) screen.focus(desktop);
+    screen.moveTo(desktop, 60, 60);
+    screen.moveTo(desktop, 70, 70);
+    // The server follows its text with an update; the request after that
+    // one shows the text handled.
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      std::vector<std::string> record = lines(session.server.record());
+      auto input = std::find_if(record.begin(), record.end(), [](const std::string& line) {
+        return line.compare(0, 12, "PointerEvent") == 0;
+      });
+      return std::find(input, record.end(), "FramebufferUpdateRequest incremental=1 x=0 y=0 "
+                                            "w=203 h=157 formatChange=0") != record.end();
+    })) << session.server.record();
 
-  Atom clipboard = screen.atom("CLIPBOARD");
-  EXPECT_TRUE(e2e::pollUntil([&] {
-    return XGetSelectionOwner(screen.display(), XA_PRIMARY) != None &&
-           XGetSelectionOwner(screen.display(), clipboard) != None;
-  })) << session.server.record();
-  EXPECT_EQ("served text", screen.readSelection(XA_PRIMARY));
-  EXPECT_EQ("served text", screen.readSelection(clipboard));
+    Atom clipboard = screen.atom("CLIPBOARD");
+    if (focused) {
+      EXPECT_TRUE(e2e::pollUntil([&] {
+        return XGetSelectionOwner(screen.display(), XA_PRIMARY) != None &&
+               XGetSelectionOwner(screen.display(), clipboard) != None;
+      })) << session.server.record();
+      EXPECT_EQ("served text", screen.readSelection(XA_PRIMARY));
+      EXPECT_EQ("served text", screen.readSelection(clipboard));
+    } else {
+      // A pointer event taken from the display after that: whatever the
+      // viewer asked of the display before has reached it.
+      screen.moveTo(desktop, 90, 90);
+      ASSERT_TRUE(session.server.waitFor({"PointerEvent mask=0 x=90 y=90"}))
+          << session.server.record();
+      EXPECT_EQ(None, XGetSelectionOwner(screen.display(), XA_PRIMARY));
+      EXPECT_EQ(None, XGetSelectionOwner(screen.display(), clipboard));
+    }
 
-  std::string log;
-  EXPECT_EQ(0, session.end(&log)) << log;
+    std::string log;
+    EXPECT_EQ(0, session.end(&log)) << log;
+  }
 }
 
 // The local selection is looked at when the window gains the focus: the

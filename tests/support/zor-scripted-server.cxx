@@ -40,7 +40,9 @@ const char kUsage[] =
   "  --announce-encodings LIST  encodings announced on framed versions, e.g. 16,22\n"
   "  --connections N          clients accepted one after another (0: no limit; default 1)\n"
   "  --cut-text TEXT          send clipboard text after the first full update\n"
-  "  --cut-text-on-input      send it after the client's first key or pointer event instead\n"
+  "  --cut-text-on-input      send it after the client's first key or pointer event instead,\n"
+  "                           then the whole picture: the client's next update request shows\n"
+  "                           that it has handled the text\n"
   "  --bell                   ring the bell after the first full update\n"
   "  --close-after-update     hang up after the first full update\n"
   "  --record FILE            write each client message as one line to FILE\n"
@@ -276,8 +278,12 @@ int main(int argc, char** argv)
                m.kind == ClientMessage::Kind::Disconnected;
       };
       auto first = server.waitFor(inputOrEnd, forever);
-      if (first && first->kind != ClientMessage::Kind::Disconnected)
+      if (first && first->kind != ClientMessage::Kind::Disconnected) {
         server.sendCutText(actions.cutText);
+        server.sendFullPicture(config.answerEncoding == ServerConfig::kFirstClientEncoding
+                                 ? encoding::Raw
+                                 : config.answerEncoding);
+      }
     }
     size_t clients = config.connections > 0 ? static_cast<size_t>(config.connections) : SIZE_MAX;
     server.waitForCount(is(ClientMessage::Kind::Disconnected), clients, forever);
