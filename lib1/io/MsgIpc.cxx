@@ -95,7 +95,7 @@ namespace io {
 
   bool MsgIpc::runStep(bool waitForHeader) {
     switch (step) {
-    case None:
+    case Idle:
       return false;
     case StartMsg:
       if (!in.startMsg(waitForHeader)) return false;
@@ -147,7 +147,7 @@ namespace io {
     try {
       do {
         if (runStep(true)) in.setCheckpoint();
-      } while (step != StartMsg && step != None);
+      } while (step != StartMsg && step != Idle);
     } catch (plat::Exception& e) {
       ipcLog.info("%s: %s", ipc.getName(), e.str());
       if (in.inMsg()) {
@@ -169,7 +169,7 @@ namespace io {
   void MsgIpc::reset(bool tellOwner) {
     ipc.close();
     repointStreams();
-    step = None;
+    step = Idle;
     current = readers.end();
     if (tellOwner && owner) owner->msgIpcClosed(this);
   }
@@ -185,7 +185,7 @@ namespace io {
     }
     Io* io = ipc.detach();
     repointStreams();
-    step = None;
+    step = Idle;
     current = readers.end();
     return io;
   }

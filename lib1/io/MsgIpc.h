@@ -63,7 +63,7 @@ namespace io {
     Ipc& getIpc() { return ipc; }
 
   private:
-    enum Step { None, StartMsg, ReadName, DeliverMsg, SkipRest };
+    enum Step { Idle, StartMsg, ReadName, DeliverMsg, SkipRest };
     typedef std::map<std::string, Reader*> Readers;
 
     bool runStep(bool waitForHeader);

@@ -53,7 +53,7 @@ namespace vwr {
       newConnDlg(&defaultNewConnDlg), f8Menu(&defaultF8Menu), toolbar(&defaultToolbar),
       reconnector(&defaultReconnector), closeAlert(&defaultCloseAlert),
       options(plat::Configuration::global()), lastEncoding(0),
-      ctrlComms(new CtrlComms(this, desktopSize)), desktopSize(1, 1), filterTail(&pointerFilter),
+      desktopSize(1, 1), ctrlComms(this, desktopSize), filterTail(&pointerFilter),
       cursorOverlay(this), debugOverlay(this), titleFormat("%S"), title(""),
       closeRequestTimer(this), sessionEndedTimer(this), clipboardGraceTimer(this),
       damageTimer(this), connectedOnce(false), incoming(false), reconnectAllowed(true),

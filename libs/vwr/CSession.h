@@ -19,6 +19,7 @@
 #include "libs/rfbsec/CSecTypeFactoryMgr.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CloseAlert.h"
+#include "libs/vwr/CtrlComms.h"
 #include "libs/vwr/DebugOverlay.h"
 #include "libs/vwr/F8Menu.h"
 #include "libs/vwr/NewConnDlg.h"
@@ -39,7 +40,6 @@ namespace vwr {
   class CDesktop;
   class CModule;
   class CSessionCallback;
-  class CtrlComms;
 
   // A factory manager that can also say whether an id has a factory.
   template <class Mgr> class FactoryRegistry : public Mgr {
@@ -178,12 +178,10 @@ namespace vwr {
     std::unique_ptr<io::IoConnector> connector;
     std::unique_ptr<CConn> conn;
     int lastEncoding;
-    // Pointer and key events another process sends enter the input chain
-    // at the session, so they pass the same filters as the window's. Held
-    // by pointer so that X11 users of this header need not see the message
-    // channel's headers, whose names clash with Xlib's macros.
-    std::unique_ptr<CtrlComms> ctrlComms;
     rfb::Point desktopSize;
+    // Pointer and key events another process sends enter the input chain
+    // at the session, so they pass the same filters as the window's.
+    CtrlComms ctrlComms;
     PointerFilter pointerFilter;
     rfb::InputFilter* filterTail;
     // The server's cursor shape, kept across connections.

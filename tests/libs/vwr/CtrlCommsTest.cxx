@@ -384,7 +384,7 @@ TEST_F(CtrlCommsTest, EverySessionTakesControlInputAtTheHeadOfItsChain) {
   session.setDesktopSize(nullptr, rfb::Point(1280, 1024));
   InputRecorder end;  // where the connection would be
   session.filterTail->next = &end;
-  vwr::CtrlCommsListener sessionListener(session.ctrlComms.get());
+  vwr::CtrlCommsListener sessionListener(&session.ctrlComms);
   ASSERT_TRUE(sessionListener.isListening());
 
   std::string error = clientSends(
