@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ namespace {
   const std::string& display() {
     static zortest::Xvfb xvfb;
     return xvfb.display();
+  }
+
+  // The record line of the viewer's request for the whole desktop.
+  std::string updateRequest(bool incremental) {
+    return "FramebufferUpdateRequest incremental=" + std::to_string(incremental) +
+           " x=0 y=0 w=" + std::to_string(width) + " h=" + std::to_string(height) +
+           " formatChange=0";
   }
 
   std::vector<std::string> lines(const std::string& text) {
@@ -79,9 +87,7 @@ namespace {
     // The desktop window once the first update is drawn, or None: after
     // that update the viewer asks for the next, incremental one.
     Window waitForDesktop() {
-      if (!server.waitFor({"FramebufferUpdateRequest incremental=0 x=0 y=0 w=203 h=157 formatChange=0",
-                           "FramebufferUpdateRequest incremental=1 x=0 y=0 w=203 h=157 formatChange=0"}))
-        return None;
+      if (!server.waitFor({updateRequest(false), updateRequest(true)})) return None;
       Window w = None;
       e2e::pollUntil([&] { return (w = screen.findDesktopWindow(name, width, height)) != None; });
       return w;
@@ -169,8 +175,6 @@ TEST(ViewerViewing, DesktopWindowShowsTheServedPictureInEveryEncoding) {
   }
 }
 
-namespace {
-
 // A server format of fewer bits a pixel than the screen's is taken over
 // as it is: the window shows the picture as that format holds it, within
 // the rounding of widening each channel back to 8 bits.
@@ -220,77 +224,79 @@ TEST(ViewerViewing, DesktopWindowShowsTheSmallerServerFormatsItTakesOver) {
   }
 }
 
-// What the test does in the desktop window and what the server must then
-// record: pointer positions in desktop pixels, button masks and key
-// symbols.
-struct InputStep {
-  std::function<void(e2e::TestScreen&, Window)> act;
-  const char* recorded;
-};
+namespace {
 
-std::vector<InputStep> inputScript() {
-  auto move = [](int x, int y) {
-    return [=](e2e::TestScreen& s, Window w) { s.moveTo(w, x, y); };
+  // What the test does in the desktop window and what the server must then
+  // record: pointer positions in desktop pixels, button masks and key
+  // symbols.
+  struct InputStep {
+    std::function<void(e2e::TestScreen&, Window)> act;
+    const char* recorded;
   };
-  auto button = [](unsigned int n, bool down) {
-    return [=](e2e::TestScreen& s, Window) { s.button(n, down); };
-  };
-  auto key = [](unsigned long sym, bool down) {
-    return [=](e2e::TestScreen& s, Window) { s.key(sym, down); };
-  };
-  return {
-    {move(40, 50), "PointerEvent mask=0 x=40 y=50"},
-    {button(1, true), "PointerEvent mask=1 x=40 y=50"},
-    {button(1, false), "PointerEvent mask=0 x=40 y=50"},
-    {move(150, 120), "PointerEvent mask=0 x=150 y=120"},
-    {button(3, true), "PointerEvent mask=4 x=150 y=120"},
-    {button(3, false), "PointerEvent mask=0 x=150 y=120"},
-    // A drag with the left button, then the wheel.
-    {move(100, 60), "PointerEvent mask=0 x=100 y=60"},
-    {button(1, true), "PointerEvent mask=1 x=100 y=60"},
-    {move(120, 70), "PointerEvent mask=1 x=120 y=70"},
-    {button(1, false), "PointerEvent mask=0 x=120 y=70"},
-    {button(4, true), "PointerEvent mask=8 x=120 y=70"},
-    {button(4, false), "PointerEvent mask=0 x=120 y=70"},
-    {key(XK_a, true), "KeyEvent down=1 key=0x61"},
-    {key(XK_a, false), "KeyEvent down=0 key=0x61"},
-    {key(XK_Shift_L, true), "KeyEvent down=1 key=0xffe1"},
-    {key(XK_a, true), "KeyEvent down=1 key=0x41"},
-    {key(XK_a, false), "KeyEvent down=0 key=0x41"},
-    {key(XK_Shift_L, false), "KeyEvent down=0 key=0xffe1"},
-    {key(XK_Return, true), "KeyEvent down=1 key=0xff0d"},
-    {key(XK_Return, false), "KeyEvent down=0 key=0xff0d"},
-  };
-}
 
-// Plays the script in the focused desktop window: paced, each step waits
-// for the one before to be recorded; else all at once, as fast hands do.
-void playInput(bool paced) {
-  Session session(paced ? "zorE2e input" : "zorE2e input burst", {});
-  Window desktop = session.waitForDesktop();
-  ASSERT_NE(None, desktop) << session.server.record();
-  session.screen.focus(desktop);
-
-  std::vector<std::string> recorded;
-  for (const InputStep& step : inputScript()) {
-    step.act(session.screen, desktop);
-    recorded.push_back(step.recorded);
-    if (paced) {
-      ASSERT_TRUE(session.server.waitFor(recorded)) << step.recorded << "\n"
-                                                    << session.server.record();
-    }
+  std::vector<InputStep> inputScript() {
+    auto move = [](int x, int y) {
+      return [=](e2e::TestScreen& s, Window w) { s.moveTo(w, x, y); };
+    };
+    auto button = [](unsigned int n, bool down) {
+      return [=](e2e::TestScreen& s, Window) { s.button(n, down); };
+    };
+    auto key = [](unsigned long sym, bool down) {
+      return [=](e2e::TestScreen& s, Window) { s.key(sym, down); };
+    };
+    return {
+      {move(40, 50), "PointerEvent mask=0 x=40 y=50"},
+      {button(1, true), "PointerEvent mask=1 x=40 y=50"},
+      {button(1, false), "PointerEvent mask=0 x=40 y=50"},
+      {move(150, 120), "PointerEvent mask=0 x=150 y=120"},
+      {button(3, true), "PointerEvent mask=4 x=150 y=120"},
+      {button(3, false), "PointerEvent mask=0 x=150 y=120"},
+      // A drag with the left button, then the wheel.
+      {move(100, 60), "PointerEvent mask=0 x=100 y=60"},
+      {button(1, true), "PointerEvent mask=1 x=100 y=60"},
+      {move(120, 70), "PointerEvent mask=1 x=120 y=70"},
+      {button(1, false), "PointerEvent mask=0 x=120 y=70"},
+      {button(4, true), "PointerEvent mask=8 x=120 y=70"},
+      {button(4, false), "PointerEvent mask=0 x=120 y=70"},
+      {key(XK_a, true), "KeyEvent down=1 key=0x61"},
+      {key(XK_a, false), "KeyEvent down=0 key=0x61"},
+      {key(XK_Shift_L, true), "KeyEvent down=1 key=0xffe1"},
+      {key(XK_a, true), "KeyEvent down=1 key=0x41"},
+      {key(XK_a, false), "KeyEvent down=0 key=0x41"},
+      {key(XK_Shift_L, false), "KeyEvent down=0 key=0xffe1"},
+      {key(XK_Return, true), "KeyEvent down=1 key=0xff0d"},
+      {key(XK_Return, false), "KeyEvent down=0 key=0xff0d"},
+    };
   }
-  EXPECT_TRUE(session.server.waitFor(recorded)) << session.server.record();
-  // In that order and nothing else.
-  std::vector<std::string> input;
-  for (const std::string& line : lines(session.server.record()))
-    if (line.compare(0, 8, "KeyEvent") == 0 || line.compare(0, 12, "PointerEvent") == 0)
-      input.push_back(line);
-  EXPECT_EQ(recorded, input);
 
-  std::string log;
-  EXPECT_EQ(0, session.end(&log)) << log;
-}
+  // Plays the script in the focused desktop window: paced, each step waits
+  // for the one before to be recorded; else all at once, as fast hands do.
+  void playInput(bool paced) {
+    Session session(paced ? "zorE2e input" : "zorE2e input burst", {});
+    Window desktop = session.waitForDesktop();
+    ASSERT_NE(None, desktop) << session.server.record();
+    session.screen.focus(desktop);
+
+    std::vector<std::string> recorded;
+    for (const InputStep& step : inputScript()) {
+      step.act(session.screen, desktop);
+      recorded.push_back(step.recorded);
+      if (paced) {
+        ASSERT_TRUE(session.server.waitFor(recorded)) << step.recorded << "\n"
+                                                      << session.server.record();
+      }
+    }
+    EXPECT_TRUE(session.server.waitFor(recorded)) << session.server.record();
+    // In that order and nothing else.
+    std::vector<std::string> input;
+    for (const std::string& line : lines(session.server.record()))
+      if (line.compare(0, 8, "KeyEvent") == 0 || line.compare(0, 12, "PointerEvent") == 0)
+        input.push_back(line);
+    EXPECT_EQ(recorded, input);
+
+    std::string log;
+    EXPECT_EQ(0, session.end(&log)) << log;
+  }
 
 }
 
@@ -328,8 +334,7 @@ TEST(ViewerViewing, ServerCutTextBecomesTheLocalSelectionsOnlyWithTheFocus) {
       auto input = std::find_if(record.begin(), record.end(), [](const std::string& line) {
         return line.compare(0, 12, "PointerEvent") == 0;
       });
-      return std::find(input, record.end(), "FramebufferUpdateRequest incremental=1 x=0 y=0 "
-                                            "w=203 h=157 formatChange=0") != record.end();
+      return std::find(input, record.end(), updateRequest(true)) != record.end();
     })) << session.server.record();
 
     Atom clipboard = screen.atom("CLIPBOARD");
