@@ -202,6 +202,11 @@ namespace vwr {
     CConnOptions* o = &options;
     forEachModule(modules, [o](CModule* m) { m->optionsChanged(o); });
     if (conn) conn->refreshOptions();
+    if (!options.useLocalCursor) {
+      // The server now draws its cursor into the picture.
+      cursor.reset();
+      updateCursor(true);
+    }
     if (desktop) desktop->optionsChanged();
   }
 

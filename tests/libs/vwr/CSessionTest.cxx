@@ -455,6 +455,16 @@ TEST_F(SessionStart, AReconnectorThatTakesOverKeepsTheSessionOpen) {
   session.reconnector = &session.defaultReconnector;
 }
 
+TEST_F(SessionStart, WithoutLocalCursorTheKeptShapeGivesWayToTheDot) {
+  for (bool local : {true, false}) {
+    session.options.useLocalCursor.setValue(local, plat::PreferencePriority);
+    session.cursor.reset(rfb::emptyCursor().clone());
+    session.applyOptions();
+    ASSERT_TRUE(session.cursor);
+    EXPECT_EQ(!local, session.cursor->equals(&rfb::dotCursor())) << local;
+  }
+}
+
 TEST(SessionTeardown, TheConnectionGoesFirstThenModulesNewestFirst) {
   io::FdSelectManager dispatcher;
   Journal journal;
