@@ -78,11 +78,16 @@ namespace {
 
   // A viewer showing the server's desktop in full colour, pixel for pixel.
   struct Session {
-    Session(const std::string& name, const std::vector<std::string>& serverOptions)
+    Session(const std::string& name, const std::vector<std::string>& serverOptions,
+            const std::vector<std::string>& viewerOptions = {})
       : server(name, serverOptions), screen(display()),
-        viewer(display(), {"Log=*:stderr:30", "AutoSelect=0", "FullColor=1",
-                           server.address()}),
-        name(name) {}
+        viewer(display(), withOptions(viewerOptions)), name(name) {}
+
+    std::vector<std::string> withOptions(std::vector<std::string> options) const {
+      options.insert(options.end(), {"Log=*:stderr:30", "AutoSelect=0", "FullColor=1",
+                                     server.address()});
+      return options;
+    }
 
     // The desktop window once the first update is drawn, or None: after
     // that update the viewer asks for the next, incremental one.
@@ -313,18 +318,29 @@ TEST(ViewerViewing, BurstOfMotionAndClicksReachesTheServerInOrder) {
 }
 
 // Text the server cuts becomes both local selections while the window has
-// the focus; a window that never had it leaves the selections alone.
+// the focus or has just lost it; a window that never had it leaves the
+// selections alone.
 TEST(ViewerViewing, ServerCutTextBecomesTheLocalSelectionsOnlyWithTheFocus) {
-  for (bool focused : {true, false}) {
-    SCOPED_TRACE(focused ? "focused" : "never focused");
-    Session session(focused ? "zorE2e server cut" : "zorE2e server cut unfocused",
-                    {"--cut-text", "served text", "--cut-text-on-input"});
+  struct Case {
+    const char* name;
+    bool focused, leaves, taken;
+  } cases[] = {
+    {"zorE2e server cut focused", true, false, true},
+    // A grace period long enough for any machine.
+    {"zorE2e server cut after focus", true, true, true},
+    {"zorE2e server cut never focused", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session(c.name, {"--cut-text", "served text", "--cut-text-on-input"},
+                    {"ServerClipboardGraceTime=600000"});
     Window desktop = session.waitForDesktop();
     ASSERT_NE(None, desktop) << session.server.record();
     e2e::TestScreen& screen = session.screen;
     // The focus first: the pointer event that makes the server cut its text
     // follows it. Two places: the pointer may rest on one already.
-    if (focused) screen.focus(desktop);
+    if (c.focused) screen.focus(desktop);
+    if (c.leaves) screen.focus(None);
     screen.moveTo(desktop, 60, 60);
     screen.moveTo(desktop, 70, 70);
     // The server follows its text with an update; the request after that
@@ -338,7 +354,7 @@ TEST(ViewerViewing, ServerCutTextBecomesTheLocalSelectionsOnlyWithTheFocus) {
     })) << session.server.record();
 
     Atom clipboard = screen.atom("CLIPBOARD");
-    if (focused) {
+    if (c.taken) {
       EXPECT_TRUE(e2e::pollUntil([&] {
         return XGetSelectionOwner(screen.display(), XA_PRIMARY) != None &&
                XGetSelectionOwner(screen.display(), clipboard) != None;
