@@ -103,7 +103,7 @@ struct Actions {
 };
 
 // Waits for SIGUSR1, which every thread blocks, and hangs up on the client
-// each time it comes; stop() ends it before the server goes.
+// each time it comes; going, it ends that thread before the server goes.
 class HangUpOnSignal {
 public:
   explicit HangUpOnSignal(ScriptedServer& server)
