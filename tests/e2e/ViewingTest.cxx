@@ -310,10 +310,6 @@ TEST(ViewerViewing, KeysAndClicksInTheWindowReachTheServer) {
 }
 
 TEST(ViewerViewing, BurstOfMotionAndClicksReachesTheServerInOrder) {
-  GTEST_SKIP() << "viewer fault: MotionNotify compression in CDesktopX11::handleEvent takes the "
-                  "newest motion from anywhere in the queue (XCheckTypedWindowEvent), past "
-                  "queued button presses and releases, so a burst reaches the server reordered "
-                  "(a drag's position before its button press)";
   playInput(false);
 }
 

@@ -370,7 +370,14 @@ namespace vwr {
     case MotionNotify:
       // Relative movements add up, so each one counts; positions do not.
       if (!session || !session->options.relativePtr) {
-        while (XCheckTypedWindowEvent(toolkitDisplay, window.xWindow, MotionNotify, event)) {}
+        // Only a run of motions directly behind this one merges: a press or
+        // release queued in between must reach the server in its place.
+        XEvent next;
+        while (XEventsQueued(toolkitDisplay, QueuedAfterReading) > 0) {
+          XPeekEvent(toolkitDisplay, &next);
+          if (next.type != MotionNotify || next.xmotion.window != window.xWindow) break;
+          XNextEvent(toolkitDisplay, event);
+        }
         if (viewport.bumpScrollEvent(&event->xmotion)) break;
       }
       handlePointer(event, event->xmotion.state >> 8 & 0x1f);

@@ -559,6 +559,18 @@ TEST(CDesktopX11, ABurstOfMotionIsSentAsItsNewestPosition)
     handleXEvents();
     EXPECT_EQ(rig.sent(), SentPointers({{110, 60, 0, false}}));
 
+    // A press or release queued between motions keeps its place.
+    rig.moveTo(30, 30);
+    rig.moveTo(40, 40);
+    rig.button(1, true);
+    rig.moveTo(50, 50);
+    rig.moveTo(60, 60);
+    rig.button(1, false);
+    ASSERT_GE(XEventsQueued(toolkitDisplay, QueuedAlready), 6);
+    handleXEvents();
+    EXPECT_EQ(rig.sent(), SentPointers({{40, 40, 0, false}, {40, 40, 1, false},
+                                        {60, 60, 1, false}, {60, 60, 0, false}}));
+
     // Scaled, window pixels become desktop pixels.
     rig.scale("50%");
     rig.sent();
