@@ -1,14 +1,9 @@
 #include "libs/cmisc/CModulePtrRateLimit.h"
 
-#include "lib1/plat/LogWriter.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CSession.h"
 
 namespace cmisc {
-
-  namespace {
-    plat::LogWriter vlog("CModulePtrRateLimit");
-  }
 
   CModulePtrRateLimit::CModulePtrRateLimit(vwr::CSession* session) : vwr::CModule(session) {
     session->appendInputFilter(&filter);

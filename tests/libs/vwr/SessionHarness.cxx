@@ -42,8 +42,12 @@ namespace vwrtest {
   LiveSession::LiveSession(const char* version)
     : server(config(version)), owner(&journal), session(&owner, nullptr, nullptr),
       none(&session.secTypeFactories, nullptr) {
+    connectOverTcp(mgr, journal, session, alert, server.port());
+  }
+
+  void connectOverTcp(vwr::CFeatureMgr& mgr, Journal& journal, vwr::CSession& session,
+                      ReasonAlert& alert, int port) {
     TestFeature* tcp = new TestFeature("TcpConnect", &mgr, &journal);
-    int port = server.port();
     tcp->setUp = [port](TestModule* m) {
       m->makeConnector = [port] { return new io::TcpConnector("127.0.0.1", port); };
     };

@@ -104,6 +104,11 @@ namespace vwrtest {
     std::vector<std::string> messages;
   };
 
+  // Gives the session a TCP connector module ("TcpConnect") to the port on
+  // loopback and the alert, and announces it to the manager.
+  void connectOverTcp(vwr::CFeatureMgr& mgr, Journal& journal, vwr::CSession& session,
+                      ReasonAlert& alert, int port);
+
   // One session with a TCP connector module ("TcpConnect") and the None
   // security type, against a scripted server that leaves update requests
   // unanswered.

@@ -781,27 +781,10 @@ TEST(CDesktopX11, LosingTheFocusReleasesHeldKeysSmallestKeycodeFirst)
 // into the window.
 namespace {
 
-struct ReasonAlert : vwr::CloseAlert {
-  void alert(Callback* cb) override {
-    message = session->conn->closeReason().message;
-    cb->alertDone();
-  }
-  vwr::CSession* session = nullptr;
-  std::string message;
-};
-
 struct LiveViewer {
   explicit LiveViewer(int port)
     : owner(&journal), session(&owner, &desktop, nullptr), none(&session.secTypeFactories, nullptr) {
-    auto* tcp = new vwrtest::TestFeature("TcpConnect", &mgr, &journal);
-    tcp->setUp = [port](vwrtest::TestModule* m) {
-      m->makeConnector = [port] { return new io::TcpConnector("127.0.0.1", port); };
-    };
-    mgr.enableAll(true);
-    mgr.addSession(&session, true);
-    alert.session = &session;
-    session.closeAlert = &alert;
-    session.options.host = plat::String("127.0.0.1");
+    vwrtest::connectOverTcp(mgr, journal, session, alert, port);
     // Full colour whatever the line speed, so that pixels compare exactly.
     session.options.autoSelect.setValue(false, plat::PreferencePriority);
     session.options.fullColor.setValue(true, plat::PreferencePriority);
@@ -825,7 +808,9 @@ struct LiveViewer {
   CountingDesktop desktop;
   vwr::CSession session;
   rfbsec::CSecTypeNoneFactory none;
-  ReasonAlert alert;
+  vwrtest::ReasonAlert alert;
+  // The first close reason's message, or "".
+  std::string message() const { return alert.messages.empty() ? "" : alert.messages[0]; }
 };
 
 // Pixels of the picture that differ from what the window shows.
@@ -871,7 +856,7 @@ TEST(CDesktopX11, LiveRawAndCopyRectUpdatesReachTheWindow)
     expected.copyRect({200, 100, 60, 40}, 10, 10);
     server.sendUpdate({zortest::UpdateRect::copy({200, 100, 60, 40}, 10, 10)});
     ASSERT_TRUE(viewer.runUntil([&] { return requests() >= 3; }))
-      << viewer.alert.message;
+      << viewer.message();
     EXPECT_EQ(mismatches(viewer.desktop.window.xWindow, expected), 0);
 
     server.sendBell();
@@ -902,7 +887,7 @@ TEST(CDesktopX11, LiveDesktopTooLargeEndsTheConnectionWithAReason)
     config.height = 8;
     zortest::ScriptedServer server(config);
     LiveViewer viewer(server.port());
-    ASSERT_TRUE(viewer.runUntil([&] { return !viewer.alert.message.empty(); }));
-    EXPECT_NE(viewer.alert.message.find("40000x8"), std::string::npos) << viewer.alert.message;
+    ASSERT_TRUE(viewer.runUntil([&] { return !viewer.message().empty(); }));
+    EXPECT_NE(viewer.message().find("40000x8"), std::string::npos) << viewer.message();
   });
 }
