@@ -1,5 +1,7 @@
 #include "tests/e2e/Process.h"
 
+#include "tests/support/Xvfb.h"
+
 #include <csignal>
 #include <fstream>
 #include <cstdlib>
@@ -141,5 +143,20 @@ namespace e2e {
     : process(runnableByNobody(buildPath("zorviewer/zorviewer")), args,
               {{"HOME", preparedHome(home)}, {"DISPLAY", display}},
               true) {}
+
+  ServerProcess::ServerProcess(std::vector<std::string> options) {
+    options.insert(options.end(), {"--record", dir.at("record")});
+    process.reset(new Process(buildPath("tests/support/zor-scripted-server"), options));
+    port = process->waitForLine("PORT ");
+  }
+
+  std::string ServerProcess::record() const { return zortest::ScratchDir::read(dir.at("record")); }
+
+  void ServerProcess::hangUp() const { kill(process->pid, SIGUSR1); }
+
+  const std::string& display() {
+    static zortest::Xvfb xvfb;
+    return xvfb.display();
+  }
 
 }

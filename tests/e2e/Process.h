@@ -4,6 +4,7 @@
 #include "tests/support/ScratchDir.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -45,6 +46,25 @@ namespace e2e {
     zortest::ScratchDir home{"zorE2e"};
     Process process;
   };
+
+  // The scripted RFB server as its own program, recording every message
+  // the viewer sends.
+  class ServerProcess {
+  public:
+    explicit ServerProcess(std::vector<std::string> options);
+    std::string record() const;
+    // The server's address as the viewer's command line takes it.
+    std::string address() const { return "127.0.0.1::" + port; }
+    // Hangs up on the viewer, which then ends.
+    void hangUp() const;
+
+    zortest::ScratchDir dir{"zorE2eServer"};
+    std::unique_ptr<Process> process;
+    std::string port;
+  };
+
+  // The X display of one Xvfb that every test of the program shares.
+  const std::string& display();
 
   std::string buildPath(const std::string& relative);
 

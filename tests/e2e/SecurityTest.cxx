@@ -1,19 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/Process.h"
-#include "tests/support/ScratchDir.h"
-#include "tests/support/Xvfb.h"
 
 #include <string>
 
-namespace {
-
-  const std::string& display() {
-    static zortest::Xvfb xvfb;
-    return xvfb.display();
-  }
-
-}
+using e2e::display;
 
 // Security None reaches the desktop; ZorAuth without a stored password
 // ends as an authentication failure before any response is sent. Either
@@ -28,17 +19,14 @@ TEST(ViewerSecurity, NoneConnectsAndZorAuthWithoutPasswordFails) {
     {"2", false, "[AuthFailure] Authentication failure: no password is stored"},
   };
   for (const Case& c : cases) {
-    zortest::ScratchDir dir{"zorE2eSecurity"};
-    e2e::Process server(e2e::buildPath("tests/support/zor-scripted-server"),
-                        {"--security", c.security, "--password", "secret", "--close-after-update",
-                         "--record", dir.at("record")});
-    std::string port = server.waitForLine("PORT ");
-    ASSERT_FALSE(port.empty());
-    e2e::Viewer viewer(display(), {"Log=*:stderr:30", "127.0.0.1::" + port});
+    e2e::ServerProcess server(
+      {"--security", c.security, "--password", "secret", "--close-after-update"});
+    ASSERT_FALSE(server.port.empty());
+    e2e::Viewer viewer(display(), {"Log=*:stderr:30", server.address()});
     std::string log;
     EXPECT_EQ(0, viewer.process.finish(&log)) << c.security;
     EXPECT_NE(std::string::npos, log.find(c.logText)) << log;
-    std::string record = zortest::ScratchDir::read(dir.at("record"));
+    std::string record = server.record();
     EXPECT_NE(std::string::npos, record.find(std::string("SecurityChoice type=") + c.security))
         << record;
     EXPECT_EQ(c.initialised, record.find("ClientInit") != std::string::npos) << record;

@@ -22,15 +22,12 @@
 // The viewer as a user sees it: the desktop's pixels in its window, typing
 // and clicking in that window, and the clipboard between the two sides.
 
+using e2e::display;
+
 namespace {
 
   // An odd size, so that every encoding's tiles and bands end in a part.
   const int width = 203, height = 157;
-
-  const std::string& display() {
-    static zortest::Xvfb xvfb;
-    return xvfb.display();
-  }
 
   // The record line of the viewer's request for the whole desktop.
   std::string updateRequest(bool incremental) {
@@ -54,26 +51,19 @@ namespace {
     return next == wanted.size();
   }
 
-  // The scripted server as its own program, serving the test pattern under
-  // a desktop name and recording what the viewer sends.
-  struct Server {
-    Server(const std::string& name, std::vector<std::string> options) {
-      options.insert(options.end(), {"--name", name, "--size", std::to_string(width) + "x" +
-                                     std::to_string(height), "--record", dir.at("record")});
-      process.reset(new e2e::Process(e2e::buildPath("tests/support/zor-scripted-server"), options));
-      port = process->waitForLine("PORT ");
+  // The scripted server serving the test pattern under a desktop name.
+  struct Server : e2e::ServerProcess {
+    Server(const std::string& name, std::vector<std::string> options)
+      : e2e::ServerProcess(withPicture(name, options)) {}
+    static std::vector<std::string> withPicture(const std::string& name,
+                                                std::vector<std::string> options) {
+      options.insert(options.end(), {"--name", name, "--size",
+                                     std::to_string(width) + "x" + std::to_string(height)});
+      return options;
     }
-    std::string record() const { return zortest::ScratchDir::read(dir.at("record")); }
-    std::string address() const { return "127.0.0.1::" + port; }
     bool waitFor(const std::vector<std::string>& wanted) const {
       return e2e::pollUntil([&] { return inOrder(record(), wanted); });
     }
-    // Hangs up on the viewer, which then ends.
-    void hangUp() const { kill(process->pid, SIGUSR1); }
-
-    zortest::ScratchDir dir{"zorE2eViewing"};
-    std::unique_ptr<e2e::Process> process;
-    std::string port;
   };
 
   // A viewer showing the server's desktop in full colour, pixel for pixel.
