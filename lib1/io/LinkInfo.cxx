@@ -146,6 +146,7 @@ namespace io {
     plat::SystemException failure("socket", 0);
     bool good = false;
     int v4 = createSocket(AF_INET, SOCK_DGRAM, 0);
+    int v4Error = errno;
     int v6 = createSocket(AF_INET6, SOCK_DGRAM, 0);
     int v6Error = errno;
     if (v4 >= 0) {
@@ -156,7 +157,7 @@ namespace io {
         failure = e;
       }
     } else {
-      failure = plat::SystemException("socket", errno);
+      failure = plat::SystemException("socket", v4Error);
     }
     if (v6 >= 0) {
       try {
