@@ -204,8 +204,7 @@ namespace vwr {
     if (conn) conn->refreshOptions();
     if (!options.useLocalCursor) {
       // The server now draws its cursor into the picture.
-      cursor.reset();
-      updateCursor(true);
+      dropCursorShape();
     }
     if (desktop) desktop->optionsChanged();
   }
@@ -386,6 +385,11 @@ namespace vwr {
     updateCursor(options.dotWhenNoCursor);
   }
 
+  void CSession::dropCursorShape() {
+    cursor.reset();
+    updateCursor(true);
+  }
+
   void CSession::updateCursor(bool dotAllowed) {
     if (cursor && desktop && desktop->setCursor()) {
       cursorOverlay.setCursor(nullptr);
@@ -562,8 +566,7 @@ namespace vwr {
     connectedOnce = connectedOnce || (c && c->initialised);
     if (reconnector->connectionLost()) {
       // The next server may send another shape, or none.
-      cursor.reset();
-      updateCursor(true);
+      dropCursorShape();
     } else {
       if (!connectedOnce) options.clearConnectionDetails();
       closeAlert->alert(this);

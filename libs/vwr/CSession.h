@@ -128,6 +128,8 @@ namespace vwr {
     void checkRenderBuffer();
     void flushDamage();
     void updateCursor(bool dotAllowed);
+    // Forgets the server's shape; the local pointer shows as a dot.
+    void dropCursorShape();
     void rectDamaged(const rfb::Rect& r) override;
     void setDesktopName(rfb::Connection*, const char* name) override;
     void bell(rfb::Connection*) override;
