@@ -140,6 +140,7 @@ TEST(TXClipboardWindow, NewerCutBufferWinsWhenEnabled)
     TXClipboardWindow window(&owner);
     SelectionOwner clipboard(peer, atomClipboard(), "selection");
     converse(&clipboard);
+    peer.nextTime();
     XStoreBytes(peer.display, "cut \xE9", 5);
     XSync(peer.display, False);
     txtest::pump();

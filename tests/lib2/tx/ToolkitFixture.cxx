@@ -135,10 +135,20 @@ Time Peer::now()
   return CurrentTime;
 }
 
+Time Peer::nextTime()
+{
+  Time before = now();
+  Time t;
+  do
+    t = now();
+  while (t == before);
+  return t;
+}
+
 SelectionOwner::SelectionOwner(Peer& p, Atom sel, const std::string& t, bool utf8)
   : peer(p), selection(sel), text(t), offerUtf8(utf8)
 {
-  time = peer.now();
+  time = peer.nextTime();
   XSetSelectionOwner(peer.display, selection, peer.window, time);
   XSync(peer.display, False);
 }

@@ -43,6 +43,9 @@ public:
 
   // A server time, from a property change on the peer's window.
   Time now();
+  // The first server time after now(): server time has millisecond steps, so
+  // what happens then is strictly newer than anything that happened before.
+  Time nextTime();
 
   Display* display;
   Window window;
