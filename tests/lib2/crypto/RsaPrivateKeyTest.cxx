@@ -1,8 +1,5 @@
-#include "lib1/plat/TimerManager.h"
-#include "lib1/plat/Time.h"
 #include "lib2/crypto/RsaException.h"
 #include "lib2/crypto/RsaPrivateKey.h"
-#include "lib2/crypto/RsaPrivateKeyGetter.h"
 #include "tests/lib2/crypto/RsaTestUtil.h"
 #include "tests/support/LogCapture.h"
 
@@ -12,15 +9,6 @@
 using namespace rsatest;
 
 namespace {
-
-  struct Catch : crypto::RsaKeyRequestCallback {
-    void gotKey(crypto::RsaPrivateKey* key) override {
-      calls++;
-      form = written([&](rdr::OutStream& os) { key->write(os); });
-    }
-    int calls = 0;
-    std::string form;
-  };
 
   struct RsaPrivateKey2048 : testing::Test {
     RsaPrivateKey2048() : independent(fromHex(zortest::rsaTestKey2048)) {
@@ -50,16 +38,6 @@ namespace {
     crypto::RsaPrivateKey key;
     MbedKey independent;
   };
-
-  // Runs the thread's timers, waiting between them as an event loop does,
-  // until done answers true.
-  void runTimers(plat::TimerManager& timers, const std::function<bool()>& done) {
-    while (!done()) {
-      int wait = timers.processTimers();
-      ASSERT_GE(wait, 0) << "no timer left to wait for";
-      if (wait > 0) plat::sleepMs(wait);
-    }
-  }
 
   struct Counter : plat::Timer::Callback {
     bool timerExpired(plat::Timer*) override {
@@ -149,7 +127,7 @@ TEST(RsaPrivateKey, GeneratesAKeyOfRsaModulusBits) {
   ModulusBits bits(2048);
   zortest::LogCapture log("RsaKey");
   crypto::RsaPrivateKey key;
-  Catch cb;
+  KeyCatcher cb;
   key.generate(&cb, false);
   ASSERT_EQ(1, cb.calls);
   EXPECT_TRUE(log.has("Generating RSA private key", 30));
@@ -169,7 +147,7 @@ TEST(RsaPrivateKey, AsynchronousGenerationRunsInSlicesBesideOtherTimers) {
   plat::Timer otherTimer(&other);
   otherTimer.start(0);
   crypto::RsaPrivateKey key;
-  Catch cb;
+  KeyCatcher cb;
   key.generate(&cb, true);
   EXPECT_EQ(0, cb.calls);
   runTimers(timers, [&] { return cb.calls > 0; });
@@ -187,7 +165,7 @@ TEST(RsaPrivateKey, AsynchronousGenerationRunsInSlicesBesideOtherTimers) {
 TEST(RsaPrivateKey, DestroyingAKeyStopsItsPendingGeneration) {
   ModulusBits bits(8192);
   plat::TimerManager timers;
-  Catch cb;
+  KeyCatcher cb;
   {
     crypto::RsaPrivateKey key;
     key.generate(&cb, true);

@@ -4,10 +4,14 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Hex.h"
+#include "lib1/plat/Time.h"
+#include "lib1/plat/TimerManager.h"
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
 #include "lib2/crypto/RsaPrivateKey.h"
+#include "lib2/crypto/RsaPrivateKeyGetter.h"
 #include "tests/lib1/rdr/ScriptedInStream.h"
+#include "tests/support/Failure.h"
 #include "tests/support/RsaTestKeys.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace rsatest {
 
@@ -38,15 +43,7 @@ namespace rsatest {
     return std::string(reinterpret_cast<const char*>(out.data()), out.length());
   }
 
-  // The message of the plat::Exception that fn throws, "" when none.
-  inline std::string failure(const std::function<void()>& fn) {
-    try {
-      fn();
-    } catch (plat::Exception& e) {
-      return e.str();
-    }
-    return "";
-  }
+  using zortest::failure;
 
   // Feeds bytes one at a time to a reader step until it answers true;
   // before the last byte every call must end without a result (false, or
@@ -73,6 +70,35 @@ namespace rsatest {
         return calls;
       }
       in.feed(bytes.substr(fed++, 1));
+    }
+  }
+
+  // A key request that keeps the private form of the key it gets and
+  // notes its name in an event list when given one.
+  struct KeyCatcher : crypto::RsaKeyRequestCallback {
+    explicit KeyCatcher(const char* name = "got", std::vector<std::string>* events = nullptr)
+      : name(name), events(events) {}
+    void gotKey(crypto::RsaPrivateKey* key) override {
+      calls++;
+      form = written([&](rdr::OutStream& os) { key->write(os); });
+      if (events) events->push_back(name);
+    }
+    std::string name;
+    std::vector<std::string>* events;
+    int calls = 0;
+    std::string form;
+  };
+
+  // Runs the thread's timers, waiting between them as an event loop does,
+  // until done answers true, or without done until no timer is left.
+  inline void runTimers(plat::TimerManager& timers, const std::function<bool()>& done = nullptr) {
+    while (!done || !done()) {
+      int wait = timers.processTimers();
+      if (wait < 0) {
+        if (done) ADD_FAILURE() << "no timer left to wait for";
+        return;
+      }
+      if (wait > 0) plat::sleepMs(wait);
     }
   }
 
