@@ -182,7 +182,18 @@ TEST(RsaPrivateKey, RsaModulusBitsIsAnAdvancedParameterWithAnAlias) {
   EXPECT_EQ(2048, param->getInt());
   EXPECT_EQ(512, param->getMinimum());
   EXPECT_EQ(8192, param->getMaximum());
-  EXPECT_TRUE(param->isAdvanced());
+  auto usage = [&](bool all) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    global->printParameters(all, false, out, 80, 20);
+    fclose(out);
+    std::string s(text, size);
+    free(text);
+    return s;
+  };
+  EXPECT_EQ(std::string::npos, usage(false).find("RsaModulusBits"));
+  EXPECT_NE(std::string::npos, usage(true).find("RsaModulusBits"));
   EXPECT_STREQ("Total number of bits to use when generating public and private keys",
                param->getDescription());
   EXPECT_TRUE(global->set("RSA_Modulus_Bits", "1024", 50));
