@@ -78,7 +78,7 @@ namespace rfb {
     std::shared_ptr<CursorWithMask> cursor;
     std::shared_ptr<CursorWithAlpha> alphaCursor;
     int alphaCursorEncoding;
-    ByteReader maskReader;
+    rdr::ByteReader maskReader;
   };
 
 }

@@ -2,7 +2,7 @@
 #define LIBS_RFB_MASSSTORAGEEXT_H
 
 #include "lib1/plat/String.h"
-#include "libs/rfb/ByteReader.h"
+#include "lib1/rdr/ByteReader.h"
 #include "libs/rfb/Extension.h"
 
 #include <cstdint>
@@ -90,7 +90,7 @@ namespace rfbext {
     uint16_t reqTag;
     uint64_t reqFirst;
     uint32_t reqCount;
-    rfb::ByteReader blockReader;
+    rdr::ByteReader blockReader;
   };
 
 }

@@ -2,7 +2,7 @@
 #define LIBS_RFB_PROTO_H
 
 #include "lib1/plat/String.h"
-#include "libs/rfb/ByteReader.h"
+#include "lib1/rdr/ByteReader.h"
 
 #include <cstdint>
 
@@ -42,7 +42,7 @@ namespace rfb {
     bool readExtEnable();
     bool readExtMsg();
 
-    ByteReader byteReader;
+    rdr::ByteReader byteReader;
     Connection* conn;
     rdr::InStream* is;
     int msgType;

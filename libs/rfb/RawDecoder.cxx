@@ -42,7 +42,7 @@ namespace rfb {
       Rect strip(r.tl.x, r.tl.y + rowsDone, r.br.x, r.tl.y + rowsDone + rows);
       struct Finish {
         rdr::InStream* is;
-        ByteReader& reader;
+        rdr::ByteReader& reader;
         ~Finish() {
           is->setCheckpoint();
           reader.reset();

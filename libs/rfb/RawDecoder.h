@@ -1,7 +1,7 @@
 #ifndef LIBS_RFB_RAWDECODER_H
 #define LIBS_RFB_RAWDECODER_H
 
-#include "libs/rfb/ByteReader.h"
+#include "lib1/rdr/ByteReader.h"
 #include "libs/rfb/Decoder.h"
 
 namespace rfb {
@@ -24,7 +24,7 @@ namespace rfb {
 
   private:
     int rowsDone;
-    ByteReader reader;
+    rdr::ByteReader reader;
   };
 
 }

@@ -6,6 +6,7 @@
 #include "lib2/rfb/ManagedPixelBuffer.h"
 #include "libs/rfb/Decoder.h"
 #include "libs/rfb/RenderingHandler.h"
+#include "tests/support/Failure.h"
 #include "tests/support/Image.h"
 #include "tests/support/WirePixelFormat.h"
 
@@ -150,15 +151,7 @@ namespace dectest {
     return run;
   }
 
-  // The message of what fn throws; empty when it throws nothing.
-  inline std::string failure(const std::function<void()>& fn) {
-    try {
-      fn();
-    } catch (plat::Exception& e) {
-      return e.str();
-    }
-    return "";
-  }
+  using zortest::failure;
 
   // One rectangle in a framebuffer of fbW x fbH, delivered whole.
   inline Decoded decodeOne(int encoding, const rfb::Rect& r, const Bytes& body,

@@ -1,12 +1,12 @@
-#ifndef LIBS_RFB_BYTEREADER_H
-#define LIBS_RFB_BYTEREADER_H
+#ifndef LIB1_RDR_BYTEREADER_H
+#define LIB1_RDR_BYTEREADER_H
 
 #include <cstdint>
 #include <memory>
 
-namespace rdr { class InStream; }
+namespace rdr {
 
-namespace rfb {
+  class InStream;
 
   // Resumable read of a block of known length: in place when the block lies
   // whole in the input's window, otherwise copied piece by piece with a
@@ -26,6 +26,8 @@ namespace rfb {
     const uint8_t* read(rdr::InStream* is);
     void reset();
     bool busy() const { return length != 0; }
+    // The length of the read under way, 0 when idle.
+    int size() const { return length; }
 
   private:
     uint8_t* buffer;  // external, or own's memory

@@ -1,11 +1,11 @@
-#include "libs/rfb/ByteReader.h"
+#include "lib1/rdr/ByteReader.h"
 
 #include "lib1/rdr/InStream.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace rfb {
+namespace rdr {
 
   void ByteReader::init(rdr::InStream* is, int n, uint8_t* external) {
     if (length != 0 && n != length) throw plat::Exception("ByteReader::init: bad len");
