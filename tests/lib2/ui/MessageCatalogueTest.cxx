@@ -1,0 +1,52 @@
+#include "lib2/ui/MessageCatalogue.h"
+
+#include "lib1/loc/Localize.h"
+#include "lib1/loc/unix/LocaleSetter.h"
+#include "lib1/plat/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+  TEST(UiMessageCatalogue, FourLanguagesOfEveryKeyRegisteredOnce) {
+    ui::MessageCatalogue again, andAgain;
+    std::set<std::string> languages;
+    size_t entries = 0;
+    for (const plat::MessageTable* t : plat::messageTables()) {
+      if (t->count == 0 || strncmp(t->messages[0].key, "ui_", 3) != 0) continue;
+      EXPECT_EQ(29u, t->count) << t->language;
+      EXPECT_TRUE(languages.insert(t->language).second) << t->language;
+      entries += t->count;
+    }
+    EXPECT_EQ((std::set<std::string>{"de", "en", "es", "fr"}), languages);
+    EXPECT_EQ(116u, entries);
+  }
+
+  TEST(UiMessageCatalogue, ButtonsAndTitleFormats) {
+    struct Case {
+      const char* language;
+      const char* ok;
+      const char* about;
+    } cases[] = {
+      {"en", "OK", "%S - About"},
+      {"de", "OK", "%S - Info"},
+      {"es", "Aceptar", "%S: Acerca de"},
+      {"fr", "OK", "%S - À propos"},
+      {"xx", "OK", "%S - About"},
+    };
+    for (const Case& c : cases) {
+      loc::LocaleSetter setter(c.language);
+      EXPECT_STREQ(c.ok, LOC_TRANSLATE("ui_button_ok")) << c.language;
+      EXPECT_STREQ(c.about, LOC_TRANSLATE_RAW("ui_aboutdialog_title_fmt")) << c.language;
+      EXPECT_NE(nullptr, strchr(LOC_TRANSLATE("ui_getfileorfolderdialog_entire_folder"), '&'));
+      EXPECT_NE(nullptr, strstr(LOC_TRANSLATE_RAW("ui_getfileorfolderdialog_send_confirm"), "%S"));
+    }
+    loc::LocaleSetter none("xx");
+    EXPECT_STREQ("ui_no_such_key", LOC_TRANSLATE("ui_no_such_key"));
+  }
+
+}
