@@ -2,28 +2,20 @@
 
 #include "lib1/loc/Localize.h"
 #include "lib1/loc/unix/LocaleSetter.h"
-#include "lib1/plat/Messages.h"
+#include "tests/support/MessageTables.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
+#include <map>
 #include <string>
 
 namespace {
 
   TEST(MuiMessageCatalogue, FourLanguagesOfEveryKeyRegisteredOnce) {
     mui::MessageCatalogue again, andAgain;
-    std::set<std::string> languages;
-    size_t entries = 0;
-    for (const plat::MessageTable* t : plat::messageTables()) {
-      if (t->count == 0 || strncmp(t->messages[0].key, "mui_", 4) != 0) continue;
-      EXPECT_EQ(41u, t->count) << t->language;
-      EXPECT_TRUE(languages.insert(t->language).second) << t->language;
-      entries += t->count;
-    }
-    EXPECT_EQ((std::set<std::string>{"de", "en", "es", "fr"}), languages);
-    EXPECT_EQ(164u, entries);
+    std::map<std::string, size_t> expected{{"de", 41}, {"en", 41}, {"es", 41}, {"fr", 41}};
+    EXPECT_EQ(expected, zortest::registeredTexts("mui_"));
   }
 
   TEST(MuiMessageCatalogue, LanguagesFallBackToEnglish) {

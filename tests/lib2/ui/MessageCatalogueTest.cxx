@@ -2,28 +2,20 @@
 
 #include "lib1/loc/Localize.h"
 #include "lib1/loc/unix/LocaleSetter.h"
-#include "lib1/plat/Messages.h"
+#include "tests/support/MessageTables.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
+#include <map>
 #include <string>
 
 namespace {
 
   TEST(UiMessageCatalogue, FourLanguagesOfEveryKeyRegisteredOnce) {
     ui::MessageCatalogue again, andAgain;
-    std::set<std::string> languages;
-    size_t entries = 0;
-    for (const plat::MessageTable* t : plat::messageTables()) {
-      if (t->count == 0 || strncmp(t->messages[0].key, "ui_", 3) != 0) continue;
-      EXPECT_EQ(29u, t->count) << t->language;
-      EXPECT_TRUE(languages.insert(t->language).second) << t->language;
-      entries += t->count;
-    }
-    EXPECT_EQ((std::set<std::string>{"de", "en", "es", "fr"}), languages);
-    EXPECT_EQ(116u, entries);
+    std::map<std::string, size_t> expected{{"de", 29}, {"en", 29}, {"es", 29}, {"fr", 29}};
+    EXPECT_EQ(expected, zortest::registeredTexts("ui_"));
   }
 
   TEST(UiMessageCatalogue, ButtonsAndTitleFormats) {
