@@ -11,13 +11,8 @@ namespace ui {
     setWidget(this);
   }
 
-  void TXAutoHider::setWindow(TXWindow* win_) {
-    PLAT_ASSERT(win_);
-    win = win_;
-    winHandler = win->setEventHandler(this);
-    win->addEventMask(EnterWindowMask | LeaveWindowMask);
-  }
-
+  // The windows outlive the hider: they get back the handlers they had
+  // before it came.
   TXAutoHider::~TXAutoHider() {
     if (win) win->setEventHandler(winHandler);
     if (parent) parent->setEventHandler(parentHandler);
@@ -25,6 +20,16 @@ namespace ui {
     hideTimer.stop();
   }
 
+  // The hider sees the panel's crossings first and passes them on to the
+  // handler the window had.
+  void TXAutoHider::setWindow(TXWindow* win_) {
+    PLAT_ASSERT(win_);
+    win = win_;
+    winHandler = win->setEventHandler(this);
+    win->addEventMask(EnterWindowMask | LeaveWindowMask);
+  }
+
+  // Entering the parent's own area is what sends the panel out.
   void TXAutoHider::setParent(TXWindow* parent_) {
     PLAT_ASSERT(parent_);
     if (parent_ == parent) return;

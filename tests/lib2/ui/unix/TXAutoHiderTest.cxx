@@ -68,8 +68,8 @@ namespace {
 
   TEST(TXAutoHider, NullWindowsFailTheirChecks) {
     ui::TXAutoHider hider(ui::AutoHider::Top, 4, nullptr);
-    EXPECT_DEATH(hider.setWindow(nullptr), "Assertion 'win_' failed");
-    EXPECT_DEATH(hider.setParent(nullptr), "Assertion 'parent_' failed");
+    EXPECT_DEATH(hider.setWindow(nullptr), "Assertion 'win_' failed at .*TXAutoHider.cxx:26");
+    EXPECT_DEATH(hider.setParent(nullptr), "Assertion 'parent_' failed at .*TXAutoHider.cxx:34");
   }
 
 }
