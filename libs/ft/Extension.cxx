@@ -153,7 +153,7 @@ namespace ft {
   void Extension::notifyUploadManager(UploadManager* upload, bool checked) {
     std::vector<rfb::Connection*> list;
     for (auto& c : connections)
-      if (c.second.upload == upload) list.push_back(c.first);
+      if (getUploadManager(c.first) == upload) list.push_back(c.first);
     for (rfb::Connection* conn : list) {
       if (!record(conn)) continue;
       if (!checked) {
