@@ -99,9 +99,19 @@ namespace rfbtest {
     for (;;) {
       while (conn.processMsg()) {
       }
+      // As the session's loop does, every write earns another write-ready
+      // pass; after a run of them, input is looked at without waiting.
+      bool writing = false;
+      for (int passes = 0; passes < 64 && !done(); passes++) {
+        int before = out.length();
+        conn.notifyWriteReady();
+        writing = out.length() != before;
+        if (!writing) break;
+      }
       if (done()) return true;
       pollfd p = {socket.fd(), POLLIN, 0};
-      if (poll(&p, 1, 10000) != 1) return false;
+      int ready = poll(&p, 1, writing ? 0 : 10000);
+      if (ready < 0 || (ready == 0 && !writing)) return false;
     }
   }
 

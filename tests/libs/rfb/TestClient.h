@@ -91,8 +91,9 @@ namespace rfbtest {
     // Runs the real handshake, security stage included, until the normal
     // state or a close; true in the normal state.
     bool handshake();
-    // Runs the connection until done() or the event has been reported;
-    // false after 10 seconds without data.
+    // Runs the connection until done() or the event has been reported,
+    // with write-ready passes while its extensions write; false after 10
+    // seconds without data.
     bool runUntil(const std::function<bool()>& done);
     bool runUntil(const std::string& event);
 
