@@ -26,6 +26,22 @@ namespace {
 
 namespace ft {
 
+  // Writes every item, lowest first; the ones written leave the set.
+  template <class Item>
+  void DownloadManager::writeEach(std::set<Item>& items, int (MsgWriter::*write)(Item)) {
+    MsgWriter* w = extension->getMsgWriter(connection);
+    for (auto it = items.begin(); it != items.end();) {
+      if ((w->*write)(*it))
+        it = items.erase(it);
+      else
+        ++it;
+    }
+  }
+
+}
+
+namespace ft {
+
   DownloadManager::DownloadManager(Extension* ext, rfb::Connection* conn)
     : shareSeq(0), shareFlags(0), listingState(noShare), extension(ext), connection(conn) {}
 
@@ -215,29 +231,16 @@ namespace ft {
 
   bool DownloadManager::writeAborts() {
     bool any = !aborts.empty();
-    if (!connection) return any;
-    MsgWriter* w = extension->getMsgWriter(connection);
-    for (auto it = aborts.begin(); it != aborts.end();) {
-      if (w->writeAbortFile(*it))
-        it = aborts.erase(it);
-      else
-        ++it;
-    }
+    if (connection) writeEach(aborts, &MsgWriter::writeAbortFile);
     return any;
   }
 
   void DownloadManager::releaseShare(uint32_t seq) { releases.insert(seq); }
 
   bool DownloadManager::writeReleases() {
-    bool any = !releases.empty();
     if (!connection) return true;
-    MsgWriter* w = extension->getMsgWriter(connection);
-    for (auto it = releases.begin(); it != releases.end();) {
-      if (w->writeReleaseShare(*it))
-        it = releases.erase(it);
-      else
-        ++it;
-    }
+    bool any = !releases.empty();
+    writeEach(releases, &MsgWriter::writeReleaseShare);
     return any;
   }
 

@@ -17,6 +17,7 @@ namespace rfb { class Connection; }
 namespace ft {
 
   class Extension;
+  class MsgWriter;
 
   // The requesting side on one connection: follows the advertised share,
   // asks for its listing, requests files into streams, grants and renews
@@ -94,6 +95,7 @@ namespace ft {
       uint64_t end;
     };
     void endTransfer(TransferId id, Stream* stream, const char* failure);
+    template <class Item> void writeEach(std::set<Item>& items, int (MsgWriter::*write)(Item));
 
     ManagedVector<ShareEntry> listing;
     uint32_t shareSeq;

@@ -168,25 +168,19 @@ namespace ft {
     }
   }
 
-  void Extension::addShareCallback(ShareCallback* cb) {
+  template <class Callback>
+  void Extension::editListeners(std::set<Callback*>& set, Callback* cb, bool add) {
     plat::MutexLock lock(listenerMutex);
-    shareCallbacks.insert(cb);
+    if (add)
+      set.insert(cb);
+    else
+      set.erase(cb);
   }
 
-  void Extension::removeShareCallback(ShareCallback* cb) {
-    plat::MutexLock lock(listenerMutex);
-    shareCallbacks.erase(cb);
-  }
-
-  void Extension::addPeerCallback(PeerCallback* cb) {
-    plat::MutexLock lock(listenerMutex);
-    peerCallbacks.insert(cb);
-  }
-
-  void Extension::removePeerCallback(PeerCallback* cb) {
-    plat::MutexLock lock(listenerMutex);
-    peerCallbacks.erase(cb);
-  }
+  void Extension::addShareCallback(ShareCallback* cb) { editListeners(shareCallbacks, cb, true); }
+  void Extension::removeShareCallback(ShareCallback* cb) { editListeners(shareCallbacks, cb, false); }
+  void Extension::addPeerCallback(PeerCallback* cb) { editListeners(peerCallbacks, cb, true); }
+  void Extension::removePeerCallback(PeerCallback* cb) { editListeners(peerCallbacks, cb, false); }
 
   void Extension::handleShareCtrl(rfb::Connection* conn, uint32_t seq, uint8_t code,
                                   uint32_t flags) {

@@ -110,6 +110,7 @@ namespace ft {
     };
     ConnRecord* record(rfb::Connection* conn);
     void notifyUploadManager(UploadManager* upload, bool checked);
+    template <class Callback> void editListeners(std::set<Callback*>& set, Callback* cb, bool add);
 
     ConnectionManager* connectionManager;
     std::map<rfb::Connection*, ConnRecord> connections;

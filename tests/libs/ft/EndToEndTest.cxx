@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 using zortest::ScratchDir;
@@ -72,59 +73,59 @@ namespace {
       makeTree(source);
       mkdir(target.at("got").c_str(), 0700);
     }
-    zortest::ServerConfig config() {
+    ~EndToEnd() override {
+      if (client) client->conn.enableExtension(&ext, false);
+    }
+    // A 4.1 session with the engine, against a server offering or fetching
+    // as set; true once the session runs.
+    bool connect(const std::string& shareFolder, const std::string& fetchFolder) {
       zortest::ServerConfig c;
       c.version = "RFB 004.001\n";
       c.extensions = {"FileTransfer"};
       c.ftDeflate = GetParam();
-      return c;
+      c.shareFolder = shareFolder;
+      c.fetchFolder = fetchFolder;
+      server = std::make_unique<zortest::ScriptedServer>(c);
+      client = std::make_unique<rfbtest::LoopbackClient>(*server);
+      client->conn.enableExtension(&ext, true);
+      return client->handshake();
     }
     ScratchDir source, target;
     ft::CExtension ext;
     ft::UnixFileTransferManager manager{&ext};
+    std::unique_ptr<zortest::ScriptedServer> server;
+    std::unique_ptr<rfbtest::LoopbackClient> client;
   };
 
 }
 
 TEST_P(EndToEnd, ATreeComesFromTheServer) {
-  zortest::ServerConfig c = config();
-  c.shareFolder = source.at("tree");
-  zortest::ScriptedServer server(c);
-  rfbtest::LoopbackClient client(server);
-  client.conn.enableExtension(&ext, true);
   zortest::ShareFetcher fetcher(&ext, target.at("got"));
-  ASSERT_TRUE(client.handshake());
-  ASSERT_TRUE(client.runUntil([&] { return fetcher.done(); }));
+  ASSERT_TRUE(connect(source.at("tree"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return fetcher.done(); }));
   EXPECT_TRUE(fetcher.failures.empty()) << fetcher.failures.front();
   EXPECT_EQ(tree(source.at("tree")), tree(target.at("got/tree")));
-  EXPECT_EQ(0u, server.count(zortest::is(zortest::ClientMessage::Kind::ProtocolViolation)));
-  client.conn.enableExtension(&ext, false);
+  EXPECT_EQ(0u, server->count(zortest::is(zortest::ClientMessage::Kind::ProtocolViolation)));
 }
 
 TEST_P(EndToEnd, ATreeGoesToTheServer) {
-  zortest::ServerConfig c = config();
-  c.fetchFolder = target.at("got");
-  zortest::ScriptedServer server(c);
-  rfbtest::LoopbackClient client(server);
-  client.conn.enableExtension(&ext, true);
-  ASSERT_TRUE(client.handshake());
   zortest::LogCapture log("ftExtension");
+  ASSERT_TRUE(connect("", target.at("got")));
   {
     ft::ShareWriter writer(manager.uploadManager(), 1);
     writer.addPath(source.at("tree").c_str());
   }
   // The server releases the share once it has fetched every file.
-  ASSERT_TRUE(client.runUntil([&] { return log.count("Remote releasing") > 0; }));
-  EXPECT_EQ(0u, server.count(zortest::is(zortest::ClientMessage::Kind::ProtocolViolation)));
+  ASSERT_TRUE(client->runUntil([&] { return log.count("Remote releasing") > 0; }));
+  EXPECT_EQ(0u, server->count(zortest::is(zortest::ClientMessage::Kind::ProtocolViolation)));
   EXPECT_FALSE(manager.uploadManager()->isBusy());
   // Text goes deflated when the server accepts it, never otherwise.
-  size_t deflated = server.count([](const zortest::ClientMessage& m) {
+  size_t deflated = server->count([](const zortest::ClientMessage& m) {
     return m.kind == zortest::ClientMessage::Kind::ExtensionMessage &&
            pdu::parse(m.body).type == pdu::FileDataDeflated;
   });
   EXPECT_EQ(GetParam(), deflated > 0);
   EXPECT_EQ(tree(source.at("tree")), tree(target.at("got/tree")));
-  client.conn.enableExtension(&ext, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndDeflated, EndToEnd, ::testing::Bool());

@@ -42,22 +42,14 @@ namespace fttest {
   }
 
   std::vector<Bytes> Harness::sentBodies() {
-    Bytes out = client.io.takeOutput();
     std::vector<Bytes> bodies;
-    Bytes payload;
-    size_t at = 0;
-    while (at + 2 <= out.size()) {
-      unsigned header = out[at] << 8 | out[at + 1];
-      size_t n = header & 0x7fff;
-      payload.insert(payload.end(), out.begin() + at + 2, out.begin() + at + 2 + n);
-      at += 2 + n;
-      if (!(header & 0x8000)) continue;
+    for (const Bytes& payload : rfbtest::unframe(client.io.takeOutput())) {
       zortest::WireReader r(payload);
       if (r.u16() == 18 && r.string8() == "FileTransfer") bodies.push_back(r.rest());
-      payload.clear();
     }
     return bodies;
   }
+
 
   std::vector<pdu::Pdu> Harness::sent() {
     std::vector<pdu::Pdu> list;

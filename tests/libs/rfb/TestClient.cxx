@@ -213,8 +213,9 @@ namespace rfbtest {
     return *this;
   }
 
-  Bytes reframe(const Bytes& frames) {
-    Bytes out, message;
+  std::vector<Bytes> unframe(const Bytes& frames) {
+    std::vector<Bytes> messages;
+    Bytes message;
     size_t at = 0;
     while (at + 2 <= frames.size()) {
       unsigned header = frames[at] << 8 | frames[at + 1];
@@ -222,10 +223,18 @@ namespace rfbtest {
       message.insert(message.end(), frames.begin() + at + 2, frames.begin() + at + 2 + n);
       at += 2 + n;
       if (header & 0x8000) {
-        Bytes framed = frame(message);
-        out.insert(out.end(), framed.begin(), framed.end());
+        messages.push_back(message);
         message.clear();
       }
+    }
+    return messages;
+  }
+
+  Bytes reframe(const Bytes& frames) {
+    Bytes out;
+    for (const Bytes& message : unframe(frames)) {
+      Bytes framed = frame(message);
+      out.insert(out.end(), framed.begin(), framed.end());
     }
     return out;
   }

@@ -131,6 +131,8 @@ namespace rfbtest {
                    bool longName);
   // One framed message of RFB 4: frame headers and the payload.
   Bytes frame(const Bytes& payload);
+  // The payloads of the framed messages in a stretch of output.
+  std::vector<Bytes> unframe(const Bytes& frames);
   // The same messages framed as frame() does, however the writer cut them.
   Bytes reframe(const Bytes& frames);
   // The events with repeated requests for a rendering handler dropped: a
