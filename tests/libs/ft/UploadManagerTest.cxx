@@ -198,3 +198,17 @@ TEST_F(Upload, ReleasesAndWithdrawals) {
   upload.connectionClosed(h.conn());
   EXPECT_FALSE(upload.hasPendingWithdrawal(h.conn()));
 }
+
+TEST_F(Upload, AConnectionThatNeverSawTheCurrentShareLeavesItAlone) {
+  uint32_t seq = upload.startShare(0, 1);
+  upload.addFile(new MemFile("a", 1));
+  upload.endShare();
+  // Another connection ends before this share was advertised to anyone.
+  upload.connectionClosed(nullptr);
+  h.ext.notifyUploadManager(&upload);
+  h.feed(pdu::reqShare(seq, "", 0));
+  std::vector<pdu::Pdu> sent = drain();
+  ASSERT_EQ(3u, sent.size());
+  ASSERT_EQ(1u, sent[1].entries.size());
+  EXPECT_EQ("a", sent[1].entries[0].name);
+}
