@@ -29,34 +29,40 @@ namespace {
 
   constexpr size_t kFileSize = 256u << 20;
 
-  // One folder holding a 256 MiB file of each kind, made once.
-  const zortest::ScratchDir& sources() {
-    static zortest::ScratchDir* dir = [] {
-      auto* d = new zortest::ScratchDir("zorFtBench");
-      std::vector<char> chunk(1 << 20);
-      for (const char* kind : {"noise", "text"}) {
-        mkdir(d->at(kind).c_str(), 0755);
-        int fd = open(d->at(std::string(kind) + "/file").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        uint32_t x = 2463534242u;
-        for (size_t done = 0; done < kFileSize; done += chunk.size()) {
-          for (size_t i = 0; i < chunk.size(); i++) {
-            if (kind[0] == 'n') {
-              x ^= x << 13;
-              x ^= x >> 17;
-              x ^= x << 5;
-              chunk[i] = static_cast<char>(x);
-            } else {
-              chunk[i] = "lorem ipsum dolor sit amet, consectetur adipiscing elit\n"[(done + i) % 57];
-            }
-          }
-          if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size()))
-            throw std::runtime_error("cannot write the source file");
+  void writeSource(const std::string& path, bool noise) {
+    std::vector<char> chunk(1 << 20);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    uint32_t x = 2463534242u;
+    for (size_t done = 0; done < kFileSize; done += chunk.size()) {
+      for (size_t i = 0; i < chunk.size(); i++) {
+        if (noise) {
+          x ^= x << 13;
+          x ^= x >> 17;
+          x ^= x << 5;
+          chunk[i] = static_cast<char>(x);
+        } else {
+          chunk[i] = "lorem ipsum dolor sit amet, consectetur adipiscing elit\n"[(done + i) % 57];
         }
-        close(fd);
       }
-      return d;
+      if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size()))
+        throw std::runtime_error("cannot write the source file");
+    }
+    close(fd);
+  }
+
+  // One folder holding a 256 MiB file of each kind, made once and removed
+  // at exit.
+  const zortest::ScratchDir& sources() {
+    static zortest::ScratchDir dir("zorFtBench");
+    static bool made = [] {
+      for (const char* kind : {"noise", "text"}) {
+        mkdir(dir.at(kind).c_str(), 0755);
+        writeSource(dir.at(std::string(kind) + "/file"), kind[0] == 'n');
+      }
+      return true;
     }();
-    return *dir;
+    (void)made;
+    return dir;
   }
 
   const char* kindOf(bool deflate) { return deflate ? "text" : "noise"; }
