@@ -14,10 +14,13 @@ namespace rdr {
 
   CircularInStream::~CircularInStream() {}
 
+  size_t CircularInStream::bytesHeld() const {
+    return writerWrapped ? static_cast<size_t>(writePtr + size - checkpointPtr)
+                         : static_cast<size_t>(writePtr - checkpointPtr);
+  }
+
   void CircularInStream::write(const void* data, size_t len) {
-    size_t used = writerWrapped ? static_cast<size_t>(writePtr + size - checkpointPtr)
-                                : static_cast<size_t>(writePtr - checkpointPtr);
-    if (len > size - used) throw OutStreamFull();
+    if (len > size - bytesHeld()) throw OutStreamFull();
     const uint8_t* in = static_cast<const uint8_t*>(data);
     while (len > 0) {
       if (!writerWrapped && writePtr == ringEnd()) {

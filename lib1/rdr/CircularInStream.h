@@ -19,6 +19,10 @@ namespace rdr {
     // After the remaining bytes the reader gets EndOfStream.
     void setEnded() { ended = true; }
 
+    // Bytes from the checkpoint to the write position, across a wrap.
+    size_t bytesHeld() const;
+    size_t ringSize() const { return size; }
+
     int pos() override;
     void setCheckpoint() override;
     void rewind() override;

@@ -25,6 +25,17 @@ public:
   int timeout = -1;
 };
 
+// Memory output whose free space and unsent bytes a test may dictate, as a
+// socket's buffered stream would report them.
+class MemOutput : public rdr::MemOutStream {
+public:
+  int spaceAvailable() override { return space >= 0 ? space : MemOutStream::spaceAvailable(); }
+  int bufferedBytes() override { return unsent; }
+
+  int space = -1; // -1: unlimited
+  int unsent = 0;
+};
+
 // A connection over memory: input the test feeds, output it reads.
 class MemIo : public StubIo {
 public:
@@ -42,7 +53,7 @@ public:
   }
 
   rdr::CircularInStream in;
-  rdr::MemOutStream out;
+  MemOutput out;
 };
 
 } // namespace zortest

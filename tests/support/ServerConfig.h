@@ -71,6 +71,18 @@ struct ServerConfig {
   std::vector<std::string> extensions;
   std::vector<int32_t> announcedEncodings;
 
+  // Framed versions with "FileTransfer" among the extensions: the server's
+  // side of file transfer (see FileTransferServer). shareFolder, when set,
+  // is advertised after ServerInit with shareFlags; a share the client
+  // advertises is fetched into fetchFolder, when set. Data goes deflated
+  // when ftDeflate is set and the other side accepts it; ftWindow is the
+  // byte limit the server grants ahead of what it has received.
+  std::string shareFolder;
+  uint32_t shareFlags = 1;
+  std::string fetchFolder;
+  bool ftDeflate = false;
+  uint64_t ftWindow = 262144;
+
   // Clients accepted one after another; 0 for no limit.
   int connections = 1;
   // Makes the encoder of an encoding for each connection; empty means

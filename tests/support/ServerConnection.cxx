@@ -220,7 +220,7 @@ bool ServerConnection::refuse(const Bytes& lastWords)
 
 void ServerConnection::sendServerInit()
 {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   if (framed_) {
     for (const std::string& name : config_.extensions)
       write(messageBytes(kExtensionEnable, WireWriter().string8(name).u8(1).take()));
@@ -243,6 +243,13 @@ void ServerConnection::sendServerInit()
     write(init.take());
   }
   inSession_ = true;
+  lock.unlock();
+  if (framed_ && std::count(config_.extensions.begin(), config_.extensions.end(), "FileTransfer")) {
+    fileTransfer_ = std::make_unique<FileTransferServer>(config_, [this](const Bytes& body) {
+      sendMessage(kExtensionMessage, WireWriter().string8("FileTransfer").bytes(body).take());
+    });
+    fileTransfer_->start();
+  }
   log_.notify();
 }
 
@@ -433,6 +440,17 @@ void ServerConnection::handle(int type, const Bytes& body)
   case Kind::ClientInit:
     if (!inSession_)
       sendServerInit();
+    break;
+  case Kind::ExtensionMessage:
+    if (m.text == "FileTransfer" && fileTransfer_) {
+      try {
+        fileTransfer_->handle(m.body);
+      } catch (const std::exception& e) {
+        record(m);
+        violation(e.what());
+        return;
+      }
+    }
     break;
   case Kind::Sync:
     if (!m.flag && config_.answerSync)

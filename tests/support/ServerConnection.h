@@ -2,6 +2,7 @@
 #define TESTS_SUPPORT_SERVERCONNECTION_H
 
 #include "tests/support/EncoderSet.h"
+#include "tests/support/FileTransferServer.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/ServerConfig.h"
 #include "tests/support/TestSocket.h"
@@ -92,6 +93,8 @@ private:
   std::vector<int32_t> clientEncodings_;
   size_t answered_ = 0;
   std::unique_ptr<EncoderSet> encoders_;
+  // Server thread only; made at ServerInit when the extension is announced.
+  std::unique_ptr<FileTransferServer> fileTransfer_;
 
   struct Outgoing {
     Bytes bytes;

@@ -23,10 +23,13 @@ public:
   uint8_t u8();
   uint16_t u16();
   uint32_t u32();
+  uint64_t u64() { uint64_t high = u32(); return high << 32 | u32(); }
   int32_t s32() { return static_cast<int32_t>(u32()); }
   void skip(size_t n);
   Bytes bytes(size_t n);
   std::string string8();
+  // A string with a 32-bit length.
+  std::string string32() { Bytes b = bytes(u32()); return std::string(b.begin(), b.end()); }
   Bytes rest();
 
   size_t remaining() const { return static_cast<size_t>(end_ - p_); }

@@ -21,6 +21,7 @@ public:
   WireWriter& u8(unsigned v);
   WireWriter& u16(unsigned v);
   WireWriter& u32(uint32_t v);
+  WireWriter& u64(uint64_t v) { return u32(static_cast<uint32_t>(v >> 32)).u32(static_cast<uint32_t>(v)); }
   WireWriter& s32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
   WireWriter& zeros(size_t n);
   WireWriter& bytes(const void* data, size_t n);

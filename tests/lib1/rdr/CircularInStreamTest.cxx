@@ -42,3 +42,20 @@ TEST(CircularInStream, EndsOnlyWhenMarked) {
   EXPECT_EQ('x', ring.readU8());
   EXPECT_THROW(ring.readU8(), rdr::EndOfStream);
 }
+
+TEST(CircularInStream, BytesHeldCountFromTheCheckpointAcrossTheWrap) {
+  rdr::CircularInStream ring(8);
+  EXPECT_EQ(8u, ring.ringSize());
+  ring.write("abcdef", 6);
+  EXPECT_EQ(6u, ring.bytesHeld());
+  ring.skip(5);
+  // Read bytes still count until the checkpoint releases them.
+  EXPECT_EQ(6u, ring.bytesHeld());
+  ring.setCheckpoint();
+  EXPECT_EQ(1u, ring.bytesHeld());
+  ring.write("ghijkl", 6);
+  EXPECT_EQ(7u, ring.bytesHeld());
+  EXPECT_THROW(ring.write("mn", 2), rdr::OutStreamFull);
+  ring.write("m", 1);
+  EXPECT_EQ(8u, ring.bytesHeld());
+}

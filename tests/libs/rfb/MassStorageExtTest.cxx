@@ -55,22 +55,15 @@ namespace {
   // The "MStorage" bodies of the framed messages the client wrote.
   std::vector<storage::Message> answers(const Bytes& out) {
     std::vector<storage::Message> list;
-    Bytes payload;
-    size_t at = 0;
-    while (at + 2 <= out.size()) {
-      unsigned header = out[at] << 8 | out[at + 1];
-      size_t n = header & 0x7fff;
-      payload.insert(payload.end(), out.begin() + at + 2, out.begin() + at + 2 + n);
-      at += 2 + n;
-      if (!(header & 0x8000)) continue;
+    for (const Bytes& payload : unframe(out)) {
       zortest::WireReader r(payload);
       EXPECT_EQ(18, r.u16());
       EXPECT_EQ("MStorage", r.string8());
       list.push_back(storage::parse(r.rest()));
-      payload.clear();
     }
     return list;
   }
+
 
   class MassStorage : public ::testing::Test {
   protected:

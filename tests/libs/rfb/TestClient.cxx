@@ -99,9 +99,19 @@ namespace rfbtest {
     for (;;) {
       while (conn.processMsg()) {
       }
+      // As the session's loop does, every write earns another write-ready
+      // pass; after a run of them, input is looked at without waiting.
+      bool writing = false;
+      for (int passes = 0; passes < 64 && !done(); passes++) {
+        int before = out.length();
+        conn.notifyWriteReady();
+        writing = out.length() != before;
+        if (!writing) break;
+      }
       if (done()) return true;
       pollfd p = {socket.fd(), POLLIN, 0};
-      if (poll(&p, 1, 10000) != 1) return false;
+      int ready = poll(&p, 1, writing ? 0 : 10000);
+      if (ready < 0 || (ready == 0 && !writing)) return false;
     }
   }
 
@@ -203,8 +213,9 @@ namespace rfbtest {
     return *this;
   }
 
-  Bytes reframe(const Bytes& frames) {
-    Bytes out, message;
+  std::vector<Bytes> unframe(const Bytes& frames) {
+    std::vector<Bytes> messages;
+    Bytes message;
     size_t at = 0;
     while (at + 2 <= frames.size()) {
       unsigned header = frames[at] << 8 | frames[at + 1];
@@ -212,10 +223,18 @@ namespace rfbtest {
       message.insert(message.end(), frames.begin() + at + 2, frames.begin() + at + 2 + n);
       at += 2 + n;
       if (header & 0x8000) {
-        Bytes framed = frame(message);
-        out.insert(out.end(), framed.begin(), framed.end());
+        messages.push_back(message);
         message.clear();
       }
+    }
+    return messages;
+  }
+
+  Bytes reframe(const Bytes& frames) {
+    Bytes out;
+    for (const Bytes& message : unframe(frames)) {
+      Bytes framed = frame(message);
+      out.insert(out.end(), framed.begin(), framed.end());
     }
     return out;
   }

@@ -91,8 +91,9 @@ namespace rfbtest {
     // Runs the real handshake, security stage included, until the normal
     // state or a close; true in the normal state.
     bool handshake();
-    // Runs the connection until done() or the event has been reported;
-    // false after 10 seconds without data.
+    // Runs the connection until done() or the event has been reported,
+    // with write-ready passes while its extensions write; false after 10
+    // seconds without data.
     bool runUntil(const std::function<bool()>& done);
     bool runUntil(const std::string& event);
 
@@ -130,6 +131,8 @@ namespace rfbtest {
                    bool longName);
   // One framed message of RFB 4: frame headers and the payload.
   Bytes frame(const Bytes& payload);
+  // The payloads of the framed messages in a stretch of output.
+  std::vector<Bytes> unframe(const Bytes& frames);
   // The same messages framed as frame() does, however the writer cut them.
   Bytes reframe(const Bytes& frames);
   // The events with repeated requests for a rendering handler dropped: a

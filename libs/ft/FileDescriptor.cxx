@@ -1,0 +1,29 @@
+#include "libs/ft/FileDescriptor.h"
+
+#include "lib1/plat/File.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ft {
+
+  FileDescriptor::FileDescriptor(const char* path)
+    : descriptor(plat::openNoInherit(path, O_WRONLY | O_CREAT | O_EXCL, 0600)) {
+    if (descriptor < 0) throw plat::SystemException("open", errno);
+  }
+
+  int FileDescriptor::write(const void* data, size_t length) {
+    ssize_t written = ::write(descriptor, data, length);
+    if (written == 0) throw plat::SystemException("write returned 0", errno);
+    if (written < 0) throw plat::SystemException("write", errno);
+    PLAT_ASSERT(static_cast<size_t>(written) <= length);
+    return static_cast<int>(written);
+  }
+
+  void FileDescriptor::close() {
+    if (descriptor >= 0) ::close(descriptor);
+    descriptor = -1;
+  }
+
+}

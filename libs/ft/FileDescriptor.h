@@ -1,0 +1,28 @@
+#ifndef LIBS_FT_FILEDESCRIPTOR_H
+#define LIBS_FT_FILEDESCRIPTOR_H
+
+#include <cstddef>
+
+namespace ft {
+
+  // The descriptor of a file being received; the file must not exist yet.
+  class FileDescriptor {
+  public:
+    // Creates the file exclusively with mode 0600; throws "open".
+    explicit FileDescriptor(const char* path);
+    ~FileDescriptor() { close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    // One write call: the count written, which may be short.
+    int write(const void* data, size_t length);
+    void close();
+    int fd() const { return descriptor; }
+
+  private:
+    int descriptor;
+  };
+
+}
+
+#endif

@@ -1,0 +1,138 @@
+#include "libs/ft/FileStream.h"
+
+#include "lib1/plat/ConfigParameter.h"
+#include "lib1/plat/File.h"
+#include "lib1/plat/LogWriter.h"
+#include "libs/ft/ShareEntry.h"
+#include "libs/ft/UnixFileTransferManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+  plat::LogWriter vlog("FileStream");
+
+  const int defaultBufferSize = 262144;
+
+  plat::IntParameter fileTransferBufferSize("FileTransferBufferSize",
+                                            "The size of the internal file transfer buffer",
+                                            defaultBufferSize, true);
+
+  // A ring of no bytes could never grant the peer a byte.
+  int bufferSize() {
+    int size = fileTransferBufferSize;
+    if (size >= 1) return size;
+    vlog.error("FileTransferBufferSize %d refused, %d used", size, defaultBufferSize);
+    return defaultBufferSize;
+  }
+
+  mode_t currentUmask() {
+    if (FILE* f = fopen("/proc/self/status", "r")) {
+      char line[128];
+      unsigned int mask = 0;
+      bool found = false;
+      while (!found && fgets(line, sizeof(line), f)) found = sscanf(line, "Umask: %o", &mask) == 1;
+      fclose(f);
+      if (found) return static_cast<mode_t>(mask);
+    }
+    mode_t mask = umask(077);
+    umask(mask);
+    return mask;
+  }
+
+}
+
+namespace ft {
+
+  FileStream::FileStream(const char* filePath, const ShareEntry& entry, Callback* cb)
+    : paused(false), callback(cb), path(filePath), descriptor(filePath), ring(bufferSize()),
+      accepted(0), closePending(false) {
+    PLAT_ASSERT(callback);
+    // The descriptor, not the path: the name could be replaced meanwhile.
+    if (fchmod(descriptor.fd(), permissions(entry)) != 0)
+      fprintf(stderr, "setPermissions: %s\n", plat::SystemException("setAttributes", errno).str());
+  }
+
+  FileStream::~FileStream() {}
+
+  mode_t FileStream::permissions(const ShareEntry& entry) {
+    return static_cast<mode_t>(UnixFileTransferManager::unixMode(entry)) & 0777 & ~currentUmask();
+  }
+
+  void FileStream::setPermissions(const char* filePath, const ShareEntry& entry) {
+    if (chmod(filePath, permissions(entry)) != 0) throw plat::SystemException("setAttributes", errno);
+  }
+
+  uint64_t FileStream::getByteLimit() {
+    if (paused) return 0;
+    return accepted + (ring.ringSize() - ring.bytesHeld());
+  }
+
+  size_t FileStream::writeData(const uint8_t* data, size_t length) {
+    if (paused) return 0;
+    size_t written;
+    try {
+      written = static_cast<size_t>(descriptor.write(data, length));
+    } catch (plat::Exception& e) {
+      vlog.error("%s", e.str());
+      callback->stalled(this, e.str());
+      return 0;
+    }
+    callback->progress(this, accepted + written - ring.bytesHeld());
+    return written;
+  }
+
+  void FileStream::dataReceived(const uint8_t* data, int length) {
+    size_t len = static_cast<size_t>(length);
+    size_t done = flush() ? writeData(data, len) : 0;
+    if (done < len) ring.write(data + done, len - done);
+    accepted += len;
+  }
+
+  bool FileStream::flush() {
+    size_t largest = static_cast<size_t>(bufferSize());
+    for (;;) {
+      if (ring.bytesHeld() == 0) {
+        if (!closePending) return true;
+        plat::String text = std::move(pendingText);
+        finish(text.get() ? text.get() : "");
+        return false;
+      }
+      if (ring.avail() == 0) ring.check(false, 1);
+      size_t contiguous = std::min(ring.avail(), largest);
+      if (contiguous == 0)
+        plat::fatalError(plat::AssertionFail("contiguous != 0", __FILE__, __LINE__));
+      size_t written = writeData(ring.getPtr(), contiguous);
+      ring.skip(written);
+      ring.setCheckpoint();
+      if (written < contiguous) return false;
+    }
+  }
+
+  void FileStream::close(const char* text) {
+    if (!text) text = "";
+    if (paused || (!*text && ring.bytesHeld() > 0)) {
+      closePending = true;
+      pendingText = plat::String(text);
+      if (!paused) flush();
+      return;
+    }
+    finish(text);
+  }
+
+  void FileStream::finish(const char* text) {
+    if (*text) {
+      callback->failed(this, text);
+      descriptor.close();
+      plat::tryRemove(path);
+    } else {
+      callback->complete(this);
+    }
+    delete this;
+  }
+
+}

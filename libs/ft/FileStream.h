@@ -1,0 +1,63 @@
+#ifndef LIBS_FT_FILESTREAM_H
+#define LIBS_FT_FILESTREAM_H
+
+#include "lib1/plat/String.h"
+#include "lib1/rdr/CircularInStream.h"
+#include "libs/ft/DownloadManager.h"
+#include "libs/ft/FileDescriptor.h"
+
+#include <sys/types.h>
+
+namespace ft {
+
+  class ShareEntry;
+
+  // Writes one downloaded file. Bytes the file cannot take at once wait in a
+  // ring, and the limit granted to the peer never passes the ring's room.
+  class FileStream : public DownloadManager::Stream {
+  public:
+    class Callback {
+    public:
+      virtual ~Callback() {}
+      // Bytes on disk so far.
+      virtual void progress(FileStream* stream, uint64_t written) = 0;
+      // Writing failed for now; the owner pauses the stream.
+      virtual void stalled(FileStream* stream, const char* text) = 0;
+      virtual void complete(FileStream* stream) = 0;
+      virtual void failed(FileStream* stream, const char* text) = 0;
+    };
+
+    // Creates the file exclusively; throws the "open" failure.
+    FileStream(const char* path, const ShareEntry& entry, Callback* callback);
+
+    uint64_t getByteLimit() override;
+    void dataReceived(const uint8_t* data, int length) override;
+    // Deletes the stream, at once or after the ring has been written out.
+    void close(const char* text) override;
+    // Writes the ring out; true when it is empty and the stream stays open.
+    bool flush();
+
+    // The permission bits of the entry's mode, never set-id or sticky, less
+    // the umask.
+    static void setPermissions(const char* path, const ShareEntry& entry);
+    static mode_t permissions(const ShareEntry& entry);
+
+    bool paused;
+
+  private:
+    ~FileStream() override;
+    size_t writeData(const uint8_t* data, size_t length);
+    void finish(const char* text);
+
+    Callback* callback;
+    plat::String path;
+    FileDescriptor descriptor;
+    rdr::CircularInStream ring;
+    uint64_t accepted;
+    bool closePending;
+    plat::String pendingText;
+  };
+
+}
+
+#endif

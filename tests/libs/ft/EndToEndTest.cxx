@@ -1,0 +1,131 @@
+// Folders cross a 4.1 session to the scripted server and back.
+
+#include "libs/ft/CExtension.h"
+#include "libs/ft/ShareWriter.h"
+#include "libs/ft/UnixFileTransferManager.h"
+#include "tests/libs/rfb/TestClient.h"
+#include "tests/support/FileTransfer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/ShareFetcher.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+using zortest::ScratchDir;
+namespace pdu = zortest::filetransfer;
+
+namespace {
+
+  // Every path below a folder with its kind, mode and content.
+  void describe(const std::string& root, const std::string& rel, std::map<std::string, std::string>& out) {
+    DIR* d = opendir((root + rel).c_str());
+    ASSERT_NE(nullptr, d) << root + rel;
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string path = rel + "/" + name;
+      struct stat st;
+      ASSERT_EQ(0, lstat((root + path).c_str(), &st));
+      char mode[8];
+      snprintf(mode, sizeof(mode), "%03o", static_cast<unsigned>(st.st_mode & 0777));
+      if (S_ISDIR(st.st_mode)) {
+        out[path] = std::string("dir ") + mode;
+        describe(root, path, out);
+      } else {
+        out[path] = std::string("file ") + mode + " " + ScratchDir::read(root + path);
+      }
+    }
+    closedir(d);
+  }
+
+  std::map<std::string, std::string> tree(const std::string& root) {
+    std::map<std::string, std::string> out;
+    describe(root, "", out);
+    return out;
+  }
+
+  // A tree of nested folders with empty, small, large and compressible files.
+  void makeTree(const ScratchDir& dir) {
+    mkdir(dir.at("tree").c_str(), 0755);
+    mkdir(dir.at("tree/docs").c_str(), 0750);
+    mkdir(dir.at("tree/docs/deep").c_str(), 0700);
+    mkdir(dir.at("tree/empty").c_str(), 0755);
+    dir.write("tree/readme", "top", 0644);
+    dir.write("tree/docs/empty.txt", "", 0600);
+    dir.write("tree/docs/deep/script", "#!/bin/sh\n", 0755);
+    std::string big;
+    uint32_t x = 1;
+    for (int i = 0; i < 700000; i++) big += static_cast<char>((x = x * 1664525 + 1013904223) >> 24);
+    dir.write("tree/docs/deep/noise.bin", big, 0640);
+    dir.write("tree/docs/text.txt", std::string(300000, 'z') + "end", 0644);
+  }
+
+  class EndToEnd : public ::testing::TestWithParam<bool> {
+  protected:
+    EndToEnd() {
+      makeTree(source);
+      mkdir(target.at("got").c_str(), 0700);
+    }
+    ~EndToEnd() override {
+      if (client) client->conn.enableExtension(&ext, false);
+    }
+    // A 4.1 session with the engine, against a server offering or fetching
+    // as set; true once the session runs.
+    bool connect(const std::string& shareFolder, const std::string& fetchFolder) {
+      zortest::ServerConfig c;
+      c.version = "RFB 004.001\n";
+      c.extensions = {"FileTransfer"};
+      c.ftDeflate = GetParam();
+      c.shareFolder = shareFolder;
+      c.fetchFolder = fetchFolder;
+      server = std::make_unique<zortest::ScriptedServer>(c);
+      client = std::make_unique<rfbtest::LoopbackClient>(*server);
+      client->conn.enableExtension(&ext, true);
+      return client->handshake();
+    }
+    ScratchDir source, target;
+    ft::CExtension ext;
+    ft::UnixFileTransferManager manager{&ext};
+    std::unique_ptr<zortest::ScriptedServer> server;
+    std::unique_ptr<rfbtest::LoopbackClient> client;
+  };
+
+}
+
+TEST_P(EndToEnd, ATreeComesFromTheServer) {
+  zortest::ShareFetcher fetcher(&ext, target.at("got"));
+  ASSERT_TRUE(connect(source.at("tree"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return fetcher.done(); }));
+  EXPECT_TRUE(fetcher.failures.empty()) << fetcher.failures.front();
+  EXPECT_EQ(tree(source.at("tree")), tree(target.at("got/tree")));
+  EXPECT_EQ(0u, server->count(zortest::is(zortest::ClientMessage::Kind::ProtocolViolation)));
+}
+
+TEST_P(EndToEnd, ATreeGoesToTheServer) {
+  zortest::LogCapture log("ftExtension");
+  ASSERT_TRUE(connect("", target.at("got")));
+  {
+    ft::ShareWriter writer(manager.uploadManager(), 1);
+    writer.addPath(source.at("tree").c_str());
+  }
+  // The server releases the share once it has fetched every file.
+  ASSERT_TRUE(client->runUntil([&] { return log.count("Remote releasing") > 0; }));
+  EXPECT_EQ(0u, server->count(zortest::is(zortest::ClientMessage::Kind::ProtocolViolation)));
+  EXPECT_FALSE(manager.uploadManager()->isBusy());
+  // Text goes deflated when the server accepts it, never otherwise.
+  size_t deflated = server->count([](const zortest::ClientMessage& m) {
+    return m.kind == zortest::ClientMessage::Kind::ExtensionMessage &&
+           pdu::parse(m.body).type == pdu::FileDataDeflated;
+  });
+  EXPECT_EQ(GetParam(), deflated > 0);
+  EXPECT_EQ(tree(source.at("tree")), tree(target.at("got/tree")));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndDeflated, EndToEnd, ::testing::Bool());

@@ -1,0 +1,153 @@
+#include "libs/ft/FileStream.h"
+
+#include "libs/ft/UnixFileTransferManager.h"
+#include "tests/libs/ft/FtHarness.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace fttest;
+using zortest::ScratchDir;
+
+namespace {
+
+  class Owner : public ft::FileStream::Callback {
+  public:
+    void progress(ft::FileStream*, uint64_t written) override { lines.push_back("progress " + std::to_string(written)); }
+    void stalled(ft::FileStream*, const char* text) override { lines.push_back(std::string("stalled ") + text); }
+    void complete(ft::FileStream*) override { lines.push_back("complete"); }
+    void failed(ft::FileStream*, const char* text) override { lines.push_back(std::string("failed ") + text); }
+    std::vector<std::string> lines;
+  };
+
+  ft::ShareEntry withMode(int mode) {
+    ft::ShareEntry e("f", 0, 0, 0, 0, 0);
+    if (mode >= 0) e.attributes.push_back(ft::UnixFileTransferManager::makeUnixAttribute(static_cast<uint32_t>(mode)));
+    return e;
+  }
+
+  // The umask of a test, restored afterwards.
+  class Umask {
+  public:
+    explicit Umask(mode_t m) : saved(umask(m)) {}
+    ~Umask() { umask(saved); }
+  private:
+    mode_t saved;
+  };
+
+  class Stream : public ::testing::Test {
+  protected:
+    ft::FileStream* make(const std::string& name, int mode = 0100644) {
+      return new ft::FileStream(dir.at(name).c_str(), withMode(mode), &owner);
+    }
+    ScratchDir dir;
+    Owner owner;
+  };
+
+}
+
+TEST_F(Stream, WritesThroughAndGrantsARingAhead) {
+  ft::FileStream* s = make("a");
+  EXPECT_EQ(262144u, s->getByteLimit());
+  s->dataReceived(reinterpret_cast<const uint8_t*>("hello"), 5);
+  EXPECT_EQ(262149u, s->getByteLimit());
+  s->close("");
+  EXPECT_EQ((std::vector<std::string>{"progress 5", "complete"}), owner.lines);
+  EXPECT_EQ("hello", ScratchDir::read(dir.at("a")));
+}
+
+TEST_F(Stream, AnExistingFileIsNeverOverwritten) {
+  dir.write("a", "mine");
+  try {
+    make("a");
+    FAIL();
+  } catch (plat::SystemException& e) {
+    EXPECT_EQ(0, strncmp(e.str(), "open", 4)) << e.str();
+  }
+  EXPECT_EQ("mine", ScratchDir::read(dir.at("a")));
+}
+
+TEST_F(Stream, PausedItGrantsNothingAndBuffersUpToTheRing) {
+  ParamOverride small("FileTransferBufferSize", "8");
+  ft::FileStream* s = make("a");
+  s->paused = true;
+  EXPECT_EQ(0u, s->getByteLimit());
+  s->dataReceived(reinterpret_cast<const uint8_t*>("12345678"), 8);
+  EXPECT_THROW(s->dataReceived(reinterpret_cast<const uint8_t*>("9"), 1), rdr::OutStreamFull);
+  // A close while paused waits for the flush after the resume.
+  s->close("");
+  EXPECT_TRUE(owner.lines.empty());
+  EXPECT_EQ("", ScratchDir::read(dir.at("a")));
+  s->paused = false;
+  EXPECT_FALSE(s->flush());
+  EXPECT_EQ((std::vector<std::string>{"progress 8", "complete"}), owner.lines);
+  EXPECT_EQ("12345678", ScratchDir::read(dir.at("a")));
+}
+
+TEST_F(Stream, AFailedTransferLeavesNoFile) {
+  ft::FileStream* s = make("a");
+  s->dataReceived(reinterpret_cast<const uint8_t*>("part"), 4);
+  s->close("Files withdrawn by source");
+  EXPECT_EQ("failed Files withdrawn by source", owner.lines.back());
+  EXPECT_EQ(-1, ScratchDir::modeOf(dir.at("a")));
+}
+
+TEST_F(Stream, FilesGetThePermissionBitsOnlyLessTheUmask) {
+  Umask mask(022);
+  struct Case {
+    int mode;
+    int expected;
+  } cases[] = {
+    {0100755, 0755}, {0104755, 0755}, {0102777, 0755}, {01777, 0755}, {-1, 0644}, {0100600, 0600},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "f" + std::to_string(n++);
+    make(name, c.mode)->close("");
+    EXPECT_EQ(c.expected, ScratchDir::modeOf(dir.at(name))) << std::oct << c.mode;
+  }
+  mkdir(dir.at("folder").c_str(), 0700);
+  ft::FileStream::setPermissions(dir.at("folder").c_str(), withMode(041777));
+  EXPECT_EQ(0755, ScratchDir::modeOf(dir.at("folder")));
+}
+
+TEST_F(Stream, AnUnusableBufferSizeIsRefused) {
+  ParamOverride none("FileTransferBufferSize", "0");
+  zortest::LogCapture log("FileStream");
+  ft::FileStream* s = make("a");
+  EXPECT_EQ(262144u, s->getByteLimit());
+  EXPECT_EQ(1, log.count("FileTransferBufferSize 0 refused, 262144 used"));
+  s->close("");
+}
+
+TEST_F(Stream, AFailedWriteStallsAndKeepsTheBytes) {
+  // A file size limit makes the file refuse bytes like a full disk.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  ft::FileStream* s = make("a");
+  rlimit small = old;
+  small.rlim_cur = 4;
+  setrlimit(RLIMIT_FSIZE, &small);
+  s->dataReceived(reinterpret_cast<const uint8_t*>("12345678"), 8);
+  s->dataReceived(reinterpret_cast<const uint8_t*>("9"), 1);
+  setrlimit(RLIMIT_FSIZE, &old);
+  ASSERT_EQ(2u, owner.lines.size());
+  EXPECT_EQ("progress 4", owner.lines[0]);
+  EXPECT_EQ(0u, owner.lines[1].find("stalled write")) << owner.lines[1];
+  // The owner pauses on a stall; the granted limit stays where it was.
+  s->paused = true;
+  EXPECT_EQ(0u, s->getByteLimit());
+  s->paused = false;
+  EXPECT_EQ(9u + 262144u - 5u, s->getByteLimit());
+  EXPECT_TRUE(s->flush());
+  s->close("");
+  EXPECT_EQ("complete", owner.lines.back());
+  EXPECT_EQ("123456789", ScratchDir::read(dir.at("a")));
+}
