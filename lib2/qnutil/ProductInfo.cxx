@@ -7,6 +7,10 @@
 
 namespace qnutil {
 
+  plat::IntParameter ppmm("ppmm", "Physical units per mm", 4, true, nullptr, 1, 32);
+  plat::IntParameter textSizeFactor("TextSizeFactor",
+    "Factor for text size on this system, normal being 100", 100, true, nullptr, 1, 1000);
+
   plat::String ProductInfo::version;
   plat::String ProductInfo::homePage;
   plat::String ProductInfo::acknowledgementsUrl;

@@ -5,11 +5,11 @@
 #include "lib2/rfb/ColourMap.h"
 #include "lib2/rfb/CursorWithAlpha.h"
 #include "lib2/rfb/CursorWithMask.h"
+#include "lib2/rfb/RenderingHandler.h"
 #include "libs/rfb/CConnCallback.h"
 #include "libs/rfb/CConnection.h"
 #include "libs/rfb/Encodings.h"
 #include "libs/rfb/ProtocolError.h"
-#include "libs/rfb/RenderingHandler.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "lib1/plat/Exception.h"
 #include "lib2/rfb/Cursor.h"
 #include "lib2/rfb/FullFramePixelBuffer.h"
-#include "libs/rfb/RenderingHandler.h"
+#include "lib2/rfb/RenderingHandler.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
 #include "libs/rfb/HextileDecoder.h"
 
 #include "lib2/rfb/FullFramePixelBuffer.h"
+#include "lib2/rfb/RenderingHandler.h"
 #include "libs/rfb/DecoderPixels.h"
-#include "libs/rfb/RenderingHandler.h"
 
 #include <algorithm>
 

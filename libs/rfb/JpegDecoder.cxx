@@ -5,9 +5,9 @@
 #include "lib1/rdr/InStream.h"
 #include "lib2/rfb/FullFramePixelBuffer.h"
 #include "lib2/rfb/ManagedPixelBuffer.h"
+#include "lib2/rfb/RenderingHandler.h"
 #include "lib2/rfb/TransPixelBuffer.h"
 #include "libs/rfb/ProtocolError.h"
-#include "libs/rfb/RenderingHandler.h"
 
 #include <algorithm>
 #include <csetjmp>

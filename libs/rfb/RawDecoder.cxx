@@ -2,8 +2,8 @@
 
 #include "lib1/rdr/InStream.h"
 #include "lib2/rfb/FullFramePixelBuffer.h"
+#include "lib2/rfb/RenderingHandler.h"
 #include "libs/rfb/ProtocolError.h"
-#include "libs/rfb/RenderingHandler.h"
 
 #include <algorithm>
 

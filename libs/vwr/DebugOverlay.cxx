@@ -3,7 +3,7 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Time.h"
 #include "lib2/rfb/FullFramePixelBuffer.h"
-#include "libs/rfb/RenderingHandler.h"
+#include "lib2/rfb/RenderingHandler.h"
 #include "libs/vwr/CDesktop.h"
 #include "libs/vwr/CSession.h"
 

@@ -7,9 +7,9 @@
 
 #include "lib1/rdr/MemInStream.h"
 #include "lib2/rfb/ManagedPixelBuffer.h"
+#include "lib2/rfb/RenderingHandler.h"
 #include "libs/rfb/Decoder.h"
 #include "libs/rfb/Encodings.h"
-#include "libs/rfb/RenderingHandler.h"
 #include "tests/support/EncoderSet.h"
 #include "tests/support/Encodings.h"
 #include "tests/support/ZlibEncoder.h"

@@ -2,7 +2,7 @@
 
 #include "lib2/rfb/CursorWithMask.h"
 #include "lib2/rfb/ManagedPixelBuffer.h"
-#include "libs/rfb/RenderingHandler.h"
+#include "lib2/rfb/RenderingHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "lib1/rdr/BufferedInStream.h"
 #include "lib1/rdr/FramedInStream.h"
 #include "lib2/rfb/ManagedPixelBuffer.h"
+#include "lib2/rfb/RenderingHandler.h"
 #include "libs/rfb/Decoder.h"
-#include "libs/rfb/RenderingHandler.h"
 #include "tests/support/Image.h"
 #include "tests/support/WirePixelFormat.h"
 
