@@ -56,7 +56,6 @@ namespace tx {
     }
     widget->setEnabled(true);
     widget->setVisible(true);
-    widget->setSize(width, height);
     updateImage();
   }
 
