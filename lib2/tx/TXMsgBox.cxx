@@ -5,7 +5,6 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Messages.h"
-#include "lib2/qnutil/NamedImagePixelBuffer.h"
 #include "lib2/qnutil/ProductInfo.h"
 #include "lib2/tx/Messages.h"
 #include "lib2/tx/TXUtil.h"
@@ -131,10 +130,7 @@ namespace tx {
       if (iconName) {
         // The program's one window icon, made once and kept until exit.
         static std::unique_ptr<TXWindowIcon> icon;
-        if (!icon)
-          icon.reset(new TXWindowIcon(
-            qnutil::NamedImagePixelBuffer::get(iconName, rfb::Point(16, 16)).get(),
-            qnutil::NamedImagePixelBuffer::get(iconName, rfb::Point(48, 48)).get()));
+        if (!icon) icon.reset(new TXWindowIcon(iconName));
       }
       TXMsgBox box(nullptr, text, TXMsgBox::OK | TXMsgBox::IconError);
       box.runModal();

@@ -1,5 +1,6 @@
 #include "lib2/tx/TXWindowIcon.h"
 
+#include "lib2/qnutil/NamedImagePixelBuffer.h"
 #include "lib2/rfb/PixelBuffer.h"
 
 namespace {
@@ -33,6 +34,10 @@ TXWindowIcon::TXWindowIcon(rfb::PixelBuffer* image16, rfb::PixelBuffer* image48)
   if (!writeImage(image16, 16, out) || !writeImage(image48, 48, out)) return;
   theDefaultIcon = this;
 }
+
+TXWindowIcon::TXWindowIcon(const char* imageName)
+  : TXWindowIcon(qnutil::NamedImagePixelBuffer::get(imageName, rfb::Point(16, 16)).get(),
+                 qnutil::NamedImagePixelBuffer::get(imageName, rfb::Point(48, 48)).get()) {}
 
 TXWindowIcon::~TXWindowIcon() {
   if (theDefaultIcon == this) theDefaultIcon = nullptr;

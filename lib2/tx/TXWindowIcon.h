@@ -14,6 +14,8 @@ public:
   // images) above red, green and blue and of the sizes 16 and 48; when
   // either is missing the default icon stays unset.
   TXWindowIcon(rfb::PixelBuffer* image16, rfb::PixelBuffer* image48);
+  // The embedded images of that name at 16x16 and 48x48.
+  explicit TXWindowIcon(const char* imageName);
   ~TXWindowIcon();
   TXWindowIcon(const TXWindowIcon&) = delete;
   TXWindowIcon& operator=(const TXWindowIcon&) = delete;

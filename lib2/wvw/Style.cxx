@@ -1,9 +1,6 @@
 #include "lib2/wvw/Style.h"
 
-#if __has_include("lib2/qnutil/Font.h")
 #include "lib2/qnutil/Font.h"
-#define ZOR_HAVE_FONT 1
-#endif
 
 namespace wvw {
 
@@ -26,11 +23,7 @@ namespace wvw {
     DefaultStyle& d = defaults();
     if (!d.built) {
       d.style = Style();
-      #ifdef ZOR_HAVE_FONT
-      d.style.font = d.givenFont ? d.givenFont : qnutil::Font::get("helv15");
-#else
-      d.style.font = d.givenFont;
-#endif
+            d.style.font = d.givenFont ? d.givenFont : qnutil::Font::get("helv15").get();
       d.built = true;
     }
     return &d.style;

@@ -22,6 +22,10 @@ private:
   z_stream zs_{};
 };
 
+// A whole gzip member and back, for compressed files.
+Bytes gzip(const Bytes& in);
+Bytes gunzip(const Bytes& in);
+
 } // namespace zortest
 
 #endif

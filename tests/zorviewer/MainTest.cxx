@@ -144,6 +144,8 @@ TEST(Main, HelpWorksWithoutADisplay) {
     EXPECT_TRUE(contains(r.out, "Global parameters:"));
     EXPECT_FALSE(contains(r.out, "ConnectInParallel"));
     EXPECT_FALSE(contains(r.out, "\n  display "));
+    EXPECT_FALSE(contains(r.out, "\n  ppmm "));
+    EXPECT_FALSE(contains(r.out, "\n  TextSizeFactor "));
   }
 }
 
@@ -152,6 +154,8 @@ TEST(Main, HelpAllListsHiddenParametersButNoUnderscoreNames) {
   EXPECT_EQ(0, r.status);
   EXPECT_TRUE(contains(r.out, "\n  ConnectInParallel - Behavior when multiple servers"));
   EXPECT_TRUE(contains(r.out, "\n  display        - The X display"));
+  EXPECT_TRUE(contains(r.out, "\n  ppmm           - Physical units per mm (default=4)"));
+  EXPECT_TRUE(contains(r.out, "\n  TextSizeFactor - Factor for text size on this system, normal being 100"));
   EXPECT_FALSE(contains(r.out, "\n  _"));
 }
 

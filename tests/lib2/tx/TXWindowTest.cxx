@@ -8,6 +8,7 @@
 #include "lib2/tx/TXClipboardWindow.h"
 #include "lib2/tx/TXUtil.h"
 #include "lib2/tx/TXWindowIcon.h"
+#include "tests/lib2/qnutil/TestImages.h"
 #include "tests/lib2/tx/ToolkitFixture.h"
 
 #include <X11/Xatom.h>
@@ -269,6 +270,31 @@ TEST(TXWindow, DefaultIconNeedsBothSizes)
     EXPECT_EQ(item(2), 0xFF123456u);
     EXPECT_EQ(item(258), 48u);
     EXPECT_EQ(item(260), 0xFF000000u);
+  });
+}
+
+TEST(TXWindow, DefaultIconFromAnImageName)
+{
+  inChild([] {
+    qnutiltest::registerPng("txicon16x16.png", 16, 16, {0x10, 0x20, 0x30, 255});
+    qnutiltest::registerPng("txicon48x48.png", 48, 48, {0x40, 0x50, 0x60, 255});
+    qnutiltest::registerPng("txsmall16x16.png", 16, 16);
+    {
+      TXWindowIcon onlySmall("txsmall");
+      EXPECT_EQ(TXWindowIcon::defaultIcon(), nullptr);
+    }
+    TXWindowIcon icon("txicon");
+    TXWindow window(10, 10);
+    window.setWMProperties("icon", nullptr);
+    std::string bytes = txtest::Peer().property(window.xWindow, atomNetWmIcon());
+    ASSERT_EQ(bytes.size(), 2564 * sizeof(long));
+    auto item = [&](int i) { return static_cast<uint32_t>(reinterpret_cast<const long*>(bytes.data())[i]); };
+    EXPECT_EQ(item(0), 16u);
+    EXPECT_EQ(item(1), 16u);
+    EXPECT_EQ(item(2), 0xFF102030u);
+    EXPECT_EQ(item(258), 48u);
+    EXPECT_EQ(item(259), 48u);
+    EXPECT_EQ(item(2563), 0xFF405060u);
   });
 }
 
