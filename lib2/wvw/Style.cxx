@@ -23,7 +23,7 @@ namespace wvw {
     DefaultStyle& d = defaults();
     if (!d.built) {
       d.style = Style();
-            d.style.font = d.givenFont ? d.givenFont : qnutil::Font::get("helv15").get();
+      d.style.font = d.givenFont ? d.givenFont : qnutil::Font::get("helv15").get();
       d.built = true;
     }
     return &d.style;

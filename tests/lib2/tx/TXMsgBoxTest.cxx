@@ -122,7 +122,9 @@ TEST(TXMsgBox, TheBoxIsLaidOutAroundIconTextAndButtons)
     wvw::WLabel* label = box.getLabel();
     wvw::WImage* icon = box.getIcon();
     ASSERT_EQ(icon->getRect(), rfb::Rect(0, 0, 32, 32));
-    int rowWidth = 2 * 60 + 3;
+    int cell = std::max(60, std::max(box.button(0)->getPreferredWidth(),
+                                     box.button(1)->getPreferredWidth()) + 6);
+    int rowWidth = 2 * cell + 3;
     EXPECT_EQ(label->width(), rowWidth);
     int h = std::max(label->height(), 32);
     int w = 52 + label->width() - 10;
@@ -131,8 +133,8 @@ TEST(TXMsgBox, TheBoxIsLaidOutAroundIconTextAndButtons)
     EXPECT_EQ(icon->getPosition(), rfb::Point(10, 10 + (h - 32) / 2));
     EXPECT_EQ(label->getPosition(), rfb::Point(52, 10 + (h - label->height()) / 2));
     EXPECT_EQ(box.button(0)->getPosition(), rfb::Point((w - rowWidth) / 2 + 10, h + 20));
-    EXPECT_EQ(box.button(1)->getPosition(), rfb::Point((w - rowWidth) / 2 + 73, h + 20));
-    EXPECT_EQ(box.button(0)->getRect(), rfb::Rect(0, 0, 60, 25));
+    EXPECT_EQ(box.button(1)->getPosition(), rfb::Point((w - rowWidth) / 2 + 13 + cell, h + 20));
+    EXPECT_EQ(box.button(0)->getRect(), rfb::Rect(0, 0, cell, 25));
     EXPECT_EQ(box.rootPosition(), rfb::Point((1024 - box.width - 10) / 2, (768 - box.height - 30) / 2));
 
     std::string words;

@@ -259,6 +259,8 @@ User::~User()
     XTestFakeButtonEvent(toolkitDisplay, b, False, CurrentTime);
   for (KeyCode k : keys)
     XTestFakeKeyEvent(toolkitDisplay, k, False, CurrentTime);
+  // Other tests of the same display expect no window to have the focus.
+  XSetInputFocus(toolkitDisplay, None, RevertToNone, CurrentTime);
   XSync(toolkitDisplay, False);
 }
 

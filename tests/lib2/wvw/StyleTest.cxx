@@ -14,7 +14,9 @@ TEST(Style, DefaultsAreBlackOnLightGreyInHelv15) {
   EXPECT_EQ(style->selectionBackground, wvw::Colour(56, 56, 200));
   EXPECT_EQ(style->borderWidth, 2);
 
+  qnutil::Font* regular = style->font;
   qnutil::Font* bold = qnutil::Font::get("helvB15").get();
   wvw::setDefaultFont(bold);
   EXPECT_EQ(style->font, bold);
+  wvw::setDefaultFont(regular);
 }

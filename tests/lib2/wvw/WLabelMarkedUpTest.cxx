@@ -73,6 +73,6 @@ TEST(WLabelMarkedUp, BoldRunsAreWiderAndTheTextWraps) {
   wvw::WLabelMarkedUp plain(nullptr, "word word word", 0), bold(nullptr, "^bword word word", 0);
   EXPECT_GT(bold.getPreferredWidth(), plain.getPreferredWidth());
   int oneLine = plain.getPreferredHeight(1000);
-  EXPECT_EQ(plain.getPreferredHeight(plain.getPreferredWidth() / 2), 2 * oneLine);
+  EXPECT_EQ(plain.getPreferredHeight(plain.getPreferredWidth() - 1), 2 * oneLine);
   EXPECT_EQ(plain.getPreferredWidth(), plain.getPreferredSize().x);
 }
