@@ -83,3 +83,12 @@ TEST(WImage, GreyCopiesKeepTheirSizeAndLoseTheirColour) {
   int level = (200 * 19661) >> 16;
   EXPECT_EQ(c, wvw::Colour(level, level, level));
 }
+
+TEST(WImage, ANamedImageGivesAnEmptyWidgetItsSize) {
+  wvw::WImage image;
+  EXPECT_TRUE(image.setImage("statusError", rfb::Point(32, 32)));
+  EXPECT_EQ(image.getRect(), rfb::Rect(0, 0, 32, 32));
+  EXPECT_TRUE(image.setImage("statusError", rfb::Point(16, 16)));
+  EXPECT_EQ(image.getRect(), rfb::Rect(0, 0, 32, 32)) << "a sized widget keeps its size";
+  EXPECT_EQ(image.getPreferredSize(), rfb::Point(16, 16));
+}
