@@ -14,15 +14,10 @@
 #include <sys/time.h>
 #include <vector>
 
+using txtest::Call;
 using txtest::inChild;
 
 namespace {
-
-struct Call : plat::Timer::Callback {
-  explicit Call(std::function<bool()> f) : f(f) {}
-  bool timerExpired(plat::Timer*) override { return f(); }
-  std::function<bool()> f;
-};
 
 // A dialog that starts its timers as it is shown.
 struct Dialog : tx::TXDialog {
@@ -40,15 +35,15 @@ TEST(TXDialog, TimersOfTheProgramWaitForAModalDialog)
   inChild([] {
     plat::TimerManager timers;
     std::vector<std::string> order;
-    Call outer([&] { order.push_back("outer"); return false; });
+    Call outer([&] { order.push_back("outer"); });
     plat::Timer outerTimer(&outer);
     outerTimer.start(1);
 
     Dialog dialog;
     int ticks = 0;
-    Call tick([&] { ticks++; return true; });
+    Call tick([&] { ticks++; }, true);
     plat::Timer repeating(&tick);
-    Call end([&] { order.push_back("end"); dialog.endDialog(true); return false; });
+    Call end([&] { order.push_back("end"); dialog.endDialog(true); });
     plat::Timer ender(&end);
     dialog.onShow = [&] {
       repeating.start(5);
@@ -76,16 +71,7 @@ TEST(TXDialog, TheWindowManagersCloseEndsItWithFalse)
     } callback;
     callback.f = [&](bool r) { notified = true; told = r; };
     dialog.callback = &callback;
-    Call close([&] {
-      XEvent e{};
-      e.xclient.type = ClientMessage;
-      e.xclient.window = dialog.xWindow;
-      e.xclient.message_type = atomWmProtocols();
-      e.xclient.format = 32;
-      e.xclient.data.l[0] = atomWmDeleteWindow();
-      XSendEvent(toolkitDisplay, dialog.xWindow, False, 0, &e);
-      return false;
-    });
+    Call close([&] { txtest::sendDeleteWindow(dialog.xWindow); });
     plat::Timer closer(&close);
     dialog.onShow = [&] { closer.start(20); };
     EXPECT_FALSE(dialog.runModal());
@@ -107,7 +93,7 @@ TEST(TXDialog, SignalsNeitherEndNorLengthenTheWait)
     setitimer(ITIMER_REAL, &every, nullptr);
 
     Dialog dialog;
-    Call end([&] { dialog.endDialog(true); return false; });
+    Call end([&] { dialog.endDialog(true); });
     plat::Timer ender(&end);
     dialog.onShow = [&] { ender.start(300); };
     int64_t start = plat::monotonicTime();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+using txtest::Call;
 using txtest::inChild;
 
 namespace {
@@ -30,15 +31,10 @@ std::vector<std::string> buttonTexts(tx::TXMsgBox& box)
   return out;
 }
 
-struct Call : plat::Timer::Callback {
-  explicit Call(std::function<void()> f) : f(f) {}
-  bool timerExpired(plat::Timer*) override { f(); return false; }
-  std::function<void()> f;
-};
-
 // A box that acts once it is shown, from a timer of its own modal loop.
 struct Driven : tx::TXMsgBox {
-  Driven(const char* text, int flags) : tx::TXMsgBox(nullptr, text, flags), call([this] { act(); }), timer(&call) {}
+  Driven(const char* text, int flags)
+    : tx::TXMsgBox(nullptr, text, flags), call([this] { act(); }), timer(&call) {}
   void initDialog() override { timer.start(20); }
   std::function<void()> act;
   Call call;
@@ -100,15 +96,7 @@ TEST(TXMsgBox, TheWindowManagersCloseAnswersFalse)
   inChild([] {
     plat::TimerManager timers;
     Driven box("Closing", 1);
-    box.act = [&] {
-      XEvent e{};
-      e.xclient.type = ClientMessage;
-      e.xclient.window = box.xWindow;
-      e.xclient.message_type = atomWmProtocols();
-      e.xclient.format = 32;
-      e.xclient.data.l[0] = atomWmDeleteWindow();
-      XSendEvent(toolkitDisplay, box.xWindow, False, 0, &e);
-    };
+    box.act = [&] { txtest::sendDeleteWindow(box.xWindow); };
     EXPECT_FALSE(box.runModal());
     EXPECT_EQ(box.getPressedButton(), -1);
   });

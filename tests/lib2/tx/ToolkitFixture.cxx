@@ -335,6 +335,17 @@ KeyCode User::keycodeFor(unsigned long keysym)
   return spare;
 }
 
+void sendDeleteWindow(Window w)
+{
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = atomWmProtocols();
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = atomWmDeleteWindow();
+  XSendEvent(toolkitDisplay, w, False, 0, &e);
+}
+
 unsigned long pixelAt(Window w, int x, int y)
 {
   XSync(toolkitDisplay, False);

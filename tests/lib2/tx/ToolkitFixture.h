@@ -5,6 +5,7 @@
 // test runs its toolkit code in a child process of its own, against the
 // shared 1024x768 Xvfb or one it starts with other options.
 
+#include "lib1/plat/Timer.h"
 #include "tests/support/Xvfb.h"
 
 #include <X11/Xlib.h>
@@ -107,6 +108,17 @@ private:
   std::vector<unsigned int> buttons;
   std::vector<KeyCode> keys;
 };
+
+// A timer callback that runs a function; repeat keeps the timer going.
+struct Call : plat::Timer::Callback {
+  explicit Call(std::function<void()> f, bool repeat = false) : f(f), repeat(repeat) {}
+  bool timerExpired(plat::Timer*) override { f(); return repeat; }
+  std::function<void()> f;
+  bool repeat;
+};
+
+// The window manager's close button: WM_DELETE_WINDOW sent to w.
+void sendDeleteWindow(Window w);
 
 // The pixel at (x, y) of the window as 0xRRGGBB.
 unsigned long pixelAt(Window w, int x, int y);
