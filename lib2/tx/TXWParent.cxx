@@ -45,18 +45,25 @@ namespace tx {
   }
 
   void TXWParent::setWidget(wvw::Widget* widget) {
-    if (image && rootWidget) {
-      rootWidget->detach();
-      image.reset();
-    }
+    if (image && rootWidget) rootWidget->detach();
     rootWidget = widget;
     if (!widget) {
+      repaintTimer.stop();
+      image.reset();
       setVisible(false);
       return;
     }
     widget->setEnabled(true);
     widget->setVisible(true);
+    if (!image) {
+      updateImage();
+      return;
+    }
+    // A root replaced while the window is shown: no Expose will come.
+    image.reset();
+    widget->setSize(width, height);
     updateImage();
+    invalidate(widget, rfb::Region(widget->getRect()));
   }
 
   void TXWParent::setVisible(bool show) {

@@ -101,6 +101,20 @@ TEST(TXWParent, AnUnmappedWindowDrawsNothingUntilItIsExposed)
   });
 }
 
+TEST(TXWParent, ANewRootOfAShownWindowIsPaintedWhole)
+{
+  inChild([] {
+    Shown s;
+    Recorder other;
+    other.colour = wvw::Colour::blue;
+    s.window.setWidget(&other);
+    EXPECT_EQ(other.getRect(), rfb::Rect(0, 0, 60, 40));
+    EXPECT_TRUE(runUntil([&] { return txtest::pixelAt(s.window.xWindow, 59, 39) == blue; }));
+    EXPECT_EQ(s.root.getParent(), nullptr);
+    s.window.setWidget(&s.root);
+  });
+}
+
 TEST(TXWParent, KeysReachTheWidgetsAsTheyArePressedHere)
 {
   inChild([] {
