@@ -18,7 +18,7 @@ namespace qnutil {
   }
 
   PngFile::PngFile(int size_, const void* data_, bool premultiply_, const char* name_)
-    : size(size_), data(static_cast<const uint8_t*>(data_)), offset(0), width(0), height(0),
+    : size(size_ > 0 ? size_ : 0), data(static_cast<const uint8_t*>(data_)), offset(0), width(0), height(0),
       pp(nullptr), ip(nullptr), name(name_ ? name_ : "<unknown>"), premultiply(premultiply_) {
     error[0] = '\0';
     pp = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, fail, nullptr);

@@ -18,36 +18,22 @@ namespace {
   // Two pixels: the first opaque red-ish, the second half-transparent blue.
   const Rgba red{200, 100, 50, 255}, blue{10, 20, 250, 128};
 
-  PngSpec palette(int bitDepth, bool withAlpha) {
+  PngSpec twoPixels(int colourType, int bitDepth, std::vector<uint8_t> row) {
     PngSpec s;
     s.width = 2;
     s.height = 1;
-    s.colourType = 3;
+    s.colourType = colourType;
     s.bitDepth = bitDepth;
+    s.rows = {row};
+    return s;
+  }
+
+  PngSpec palette(int bitDepth, bool withAlpha) {
+    PngSpec s = twoPixels(3, bitDepth, bitDepth == 4 ? std::vector<uint8_t>{0x01}
+                                                     : std::vector<uint8_t>{0, 1});
     Rgba second = blue;
     if (!withAlpha) second.a = 255;
     s.palette = {red, second};
-    s.rows = {{static_cast<uint8_t>(bitDepth == 4 ? 0x01 : 0x00)}};
-    if (bitDepth == 8) s.rows[0].push_back(1);
-    return s;
-  }
-
-  PngSpec greyAlpha() {
-    PngSpec s;
-    s.width = 2;
-    s.height = 1;
-    s.colourType = 4;
-    s.rows = {{90, 255, 40, 128}};
-    return s;
-  }
-
-  PngSpec rgb16() {
-    PngSpec s;
-    s.width = 2;
-    s.height = 1;
-    s.colourType = 2;
-    s.bitDepth = 16;
-    s.rows = {{200, 1, 100, 2, 50, 3, 10, 0xff, 20, 0xfe, 250, 0}};
     return s;
   }
 
@@ -77,8 +63,8 @@ TEST(PngFile, EveryColourTypeBecomesEightBitBgrWithAlphaOrAZeroFiller) {
     {"8-bit palette", palette(8, false), 24, {pixel(red, false), pixel(opaqueBlue, false)}},
     {"8-bit palette with tRNS", palette(8, true), 32, {pixel(red, true), pixel(blue, true)}},
     {"4-bit palette", palette(4, false), 24, {pixel(red, false), pixel(opaqueBlue, false)}},
-    {"grey with alpha", greyAlpha(), 32, {pixel(grey90, true), pixel(grey40, true)}},
-    {"16-bit RGB", rgb16(), 24, {pixel(red, false), pixel(Rgba{10, 20, 250, 0}, false)}},
+    {"grey with alpha", twoPixels(4, 8, {90, 255, 40, 128}), 32, {pixel(grey90, true), pixel(grey40, true)}},
+    {"16-bit RGB", twoPixels(2, 16, {200, 1, 100, 2, 50, 3, 10, 0xff, 20, 0xfe, 250, 0}), 24, {pixel(red, false), pixel(Rgba{10, 20, 250, 0}, false)}},
   };
   for (Case& c : cases) {
     std::vector<uint8_t> png = zortest::encodePng(c.spec);

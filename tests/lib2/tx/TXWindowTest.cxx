@@ -246,6 +246,23 @@ TEST(TXWindow, GrabsHaveOneOwnerAndDieWithTheirWindow)
   });
 }
 
+namespace {
+
+// The _NET_WM_ICON items of a top-level window given its properties now.
+std::vector<uint32_t> iconOfNewWindow()
+{
+  TXWindow window(10, 10);
+  window.setWMProperties("icon", nullptr);
+  std::string bytes = txtest::Peer().property(window.xWindow, atomNetWmIcon());
+  // Xlib hands out 32-bit items as longs.
+  const long* items = reinterpret_cast<const long*>(bytes.data());
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < bytes.size() / sizeof(long); i++) out.push_back(static_cast<uint32_t>(items[i]));
+  return out;
+}
+
+} // namespace
+
 TEST(TXWindow, DefaultIconNeedsBothSizes)
 {
   inChild([] {
@@ -255,21 +272,15 @@ TEST(TXWindow, DefaultIconNeedsBothSizes)
     large.fillRect(large.getRect(), 0);
     {
       TXWindowIcon onlySmall(&small, nullptr);
-      TXWindow window(10, 10);
-      window.setWMProperties("icon", nullptr);
-      EXPECT_EQ(txtest::Peer().property(window.xWindow, atomNetWmIcon()), "");
+      EXPECT_TRUE(iconOfNewWindow().empty());
     }
     TXWindowIcon icon(&small, &large);
-    TXWindow window(10, 10);
-    window.setWMProperties("icon", nullptr);
-    std::string bytes = txtest::Peer().property(window.xWindow, atomNetWmIcon());
-    ASSERT_EQ(bytes.size(), 2564 * sizeof(long));
-    // Xlib hands out 32-bit items as longs.
-    auto item = [&](int i) { return static_cast<uint32_t>(reinterpret_cast<const long*>(bytes.data())[i]); };
-    EXPECT_EQ(item(0), 16u);
-    EXPECT_EQ(item(2), 0xFF123456u);
-    EXPECT_EQ(item(258), 48u);
-    EXPECT_EQ(item(260), 0xFF000000u);
+    std::vector<uint32_t> items = iconOfNewWindow();
+    ASSERT_EQ(items.size(), 2564u);
+    EXPECT_EQ(items[0], 16u);
+    EXPECT_EQ(items[2], 0xFF123456u);
+    EXPECT_EQ(items[258], 48u);
+    EXPECT_EQ(items[260], 0xFF000000u);
   });
 }
 
@@ -281,20 +292,17 @@ TEST(TXWindow, DefaultIconFromAnImageName)
     qnutiltest::registerPng("txsmall16x16.png", 16, 16);
     {
       TXWindowIcon onlySmall("txsmall");
-      EXPECT_EQ(TXWindowIcon::defaultIcon(), nullptr);
+      EXPECT_TRUE(iconOfNewWindow().empty());
     }
     TXWindowIcon icon("txicon");
-    TXWindow window(10, 10);
-    window.setWMProperties("icon", nullptr);
-    std::string bytes = txtest::Peer().property(window.xWindow, atomNetWmIcon());
-    ASSERT_EQ(bytes.size(), 2564 * sizeof(long));
-    auto item = [&](int i) { return static_cast<uint32_t>(reinterpret_cast<const long*>(bytes.data())[i]); };
-    EXPECT_EQ(item(0), 16u);
-    EXPECT_EQ(item(1), 16u);
-    EXPECT_EQ(item(2), 0xFF102030u);
-    EXPECT_EQ(item(258), 48u);
-    EXPECT_EQ(item(259), 48u);
-    EXPECT_EQ(item(2563), 0xFF405060u);
+    std::vector<uint32_t> items = iconOfNewWindow();
+    ASSERT_EQ(items.size(), 2564u);
+    EXPECT_EQ(items[0], 16u);
+    EXPECT_EQ(items[1], 16u);
+    EXPECT_EQ(items[2], 0xFF102030u);
+    EXPECT_EQ(items[258], 48u);
+    EXPECT_EQ(items[259], 48u);
+    EXPECT_EQ(items[2563], 0xFF405060u);
   });
 }
 

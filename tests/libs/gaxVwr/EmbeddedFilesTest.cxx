@@ -1,5 +1,8 @@
 #include "libs/gaxVwr/EmbeddedFiles.h"
 
+#include "lib1/plat/Time.h"
+#include "lib1/plat/TimerManager.h"
+#include "lib2/qnutil/Animation.h"
 #include "lib2/qnutil/Font.h"
 #include "lib2/qnutil/NamedImagePixelBuffer.h"
 #include "lib2/qnutil/PngFile.h"
@@ -299,6 +302,33 @@ TEST(EmbeddedFiles, DrawnTextIsTheFontsGlyphsSideBySide) {
           << name << " at " << px << "," << y;
   }
   savePng(sheet, "embedded-fonts.png");
+}
+
+TEST(EmbeddedFiles, TheSpinnerFramesAnimate) {
+  struct Target : rfb::RenderingHandler {
+    void rectDamaged(const rfb::Rect& r) override { damaged.push_back(r); }
+    std::vector<rfb::Rect> damaged;
+  } target;
+  rfb::ManagedPixelBuffer screen(rfb::PixelFormat::rgb888(), Point(300, 200));
+  screen.fillRect(screen.getRect(), 0x204060);
+  target.renderBuffer = &screen;
+  plat::TimerManager timers;
+  qnutil::Animation spinner;
+  char name[32];
+  for (int i = 0; i < 12; i++) {
+    snprintf(name, sizeof(name), "spinner%02d.png", i);
+    qnutil::Resource r = qnutil::findResource(name);
+    spinner.addPngFrame(r.size, r.data);
+  }
+  spinner.start(&target, Point(100, 50), 100);
+  ASSERT_EQ(1u, target.damaged.size());
+  EXPECT_EQ(rfb::Rect(100, 50, 148, 98), target.damaged[0]);
+  for (int n = 1; n <= 12; n++) {
+    spinner.timer.due = plat::monotonicTime() - 1;
+    timers.processTimers();
+  }
+  EXPECT_EQ(13u, target.damaged.size());
+  spinner.stop();
 }
 
 TEST(EmbeddedFiles, ContactSheetOfEveryImage) {
