@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace e2e {
 
@@ -33,6 +34,11 @@ namespace e2e {
     // window whose title begins with name: the window the desktop is drawn
     // in. None when there is none yet.
     Window findDesktopWindow(const std::string& name, int width, int height);
+    // The viewable windows straight below the root, other than the test's.
+    std::vector<Window> mappedTopLevels();
+    std::string title(Window w);
+    // A property of 32-bit items, such as _NET_WM_ICON; empty when missing.
+    std::vector<unsigned long> cardinals(Window w, const char* property);
     // The window's pixels as it shows them.
     zortest::Image grab(Window w);
     // Where the window's (x, y) lies on the screen.
