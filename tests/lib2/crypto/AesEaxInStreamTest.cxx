@@ -5,6 +5,7 @@
 #include "lib2/crypto/AesEaxInStream.h"
 #include "lib2/crypto/AesEaxOutStream.h"
 #include "lib2/crypto/EaxContext.h"
+#include "tests/lib2/crypto/RecordFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,8 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using cryptotest::Bytes;
+using cryptotest::drain;
 
 plat::MBuf<unsigned char> key32() {
   plat::MBuf<unsigned char> key(32);
@@ -33,15 +35,6 @@ Bytes sealed(const std::vector<int>& sizes) {
   return Bytes(wire.data(), wire.data() + wire.length());
 }
 
-Bytes drain(rdr::InStream& in) {
-  Bytes got;
-  while (in.avail() > 0 || in.check(false, 1)) {
-    got.insert(got.end(), in.getPtr(), in.getEnd());
-    in.setPtr(in.getEnd());
-    in.setCheckpoint();
-  }
-  return got;
-}
 
 }
 
@@ -83,13 +76,8 @@ TEST(AesEaxInStream, OneFlippedBitReleasesNothing) {
     wire[f.at] ^= f.bit;
     rdr::MemInStream under(wire.data(), wire.size());
     crypto::AesEaxInStream in(&under, key32());
-    std::string error = "no exception";
-    try {
-      in.check(false, 1);
-    } catch (plat::Exception& e) {
-      error = e.str();
-    }
-    EXPECT_EQ("AES authentication failure", error) << "byte " << f.at;
+    EXPECT_EQ("AES authentication failure", cryptotest::errorFrom([&] { in.check(false, 1); }))
+      << "byte " << f.at;
     EXPECT_EQ(0u, in.avail());
   }
 }

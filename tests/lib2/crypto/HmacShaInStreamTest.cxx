@@ -3,6 +3,7 @@
 #include "lib1/rdr/MemOutStream.h"
 #include "lib2/crypto/HmacShaInStream.h"
 #include "lib2/crypto/HmacShaOutStream.h"
+#include "tests/lib2/crypto/RecordFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using cryptotest::Bytes;
 
 const uint8_t startCounter[16] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
                                   0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
@@ -56,13 +57,8 @@ TEST(HmacShaInStream, OneFlippedBitReleasesNothing) {
     rdr::MemInStream under(wire.data(), wire.size());
     crypto::HmacShaInStream in(&under, 160);
     in.setKey(key64(), startCounter);
-    std::string error = "no exception";
-    try {
-      in.check(false, 1);
-    } catch (plat::Exception& e) {
-      error = e.str();
-    }
-    EXPECT_EQ("HMAC authentication failure", error) << "byte " << f.at;
+    EXPECT_EQ("HMAC authentication failure", cryptotest::errorFrom([&] { in.check(false, 1); }))
+      << "byte " << f.at;
     EXPECT_EQ(0u, in.avail());
   }
 }

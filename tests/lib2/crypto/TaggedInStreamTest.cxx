@@ -1,7 +1,7 @@
 #include "lib1/rdr/CircularInStream.h"
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
-#include "tests/lib2/crypto/TestProtection.h"
+#include "tests/lib2/crypto/RecordFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +9,12 @@
 
 using cryptotest::Bytes;
 using cryptotest::TestInStream;
+using cryptotest::drain;
+using cryptotest::errorFrom;
 using cryptotest::pattern;
 using cryptotest::testRecords;
 
 namespace {
-
-// Every readable byte, checkpointed as it goes; stops when reading would block.
-Bytes drain(rdr::InStream& in) {
-  Bytes got;
-  while (in.avail() > 0 || in.check(false, 1)) {
-    got.insert(got.end(), in.getPtr(), in.getEnd());
-    in.setPtr(in.getEnd());
-    in.setCheckpoint();
-  }
-  return got;
-}
 
 Bytes join(const std::vector<Bytes>& parts) {
   Bytes all;
@@ -31,13 +22,13 @@ Bytes join(const std::vector<Bytes>& parts) {
   return all;
 }
 
-std::string errorOf(rdr::InStream& in) {
-  try {
-    drain(in);
-  } catch (plat::Exception& e) {
-    return e.str();
-  }
-  return "no exception";
+// Feeds count records of size payload bytes; answers their joined payload.
+Bytes feedRecords(rdr::CircularInStream& under, int count, size_t size) {
+  std::vector<Bytes> payloads;
+  for (int i = 0; i < count; i++) payloads.push_back(pattern(size, i));
+  Bytes wire = testRecords(payloads);
+  under.write(wire.data(), wire.size());
+  return join(payloads);
 }
 
 class Recorder : public crypto::TaggedInStream::Callback {
@@ -81,23 +72,16 @@ TEST_P(TaggedInStreamTest, AByteAtATimeReleasesTheRecordAfterItsLastTagByte) {
   Bytes empty = testRecords({{}});
   rdr::MemInStream emptyIn(empty.data(), empty.size());
   TestInStream emptyStream(&emptyIn, GetParam());
-  try {
-    emptyStream.check(false, 1);
-  } catch (rdr::EndOfStream&) {
-  }
+  EXPECT_EQ("End of stream", errorFrom([&] { emptyStream.check(false, 1); }));
   EXPECT_EQ(0u, emptyStream.avail());
   EXPECT_EQ(1, emptyStream.recordsStarted);
   EXPECT_TRUE(emptyIn.atEnd());
 }
 
 TEST_P(TaggedInStreamTest, PositionCountsAcrossDiscardedBytes) {
-  std::vector<Bytes> payloads;
-  for (int i = 0; i < 20; i++) payloads.push_back(pattern(90, i));
-  Bytes wire = testRecords(payloads);
   rdr::CircularInStream under(1 << 16);
-  under.write(wire.data(), wire.size());
+  Bytes expected = feedRecords(under, 20, 90);
   TestInStream in(&under, GetParam(), 256);
-  Bytes expected = join(payloads);
   for (size_t i = 0; i < expected.size(); i += 6) {
     ASSERT_EQ(static_cast<int>(i), in.pos());
     uint8_t item[6];
@@ -113,7 +97,7 @@ TEST_P(TaggedInStreamTest, ABadTagReleasesNothing) {
   wire[10] ^= 0x01;
   rdr::MemInStream under(wire.data(), wire.size());
   TestInStream in(&under, GetParam());
-  EXPECT_EQ("test tag failure", errorOf(in));
+  EXPECT_EQ("test tag failure", errorFrom([&] { drain(in); }));
   EXPECT_EQ(0u, in.avail());
 }
 
@@ -135,7 +119,7 @@ TEST_P(TaggedInStreamTest, ADeferredTagSuspendsUntilTheRecordIsCompleted) {
   EXPECT_EQ(2, in.recordsStarted);
   in.completeRecord("peer refused the record");
   EXPECT_EQ(2, recorder.calls);
-  for (int i = 0; i < 2; i++) EXPECT_EQ("peer refused the record", errorOf(in));
+  for (int i = 0; i < 2; i++) EXPECT_EQ("peer refused the record", errorFrom([&] { drain(in); }));
   EXPECT_EQ(2, in.recordsStarted);
 }
 
@@ -176,32 +160,24 @@ TEST_P(TaggedInStreamTest, SavedMidRecordContinuesIdentically) {
   corrupt[ptrField] = 0x7f;
   TestInStream c(&underB, GetParam());
   rdr::MemInStream corruptIn(corrupt.data(), corrupt.size());
-  try {
-    c.restoreState(corruptIn);
-    FAIL() << "no exception";
-  } catch (plat::Exception& e) {
-    EXPECT_STREQ("TaggedInStream::serializePtrIn: ptr exceeds bufSize", e.str());
-  }
+  EXPECT_EQ("TaggedInStream::serializePtrIn: ptr exceeds bufSize",
+            errorFrom([&] { c.restoreState(corruptIn); }));
 }
 
 TEST_P(TaggedInStreamTest, ARecordLargerThanTheBufferIsRefused) {
   Bytes wire = testRecords({pattern(100)});
   rdr::MemInStream under(wire.data(), wire.size());
   TestInStream in(&under, GetParam(), 64);
-  EXPECT_EQ("TaggedInStream: message too large", errorOf(in));
+  EXPECT_EQ("TaggedInStream: message too large", errorFrom([&] { drain(in); }));
 }
 
 // A reader that asks for more than it takes leaves readable bytes behind
 // each refill; a record then arrives in parts, and its plain text never
 // lands past the read buffer.
 TEST_P(TaggedInStreamTest, ASlowReaderGetsEveryRecordThroughSmallBuffers) {
-  std::vector<Bytes> payloads;
-  for (int i = 0; i < 12; i++) payloads.push_back(pattern(60, i));
-  Bytes wire = testRecords(payloads);
   rdr::CircularInStream under(1 << 16);
-  under.write(wire.data(), wire.size());
+  Bytes expected = feedRecords(under, 12, 60), got;
   TestInStream in(&under, GetParam(), 64);
-  Bytes expected = join(payloads), got;
   while (got.size() < expected.size()) {
     size_t want = std::min<size_t>(20, expected.size() - got.size());
     if (in.avail() < want) {

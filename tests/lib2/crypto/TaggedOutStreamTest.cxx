@@ -1,11 +1,12 @@
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
-#include "tests/lib2/crypto/TestProtection.h"
+#include "tests/lib2/crypto/RecordFixture.h"
 
 #include <gtest/gtest.h>
 
 using cryptotest::Bytes;
 using cryptotest::TestOutStream;
+using cryptotest::errorFrom;
 using cryptotest::recordLengths;
 
 namespace {
@@ -54,12 +55,7 @@ TEST(TaggedOutStream, AnItemThatDoesNotFitStartsTheNextRecord) {
   EXPECT_EQ((std::vector<int>{7, 4}), lengthsOf(wire));
 
   TestOutStream small(&wire, 3);
-  try {
-    small.writeU32(1);
-    FAIL() << "no exception";
-  } catch (plat::Exception& e) {
-    EXPECT_STREQ("TaggedOutStream overrun: max itemSize exceeded", e.str());
-  }
+  EXPECT_EQ("TaggedOutStream overrun: max itemSize exceeded", errorFrom([&] { small.writeU32(1); }));
 }
 
 TEST(TaggedOutStream, SpaceAvailableNeverOverstates) {
@@ -112,10 +108,5 @@ TEST(TaggedOutStream, SavedMidRecordContinuesIdentically) {
   corrupt[11] = 101;
   TestOutStream c(&wireB);
   rdr::MemInStream corruptIn(corrupt.data(), corrupt.size());
-  try {
-    c.restoreState(corruptIn);
-    FAIL() << "no exception";
-  } catch (plat::Exception& e) {
-    EXPECT_STREQ("TaggedOutStream: plainLen exceeds bufSize", e.str());
-  }
+  EXPECT_EQ("TaggedOutStream: plainLen exceeds bufSize", errorFrom([&] { c.restoreState(corruptIn); }));
 }

@@ -1,14 +1,16 @@
-#ifndef TESTS_LIB2_CRYPTO_TESTPROTECTION_H
-#define TESTS_LIB2_CRYPTO_TESTPROTECTION_H
+#ifndef TESTS_LIB2_CRYPTO_RECORDFIXTURE_H
+#define TESTS_LIB2_CRYPTO_RECORDFIXTURE_H
 
-// A toy protection for the record-stream bases: payload XOR 0x5a, a 4-byte
-// checksum over the length bytes and the masked payload as the tag.
+// Helpers for the record-stream tests, and a toy protection for the bases:
+// payload XOR 0x5a, a 4-byte checksum over the length bytes and the masked
+// payload as the tag.
 
 #include "lib1/rdr/OutStream.h"
 #include "lib2/crypto/TaggedInStream.h"
 #include "lib2/crypto/TaggedOutStream.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace cryptotest {
@@ -115,6 +117,27 @@ inline std::vector<int> recordLengths(const uint8_t* data, size_t length, int ta
     at += 2 + static_cast<size_t>(len) + static_cast<size_t>(tagLength);
   }
   return lengths;
+}
+
+// Every readable byte, checkpointed as it goes; stops when reading would block.
+inline Bytes drain(rdr::InStream& in) {
+  Bytes got;
+  while (in.avail() > 0 || in.check(false, 1)) {
+    got.insert(got.end(), in.getPtr(), in.getEnd());
+    in.setPtr(in.getEnd());
+    in.setCheckpoint();
+  }
+  return got;
+}
+
+// The message of the exception the call throws.
+template <typename Call> std::string errorFrom(Call call) {
+  try {
+    call();
+  } catch (plat::Exception& e) {
+    return e.str();
+  }
+  return "no exception";
 }
 
 }
