@@ -5,10 +5,10 @@
 
 namespace crypto {
 
-  // The 128-bit little-endian record counter of the record protections;
-  // it wraps to zero.
-  inline void incrementCounter(uint8_t counter[16]) {
-    for (int i = 0; i < 16; i++) {
+  // The little-endian record counters and nonces of the record
+  // protections; they wrap to zero.
+  inline void incrementCounter(uint8_t* counter, int length) {
+    for (int i = 0; i < length; i++) {
       if (++counter[i] != 0) break;
     }
   }

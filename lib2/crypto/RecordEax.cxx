@@ -24,7 +24,7 @@ namespace crypto {
 
   void RecordEax::begin(const uint8_t* header) {
     ctx->initMessage(counter_, sizeof(counter_));
-    incrementCounter(counter_);
+    incrementCounter(counter_, sizeof(counter_));
     ctx->authHeader(header, 2);
   }
 

@@ -26,7 +26,7 @@ namespace crypto {
   void RecordHmac::begin(const uint8_t* header) {
     hmac.reset();
     hmac.update(sizeof(counter), counter);
-    incrementCounter(counter);
+    incrementCounter(counter, sizeof(counter));
     hmac.update(2, header);
   }
 

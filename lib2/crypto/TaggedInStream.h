@@ -54,6 +54,12 @@ namespace crypto {
     // goes, and how to account for it.
     uint8_t* pendingEnd() { return buffer.get() + (end - buffer.get()) + pendingLength; }
     void addPending(int length);
+    // The current record's staged cipher text, the part of it already turned
+    // into pending plain text, and the payload still to arrive.
+    const uint8_t* stagedBytes() const { return staging.get(); }
+    int stagedLength() const { return stagingLength; }
+    int pendingBytes() const { return pendingLength; }
+    int payloadLeft() const { return recordLeft; }
 
     bool inMsg;
 

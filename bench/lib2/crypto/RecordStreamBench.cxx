@@ -3,12 +3,15 @@
 #include "lib1/rdr/MemOutStream.h"
 #include "lib2/crypto/AesEaxInStream.h"
 #include "lib2/crypto/AesEaxOutStream.h"
+#include "lib2/crypto/AesGcmInStream.h"
+#include "lib2/crypto/AesGcmOutStream.h"
 #include "lib2/crypto/HmacShaInStream.h"
 #include "lib2/crypto/HmacShaOutStream.h"
 
 #include <benchmark/benchmark.h>
 #include <mbedtls/aes.h>
 #include <mbedtls/cmac.h>
+#include <mbedtls/gcm.h>
 #include <mbedtls/md.h>
 
 #include <memory>
@@ -126,4 +129,44 @@ static void BM_RawHmacSha1(benchmark::State& state) {
   report(state);
 }
 BENCHMARK(BM_RawHmacSha1);
+static void BM_AesGcmRecords(benchmark::State& state) {
+  plat::MBuf<unsigned char> k = key(static_cast<int>(state.range(0)));
+  const uint8_t nonce[12] = {};
+  roundTrip<std::unique_ptr<crypto::AesGcmOutStream>, std::unique_ptr<crypto::AesGcmInStream>>(
+    state,
+    [&](rdr::OutStream* o) {
+      auto s = std::make_unique<crypto::AesGcmOutStream>(o, payload);
+      s->setKey(k, nonce);
+      return s;
+    },
+    [&](rdr::InStream* i) {
+      auto s = std::make_unique<crypto::AesGcmInStream>(i, 18432);
+      s->setKey(k, nonce);
+      return s;
+    });
+}
+BENCHMARK(BM_AesGcmRecords)->Arg(16)->Arg(32);
+
+// The library's GCM over each record, once to seal and once to open.
+static void BM_RawAesGcm(benchmark::State& state) {
+  plat::MBuf<unsigned char> k = key(static_cast<int>(state.range(0)));
+  std::vector<uint8_t> plain = data(), buf(payload), back(payload);
+  mbedtls_gcm_context gcm;
+  mbedtls_gcm_init(&gcm);
+  mbedtls_gcm_setkey(&gcm, MBEDTLS_CIPHER_ID_AES, k.data(), static_cast<unsigned int>(k.length() * 8));
+  for (auto _ : state) {
+    for (int r = 0; r < records; r++) {
+      unsigned char nonce[12] = {static_cast<unsigned char>(r)}, header[2] = {0x40, 0}, tag[16];
+      mbedtls_gcm_crypt_and_tag(&gcm, MBEDTLS_GCM_ENCRYPT, payload, nonce, 12, header, 2,
+                                plain.data(), buf.data(), 16, tag);
+      int ret = mbedtls_gcm_auth_decrypt(&gcm, payload, nonce, 12, header, 2, tag, 16, buf.data(),
+                                         back.data());
+      benchmark::DoNotOptimize(ret);
+    }
+  }
+  mbedtls_gcm_free(&gcm);
+  report(state);
+}
+BENCHMARK(BM_RawAesGcm)->Arg(16)->Arg(32);
+
 BENCHMARK_MAIN();
