@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -70,16 +72,11 @@ TEST(AesEaxInStream, AcceptsAnEmptyRecordWithAValidTag) {
 
 TEST(AesEaxInStream, OneFlippedBitReleasesNothing) {
   const Bytes good = sealed({10});
-  const struct { size_t at; uint8_t bit; } flips[] = {{1, 0x02}, {2, 0x01}, {11, 0x80}, {12, 0x10}, {27, 0x01}};
-  for (const auto& f : flips) {
-    Bytes wire = good;
-    wire[f.at] ^= f.bit;
-    rdr::MemInStream under(wire.data(), wire.size());
-    crypto::AesEaxInStream in(&under, key32());
-    EXPECT_EQ("AES authentication failure", cryptotest::errorFrom([&] { in.check(false, 1); }))
-      << "byte " << f.at;
-    EXPECT_EQ(0u, in.avail());
-  }
+  cryptotest::expectFlipsFail(good, {{1, 0x02}, {2, 0x01}, {11, 0x80}, {12, 0x10}, {27, 0x01}},
+                              [](rdr::InStream* under) {
+                                return std::make_unique<crypto::AesEaxInStream>(under, key32());
+                              },
+                              "AES authentication failure");
 }
 
 TEST(AesEaxInStream, RestoredAfterAThousandRecordsReadsTheSameNextRecords) {

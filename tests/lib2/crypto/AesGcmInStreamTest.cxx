@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using cryptotest::Bytes;
@@ -66,17 +68,13 @@ TEST(AesGcmInStream, CipherTextInPiecesDecryptsAsWhole) {
 
 TEST(AesGcmInStream, OneFlippedBitReleasesNothing) {
   const Bytes good = sealed(16, {20});
-  const struct { size_t at; uint8_t bit; } flips[] = {{1, 0x04}, {2, 0x01}, {21, 0x80}, {22, 0x01}, {37, 0x80}};
-  for (const auto& f : flips) {
-    Bytes wire = good;
-    wire[f.at] ^= f.bit;
-    rdr::MemInStream under(wire.data(), wire.size());
-    crypto::AesGcmInStream in(&under);
-    in.setKey(keyOf(16), firstNonce);
-    EXPECT_EQ("AES authentication failure", cryptotest::errorFrom([&] { in.check(false, 1); }))
-      << "byte " << f.at;
-    EXPECT_EQ(0u, in.avail());
-  }
+  cryptotest::expectFlipsFail(good, {{1, 0x04}, {2, 0x01}, {21, 0x80}, {22, 0x01}, {37, 0x80}},
+                              [](rdr::InStream* under) {
+                                auto in = std::make_unique<crypto::AesGcmInStream>(under);
+                                in->setKey(keyOf(16), firstNonce);
+                                return in;
+                              },
+                              "AES authentication failure");
 }
 
 TEST(AesGcmInStream, RestoredInsideARecordContinuesTheSequence) {

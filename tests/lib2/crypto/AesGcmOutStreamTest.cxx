@@ -1,4 +1,5 @@
 #include "lib1/plat/MBuf.h"
+#include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
 #include "lib2/crypto/AesGcmOutStream.h"
 #include "tests/lib2/crypto/RecordFixture.h"
@@ -54,4 +55,28 @@ TEST(AesGcmOutStream, EachRecordIsTheLibrarySealUnderTheNextNonce) {
     EXPECT_EQ(0x13, nonce[1]);
     EXPECT_EQ(expected, Bytes(wire.data(), wire.data() + wire.length())) << keyLength;
   }
+}
+
+TEST(AesGcmOutStream, RestoredMidRecordWritesTheSameRecords) {
+  const uint8_t nonce[12] = {9};
+  rdr::MemOutStream wireA, wireB;
+  crypto::AesGcmOutStream a(&wireA, 100);
+  a.setKey(keyOf(32), nonce);
+  Bytes first = cryptotest::pattern(250), second = cryptotest::pattern(120, 5);
+  a.writeBytes(first.data(), first.size());
+  wireA.clear();
+
+  rdr::MemOutStream state;
+  a.saveState(state);
+  crypto::AesGcmOutStream b(&wireB);
+  rdr::MemInStream stateIn(state.data(), static_cast<size_t>(state.length()));
+  b.restoreState(stateIn);
+  EXPECT_TRUE(stateIn.atEnd());
+  for (crypto::AesGcmOutStream* s : {&a, &b}) {
+    s->writeBytes(second.data(), second.size());
+    s->flush();
+  }
+  EXPECT_EQ(Bytes(wireA.data(), wireA.data() + wireA.length()),
+            Bytes(wireB.data(), wireB.data() + wireB.length()));
+  EXPECT_EQ((2 + 100 + 16) + (2 + 70 + 16), wireB.length());
 }

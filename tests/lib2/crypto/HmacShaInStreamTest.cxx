@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -50,15 +52,11 @@ TEST(HmacShaInStream, VerifiesAndReleasesRecordsAcrossTheCounterWrap) {
 TEST(HmacShaInStream, OneFlippedBitReleasesNothing) {
   const Bytes good = sealed({10});
   // The low length byte, the payload's ends and the tag's ends.
-  const struct { size_t at; uint8_t bit; } flips[] = {{1, 0x02}, {2, 0x80}, {11, 0x01}, {12, 0x01}, {31, 0x80}};
-  for (const auto& f : flips) {
-    Bytes wire = good;
-    wire[f.at] ^= f.bit;
-    rdr::MemInStream under(wire.data(), wire.size());
-    crypto::HmacShaInStream in(&under, 160);
-    in.setKey(key64(), startCounter);
-    EXPECT_EQ("HMAC authentication failure", cryptotest::errorFrom([&] { in.check(false, 1); }))
-      << "byte " << f.at;
-    EXPECT_EQ(0u, in.avail());
-  }
+  cryptotest::expectFlipsFail(good, {{1, 0x02}, {2, 0x80}, {11, 0x01}, {12, 0x01}, {31, 0x80}},
+                              [](rdr::InStream* under) {
+                                auto in = std::make_unique<crypto::HmacShaInStream>(under, 160);
+                                in->setKey(key64(), startCounter);
+                                return in;
+                              },
+                              "HMAC authentication failure");
 }

@@ -5,11 +5,15 @@
 // payload XOR 0x5a, a 4-byte checksum over the length bytes and the masked
 // payload as the tag.
 
+#include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/OutStream.h"
 #include "lib2/crypto/TaggedInStream.h"
 #include "lib2/crypto/TaggedOutStream.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -138,6 +142,26 @@ template <typename Call> std::string errorFrom(Call call) {
     return e.str();
   }
   return "no exception";
+}
+
+struct BitFlip {
+  size_t at;
+  uint8_t bit;
+};
+
+// Each flip alone makes the stream that make() builds over the records
+// throw error, with nothing readable.
+template <typename Make>
+void expectFlipsFail(const Bytes& good, std::initializer_list<BitFlip> flips, Make make,
+                     const std::string& error) {
+  for (const BitFlip& f : flips) {
+    Bytes wire = good;
+    wire[f.at] ^= f.bit;
+    rdr::MemInStream under(wire.data(), wire.size());
+    auto in = make(&under);
+    EXPECT_EQ(error, errorFrom([&] { in->check(false, 1); })) << "byte " << f.at;
+    EXPECT_EQ(0u, in->avail());
+  }
 }
 
 }
