@@ -13,6 +13,7 @@
 
 using wvwtest::EventLog;
 using wvwtest::Host;
+using wvwtest::Screen;
 
 namespace {
 
@@ -22,18 +23,6 @@ namespace {
     Sized(wvw::WMenu* m, int w, int h) : wvw::WMenuItem(m, "x", false), size(w, h) {}
     rfb::Point getPreferredSize() override { return size; }
     rfb::Point size;
-  };
-
-  struct Screen : wvw::WRoot {
-    rfb::Rect getScreenRect() override { return rfb::Rect(0, 0, 1024, 768); }
-    void showPopup(wvw::Widget* w, bool show, bool grab, const rfb::Point& p) override {
-      shown = show ? w : nullptr;
-      grabbed = grab;
-      at = p;
-    }
-    wvw::Widget* shown = nullptr;
-    bool grabbed = false;
-    rfb::Point at;
   };
 
   rfb::Rect placeOf(wvw::WMenu& m, wvw::Widget* item) {
