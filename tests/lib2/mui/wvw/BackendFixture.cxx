@@ -5,6 +5,8 @@
 #include "lib2/mui/MuImage.h"
 #include "lib2/mui/MuStatic.h"
 #include "lib2/mui/wvw/MuButtonWvw.h"
+#include "lib2/mui/wvw/MuCheckWvw.h"
+#include "lib2/mui/wvw/MuEditWvw.h"
 #include "lib2/mui/wvw/MuCommonWvw.h"
 #include "lib2/mui/wvw/MuFrameWvw.h"
 #include "lib2/mui/wvw/MuImageWvw.h"
@@ -18,6 +20,8 @@ namespace wvwbe {
   void installBackend() {
     mui::MuiWvw::get();
     mui::muButtonFactory = mui::MuButtonWvw::create;
+    mui::muCheckFactory = mui::MuCheckWvw::create;
+    mui::muEditFactory = mui::MuEditWvw::create;
     mui::muFrameFactory = mui::MuFrameWvw::create;
     mui::muImageFactory = mui::MuImageWvw::create;
     mui::muLayoutFactory = mui::MuLayoutWvw::create;
@@ -28,6 +32,7 @@ namespace wvwbe {
     installBackend();
     root.reset(mui::MuLayoutWvw::create(nullptr, "root", mui::MuLayout::Vertical));
     root->setSize(mui::MuSize(width, height));
+    host.show(mui::MuCommonWvw::widgetOf(root.get()));
   }
 
   Tree::~Tree() { root.reset(); }
@@ -36,6 +41,7 @@ namespace wvwbe {
 
   Shown::Shown(int width, int height) : Tree(width, height) {
     wvw::Widget* top = mui::MuCommonWvw::widgetOf(root.get());
+    top->detach();
     canvas.addChild(top);
     window.reset(new tx::TXWParent(&canvas));
     window->setWMProperties("backend", nullptr);

@@ -26,6 +26,7 @@
 #include "lib2/tx/TXWParent.h"
 #include "lib2/wvw/WCanvas.h"
 #include "tests/lib2/tx/ToolkitFixture.h"
+#include "tests/lib2/wvw/WidgetFixture.h"
 
 #include <memory>
 #include <string>
@@ -37,7 +38,8 @@ namespace wvwbe {
   // builds the singleton.
   void installBackend();
 
-  // A root layout of the given size with the back-end installed.
+  // A root layout of the given size with the back-end installed, its
+  // widgets attached to a host without X so that their events flow.
   struct Tree {
     explicit Tree(int width = 300, int height = 200);
     ~Tree();
@@ -46,6 +48,7 @@ namespace wvwbe {
 
     plat::TimerManager timers;
     std::unique_ptr<mui::MuLayout> root;
+    wvwtest::Host host;
   };
 
   // The tree in a window on the style's background, its root filling it.
