@@ -72,6 +72,9 @@ TEST(TXMsgBox, TheLastButtonCanTakeTheFocusAndReturnPressesIt)
     bool noFocused = false;
     box.act = [&] {
       noFocused = box.button(1)->hasFocus() && !box.button(0)->hasFocus();
+      rfb::Point no = box.button(1)->getPosition();
+      EXPECT_TRUE(txtest::runUntil([&] { return txtest::pixelAt(box.xWindow, no.x + 30, no.y) == 0; }));
+      txtest::saveScreenshot(box.xWindow, "question-box");
       user.focus(box.xWindow);
       user.keysym(XK_Return, true);
       user.keysym(XK_Return, false);

@@ -5,6 +5,7 @@
 #include "lib1/plat/TimerManager.h"
 #include "lib1/plat/Time.h"
 #include "lib2/tx/TXUtil.h"
+#include "tests/support/Png.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -355,6 +356,28 @@ unsigned long pixelAt(Window w, int x, int y)
   unsigned long p = XGetPixel(image, 0, 0) & 0xffffff;
   XDestroyImage(image);
   return p;
+}
+
+} // namespace txtest
+
+namespace txtest {
+
+void saveScreenshot(Window w, const std::string& name)
+{
+  XSync(toolkitDisplay, False);
+  XWindowAttributes attr;
+  XGetWindowAttributes(toolkitDisplay, w, &attr);
+  XImage* image = XGetImage(toolkitDisplay, w, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
+  if (!image)
+    return;
+  zortest::Image out(attr.width, attr.height);
+  for (int y = 0; y < attr.height; y++)
+    for (int x = 0; x < attr.width; x++) {
+      unsigned long p = XGetPixel(image, x, y);
+      out.at(x, y) = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255};
+    }
+  XDestroyImage(image);
+  zortest::savePng(out, name + ".png");
 }
 
 } // namespace txtest

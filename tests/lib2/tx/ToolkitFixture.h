@@ -123,6 +123,9 @@ void sendDeleteWindow(Window w);
 // The pixel at (x, y) of the window as 0xRRGGBB.
 unsigned long pixelAt(Window w, int x, int y);
 
+// The window as it shows on the screen, saved as a PNG for looking at.
+void saveScreenshot(Window w, const std::string& name);
+
 } // namespace txtest
 
 #endif
