@@ -4,8 +4,14 @@
 #include "lib2/mui/wvw/MuCommonWvw.h"
 #include "lib2/mui/wvw/MuiWvw.h"
 #include "lib2/wvw/WButton.h"
+#include "lib2/wvw/WDynamicButton.h"
+#include "lib2/wvw/WImage.h"
+#include "lib2/wvw/WImageBorder.h"
+#include "lib2/wvw/WImageButton.h"
 #include "lib2/wvw/WLabel.h"
 #include "lib2/wvw/WLabelButton.h"
+
+#include <string>
 
 #include <algorithm>
 
@@ -82,9 +88,10 @@ namespace mui {
     setPeer(new MuCommonWvw(widget.get()));
   }
 
+  // The button lets go of its state widgets before they go.
   MuButtonWvw::~MuButtonWvw() {
-    held.clear();
     widget.reset();
+    held.clear();
   }
 
   MuButton* MuButtonWvw::create(MuContainer* parent, const char* name, const char* label, int type,
@@ -94,6 +101,9 @@ namespace mui {
 
   std::unique_ptr<wvw::WButton> MuButtonWvw::makeWidget(int type_, int flags) {
     bool focusable = !(flags & 2);
+    if (type_ == Image && (flags & (4 | 8)))
+      return std::unique_ptr<wvw::WButton>(new wvw::WDynamicButton(focusable));
+    if (type_ == Image) return std::unique_ptr<wvw::WButton>(new wvw::WImageButton(true, focusable));
     if (type_ == Hyperlink) return std::unique_ptr<wvw::WButton>(new WHyperlinkButton(focusable));
     return std::unique_ptr<wvw::WButton>(new wvw::WLabelButton(nullptr, focusable));
   }
@@ -103,9 +113,22 @@ namespace mui {
     return static_cast<wvw::WLabelButton*>(widget.get())->getLabel();
   }
 
+  wvw::WDynamicButton* MuButtonWvw::dynamicButton() {
+    wvw::WDynamicButton* db = dynamic_cast<wvw::WDynamicButton*>(widget.get());
+    MU_ASSERT_MSG(db, "Not a dynamic button");
+    return db;
+  }
+
   void MuButtonWvw::setText(const char* text) {
     MuButton::setText(text);
-    buttonLabel()->setText(withoutMnemonics(text).get());
+    plat::String shown = withoutMnemonics(text);
+    if (type != Image) {
+      buttonLabel()->setText(shown.get());
+      return;
+    }
+    dynamicButton();
+    for (wvw::WLabel* l : stateLabels)
+      if (l) l->setText(shown.get());
   }
 
   void MuButtonWvw::setFontSize(int points) {
@@ -114,12 +137,43 @@ namespace mui {
     style.font = type == Image ? m->boldFont(points) : m->regularFont(points);
   }
 
-  void MuButtonWvw::setImage(const char*, MuSize) {
+  void MuButtonWvw::setImage(const char* imageName, MuSize size) {
     MU_ASSERT_MSG(type == Image, "Not an image button");
+    // The new widgets are in place before the old ones go.
+    std::vector<std::shared_ptr<wvw::Widget>> made;
+    if (wvw::WImageButton* ib = dynamic_cast<wvw::WImageButton*>(widget.get())) {
+      std::shared_ptr<wvw::WImage> image(new wvw::WImage);
+      image->setImage(imageName, rfb::Point(size.width, size.height));
+      ib->setImages(image.get(), nullptr);
+      made.push_back(image);
+    } else {
+      wvw::WDynamicButton* db = dynamicButton();
+      static const char* const suffixes[] = {"", "_hover", "_pressed"};
+      for (int state = 0; state < 3; state++) {
+        stateLabels[state] = nullptr;
+        if (!(buttonFlags & (16 << state))) continue;
+        std::shared_ptr<wvw::WImageBorder> border(new wvw::WImageBorder);
+        border->setImage((std::string(imageName ? imageName : "") + suffixes[state]).c_str());
+        std::shared_ptr<wvw::WLabel> text(new wvw::WLabel(nullptr, 1));
+        text->setStyle(&style);
+        text->setTransparent(true);
+        border->setContent(text.get());
+        db->setStateWidget(state, border.get());
+        stateLabels[state] = text.get();
+        made.push_back(border);
+        made.push_back(text);
+      }
+    }
+    held.swap(made);
   }
 
-  void MuButtonWvw::setImageBorders(MuRect) {
+  void MuButtonWvw::setImageBorders(MuRect b) {
     MU_ASSERT_MSG(type == Image, "Not an image button");
+    dynamicButton();
+    for (int state = 0; state < 3; state++)
+      if (stateLabels[state])
+        static_cast<wvw::WImageBorder*>(stateLabels[state]->getParentLayout())
+          ->setBorders(b.top, b.right, b.bottom, b.left);
   }
 
   int MuButtonWvw::preferredWidth(int height) {

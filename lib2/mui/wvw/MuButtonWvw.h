@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace wvw { class WButton; class WLabel; class Widget; }
+namespace wvw { class WButton; class WDynamicButton; class WLabel; class Widget; }
 
 namespace mui {
 
@@ -39,11 +39,15 @@ namespace mui {
     std::unique_ptr<wvw::WButton> makeWidget(int type, int flags);
     // The label of a text button or hyperlink.
     wvw::WLabel* buttonLabel();
+    // The state-image widget of an image button.
+    wvw::WDynamicButton* dynamicButton();
 
     std::unique_ptr<wvw::WButton> widget;
     // The image and label widgets of an image button's states.
     std::vector<std::shared_ptr<wvw::Widget>> held;
     wvw::Style style;
+    // The texts of the normal, hover and pressed states, where they exist.
+    wvw::WLabel* stateLabels[3] = {nullptr, nullptr, nullptr};
   };
 
 }

@@ -6,6 +6,8 @@
 #include "lib2/mui/MuStatic.h"
 #include "lib2/mui/wvw/MuButtonWvw.h"
 #include "lib2/mui/wvw/MuCheckWvw.h"
+#include "lib2/mui/wvw/MuChoiceWvw.h"
+#include "lib2/mui/wvw/MuSliderWvw.h"
 #include "lib2/mui/wvw/MuEditWvw.h"
 #include "lib2/mui/wvw/MuCommonWvw.h"
 #include "lib2/mui/wvw/MuFrameWvw.h"
@@ -21,6 +23,8 @@ namespace wvwbe {
     mui::MuiWvw::get();
     mui::muButtonFactory = mui::MuButtonWvw::create;
     mui::muCheckFactory = mui::MuCheckWvw::create;
+    mui::muChoiceFactory = mui::MuChoiceWvw::create;
+    mui::muSliderFactory = mui::MuSliderWvw::create;
     mui::muEditFactory = mui::MuEditWvw::create;
     mui::muFrameFactory = mui::MuFrameWvw::create;
     mui::muImageFactory = mui::MuImageWvw::create;

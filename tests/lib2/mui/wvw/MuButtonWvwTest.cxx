@@ -2,6 +2,9 @@
 
 #include "lib2/mui/wvw/MuButtonWvw.h"
 #include "lib2/mui/wvw/MuCommonWvw.h"
+#include "lib2/wvw/WDynamicButton.h"
+#include "lib2/wvw/WImageBorder.h"
+#include "lib2/wvw/WImageButton.h"
 #include "lib2/wvw/WLabelButton.h"
 
 #include <X11/keysym.h>
@@ -117,5 +120,49 @@ TEST(MuButtonWvw, AHyperlinkIsRedWhileThePointerIsOverItOrItHasTheFocus)
     other->setFocus();
     s.settle();
     EXPECT_TRUE(shows(s, link, blue));
+  });
+}
+
+TEST(MuButtonWvw, AnImageButtonWithStateFlagsHasOnlyThoseStates)
+{
+  wvwbe::Tree t;
+  auto* b = static_cast<MuButtonWvw*>(button(t, "img", "statusInfo", MuButton::Image, 4 | 16 | 64));
+  auto* db = dynamic_cast<wvw::WDynamicButton*>(b->getWidget());
+  ASSERT_NE(db, nullptr);
+  // The normal state shows; hover falls back to it, pressed has its own.
+  ASSERT_EQ(db->childCount(), 2);
+  b->setText("&Go");
+  for (int i = 0; i < db->childCount(); i++) {
+    auto* border = dynamic_cast<wvw::WImageBorder*>(db->child(i));
+    ASSERT_NE(border, nullptr);
+    auto* label = dynamic_cast<wvw::WLabel*>(border->child(0));
+    ASSERT_NE(label, nullptr);
+    EXPECT_STREQ(label->getText(), "Go");
+  }
+  b->setImage("statusWarning", mui::MuSize());
+  EXPECT_EQ(db->childCount(), 2);
+  b->setImageBorders(mui::MuRect{4, 4, 4, 4});
+}
+
+TEST(MuButtonWvw, APlainImageButtonShowsItsImage)
+{
+  txtest::inChild([] {
+    wvwbe::Shown s;
+    auto* b = static_cast<MuButtonWvw*>(button(s, "img", "statusInfo", MuButton::Image));
+    auto* ib = dynamic_cast<wvw::WImageButton*>(b->getWidget());
+    ASSERT_NE(ib, nullptr);
+    ASSERT_NE(ib->getContent(), nullptr);
+    rfb::Point image = ib->getContent()->getPreferredSize();
+    EXPECT_GT(image.x, 0);
+    EXPECT_GE(b->preferredWidth(0), image.x);
+    wvwbe::Events events;
+    s.root->addObserver(&events);
+    s.settle();
+    s.screenshot("MuButtonWvw-image");
+    txtest::User user;
+    user.moveTo(s.window->xWindow, 5, 5);
+    user.click(1);
+    EXPECT_TRUE(txtest::runUntil([&] { return !events.seen.empty(); }));
+    EXPECT_EQ(events.seen, std::vector<std::string>{"img:1"});
   });
 }
