@@ -8,6 +8,8 @@
 #include "lib2/mui/wvw/MuCheckWvw.h"
 #include "lib2/mui/wvw/MuChoiceWvw.h"
 #include "lib2/mui/wvw/MuSliderWvw.h"
+#include "lib2/mui/wvw/MuListWvw.h"
+#include "lib2/mui/wvw/MuScrollWvw.h"
 #include "lib2/mui/wvw/MuEditWvw.h"
 #include "lib2/mui/wvw/MuCommonWvw.h"
 #include "lib2/mui/wvw/MuFrameWvw.h"
@@ -24,6 +26,8 @@ namespace wvwbe {
     mui::muButtonFactory = mui::MuButtonWvw::create;
     mui::muCheckFactory = mui::MuCheckWvw::create;
     mui::muChoiceFactory = mui::MuChoiceWvw::create;
+    mui::muListFactory = mui::MuListWvw::create;
+    mui::muScrollFactory = mui::MuScrollWvw::create;
     mui::muSliderFactory = mui::MuSliderWvw::create;
     mui::muEditFactory = mui::MuEditWvw::create;
     mui::muFrameFactory = mui::MuFrameWvw::create;
