@@ -83,6 +83,14 @@ namespace wvwbe {
     return at(x, y);
   }
 
+  void Shown::tapOn(mui::MuElement* e, unsigned long keysym) {
+    txtest::User user;
+    user.focus(window->xWindow);
+    e->setFocus();
+    user.keysym(keysym, true);
+    user.keysym(keysym, false);
+  }
+
   void Shown::screenshot(const std::string& name) { txtest::saveScreenshot(window->xWindow, name); }
 
 }

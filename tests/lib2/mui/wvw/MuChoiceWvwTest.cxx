@@ -104,11 +104,7 @@ TEST(MuChoiceWvw, TheUsersStepToAnotherItemNotifiesOnce)
     c->addObserver(&events);
     s.settle();
     s.screenshot("MuChoiceWvw");
-    txtest::User user;
-    user.focus(s.window->xWindow);
-    c->setFocus();
-    user.keysym(XK_Down, true);
-    user.keysym(XK_Down, false);
+    s.tapOn(c, XK_Down);
     EXPECT_TRUE(txtest::runUntil([&] { return c->getSelected() == 2; }));
     s.settle();
     EXPECT_EQ(events.seen, std::vector<std::string>{"c:0"});
