@@ -101,14 +101,27 @@ namespace e2e {
   }
 
   std::string Process::waitForLine(const std::string& prefix) {
+    return waitForMatch([&](const std::string& line) {
+      return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size())
+                                                          : std::optional<std::string>();
+    });
+  }
+
+  std::string Process::waitForLineWith(const std::string& text) {
+    return waitForMatch([&](const std::string& line) {
+      return line.find(text) != std::string::npos ? line : std::optional<std::string>();
+    });
+  }
+
+  std::string Process::waitForMatch(
+    const std::function<std::optional<std::string>(const std::string&)>& match) {
     char buf[1024];
     for (;;) {
       size_t start = 0;
       for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
-        std::string line = pending.substr(start, nl - start);
-        if (line.compare(0, prefix.size(), prefix) == 0) {
+        if (std::optional<std::string> found = match(pending.substr(start, nl - start))) {
           pending.erase(0, nl + 1);
-          return line.substr(prefix.size());
+          return *found;
         }
       }
       ssize_t n = read(outFd, buf, sizeof(buf));
