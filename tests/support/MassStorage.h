@@ -8,8 +8,12 @@
 namespace zortest {
 
 // The server's side of the "MStorage" extension: the bodies of its requests
-// (after the extension name) and the parsed answers of the client.
+// (after the extension name "MStorage") and the parsed answers of the
+// client, which come under the name the server announces, "MStorageC".
 namespace storage {
+
+const char* const kRequestName = "MStorage";
+const char* const kAnswerName = "MStorageC";
 
 Bytes read(uint32_t id, uint16_t tag, uint64_t first, uint32_t count);
 Bytes write(uint32_t id, uint16_t tag, uint64_t first, uint32_t count, const Bytes& data);

@@ -39,8 +39,10 @@ namespace vwrtest {
     cb->alertDone();
   }
 
-  LiveSession::LiveSession(const char* version)
-    : server(config(version)), owner(&journal), session(&owner, nullptr, nullptr),
+  LiveSession::LiveSession(const char* version) : LiveSession(config(version)) {}
+
+  LiveSession::LiveSession(const zortest::ServerConfig& config)
+    : server(config), owner(&journal), session(&owner, nullptr, nullptr),
       none(&session.secTypeFactories, nullptr) {
     connectOverTcp(mgr, journal, session, alert, server.port());
   }

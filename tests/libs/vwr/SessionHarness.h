@@ -114,6 +114,7 @@ namespace vwrtest {
   // unanswered.
   struct LiveSession : public ::testing::Test {
     explicit LiveSession(const char* version = "RFB 003.008\n");
+    explicit LiveSession(const zortest::ServerConfig& config);
     ~LiveSession() override;
     static zortest::ServerConfig config(const char* version);
     bool pumpUntil(const std::function<bool()>& done);

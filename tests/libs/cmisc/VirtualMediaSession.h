@@ -1,0 +1,64 @@
+#ifndef TESTS_LIBS_CMISC_VIRTUALMEDIASESSION_H
+#define TESTS_LIBS_CMISC_VIRTUALMEDIASESSION_H
+
+#include "libs/cmisc/CFeatureVirtualMedia.h"
+#include "libs/cmisc/CModuleVirtualMedia.h"
+#include "libs/vwr/CConn.h"
+#include "tests/libs/vwr/SessionHarness.h"
+#include "tests/support/MassStorage.h"
+#include "tests/support/ScratchDir.h"
+
+#include <string>
+#include <vector>
+
+namespace cmisctest {
+
+  inline bool isStorageAnswer(const zortest::ClientMessage& m) {
+    return m.kind == zortest::ClientMessage::Kind::ExtensionMessage &&
+           m.text == zortest::storage::kAnswerName;
+  }
+
+  // A session with the virtual media feature, over 4.1 to a scripted server
+  // that announces "MStorageC" unless told otherwise.
+  struct VirtualMediaSession : vwrtest::LiveSession {
+    explicit VirtualMediaSession(std::vector<std::string> extensions = {"MStorageC"})
+      : vwrtest::LiveSession(serverConfig(extensions)) {
+      new cmisc::CFeatureVirtualMedia(&mgr);
+      mgr.enableAll(true);
+    }
+
+    static zortest::ServerConfig serverConfig(const std::vector<std::string>& extensions) {
+      zortest::ServerConfig c = config("RFB 004.001\n");
+      c.extensions = extensions;
+      c.connections = 0;
+      return c;
+    }
+
+    void start() {
+      session.start(nullptr, false);
+      ASSERT_TRUE(connected());
+    }
+
+    CModuleVirtualMedia* module() {
+      for (vwr::CModule* m : session.modules)
+        if (auto* vm = dynamic_cast<CModuleVirtualMedia*>(m)) return vm;
+      return nullptr;
+    }
+    rfbext::MassStorageExt* ext() { return &module()->massStorage; }
+    rfb::MsgWriter* writer() { return session.conn->writer(); }
+
+    // The first n answers of the viewer, parsed, while the session runs.
+    std::vector<zortest::storage::Message> answers(size_t n) {
+      std::vector<zortest::storage::Message> out;
+      pumpUntil([&] { return server.count(isStorageAnswer) >= n; });
+      for (const zortest::ClientMessage& m : server.messages())
+        if (isStorageAnswer(m)) out.push_back(zortest::storage::parse(m.body));
+      return out;
+    }
+
+    zortest::ScratchDir dir{"zorVirtualMedia"};
+  };
+
+}
+
+#endif
