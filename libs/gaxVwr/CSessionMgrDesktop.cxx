@@ -1,5 +1,6 @@
 #include "libs/gaxVwr/CSessionMgrDesktop.h"
 
+#include "libs/chat/CFeatureChat.h"
 #include "libs/cmisc/CFeatureCtrlComms.h"
 #include "libs/cmisc/CFeatureFileOptions.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
@@ -25,6 +26,7 @@ namespace gaxVwr {
     new cmisc::CFeatureTcpConnect(this);
     new CFeatureGaxCommon(this);
     new cmisc::CFeatureVirtualMedia(this);
+    new chat::CFeatureChat(this);
     new cmisc::CFeatureCtrlComms(this);
     new CFeatureMiscAliases(this);
     new CFeatureListenMode(this, &listenerChildIo, &optionWords);
