@@ -40,16 +40,22 @@ TEST_F(ChatServer, ButtonAndEntryAskForAChatWithOneByte) {
   start();
   ASSERT_TRUE(pumpUntil([&] { return enabled(m->toolbarItem) && enabled(m->menuItem); }));
   EXPECT_EQ(1u, server.count(chattest::enablesChat));
-  m->toolbarItem->activate();
-  m->menuItem->activate();
-  auto sent = server.waitForCount(chattest::isChatMessage, 2);
-  ASSERT_EQ(2u, sent.size());
-  for (const auto& s : sent) EXPECT_EQ(zortest::Bytes{0}, s.body);
   takeEvents();
+  m->toolbarItem->activate();
+  auto sent = server.waitForCount(chattest::isChatMessage, 1);
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(zortest::Bytes{0}, sent[0].body);
+  // The server's answer brings the bar; asking again changes nothing.
+  ASSERT_TRUE(pumpUntil([&] { return m->extension.flags() == 3; }));
+  EXPECT_EQ((std::vector<std::string>{"create 1", "show 1"}), takeEvents());
+  m->menuItem->activate();
+  sent = server.waitForCount(chattest::isChatMessage, 2);
+  ASSERT_EQ(2u, sent.size());
+  EXPECT_EQ(zortest::Bytes{0}, sent[1].body);
+  ASSERT_TRUE(sendFlags(3));
+  EXPECT_TRUE(takeEvents().empty());
 
   // Withdrawn by the server: the entries go dark and the bar with them.
-  ASSERT_TRUE(sendFlags(3));
-  EXPECT_EQ((std::vector<std::string>{"create 1", "show 1"}), takeEvents());
   server.sendExtensionEnable("Chat", false);
   ASSERT_TRUE(pumpUntil([&] { return !enabled(m->menuItem); }));
   EXPECT_FALSE(enabled(m->toolbarItem));

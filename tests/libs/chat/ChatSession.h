@@ -61,6 +61,8 @@ namespace chattest {
     static zortest::ServerConfig serverConfig(const std::vector<std::string>& extensions) {
       zortest::ServerConfig c = config("RFB 004.001\n");
       c.extensions = extensions;
+      // As servers do: the open request brings the bar, shown.
+      c.chatFlagsOnOpen = 3;
       return c;
     }
 

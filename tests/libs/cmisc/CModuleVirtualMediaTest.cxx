@@ -43,7 +43,9 @@ namespace {
   };
 
   // The hook first: the module makes its window as it is made.
-  struct AnnouncingServer : WithDialog, VirtualMediaSession {};
+  struct AnnouncingServer : WithDialog, VirtualMediaSession {
+    AnnouncingServer() : VirtualMediaSession({"MStorageC"}, true) {}
+  };
 
   bool enables(const zortest::ClientMessage& m) {
     return m.kind == Kind::ExtensionEnable && m.text == "MStorage" && m.flag;
@@ -79,16 +81,9 @@ TEST_F(AnnouncingServer, TheEntryOffersThroughTheWindowAndTheServerReadsTheImage
   EXPECT_EQ(dir.at("cd.iso"), attach[0].name);
   EXPECT_EQ(5u, attach[0].blockCount);
 
-  // Block by block, as a server reading a drive does.
-  std::string got;
-  for (uint64_t block = 0; block < 5; block++) {
-    server.sendStorageRequest(zortest::storage::read(attach[0].id, uint16_t(block), block, 1));
-    std::vector<Message> all = answers(block + 2);
-    ASSERT_EQ(block + 2, all.size());
-    ASSERT_EQ(Message::Kind::ReadReply, all.back().kind);
-    got.append(all.back().data.begin(), all.back().data.end());
-  }
-  EXPECT_EQ(data.substr(0, 5 * 2048), got);
+  // The server reads the whole drive block by block, as servers do.
+  ASSERT_TRUE(pumpUntil([&] { return answers(6).size() == 6; }));
+  EXPECT_EQ(data.substr(0, 5 * 2048), zortest::ScratchDir::read(dir.at("copy")));
 }
 
 TEST_F(AnnouncingServer, StoragesGoWithTheirConnectionWithoutAWord) {
@@ -97,11 +92,11 @@ TEST_F(AnnouncingServer, StoragesGoWithTheirConnectionWithoutAWord) {
   OfferingDialog::path = dir.at("disk.img");
   start();
   module()->menuItem->activate();
-  ASSERT_EQ(1u, answers(1).size());
+  ASSERT_EQ(3u, answers(3).size());
   ASSERT_EQ(1u, ext()->storageCount());
   server.closeConnection();
   ASSERT_TRUE(pumpUntil([&] { return journal.has("connectionDeleted"); }));
   EXPECT_EQ(0u, ext()->storageCount());
   EXPECT_EQ(1, log.count("Closing " + dir.at("disk.img")));
-  EXPECT_EQ(1u, server.count(cmisctest::isStorageAnswer));
+  EXPECT_EQ(3u, server.count(cmisctest::isStorageAnswer)) << "the attach and two blocks";
 }

@@ -18,18 +18,27 @@ namespace cmisctest {
            m.text == zortest::storage::kAnswerName;
   }
 
+  // Made before the session, whose server may write into it.
+  struct ScratchFirst {
+    zortest::ScratchDir dir{"zorVirtualMedia"};
+  };
+
   // A session with the virtual media feature, over 4.1 to a scripted server
   // that announces "MStorageC" unless told otherwise.
-  struct VirtualMediaSession : vwrtest::LiveSession {
-    explicit VirtualMediaSession(std::vector<std::string> extensions = {"MStorageC"})
-      : vwrtest::LiveSession(serverConfig(extensions)) {
+  struct VirtualMediaSession : ScratchFirst, vwrtest::LiveSession {
+    // readsDrives: the server copies every drive offered into dir/copy.
+    explicit VirtualMediaSession(std::vector<std::string> extensions = {"MStorageC"},
+                                 bool readsDrives = false)
+      : vwrtest::LiveSession(serverConfig(extensions, readsDrives ? dir.at("copy") : "")) {
       new cmisc::CFeatureVirtualMedia(&mgr);
       mgr.enableAll(true);
     }
 
-    static zortest::ServerConfig serverConfig(const std::vector<std::string>& extensions) {
+    static zortest::ServerConfig serverConfig(const std::vector<std::string>& extensions,
+                                              const std::string& copy) {
       zortest::ServerConfig c = config("RFB 004.001\n");
       c.extensions = extensions;
+      c.storageCopy = copy;
       c.connections = 0;
       return c;
     }
@@ -55,8 +64,6 @@ namespace cmisctest {
         if (isStorageAnswer(m)) out.push_back(zortest::storage::parse(m.body));
       return out;
     }
-
-    zortest::ScratchDir dir{"zorVirtualMedia"};
   };
 
 }
