@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/Process.h"
-#include "tests/e2e/TestScreen.h"
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include "tests/support/Xvfb.h"
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace e2e {
@@ -60,6 +62,15 @@ namespace e2e {
     return path;
   }
 
+  bool pollUntil(const std::function<bool()>& check, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      if (check()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
   std::string buildPath(const std::string& relative) { return ZOR_BINARY_DIR "/" + relative; }
 
   Process::Process(const std::string& program, const std::vector<std::string>& args,
@@ -94,8 +105,13 @@ namespace e2e {
 
   Process::~Process() {
     if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
+      // Asked first, so that the viewer removes its control socket; killed
+      // when it does not end by itself.
+      kill(pid, SIGTERM);
+      if (!pollUntil([this] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 5000)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
     }
     if (outFd >= 0) close(outFd);
   }

@@ -71,6 +71,10 @@ namespace e2e {
     std::string port;
   };
 
+  // Polls check every few milliseconds until it holds or timeoutMs passes;
+  // whether it held.
+  bool pollUntil(const std::function<bool()>& check, int timeoutMs = 20000);
+
   // The X display of one Xvfb that every test of the program shares.
   const std::string& display();
 
