@@ -59,23 +59,13 @@ namespace chattest {
     }
 
     static zortest::ServerConfig serverConfig(const std::vector<std::string>& extensions) {
-      zortest::ServerConfig c = config("RFB 004.001\n");
-      c.extensions = extensions;
+      zortest::ServerConfig c = config("RFB 004.001\n", extensions);
       // As servers do: the open request brings the bar, shown.
       c.chatFlagsOnOpen = 3;
       return c;
     }
 
-    void start() {
-      session.start(nullptr, false);
-      ASSERT_TRUE(connected());
-    }
-
-    chat::CModuleChat* module() {
-      for (vwr::CModule* m : session.modules)
-        if (auto* c = dynamic_cast<chat::CModuleChat*>(m)) return c;
-      return nullptr;
-    }
+    chat::CModuleChat* module() { return moduleOf<chat::CModuleChat>(); }
 
     // The server's wish for the bar; true once the viewer has read it
     // (its flags echo it).

@@ -36,23 +36,13 @@ namespace cmisctest {
 
     static zortest::ServerConfig serverConfig(const std::vector<std::string>& extensions,
                                               const std::string& copy) {
-      zortest::ServerConfig c = config("RFB 004.001\n");
-      c.extensions = extensions;
+      zortest::ServerConfig c = config("RFB 004.001\n", extensions);
       c.storageCopy = copy;
       c.connections = 0;
       return c;
     }
 
-    void start() {
-      session.start(nullptr, false);
-      ASSERT_TRUE(connected());
-    }
-
-    CModuleVirtualMedia* module() {
-      for (vwr::CModule* m : session.modules)
-        if (auto* vm = dynamic_cast<CModuleVirtualMedia*>(m)) return vm;
-      return nullptr;
-    }
+    CModuleVirtualMedia* module() { return moduleOf<CModuleVirtualMedia>(); }
     rfbext::MassStorageExt* ext() { return &module()->massStorage; }
     rfb::MsgWriter* writer() { return session.conn->writer(); }
 

@@ -65,9 +65,11 @@ namespace vwrtest {
     mgr.addSession(&session, false);
   }
 
-  zortest::ServerConfig LiveSession::config(const char* version) {
+  zortest::ServerConfig LiveSession::config(const char* version,
+                                            const std::vector<std::string>& extensions) {
     zortest::ServerConfig c;
     c.version = version;
+    c.extensions = extensions;
     c.answer = zortest::UpdateAnswer::Never;
     return c;
   }
