@@ -1,6 +1,9 @@
 #include "libs/gaxVwr/CSessionMgrDesktop.h"
 
+#include "libs/chat/CFeatureChat.h"
+#include "libs/cmisc/CFeatureCtrlComms.h"
 #include "libs/cmisc/CFeatureFileOptions.h"
+#include "libs/cmisc/CFeatureVirtualMedia.h"
 #include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/cmisc/Messages.h"
 #include "libs/gaxVwr/CFeatureGaxCommon.h"
@@ -22,6 +25,9 @@ namespace gaxVwr {
     // that throws leaves the earlier ones to the manager's destructor.
     new cmisc::CFeatureTcpConnect(this);
     new CFeatureGaxCommon(this);
+    new cmisc::CFeatureVirtualMedia(this);
+    new chat::CFeatureChat(this);
+    new cmisc::CFeatureCtrlComms(this);
     new CFeatureMiscAliases(this);
     new CFeatureListenMode(this, &listenerChildIo, &optionWords);
     new cmisc::CFeatureFileOptions(this);

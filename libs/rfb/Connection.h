@@ -63,6 +63,8 @@ namespace rfb {
     // hears of it.
     void enableExtension(Extension* ext, bool on);
     Extension* findExtension(const char* name);
+    // Whether the peer has announced the name and not withdrawn it.
+    bool hasPeerExtension(const char* name) const { return name && peerExtensions.count(name); }
     void notifyWriteReady();
     void notifyInitDone();
     // From the message readers.

@@ -10,15 +10,6 @@
 
 namespace e2e {
 
-  bool pollUntil(const std::function<bool()>& check, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      if (check()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
   namespace {
 
     std::vector<Window> childrenOf(Display* d, Window w) {

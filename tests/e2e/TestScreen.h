@@ -1,6 +1,7 @@
 #ifndef TESTS_E2E_TESTSCREEN_H
 #define TESTS_E2E_TESTSCREEN_H
 
+#include "tests/e2e/Process.h"
 #include "tests/support/Image.h"
 
 #include <X11/Xlib.h>
@@ -14,10 +15,6 @@
 #include <vector>
 
 namespace e2e {
-
-  // Polls check every few milliseconds until it holds or timeoutMs passes;
-  // whether it held.
-  bool pollUntil(const std::function<bool()>& check, int timeoutMs = 20000);
 
   // The test's own connection to the display the viewer runs on: it finds
   // the viewer's windows, reads their pixels, types and clicks through

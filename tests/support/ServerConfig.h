@@ -83,6 +83,13 @@ struct ServerConfig {
   bool ftDeflate = false;
   uint64_t ftWindow = 262144;
 
+  // Framed versions: every drive the client attaches ("MStorageC") is read
+  // block by block into this file, when set (see storage::Reader).
+  std::string storageCopy;
+  // Framed versions: the bar flags sent as the answer to the client's chat
+  // open request ("Chat" type 0); negative: none.
+  int64_t chatFlagsOnOpen = -1;
+
   // Clients accepted one after another; 0 for no limit.
   int connections = 1;
   // Makes the encoder of an encoding for each connection; empty means

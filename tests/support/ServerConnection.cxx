@@ -250,6 +250,13 @@ void ServerConnection::sendServerInit()
     });
     fileTransfer_->start();
   }
+  if (framed_ && !config_.storageCopy.empty()) {
+    storageReader_ = std::make_unique<storage::Reader>(
+      [this](const Bytes& body) {
+        sendMessage(kExtensionMessage, WireWriter().string8(storage::kRequestName).bytes(body).take());
+      },
+      config_.storageCopy);
+  }
   log_.notify();
 }
 
@@ -442,14 +449,18 @@ void ServerConnection::handle(int type, const Bytes& body)
       sendServerInit();
     break;
   case Kind::ExtensionMessage:
-    if (m.text == "FileTransfer" && fileTransfer_) {
-      try {
+    try {
+      if (m.text == "FileTransfer" && fileTransfer_)
         fileTransfer_->handle(m.body);
-      } catch (const std::exception& e) {
-        record(m);
-        violation(e.what());
-        return;
-      }
+      else if (m.text == storage::kAnswerName && storageReader_)
+        storageReader_->handle(m.body);
+      else if (m.text == "Chat" && config_.chatFlagsOnOpen >= 0 && m.body == Bytes{0})
+        sendMessage(kExtensionMessage,
+                    WireWriter().string8("Chat").u8(2).u32(static_cast<uint32_t>(config_.chatFlagsOnOpen)).take());
+    } catch (const std::exception& e) {
+      record(m);
+      violation(e.what());
+      return;
     }
     break;
   case Kind::Sync:

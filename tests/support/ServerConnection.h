@@ -3,6 +3,7 @@
 
 #include "tests/support/EncoderSet.h"
 #include "tests/support/FileTransferServer.h"
+#include "tests/support/MassStorage.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/ServerConfig.h"
 #include "tests/support/TestSocket.h"
@@ -95,6 +96,7 @@ private:
   std::unique_ptr<EncoderSet> encoders_;
   // Server thread only; made at ServerInit when the extension is announced.
   std::unique_ptr<FileTransferServer> fileTransfer_;
+  std::unique_ptr<storage::Reader> storageReader_;
 
   struct Outgoing {
     Bytes bytes;
