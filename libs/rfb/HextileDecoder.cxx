@@ -40,7 +40,7 @@ namespace rfb {
     }
     for (;;) {
       readTile<N>(is, handler->renderBuffer);
-      handler->rectDamaged(tile);
+      tileDrawn(handler, r, tile);
       is->setCheckpoint();
       if (tile.br.x < r.br.x)
         tile = tileAt(r, tile.br.x, tile.tl.y);

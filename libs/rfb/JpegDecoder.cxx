@@ -228,8 +228,9 @@ namespace rfb {
           const uint8_t* pixels = translator.getPixelsR(row, &stride);
           pb->imageRect(drawn, pixels, stride);
         }
-        handler->rectDamaged(drawn);
       }
+      // One report for the image, however its data arrived.
+      handler->rectDamaged(rect);
       state = finish;
       return true;
     }

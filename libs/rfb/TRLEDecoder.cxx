@@ -104,7 +104,8 @@ namespace rfb {
     };
     if (tile.is_empty()) tile = tileAt(r.tl.x, r.tl.y);
     for (;;) {
-      readTile<N, C, Off>(is, handler);
+      readTile<N, C, Off>(is, handler->renderBuffer);
+      tileDrawn(handler, r, tile);
       is->setCheckpoint();
       if (tile.br.x < r.br.x)
         tile = tileAt(tile.br.x, tile.tl.y);
@@ -117,8 +118,7 @@ namespace rfb {
   }
 
   template <int N, int C, int Off>
-  void TRLEDecoder::readTile(rdr::InStream* is, RenderingHandler* handler) {
-    FullFramePixelBuffer* pb = handler->renderBuffer;
+  void TRLEDecoder::readTile(rdr::InStream* is, FullFramePixelBuffer* pb) {
     int tw = tile.width(), th = tile.height();
     size_t total = static_cast<size_t>(tw * th);
 
@@ -133,7 +133,6 @@ namespace rfb {
 
     if (p == 1) {
       pb->fillRect(tile, palette[0]);
-      handler->rectDamaged(tile);
       paletteSize = 1;
       return;
     }
@@ -149,8 +148,8 @@ namespace rfb {
           pixel = readCPixel<N, C, Off>(is);
           length = readRunLength(is, total - done);
         } else {
+          // An index past the palette takes whatever that entry holds.
           unsigned index = is->readU8();
-          if (static_cast<int>(index & 127) >= p) throw ProtocolError("bad xrle data");
           pixel = palette[index & 127];
           if (index & 128) length = readRunLength(is, total - done);
         }
@@ -174,7 +173,8 @@ namespace rfb {
           }
           shift += bits;
           unsigned index = (byte >> (8 - shift)) & mask;
-          if (static_cast<int>(index) >= p) throw ProtocolError("bad xrle data");
+          // Past the palette is allowed, past its 128-entry store is not.
+          if (index >= paletteCapacity) throw ProtocolError("bad xrle data");
           Pix<N>::put(out, palette[index]);
         }
       }
@@ -190,7 +190,6 @@ namespace rfb {
     }
 
     pb->imageRect(tile, pixels, tw);
-    handler->rectDamaged(tile);
     if (p > 0) paletteSize = p;
   }
 
