@@ -2,6 +2,7 @@
 #define TESTS_SUPPORT_SERVERCONNECTION_H
 
 #include "tests/support/EncoderSet.h"
+#include "tests/support/FrameCycle.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/ServerConfig.h"
 #include "tests/support/TestSocket.h"
@@ -74,6 +75,7 @@ private:
 
   enum class Then { Nothing, ShutdownWrite, Shutdown };
   void write(Bytes bytes, Then then = Then::Nothing);
+  void writeShared(FrameCycle::Message bytes);
   void writeQueued();
   void stopWriter();
 
@@ -92,10 +94,12 @@ private:
   std::vector<int32_t> clientEncodings_;
   size_t answered_ = 0;
   std::unique_ptr<EncoderSet> encoders_;
+  std::unique_ptr<FrameCycle> cycle_;
 
   struct Outgoing {
     Bytes bytes;
     Then then;
+    FrameCycle::Message shared; // sent instead of bytes when set
   };
   std::mutex queueMutex_;
   std::condition_variable queueChanged_;
