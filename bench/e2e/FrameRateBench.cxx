@@ -213,15 +213,19 @@ double runNullClient(const Run& run)
 void frameRate(benchmark::State& state, Run run)
 {
   for (auto _ : state) {
-    ViewerFigures f = runViewer(run);
-    state.SetIterationTime(measureSeconds);
-    state.counters["fps"] = f.fps;
-    state.counters["cpu_ms_per_frame"] = f.cpuMsPerFrame;
-    state.counters["peak_rss_MB"] = f.peakRssMB;
-    if (run.withNullClient)
-      state.counters["null_fps"] = runNullClient(run);
-    if (run.width * run.height > 1920 * 1080)
-      state.counters["framebuffer_MB"] = run.width * run.height * 4 / (1024.0 * 1024.0);
+    try {
+      ViewerFigures f = runViewer(run);
+      state.SetIterationTime(measureSeconds);
+      state.counters["fps"] = f.fps;
+      state.counters["cpu_ms_per_frame"] = f.cpuMsPerFrame;
+      state.counters["peak_rss_MB"] = f.peakRssMB;
+      if (run.withNullClient)
+        state.counters["null_fps"] = runNullClient(run);
+      if (run.width * run.height > 1920 * 1080)
+        state.counters["framebuffer_MB"] = run.width * run.height * 4 / (1024.0 * 1024.0);
+    } catch (std::exception& e) {
+      state.SkipWithError(e.what());
+    }
   }
 }
 
