@@ -60,6 +60,11 @@ struct ServerConfig {
   // client's SetEncodings list that the server can produce (Raw without one).
   static constexpr int kFirstClientEncoding = INT_MIN;
   int answerEncoding = encoding::Raw;
+  // Above 0, for measuring frame rates: answers each request (whatever
+  // area it asks for) with the next of this many distinct desktop pictures
+  // of the whole size in answerEncoding, pre-encoded on the first request
+  // in the client's format (see FrameCycle).
+  int cycleFrames = 0;
   // Before the first pixels in a colour-mapped client format, send the
   // colour map the server packs with (WirePixelFormat::colourMap).
   bool sendColourMap = true;

@@ -481,11 +481,19 @@ void ServerConnection::answerRequest(const ClientMessage& request)
       (config_.answer == UpdateAnswer::NonIncremental && request.incremental))
     return;
   std::vector<UpdateRect> rects;
+  FrameCycle::Message ready;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     size_t n = answered_++;
     if (n < config_.answers.size()) {
       rects = config_.answers[n];
+    } else if (config_.cycleFrames > 0) {
+      if (framed_ || !clientFormat_.trueColour)
+        throw std::runtime_error("frame cycles go to plain true-colour clients only");
+      if (!cycle_)
+        cycle_ = std::make_unique<FrameCycle>(config_.answerEncoding, picture_.width(), picture_.height(),
+                                              config_.cycleFrames, clientFormat_);
+      ready = cycle_->update(n);
     } else {
       int encoding = config_.answerEncoding;
       if (encoding == ServerConfig::kFirstClientEncoding) {
@@ -501,7 +509,10 @@ void ServerConnection::answerRequest(const ClientMessage& request)
         rects.push_back(UpdateRect::picture(area, encoding));
     }
   }
-  sendUpdate(rects);
+  if (ready)
+    writeShared(ready);
+  else
+    sendUpdate(rects);
 }
 
 void ServerConnection::violation(const std::string& text)
@@ -644,7 +655,16 @@ void ServerConnection::write(Bytes bytes, Then then)
 {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
-    queue_.push_back({std::move(bytes), then});
+    queue_.push_back({std::move(bytes), then, nullptr});
+  }
+  queueChanged_.notify_one();
+}
+
+void ServerConnection::writeShared(FrameCycle::Message bytes)
+{
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queue_.push_back({Bytes(), Then::Nothing, std::move(bytes)});
   }
   queueChanged_.notify_one();
 }
@@ -662,7 +682,8 @@ void ServerConnection::writeQueued()
       queue_.pop_front();
     }
     // A client that has gone is noticed by the reading side.
-    socket_.writeAll(next.bytes.data(), next.bytes.size());
+    const Bytes& bytes = next.shared ? *next.shared : next.bytes;
+    socket_.writeAll(bytes.data(), bytes.size());
     if (next.then == Then::ShutdownWrite)
       socket_.shutdownWrite();
     else if (next.then == Then::Shutdown)

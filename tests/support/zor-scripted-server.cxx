@@ -37,6 +37,8 @@ const char kUsage[] =
   "  --encoding NAME          encoding of answers: raw, rre, hextile, zlib, trle, zrle, jpeg,\n"
   "                           jrle, or client (the client's first supported one)\n"
   "  --answer never|full|every  which update requests are answered (default full)\n"
+  "  --cycle-frames N         answer with the next of N distinct desktop pictures of the\n"
+  "                           whole size, pre-encoded (for frame-rate measurements)\n"
   "  --announce-encodings LIST  encodings announced on framed versions, e.g. 16,22\n"
   "  --extensions LIST        extension names announced on framed versions, e.g. MStorageC,Chat\n"
   "  --read-storage FILE      read every drive the client attaches, block by block, into FILE\n"
@@ -202,6 +204,8 @@ int main(int argc, char** argv)
       imageName = value();
     else if (opt == "--encoding")
       config.answerEncoding = encodingByName(value());
+    else if (opt == "--cycle-frames")
+      config.cycleFrames = number(value());
     else if (opt == "--answer") {
       std::string v = value();
       if (v == "never")
