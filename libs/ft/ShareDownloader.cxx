@@ -233,10 +233,6 @@ namespace ft {
     }
   }
 
-  std::string ShareDownloader::localPath(const ShareDownload* d, const std::string& path) {
-    return d->rootDir + mappedPath(d, path);
-  }
-
   ShareDownloader::Downloads::iterator ShareDownloader::find(FileStream* stream, FileSlot** slot) {
     for (auto it = downloads.begin(); it != downloads.end(); ++it)
       for (FileSlot& s : (*it)->slots)

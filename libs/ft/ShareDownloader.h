@@ -119,7 +119,6 @@ namespace ft {
     void makeUniqueName(ShareDownload* d, const std::string& part, int tries);
     // Relative to the root folder, with the new names of renamed items.
     static std::string mappedPath(const ShareDownload* d, const std::string& path);
-    static std::string localPath(const ShareDownload* d, const std::string& path);
     Downloads::iterator find(FileStream* stream, FileSlot** slot);
     Downloads::iterator find(const ShareDownload* d);
     void report(const DownloadKey& key, const std::set<std::string>& topLevel, const char* rootDir);

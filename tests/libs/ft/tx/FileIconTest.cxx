@@ -49,17 +49,25 @@ namespace {
     return true;
   }
 
-  // Run in a process of its own, where no desktop library can be bound.
-  [[noreturn]] void withoutLibraries() {
-    gtk::setLibraryOverride("zorNoSuchLibrary");
+  // The icons of a text file that does not exist yet, a folder and
+  // several items.
+  struct Shown {
+    Shown() {
+      icons.setIcon(&file, dir.at("notes.txt").c_str());
+      icons.setIcon(&folder, dir.path().c_str());
+      icons.setMultipleIcon(&several);
+    }
     zortest::ScratchDir dir;
     ft::FileIcon icons;
     wvw::WImage file, folder, several;
-    icons.setIcon(&file, dir.at("notes.txt").c_str());
-    icons.setIcon(&folder, dir.path().c_str());
-    icons.setMultipleIcon(&several);
-    bool ok = drawn(file) == builtIn("FTFileUNIX") && drawn(folder) == builtIn("FTFolderUNIX") &&
-              drawn(several) == builtIn("FTFiles") && !drawn(file).empty();
+  };
+
+  // Run in a process of its own, where no desktop library can be bound.
+  [[noreturn]] void withoutLibraries() {
+    gtk::setLibraryOverride("zorNoSuchLibrary");
+    Shown s;
+    bool ok = drawn(s.file) == builtIn("FTFileUNIX") && drawn(s.folder) == builtIn("FTFolderUNIX") &&
+              drawn(s.several) == builtIn("FTFiles") && !drawn(s.file).empty();
     if (!ok) fprintf(stderr, "a built-in image is missing\n");
     exit(ok ? 0 : 1);
   }
@@ -67,22 +75,16 @@ namespace {
 }
 
 TEST(FileIcon, TheThemeGivesFilesAndFoldersTheirIcons) {
-  zortest::ScratchDir dir;
-  ft::FileIcon icons;
-  wvw::WImage text, folder, several;
-  icons.setIcon(&text, dir.at("notes.txt").c_str());
-  icons.setIcon(&folder, dir.path().c_str());
-  icons.setMultipleIcon(&several);
-
-  EXPECT_EQ(rfb::Point(48, 48), text.getPreferredSize());
-  EXPECT_EQ(rfb::Point(48, 48), folder.getPreferredSize());
-  std::vector<uint8_t> textPixels = drawn(text), folderPixels = drawn(folder);
+  Shown s;
+  EXPECT_EQ(rfb::Point(48, 48), s.file.getPreferredSize());
+  EXPECT_EQ(rfb::Point(48, 48), s.folder.getPreferredSize());
+  std::vector<uint8_t> textPixels = drawn(s.file), folderPixels = drawn(s.folder);
   EXPECT_NE(textPixels, folderPixels);
   EXPECT_NE(builtIn("FTFileUNIX"), textPixels);
   EXPECT_NE(builtIn("FTFolderUNIX"), folderPixels);
   EXPECT_TRUE(premultiplied(textPixels));
   EXPECT_TRUE(premultiplied(folderPixels));
-  EXPECT_EQ(builtIn("FTFiles"), drawn(several));
+  EXPECT_EQ(builtIn("FTFiles"), drawn(s.several));
 }
 
 TEST(FileIconDeathTest, WithoutTheLibrariesTheBuiltInImagesShow) {
