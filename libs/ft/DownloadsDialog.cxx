@@ -110,6 +110,7 @@ namespace ft {
   }
 
   void DownloadsDialog::downloadStopped(const DownloadKey& key, const char* text, bool canRetry) {
+    endings++;
     Entry* e = entry(key);
     if (!e) return;
     if (e->iconPath.empty()) e->row->setIcon(e->title.c_str());
@@ -126,6 +127,7 @@ namespace ft {
   }
 
   void DownloadsDialog::downloadComplete(const DownloadKey& key) {
+    endings++;
     Entry* e = entry(key);
     if (!e) return;
     if (e->multiple)
@@ -176,10 +178,9 @@ namespace ft {
       offer(e, {ResumeAction, CancelAction, OpenContainerAction});
       break;
     case ResumeAction:
-    case RetryAction:
-      if (!downloader->resume(key)) break;
-      // The download may have reported again meanwhile, even removed itself.
-      if (!entry(key)) break;
+    case RetryAction: {
+      unsigned before = endings;
+      if (!downloader->resume(key) || endings != before) break;
       row->showProgress();
       e.active = true;
       e.finished = false;
@@ -189,6 +190,7 @@ namespace ft {
       offer(e, {PauseAction, CancelAction, OpenContainerAction});
       updateClear();
       break;
+    }
     case CancelAction:
       downloader->cancel(key);
       row->hideProgress();

@@ -103,6 +103,9 @@ namespace ft {
     std::map<DownloadKey, Entry> downloads;
     ShareDownloader* downloader;
     plat::Timer refreshTimer;
+    // Counts the reports that end a download, so that a resume which ends
+    // it at once leaves the row as that report set it.
+    unsigned endings = 0;
   };
 
 }

@@ -2,6 +2,10 @@
 
 #include "lib1/loc/Format.h"
 #include "lib1/plat/TimerManager.h"
+#include "libs/ft/DownloadManager.h"
+#include "libs/ft/ShareProxy.h"
+#include "tests/libs/ft/FtHarness.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -204,4 +208,32 @@ TEST_F(Model, OpenActsOnlyOnKnownPathsAndRemovedRowsHearNothing) {
 
   dlg.showError("No folder");
   EXPECT_EQ("No folder", view.message);
+}
+
+TEST(ModelWithDownloader, ARetryThatEndsAtOnceKeepsItsEnd) {
+  fttest::Harness h;
+  zortest::ScratchDir dir;
+  dir.write("blocker", "");
+  plat::TimerManager timers{true};
+  View view;
+  ft::ShareDownloader downloader;
+  Dlg dlg(&downloader, &view);
+  ft::DownloadManager* manager = h.ext.getDownloadManager(h.conn());
+  manager->shareAdvertised(5, 1);
+  manager->addEntry(new ft::ShareEntry("d", 1, 0, 0, 0, 0));
+  ft::ShareProxy* proxy = new ft::ShareProxy(manager);
+  // A file where the folder must go stops the download before anything is made.
+  downloader.startDownload(proxy, dir.at("blocker/sub").c_str());
+  proxy->release();
+  Row* row = view.rows.back().get();
+  EXPECT_TRUE(row->failed);
+  ASSERT_EQ((Actions{Dlg::RetryAction, Dlg::CancelAction, Dlg::RemoveAction, Dlg::OpenContainerAction}),
+            row->actions);
+
+  ASSERT_EQ(0, unlink(dir.at("blocker").c_str()));
+  dlg.doAction(Dlg::RetryAction, row);
+  EXPECT_EQ("Download complete", row->status);
+  EXPECT_FALSE(row->barShown);
+  EXPECT_EQ((Actions{Dlg::OpenAction, Dlg::OpenContainerAction, Dlg::RemoveAction}), row->actions);
+  EXPECT_NE(-1, zortest::ScratchDir::modeOf(dir.at("blocker/sub/d")));
 }
