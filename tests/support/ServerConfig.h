@@ -81,9 +81,13 @@ struct ServerConfig {
   // is advertised after ServerInit with shareFlags; a share the client
   // advertises is fetched into fetchFolder, when set. Data goes deflated
   // when ftDeflate is set and the other side accepts it; ftWindow is the
-  // byte limit the server grants ahead of what it has received.
+  // byte limit the server grants ahead of what it has received. A share
+  // with shareFlags bit 0 set is active: the viewer fetches it at once.
   std::string shareFolder;
   uint32_t shareFlags = 1;
+  // The top-level name shareFolder is offered under (its own name when
+  // empty), so that hostile names can be pushed too.
+  std::string shareName;
   std::string fetchFolder;
   bool ftDeflate = false;
   uint64_t ftWindow = 262144;
