@@ -78,6 +78,10 @@ struct Scene {
     user.keysym(keysym, false);
   }
   wvw::WText* field() { return name.getText(); }
+  // Until every repaint and timer has run.
+  void settle() {
+    EXPECT_TRUE(runUntil([] { return plat::TimerManager::current()->msUntilNext() < 0; }));
+  }
 
   plat::TimerManager timers;
   txtest::User user;
@@ -141,7 +145,7 @@ TEST(WidgetDialog, TextChoiceAndTableAnswerThePerson)
       })) << s.field()->getText();
     }
     s.timers.processTimers();
-    EXPECT_TRUE(runUntil([&] { return plat::TimerManager::current()->msUntilNext() < 0; }));
+    s.settle();
     txtest::saveScreenshot(s.window.xWindow, "widgets-typed");
 
     s.clickAt(s.window.xWindow, s.centreOf(s.field()), 3);
@@ -159,13 +163,13 @@ TEST(WidgetDialog, TextChoiceAndTableAnswerThePerson)
     rfb::Point item = menu->getChildPosition(selectAll) + rfb::Point(10, 5);
     s.user.moveTo(popup->xWindow, item.x, item.y);
     EXPECT_TRUE(runUntil([&] { return selectAll->hasFocus(); }));
-    EXPECT_TRUE(runUntil([&] { return plat::TimerManager::current()->msUntilNext() < 0; }));
+    s.settle();
     txtest::saveScreenshot(popup->xWindow, "widgets-edit-menu");
     s.user.click(1);
     EXPECT_TRUE(runUntil([&] { return screen->popupOf(menu) == nullptr; }));
     int length = static_cast<int>(strlen(s.field()->getText()));
     EXPECT_EQ(s.field()->getSelectionLength(), -length);
-    EXPECT_TRUE(runUntil([&] { return plat::TimerManager::current()->msUntilNext() < 0; }));
+    s.settle();
     txtest::saveScreenshot(s.window.xWindow, "widgets-selected");
 
     wvw::WChoice* choice = s.size.getChoice();
@@ -177,7 +181,7 @@ TEST(WidgetDialog, TextChoiceAndTableAnswerThePerson)
     rfb::Point largeAt = choice->getMenu()->getChildPosition(large) + rfb::Point(10, 5);
     s.user.moveTo(list->xWindow, largeAt.x, largeAt.y);
     EXPECT_TRUE(runUntil([&] { return large->hasFocus(); }));
-    EXPECT_TRUE(runUntil([&] { return plat::TimerManager::current()->msUntilNext() < 0; }));
+    s.settle();
     txtest::saveScreenshot(list->xWindow, "widgets-choice-menu");
     s.user.click(1);
     EXPECT_TRUE(runUntil([&] { return std::string(choice->getText()) == "Large"; }));
@@ -190,7 +194,7 @@ TEST(WidgetDialog, TextChoiceAndTableAnswerThePerson)
     EXPECT_TRUE(runUntil([&] { return s.table.selectedRow == 2; })) << s.table.selectedRow;
     s.user.click(4);
     EXPECT_TRUE(runUntil([&] { return s.table.selectedRow == 1; }));
-    EXPECT_TRUE(runUntil([&] { return plat::TimerManager::current()->msUntilNext() < 0; }));
+    s.settle();
     txtest::saveScreenshot(s.window.xWindow, "widgets-final");
   });
 }
