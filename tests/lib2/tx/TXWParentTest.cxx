@@ -7,6 +7,7 @@
 #include "lib1/plat/TimerManager.h"
 #include "lib2/rfb/FullFramePixelBuffer.h"
 #include "lib2/tx/TXUtil.h"
+#include "lib2/tx/TXWPopup.h"
 #include "lib2/tx/TXWRoot.h"
 #include "lib2/wvw/Colour.h"
 #include "lib2/wvw/WTooltip.h"
@@ -224,6 +225,8 @@ TEST(TXWParent, ATooltipShowsAfterThePointerRestsHalfASecond)
     EXPECT_GE(plat::monotonicTime() - moved, 450 * plat::ticksPerMs);
     EXPECT_EQ(tip->getPosition(), s.window.rootPosition() + rfb::Point(12, 28));
     EXPECT_STREQ(tip->getLabel()->getText(), "a^^b");
+    EXPECT_TRUE(runUntil([&] { return plat::TimerManager::current()->msUntilNext() < 0; }));
+    txtest::saveScreenshot(screen->popupOf(tip)->xWindow, "tooltip");
 
     user.moveTo(s.window.xWindow, 11, 12);
     EXPECT_TRUE(runUntil([&] { return screen->popupOf(tip) == nullptr; }));

@@ -30,13 +30,6 @@ namespace {
       choice.getField()->keyPress(k, true);
       choice.getField()->keyPress(k, false);
     }
-    // The choice's own events.
-    std::vector<std::string> seen() {
-      std::vector<std::string> out;
-      for (const std::string& l : log.seen)
-        if (l.compare(0, 7, "choice ") == 0) out.push_back(l);
-      return out;
-    }
     EventLog log;
     Host host;
     wvw::WChoice choice;
@@ -81,7 +74,7 @@ TEST(WChoice, ItemsAreFoundByTextAndReplacedById) {
   c.log.seen.clear();
   c.choice.setSelectedId(42);
   EXPECT_STREQ(c.choice.getText(), "");
-  EXPECT_EQ(c.seen(), std::vector<std::string>{"choice valueChanged"});
+  EXPECT_EQ(c.log.of("choice"), std::vector<std::string>{"choice valueChanged"});
 }
 
 TEST(WChoice, TheArrowOpensTheMenuBelowAndChoosingSetsTheText) {
@@ -97,12 +90,12 @@ TEST(WChoice, TheArrowOpensTheMenuBelowAndChoosingSetsTheText) {
   two->activated(two);
   EXPECT_STREQ(c.choice.getText(), "Two");
   EXPECT_EQ(c.host.screen.shown, nullptr);
-  EXPECT_EQ(c.seen(), (std::vector<std::string>{"choice valueChanged", "choice activated"}));
+  EXPECT_EQ(c.log.of("choice"), (std::vector<std::string>{"choice valueChanged", "choice activated"}));
 
   c.log.seen.clear();
   c.choice.activated(c.choice.getButton());
   two->activated(two);
-  EXPECT_EQ(c.seen(), std::vector<std::string>{"choice activated"});
+  EXPECT_EQ(c.log.of("choice"), std::vector<std::string>{"choice activated"});
 
   Host host;
   wvw::WChoice empty(nullptr, false, true, 10);

@@ -39,12 +39,6 @@ namespace {
       host.show(&table);
       log.seen.clear();
     }
-    std::vector<std::string> seen() {
-      std::vector<std::string> out;
-      for (const std::string& l : log.seen)
-        if (l.compare(0, 6, "table ") == 0) out.push_back(l);
-      return out;
-    }
     void click(int x, int y) {
       table.pointerEvent(rfb::Point(x, y), 1);
       table.pointerEvent(rfb::Point(x, y), 0);
@@ -83,7 +77,7 @@ TEST(WTable, TheSelectionStaysInViewAndSkipsRefusedRows) {
   t.log.seen.clear();
   t.table.setSelection(3, 1);
   EXPECT_EQ(t.table.selectedRow, -1);
-  EXPECT_EQ(t.seen(), std::vector<std::string>{"table valueChanged"});
+  EXPECT_EQ(t.log.of("table"), std::vector<std::string>{"table valueChanged"});
 
   t.rows_.refused = {0, 1};
   t.table.setSelection(2, 1);
@@ -102,7 +96,7 @@ TEST(WTable, TwoReleasesOnOneCellInTimeAreADoubleClick) {
   t.click(20, 10);
   t.click(20, 10);
   t.click(20, 10);
-  EXPECT_EQ(t.seen(), (std::vector<std::string>{"table valueChanged", "table activated",
+  EXPECT_EQ(t.log.of("table"), (std::vector<std::string>{"table valueChanged", "table activated",
                                                  "table activated"}));
   EXPECT_EQ(t.rows_.doubles, std::vector<std::string>{"0,1"});
   t.click(200, 10);

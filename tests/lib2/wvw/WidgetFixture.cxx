@@ -58,6 +58,13 @@ namespace wvwtest {
     at = p;
   }
 
+  std::vector<std::string> EventLog::of(const std::string& widgetName) const {
+    std::vector<std::string> out;
+    for (const std::string& l : seen)
+      if (l.compare(0, widgetName.size() + 1, widgetName + " ") == 0) out.push_back(l);
+    return out;
+  }
+
   void Host::show(wvw::Widget* w) {
     root = w;
     w->attach(this, this);

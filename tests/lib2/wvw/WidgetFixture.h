@@ -25,6 +25,8 @@ namespace wvwtest {
     void name(wvw::Widget* w, const std::string& n) { names[w] = n; }
     std::string nameOf(wvw::Widget* w) const;
     bool record(const std::string& event, wvw::Widget* w);
+    // The lines seen for the widget of that name.
+    std::vector<std::string> of(const std::string& widgetName) const;
 
     bool pointerMove(const rfb::Point& p, wvw::Widget* w) override;
     bool buttonDown(int b, wvw::Widget* w) override;
