@@ -8,6 +8,7 @@
 #include "libs/gaxVwr/CFeatureMiscAliases.h"
 #include "libs/gaxVwr/Messages.h"
 #include "libs/vwr/CConnOptions.h"
+#include "libs/zeroconf/CModuleZeroconf.h"
 
 namespace gaxVwr {
 
@@ -22,6 +23,7 @@ namespace gaxVwr {
     // that throws leaves the earlier ones to the manager's destructor.
     new cmisc::CFeatureTcpConnect(this);
     new CFeatureGaxCommon(this);
+    new zeroconf::CFeatureZeroconf(this);
     new CFeatureMiscAliases(this);
     new CFeatureListenMode(this, &listenerChildIo, &optionWords);
     new cmisc::CFeatureFileOptions(this);
