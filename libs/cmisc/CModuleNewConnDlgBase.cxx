@@ -199,6 +199,8 @@ namespace cmisc {
   }
 
   void CModuleNewConnDlgBase::loadRecentHosts() {
+    if (recentLoaded) return;
+    recentLoaded = true;
     plat::StringList names;
     try {
       names = mru->readList();
@@ -245,14 +247,16 @@ namespace cmisc {
 
   void CModuleNewConnDlgBase::initDone() { setShown(false); }
 
+  void CModuleNewConnDlgBase::serverListShown(bool shown) {
+    if (shown) loadRecentHosts();
+  }
+
   // The feature
 
   void CFeatureNewConnDlgBase::createModule(vwr::CSession* session) {
     CModuleMru* mru = new CModuleMru(session);
     addModule(mru, true);
-    CModuleNewConnDlgBase* dlg = createDlgModule(session, mru);
-    addModule(dlg, true);
-    dlg->loadRecentHosts();
+    addModule(createDlgModule(session, mru), true);
   }
 
 }

@@ -32,6 +32,9 @@ namespace cmisc {
     void refreshList() override;
 
     void initDone() override;
+    // The recent hosts are loaded when the list is first shown, once every
+    // module of the session exists to turn them into entries.
+    void serverListShown(bool shown) override;
 
     // What the window calls.
     void connect();
@@ -43,7 +46,8 @@ namespace cmisc {
     void dropDownOpened();
     // The Delete key over the pop-up: true when handled.
     bool deleteRecentRow();
-    // Once, right after the module is made.
+    // Once; later calls do nothing. The window calls it before it first
+    // shows itself.
     void loadRecentHosts();
     // The first row whose server name equals name byte for byte, or -1.
     int findRow(const char* name) const;
@@ -79,6 +83,7 @@ namespace cmisc {
     bool recentFirst = true;
     // The box's text came from choosing a row.
     bool picked = false;
+    bool recentLoaded = false;
 
   private:
     void buildBrowseRows();
@@ -87,8 +92,7 @@ namespace cmisc {
     vwr::ServerListEntryPtr entryFor(const char* name, bool typed);
   };
 
-  // Makes, for every session, the recent hosts and then the window module,
-  // which loads the recent hosts.
+  // Makes, for every session, the recent hosts and then the window module.
   class CFeatureNewConnDlgBase : public vwr::CFeature {
   public:
     using vwr::CFeature::CFeature;

@@ -14,6 +14,7 @@
 #include "libs/vwr/CSession.h"
 #include "libs/vwr/CSessionCallback.h"
 
+#include "tests/libs/cmisc/NewConnWindowStub.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -21,62 +22,17 @@
 #include <chrono>
 #include <memory>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using zortest::ScratchDir;
+using cmisc::test::Labels;
+using cmisc::test::StubFeature;
+using cmisc::test::StubWindow;
 
 namespace {
-
-  typedef std::vector<std::string> Labels;
-
-  // The window as the model sees it: rows as labels, a box, a selection.
-  class StubWindow : public cmisc::CModuleNewConnDlgBase {
-  public:
-    using cmisc::CModuleNewConnDlgBase::CModuleNewConnDlgBase;
-    void showPopup() override { popupShown = true; }
-    void setServerText(const char* text) override { box = text ? text : ""; }
-    std::string getServerText() override { return box; }
-    int getEncryptionIndex() override { return encryption; }
-    void setRows(const vwr::ServerListEntries& r) override {
-      shown.clear();
-      for (const vwr::ServerListEntryPtr& e : r) shown.push_back(e->label.get());
-      selected = -1;
-    }
-    void selectRow(int row) override {
-      bool usable = row >= 0 && static_cast<size_t>(row) < rows.size() && !rows[row]->isHeader();
-      selected = usable ? row : -1;
-    }
-    int selectedRow() override { return selected; }
-    void setConnecting(bool on) override { connecting = on; }
-
-    // The user types text.
-    void type(const std::string& text) {
-      box = text;
-      serverTextChanged();
-    }
-    // The user moves the selection to a row.
-    void pick(int row) {
-      selectRow(row);
-      rowChosen();
-    }
-
-    std::string box;
-    Labels shown;
-    int selected = -1;
-    int encryption = 3;
-    bool popupShown = false;
-    bool connecting = false;
-  };
-
-  struct StubFeature : cmisc::CFeatureNewConnDlgBase {
-    explicit StubFeature(vwr::CFeatureMgr* mgr) : cmisc::CFeatureNewConnDlgBase("NewConnDlg", mgr) {}
-    cmisc::CModuleNewConnDlgBase* createDlgModule(vwr::CSession* s, cmisc::CModuleMru* mru) override {
-      return new StubWindow(s, mru);
-    }
-  };
 
   // An entry that matches every search, with a label apart from its name.
   struct AnyEntry : vwr::ServerListEntry {
@@ -108,6 +64,7 @@ namespace {
       dir.write("recent_hosts", recentHosts);
       session.reset(new vwr::CSession(&owner, nullptr, &base));
       mgr.addSession(session.get(), true);
+      session->start(nullptr, true);
       return *static_cast<StubWindow*>(session->newConnDlg);
     }
     std::string file() const { return ScratchDir::read(dir.at("recent_hosts")); }
@@ -269,7 +226,6 @@ TEST_F(NewConnModel, StopCancelsTheAttempt) {
   RecordingAlert alert;
   alert.session = session.get();
   session->closeAlert = &alert;
-  session->start(nullptr, false);
   w.type(name);
   w.connect();
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
