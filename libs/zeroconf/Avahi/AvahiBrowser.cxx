@@ -35,32 +35,16 @@ namespace zeroconf {
 
     AvahiBrowser::AvahiBrowser(DnsServiceBrowser::Callback* callback, const char* type,
                                const char* domain, int interface, int protocol)
-      : callback(callback), timer(this) {
-      AvahiApi& api = getApi();
-      if (!api.loaded) throw plat::Exception("Avahi library not found");
-      int error = 0;
-      client = ZEROCONF_AVAHI_CALL(api, avahi_client_new)(&pollApi, static_cast<AvahiClientFlags>(0),
-                                                          nullptr, this, &error);
-      if (!client) {
-        failure.reset(new AvahiException("avahi_client_new", error));
-        timer.start(0);
-        return;
-      }
-      browser = ZEROCONF_AVAHI_CALL(api, avahi_service_browser_new)(
+      : callback(callback) {
+      if (!openClient()) return;
+      browser = ZEROCONF_AVAHI_CALL(getApi(), avahi_service_browser_new)(
           client, toAvahiInterface(interface), toAvahiProtocol(protocol), type, domain,
           static_cast<AvahiLookupFlags>(0), browserCallback, this);
-      if (!browser) {
-        failure.reset(new AvahiException("avahi_service_browser_new",
-                                         ZEROCONF_AVAHI_CALL(api, avahi_client_errno)(client)));
-        timer.start(0);
-      }
+      if (!browser) failLater("avahi_service_browser_new");
     }
 
     AvahiBrowser::~AvahiBrowser() {
-      AvahiApi& api = getApi();
-      if (browser) ZEROCONF_AVAHI_CALL(api, avahi_service_browser_free)(browser);
-      if (client) ZEROCONF_AVAHI_CALL(api, avahi_client_free)(client);
-      timer.stop();
+      if (browser) ZEROCONF_AVAHI_CALL(getApi(), avahi_service_browser_free)(browser);
     }
 
     void AvahiBrowser::event(AvahiServiceBrowser* b, AvahiIfIndex interface,

@@ -20,7 +20,7 @@ namespace zeroconf {
     // Browses one service type with a client of its own. Construction
     // throws only when the library is missing; every later failure reaches
     // browseFailed, never from inside the constructor.
-    class AvahiBrowser : public DnsServiceBrowser, public plat::Timer::Callback {
+    class AvahiBrowser : public DnsServiceBrowser, public AvahiClientUser {
     public:
       AvahiBrowser(DnsServiceBrowser::Callback* callback, const char* type, const char* domain,
                    int interface, int protocol);
@@ -34,10 +34,7 @@ namespace zeroconf {
                  const char* domain);
 
       DnsServiceBrowser::Callback* callback;
-      AvahiClient* client = nullptr;
       AvahiServiceBrowser* browser = nullptr;
-      std::unique_ptr<AvahiException> failure;
-      plat::Timer timer;
     };
 
   }

@@ -116,6 +116,30 @@ namespace zeroconf {
       plat::formatTo256(message, "%s: %s (%d)", what ? what : "", text ? text : "", code);
     }
 
+    // Clients
+
+    AvahiClientUser::~AvahiClientUser() {
+      if (client) ZEROCONF_AVAHI_CALL(getApi(), avahi_client_free)(client);
+      timer.stop();
+    }
+
+    bool AvahiClientUser::openClient() {
+      AvahiApi& api = getApi();
+      if (!api.loaded) throw plat::Exception("Avahi library not found");
+      int error = 0;
+      client = ZEROCONF_AVAHI_CALL(api, avahi_client_new)(
+          &pollApi, static_cast<AvahiClientFlags>(0), nullptr, this, &error);
+      if (client) return true;
+      failure.reset(new AvahiException("avahi_client_new", error));
+      timer.start(0);
+      return false;
+    }
+
+    void AvahiClientUser::failLater(const char* what) {
+      failure.reset(new AvahiException(what, ZEROCONF_AVAHI_CALL(getApi(), avahi_client_errno)(client)));
+      timer.start(0);
+    }
+
     // Watches
 
     AvahiHandler::AvahiHandler(int fd, AvahiWatchEvent events, AvahiWatchCallback callback,

@@ -6,6 +6,8 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/Timer.h"
 
+#include <memory>
+
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
 #include <avahi-client/publish.h>
@@ -105,6 +107,26 @@ namespace zeroconf {
       plat::Timer timer;
       AvahiTimeoutCallback callback;
       void* userData;
+    };
+
+    // What a browser and a resolver share: a client of their own and a
+    // failure that waits for a 0 ms timer, so that nothing is reported from
+    // inside a constructor.
+    class AvahiClientUser : public plat::Timer::Callback {
+    public:
+      AvahiClientUser() : timer(this) {}
+      // Frees the client; the subclass frees its own objects first.
+      ~AvahiClientUser() override;
+
+      // Throws "Avahi library not found"; false when the client could not
+      // be made (the failure is then pending).
+      bool openClient();
+      // Makes the failure of what with the client's error pending.
+      void failLater(const char* what);
+
+      AvahiClient* client = nullptr;
+      std::unique_ptr<AvahiException> failure;
+      plat::Timer timer;
     };
 
     // Milliseconds from now to an absolute wall-clock time, rounded up and

@@ -40,34 +40,17 @@ namespace zeroconf {
     AvahiResolver::AvahiResolver(DnsServiceResolver::Callback* callback, const char* name,
                                  const char* type, const char* domain, int interface,
                                  int protocol)
-      : callback(callback), timer(this) {
-      AvahiApi& api = getApi();
-      if (!api.loaded) throw plat::Exception("Avahi library not found");
-      int error = 0;
-      client = ZEROCONF_AVAHI_CALL(api, avahi_client_new)(&pollApi, static_cast<AvahiClientFlags>(0),
-                                                          nullptr, this, &error);
-      if (!client) {
-        failure.reset(new AvahiException("avahi_client_new", error));
-        timer.start(0);
-        return;
-      }
-      resolver = ZEROCONF_AVAHI_CALL(api, avahi_service_resolver_new)(
+      : callback(callback) {
+      if (!openClient()) return;
+      resolver = ZEROCONF_AVAHI_CALL(getApi(), avahi_service_resolver_new)(
           client, toAvahiInterface(interface), toAvahiProtocol(protocol), name, type, domain,
           AVAHI_PROTO_UNSPEC,
           static_cast<AvahiLookupFlags>(AVAHI_LOOKUP_NO_TXT | AVAHI_LOOKUP_NO_ADDRESS),
           resolverCallback, this);
-      if (!resolver) {
-        failure.reset(new AvahiException("avahi_service_resolver_new",
-                                         ZEROCONF_AVAHI_CALL(api, avahi_client_errno)(client)));
-        timer.start(0);
-      }
+      if (!resolver) failLater("avahi_service_resolver_new");
     }
 
-    AvahiResolver::~AvahiResolver() {
-      freeResolver();
-      if (client) ZEROCONF_AVAHI_CALL(getApi(), avahi_client_free)(client);
-      timer.stop();
-    }
+    AvahiResolver::~AvahiResolver() { freeResolver(); }
 
     void AvahiResolver::freeResolver() {
       if (resolver) ZEROCONF_AVAHI_CALL(getApi(), avahi_service_resolver_free)(resolver);
@@ -94,12 +77,12 @@ namespace zeroconf {
         hostName = name.release();
         avahiLog.debug("Resolved %s:%u", hostName.get(), foundPort);
         port = foundPort;
+        freeResolver();
+        timer.start(0);
       } else {
-        failure.reset(new AvahiException("AVAHI_RESOLVER_FAILURE",
-                                         ZEROCONF_AVAHI_CALL(getApi(), avahi_client_errno)(client)));
+        failLater("AVAHI_RESOLVER_FAILURE");
+        freeResolver();
       }
-      freeResolver();
-      timer.start(0);
     }
 
     bool AvahiResolver::timerExpired(plat::Timer*) {

@@ -14,7 +14,7 @@ namespace zeroconf {
     // Resolves one service to its host name and port (no addresses: the TCP
     // connector looks the name up) with a client of its own. The outcome
     // always arrives from a 0 ms timer, after the constructor returned.
-    class AvahiResolver : public DnsServiceResolver, public plat::Timer::Callback {
+    class AvahiResolver : public DnsServiceResolver, public AvahiClientUser {
     public:
       AvahiResolver(DnsServiceResolver::Callback* callback, const char* name, const char* type,
                     const char* domain, int interface, int protocol);
@@ -29,12 +29,9 @@ namespace zeroconf {
                  uint16_t port);
 
       DnsServiceResolver::Callback* callback;
-      AvahiClient* client = nullptr;
       AvahiServiceResolver* resolver = nullptr;
       plat::String hostName;
       int port = 0;
-      std::unique_ptr<AvahiException> failure;
-      plat::Timer timer;
 
     private:
       void freeResolver();

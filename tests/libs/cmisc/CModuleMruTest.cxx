@@ -11,6 +11,7 @@
 #include "libs/vwr/CSession.h"
 #include "libs/vwr/CSessionCallback.h"
 
+#include "tests/libs/cmisc/FeatureSession.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -136,12 +137,6 @@ TEST_F(RecentHosts, FailedWriteKeepsTheOldList) {
 
 namespace {
 
-  struct Owner : vwr::CSessionCallback {
-    void closeRequested(vwr::CSession*) override { closed = true; }
-    void sessionEnded(vwr::CSession*) override {}
-    bool closed = false;
-  };
-
   struct MruFeature : vwr::CFeature {
     explicit MruFeature(vwr::CFeatureMgr* mgr) : vwr::CFeature("Mru", mgr) {}
     void createModule(vwr::CSession* session) override {
@@ -151,37 +146,17 @@ namespace {
 
   // A session with the TCP connector and the recent hosts, connecting to
   // loopback ports.
-  struct RecordingSession : public ::testing::Test {
-    RecordingSession() : base(nullptr) {
-      os::AppInfo::set("zorviewer", "Quennet", "zor", nullptr, nullptr);
-      os::userConfigDir = plat::String(dir.path().c_str());
+  struct RecordingSession : public cmisc::test::FeatureSession {
+    RecordingSession() {
       new cmisc::CFeatureTcpConnect(&mgr);
       new MruFeature(&mgr);
-      mgr.enableAll(true);
-      mgr.registerParameters(base);
-    }
-    ~RecordingSession() override {
-      if (session) mgr.addSession(session.get(), false);
-      os::userConfigDir = plat::String();
+      featuresMade();
     }
     void run(const std::string& name) {
-      if (session) mgr.addSession(session.get(), false);
-      owner.closed = false;
-      session.reset(new vwr::CSession(&owner, nullptr, &base));
-      mgr.addSession(session.get(), true);
-      session->options.host = plat::String(name.c_str());
+      newSession().options.host = plat::String(name.c_str());
       session->start(nullptr, false);
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!owner.closed && std::chrono::steady_clock::now() < end) dispatcher.wait(20);
-      ASSERT_TRUE(owner.closed);
+      ASSERT_TRUE(waitUntil([&] { return owner.closed; }));
     }
-
-    ScratchDir dir;
-    io::FdSelectManager dispatcher;
-    vwr::CFeatureMgr mgr;
-    vwr::CConnOptions base;
-    Owner owner;
-    std::unique_ptr<vwr::CSession> session;
   };
 
   struct LoopbackPort {
@@ -201,7 +176,7 @@ namespace {
 TEST_F(RecordingSession, OnlyConnectedSocketsAreRecorded) {
   LoopbackPort refusing(false);
   run(refusing.name());
-  EXPECT_EQ("<missing>", ScratchDir::read(dir.at("recent_hosts")));
+  EXPECT_EQ("<missing>", recentHosts());
 
   // The socket connects and the protocol then fails: still recorded.
   LoopbackPort silent(true);
@@ -211,11 +186,11 @@ TEST_F(RecordingSession, OnlyConnectedSocketsAreRecorded) {
   });
   run(silent.name());
   closer.join();
-  EXPECT_EQ(silent.name() + "\n", ScratchDir::read(dir.at("recent_hosts")));
+  EXPECT_EQ(silent.name() + "\n", recentHosts());
 
   auto* mru = static_cast<cmisc::CModuleMru*>(session->modules.at(1));
   session->incoming = true;
   session->options.host = plat::String("elsewhere");
   mru->connectionStarting();
-  EXPECT_EQ(silent.name() + "\n", ScratchDir::read(dir.at("recent_hosts")));
+  EXPECT_EQ(silent.name() + "\n", recentHosts());
 }

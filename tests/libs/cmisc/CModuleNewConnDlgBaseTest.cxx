@@ -14,6 +14,7 @@
 #include "libs/vwr/CSession.h"
 #include "libs/vwr/CSessionCallback.h"
 
+#include "tests/libs/cmisc/FeatureSession.h"
 #include "tests/libs/cmisc/NewConnWindowStub.h"
 #include "tests/support/ScratchDir.h"
 
@@ -42,39 +43,18 @@ namespace {
     std::string name;
   };
 
-  struct Owner : vwr::CSessionCallback {
-    void closeRequested(vwr::CSession*) override {}
-    void sessionEnded(vwr::CSession*) override {}
-  };
-
-  struct NewConnModel : public ::testing::Test {
-    NewConnModel() : base(nullptr) {
-      os::AppInfo::set("zorviewer", "Quennet", "zor", nullptr, nullptr);
-      os::userConfigDir = plat::String(dir.path().c_str());
+  struct NewConnModel : public cmisc::test::FeatureSession {
+    NewConnModel() {
       new cmisc::CFeatureTcpConnect(&mgr);
       new StubFeature(&mgr);
-      mgr.enableAll(true);
-      mgr.registerParameters(base);
-    }
-    ~NewConnModel() override {
-      if (session) mgr.addSession(session.get(), false);
-      os::userConfigDir = plat::String();
+      featuresMade();
     }
     StubWindow& open(const std::string& recentHosts) {
       dir.write("recent_hosts", recentHosts);
-      session.reset(new vwr::CSession(&owner, nullptr, &base));
-      mgr.addSession(session.get(), true);
-      session->start(nullptr, true);
+      newSession().start(nullptr, true);
       return *static_cast<StubWindow*>(session->newConnDlg);
     }
-    std::string file() const { return ScratchDir::read(dir.at("recent_hosts")); }
-
-    ScratchDir dir;
-    io::FdSelectManager dispatcher;
-    vwr::CFeatureMgr mgr;
-    vwr::CConnOptions base;
-    Owner owner;
-    std::unique_ptr<vwr::CSession> session;
+    std::string file() const { return recentHosts(); }
   };
 
 }
@@ -91,16 +71,12 @@ TEST_F(NewConnModel, RecentHostsAreLoadedAndTheNewestChosen) {
   ASSERT_NE(nullptr, mru);
   EXPECT_EQ(session->modules.at(2), &w);
 
-  mgr.addSession(session.get(), false);
-  session.reset();
   StubWindow& empty = open("");
   EXPECT_EQ(Labels(), empty.shown);
   EXPECT_EQ(-1, empty.selected);
   EXPECT_TRUE(empty.chosenName.isNull());
 
   // An unreadable list opens the window empty.
-  mgr.addSession(session.get(), false);
-  session.reset();
   StubWindow& broken = open(std::string(262145, 'x') + "\n");
   EXPECT_EQ(Labels(), broken.shown);
 }
@@ -228,12 +204,10 @@ TEST_F(NewConnModel, StopCancelsTheAttempt) {
   session->closeAlert = &alert;
   w.type(name);
   w.connect();
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (file() != name + "\n" && std::chrono::steady_clock::now() < end) dispatcher.wait(20);
-  EXPECT_EQ(name + "\n", file());
+  EXPECT_TRUE(waitUntil([&] { return file() == name + "\n"; }));
   w.connecting = true;
   w.stop();
-  while (alert.text.empty() && std::chrono::steady_clock::now() < end) dispatcher.wait(20);
+  EXPECT_TRUE(waitUntil([&] { return !alert.text.empty(); }));
   EXPECT_FALSE(w.connecting);
   EXPECT_EQ("Cancelled", alert.text);
   EXPECT_EQ("Cancelled", alert.type);

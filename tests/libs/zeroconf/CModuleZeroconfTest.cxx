@@ -10,6 +10,7 @@
 #include "libs/vwr/CSessionCallback.h"
 #include "libs/zeroconf/ZeroconfResolver.h"
 
+#include "tests/libs/cmisc/FeatureSession.h"
 #include "tests/libs/cmisc/NewConnWindowStub.h"
 #include "tests/support/AvahiDaemon.h"
 #include "tests/support/ScratchDir.h"
@@ -35,49 +36,24 @@ namespace {
     plat::Configuration::global()->set("_EnableZeroconf", on ? "1" : "0", 50);
   }
 
-  struct Owner : vwr::CSessionCallback {
-    void closeRequested(vwr::CSession*) override {}
-    void sessionEnded(vwr::CSession*) override {}
-  };
-
   // A session with the TCP connector, the new-connection model over a stub
   // window and zeroconf, in feature order.
-  struct ZeroconfList : public ::testing::Test {
-    ZeroconfList() : base(nullptr) {
-      os::AppInfo::set("zorviewer", "Quennet", "zor", nullptr, nullptr);
-      os::userConfigDir = plat::String(dir.path().c_str());
+  struct ZeroconfList : public cmisc::test::FeatureSession {
+    ZeroconfList() {
       new cmisc::CFeatureTcpConnect(&mgr);
       new StubFeature(&mgr);
       new zeroconf::CFeatureZeroconf(&mgr);
-      mgr.enableAll(true);
-      mgr.registerParameters(base);
+      featuresMade();
       enableZeroconf(true);
     }
-    ~ZeroconfList() override {
-      if (session) mgr.addSession(session.get(), false);
-      enableZeroconf(false);
-      os::userConfigDir = plat::String();
-    }
+    ~ZeroconfList() override { enableZeroconf(false); }
     StubWindow& open(const std::string& recentHosts) {
       dir.write("recent_hosts", recentHosts);
-      session.reset(new vwr::CSession(&owner, nullptr, &base));
-      mgr.addSession(session.get(), true);
-      module = dynamic_cast<zeroconf::CModuleZeroconf*>(session->modules.back());
+      module = dynamic_cast<zeroconf::CModuleZeroconf*>(newSession().modules.back());
       session->start(nullptr, true);
       return *static_cast<StubWindow*>(session->newConnDlg);
     }
-    bool waitUntil(const std::function<bool()>& done) {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!done() && std::chrono::steady_clock::now() < end) dispatcher.wait(20);
-      return done();
-    }
 
-    ScratchDir dir;
-    io::FdSelectManager dispatcher;
-    vwr::CFeatureMgr mgr;
-    vwr::CConnOptions base;
-    Owner owner;
-    std::unique_ptr<vwr::CSession> session;
     zeroconf::CModuleZeroconf* module = nullptr;
   };
 
