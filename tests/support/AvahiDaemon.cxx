@@ -144,10 +144,17 @@ AvahiDaemon::AvahiDaemon(bool withDaemon) : dir_("zorAvahi")
                    dir_.at("avahi.conf")},
                   daemonOutput_);
   text.clear();
-  if (!waitForLine(daemonOutput_, "Server startup complete", text)) {
+  const std::string marker = "Host name is ";
+  size_t at = std::string::npos;
+  if (waitForLine(daemonOutput_, ". Local service cookie", text))
+    at = text.find(marker);
+  if (at == std::string::npos) {
     shutdown();
     throw std::runtime_error("avahi-daemon did not start: " + text);
   }
+  // "Host name is NAME. Local service cookie is N."
+  size_t start = at + marker.size();
+  hostName_ = text.substr(start, text.find(". Local service cookie", start) - start);
 }
 
 AvahiDaemon::~AvahiDaemon()
@@ -185,17 +192,6 @@ std::unique_ptr<AvahiDaemon::Publisher> AvahiDaemon::publish(const std::string& 
   if (!waitForLine(fd, "Established under name", text))
     throw std::runtime_error("avahi-publish failed: " + text);
   return publisher;
-}
-
-std::string AvahiDaemon::hostName() const
-{
-  char host[256] = {};
-  gethostname(host, sizeof(host) - 1);
-  std::string name(host);
-  size_t dot = name.find('.');
-  if (dot != std::string::npos)
-    name.resize(dot);
-  return name + ".local";
 }
 
 AvahiDaemon::Publisher::~Publisher()

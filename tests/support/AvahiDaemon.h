@@ -38,7 +38,7 @@ public:
   std::unique_ptr<Publisher> publish(const std::string& name, const std::string& type, int port);
 
   // The host name the daemon publishes ("name.local").
-  std::string hostName() const;
+  const std::string& hostName() const { return hostName_; }
 
 private:
   void shutdown();
@@ -51,6 +51,7 @@ private:
   int busOutput_ = -1;
   int daemonOutput_ = -1;
   std::string socket_;
+  std::string hostName_;
   std::string savedAddress_;
   bool hadAddress_ = false;
 };

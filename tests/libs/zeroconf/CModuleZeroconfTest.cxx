@@ -8,6 +8,7 @@
 #include "libs/vwr/CFeatureMgr.h"
 #include "libs/vwr/CSession.h"
 #include "libs/vwr/CSessionCallback.h"
+#include "libs/zeroconf/Avahi/AvahiCommon.h"
 #include "libs/zeroconf/ZeroconfResolver.h"
 
 #include "tests/libs/cmisc/FeatureSession.h"
@@ -114,6 +115,13 @@ TEST_F(ZeroconfList, WithoutZeroconfNamesStillConnect) {
   EXPECT_EQ(nullptr, module->createConnector());
   session->options.host = plat::String("[mdns:local./_rfb._tcp]");
   EXPECT_THROW(module->createConnector(), plat::Exception);
+
+  // Without the library nothing is browsed.
+  enableZeroconf(true);
+  zeroconf::avahi::replaceApi(nullptr, "zor-missing-common[3]");
+  module->serverListShown(true);
+  EXPECT_EQ(nullptr, module->browser);
+  zeroconf::avahi::replaceApi(nullptr, nullptr);
 }
 
 TEST(ZeroconfEntry, Matching) {
