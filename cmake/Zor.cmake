@@ -45,11 +45,12 @@ function(zor_link target)
   target_link_libraries(${target} PRIVATE ${items} ${plain})
 endfunction()
 
-# zor_test(DEPS <libraries...> [LIBS <libraries...>])
+# zor_test(DEPS <libraries...> [LIBS <libraries...>] [LOCK <resource>])
 # One GoogleTest executable per test folder, from all its .cxx files; each
-# test case becomes its own CTest entry.
+# test case becomes its own CTest entry. Cases of folders with the same
+# LOCK never run at the same time.
 function(zor_test)
-  cmake_parse_arguments(ZT "" "" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ZT "" "LOCK" "DEPS;LIBS" ${ARGN})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" target ${rel})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -59,9 +60,13 @@ function(zor_test)
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     ZOR_BINARY_DIR="${CMAKE_BINARY_DIR}" ZOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set(lock)
+  if(ZT_LOCK)
+    set(lock RESOURCE_LOCK ${ZT_LOCK})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT 120 ${lock})
 endfunction()
 
 # zor_bench(NAME <name> DEPS <libraries...> [LIBS <libraries...>])

@@ -69,7 +69,7 @@ namespace cmisc {
     : TcpConnectEntry(nullptr), typed(name ? name : "") {
     plat::String shown =
         plat::formatStrings(PLAT_RAW_TEXT("cmisc_tcpConnect_override"), {typed.c_str()});
-    text = shown.get() ? shown.get() : "";
+    label = plat::String(shown.get() ? shown.get() : "");
   }
 
   CModuleTcpConnect::CModuleTcpConnect(vwr::CSession* s)
@@ -114,10 +114,6 @@ namespace cmisc {
       if (text.get()) replaceText(out, text.get());
     }
     return false;
-  }
-
-  vwr::ServerListEntry* CModuleTcpConnect::serverListEntry(const char* name) {
-    return serverListEntry(name, false);
   }
 
   vwr::ServerListEntry* CModuleTcpConnect::serverListEntry(const char* name, bool override) {

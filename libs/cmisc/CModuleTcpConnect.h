@@ -28,14 +28,9 @@ namespace cmisc {
   // A list entry for a TCP server name, shown as typed.
   class TcpConnectEntry : public vwr::ServerListEntry {
   public:
-    explicit TcpConnectEntry(const char* name) : text(name ? name : "") {}
-    virtual const char* serverName() { return text.c_str(); }
-    virtual const char* displayName() { return text.c_str(); }
-    virtual const char* iconName() { return "tcpConnect"; }
-    virtual const char* tooltip();
-
-  protected:
-    std::string text;
+    explicit TcpConnectEntry(const char* name) : vwr::ServerListEntry(name) {}
+    const char* iconName() override { return "tcpConnect"; }
+    const char* tooltip() override;
   };
 
   // The entry for what the user types: 'Connect to "%S"'.
@@ -62,8 +57,7 @@ namespace cmisc {
     // Replaces the text of connection, lookup and proxy failures; never
     // claims the reason for itself.
     bool translateError(const plat::Exception& e, rfb::ConnClose& out) override;
-    vwr::ServerListEntry* serverListEntry(const char* name) override;
-    vwr::ServerListEntry* serverListEntry(const char* name, bool override);
+    vwr::ServerListEntry* serverListEntry(const char* name, bool override) override;
     io::IoConnector* createConnector() override;
 
     // Stored credentials only: without a stored password the attempt fails

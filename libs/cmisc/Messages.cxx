@@ -6,6 +6,9 @@ namespace {
 
   const plat::Message en[] = {
     {"cmisc_fileoptions_usage", "Load parameters from FILE."},
+    {"cmisc_ncd_recent", "Recent"},
+    {"cmisc_ncd_search", "Search"},
+    {"cmisc_param_mruentries", "The number of host computer network addresses to remember."},
     {"cmisc_proxy_AuthenticationFailed",
      "The proxy rejected the username and password you supplied. Check that they are "
      "correct and then try again."},
@@ -44,6 +47,9 @@ namespace {
 
   const plat::Message de[] = {
     {"cmisc_fileoptions_usage", "Parameter aus DATEI laden."},
+    {"cmisc_ncd_recent", "Zuletzt verwendet"},
+    {"cmisc_ncd_search", "Suche"},
+    {"cmisc_param_mruentries", "Die Anzahl der Netzwerkadressen von Hostcomputern, die gespeichert werden."},
     {"cmisc_proxy_AuthenticationFailed",
      "Der Proxy hat den angegebenen Benutzernamen und das Kennwort abgelehnt. Prüfen Sie "
      "die Angaben und versuchen Sie es erneut."},
@@ -84,6 +90,9 @@ namespace {
 
   const plat::Message es[] = {
     {"cmisc_fileoptions_usage", "Cargar parámetros desde ARCHIVO."},
+    {"cmisc_ncd_recent", "Recientes"},
+    {"cmisc_ncd_search", "Buscar"},
+    {"cmisc_param_mruentries", "El número de direcciones de red de equipos host que se recordarán."},
     {"cmisc_proxy_AuthenticationFailed",
      "El proxy rechazó el nombre de usuario y la contraseña proporcionados. Compruebe que "
      "son correctos y vuelva a intentarlo."},
@@ -122,6 +131,9 @@ namespace {
 
   const plat::Message fr[] = {
     {"cmisc_fileoptions_usage", "Charger les paramètres depuis FICHIER."},
+    {"cmisc_ncd_recent", "Récents"},
+    {"cmisc_ncd_search", "Rechercher"},
+    {"cmisc_param_mruentries", "Le nombre d'adresses réseau d'ordinateurs hôtes à mémoriser."},
     {"cmisc_proxy_AuthenticationFailed",
      "Le proxy a refusé le nom d'utilisateur et le mot de passe fournis. Vérifiez qu'ils "
      "sont corrects, puis réessayez."},

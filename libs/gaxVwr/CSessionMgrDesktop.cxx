@@ -11,6 +11,7 @@
 #include "libs/gaxVwr/CFeatureMiscAliases.h"
 #include "libs/gaxVwr/Messages.h"
 #include "libs/vwr/CConnOptions.h"
+#include "libs/zeroconf/CModuleZeroconf.h"
 
 namespace gaxVwr {
 
@@ -25,6 +26,7 @@ namespace gaxVwr {
     // that throws leaves the earlier ones to the manager's destructor.
     new cmisc::CFeatureTcpConnect(this);
     new CFeatureGaxCommon(this);
+    new zeroconf::CFeatureZeroconf(this);
     new cmisc::CFeatureVirtualMedia(this);
     new chat::CFeatureChat(this);
     new cmisc::CFeatureCtrlComms(this);

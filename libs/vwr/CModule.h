@@ -50,7 +50,9 @@ namespace vwr {
     virtual bool focusIn() { return false; }
     virtual bool keyLatched() { return false; }
     virtual void spareHook() {}
-    virtual ServerListEntry* serverListEntry(const char*) { return nullptr; }
+    // A new entry for a server name, which the list then owns, or null;
+    // typed is true for text typed into the server box.
+    virtual ServerListEntry* serverListEntry(const char* /*name*/, bool /*typed*/) { return nullptr; }
     virtual void serverListShown(bool) {}
     // A new connector the session then owns, or null.
     virtual io::IoConnector* createConnector() { return nullptr; }

@@ -230,3 +230,12 @@ TEST_F(Sessions, TestAutomationIsNeverSwitchedOnByAConnectionFile) {
   EXPECT_EQ("1", std::string(testing->getValueStr().get()));
   testing->unset(plat::PreferencePriority);
 }
+
+TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
+  std::vector<std::string> names;
+  for (feature::Feature* f : mgr.getFeatures()) names.push_back(f->getName());
+  // The test's own connector comes last.
+  std::vector<std::string> expected = {"TcpConnect", "GaxCommon",   "Zeroconf",   "MiscAliases",
+                                       "ListenMode", "FileOptions", names.back()};
+  EXPECT_EQ(expected, names);
+}

@@ -1,0 +1,203 @@
+#include "tests/support/AvahiDaemon.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace zortest {
+
+namespace {
+
+constexpr int kStartTimeoutMs = 20000;
+
+// Starts args[0] with its standard output and error on a pipe whose read
+// end is returned in outFd.
+pid_t spawn(std::vector<std::string> args, int& outFd)
+{
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) < 0)
+    throw std::runtime_error(std::string("pipe: ") + strerror(errno));
+  std::vector<char*> argv;
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    throw std::runtime_error(std::string("fork: ") + strerror(errno));
+  }
+  if (pid == 0) {
+    // A test that dies leaves no daemon behind.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    dup2(fds[1], STDOUT_FILENO);
+    dup2(fds[1], STDERR_FILENO);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  outFd = fds[0];
+  return pid;
+}
+
+// Reads fd until a line holding marker arrives; false at the end of the
+// output or after the time-out. text receives what was read.
+bool waitForLine(int fd, const std::string& marker, std::string& text)
+{
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+  for (;;) {
+    if (text.find(marker) != std::string::npos)
+      return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return false;
+    pollfd pfd{fd, POLLIN, 0};
+    int n = poll(&pfd, 1, static_cast<int>(left.count()));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    char buf[512];
+    ssize_t got = read(fd, buf, sizeof(buf));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return false;
+    text.append(buf, static_cast<size_t>(got));
+  }
+}
+
+void stop(pid_t pid)
+{
+  if (pid <= 0)
+    return;
+  kill(pid, SIGTERM);
+  for (int waited = 0; waited < 5000; waited += 10) {
+    pid_t r = waitpid(pid, nullptr, WNOHANG);
+    if (r == pid || (r < 0 && errno == ECHILD))
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+AvahiDaemon::AvahiDaemon(bool withDaemon) : dir_("zorAvahi")
+{
+  // The client library reads the bus address once per process, so every
+  // bus of one test process listens on the same path.
+  std::string socket = "/tmp/zorAvahiBus." + std::to_string(getpid());
+  unlink(socket.c_str());
+  socket_ = socket;
+  dir_.write("bus.conf",
+             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+             "<busconfig>\n"
+             "  <type>system</type>\n"
+             "  <listen>unix:path=" + socket + "</listen>\n"
+             "  <auth>EXTERNAL</auth>\n"
+             "  <policy context=\"default\">\n"
+             "    <allow user=\"*\"/>\n"
+             "    <allow own=\"*\"/>\n"
+             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+             "    <allow eavesdrop=\"true\"/>\n"
+             "  </policy>\n"
+             "  <includedir>/usr/share/dbus-1/system.d</includedir>\n"
+             "</busconfig>\n");
+  dir_.write("avahi.conf",
+             "[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nenable-dbus=yes\n"
+             "ratelimit-interval-usec=0\n"
+             "[wide-area]\nenable-wide-area=no\n"
+             "[publish]\npublish-hinfo=no\npublish-workstation=no\n");
+
+  const char* old = getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  hadAddress_ = old != nullptr;
+  if (old)
+    savedAddress_ = old;
+
+  bus_ = spawn({"dbus-daemon", "--config-file=" + dir_.at("bus.conf"), "--nofork",
+                "--print-address=1"},
+               busOutput_);
+  std::string text;
+  if (!waitForLine(busOutput_, "\n", text)) {
+    shutdown();
+    throw std::runtime_error("dbus-daemon did not start: " + text);
+  }
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+  if (!withDaemon)
+    return;
+
+  daemon_ = spawn({"avahi-daemon", "--no-drop-root", "--no-chroot", "--no-rlimits", "-f",
+                   dir_.at("avahi.conf")},
+                  daemonOutput_);
+  text.clear();
+  const std::string marker = "Host name is ";
+  size_t at = std::string::npos;
+  if (waitForLine(daemonOutput_, ". Local service cookie", text))
+    at = text.find(marker);
+  if (at == std::string::npos) {
+    shutdown();
+    throw std::runtime_error("avahi-daemon did not start: " + text);
+  }
+  // "Host name is NAME. Local service cookie is N."
+  size_t start = at + marker.size();
+  hostName_ = text.substr(start, text.find(". Local service cookie", start) - start);
+}
+
+AvahiDaemon::~AvahiDaemon()
+{
+  shutdown();
+}
+
+void AvahiDaemon::shutdown()
+{
+  stop(daemon_);
+  daemon_ = -1;
+  if (daemonOutput_ >= 0)
+    close(daemonOutput_);
+  daemonOutput_ = -1;
+  stop(bus_);
+  bus_ = -1;
+  if (busOutput_ >= 0)
+    close(busOutput_);
+  busOutput_ = -1;
+  if (!socket_.empty())
+    unlink(socket_.c_str());
+  if (hadAddress_)
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", savedAddress_.c_str(), 1);
+  else
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+std::unique_ptr<AvahiDaemon::Publisher> AvahiDaemon::publish(const std::string& name,
+                                                             const std::string& type, int port)
+{
+  int fd = -1;
+  pid_t pid = spawn({"avahi-publish", "-s", name, type, std::to_string(port)}, fd);
+  std::unique_ptr<Publisher> publisher(new Publisher(pid, fd));
+  std::string text;
+  if (!waitForLine(fd, "Established under name", text))
+    throw std::runtime_error("avahi-publish failed: " + text);
+  return publisher;
+}
+
+AvahiDaemon::Publisher::~Publisher()
+{
+  stop(pid);
+  close(fd);
+}
+
+} // namespace zortest
