@@ -4,6 +4,7 @@
 #include "lib2/rfb/FullFramePixelBuffer.h"
 #include "lib2/tx/TXUtil.h"
 #include "lib2/tx/TXWRoot.h"
+#include "lib2/wvw/WTooltip.h"
 #include "lib2/wvw/Widget.h"
 
 #include <X11/keysym.h>
@@ -27,7 +28,8 @@ namespace tx {
   }
 
   TXWParent::TXWParent(wvw::Widget* root, TXWindow* parentWindow, bool overrideRedirect)
-    : TXWindow(1, 1, parentWindow, 0, overrideRedirect), repaintTimer(this) {
+    : TXWindow(1, 1, parentWindow, 0, overrideRedirect), repaintTimer(this),
+      tooltip(new wvw::WTooltip(320)), tooltipTimer(this) {
     setEventHandler(this);
     addEventMask(KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                  EnterWindowMask | LeaveWindowMask | PointerMotionMask | ExposureMask |
@@ -39,6 +41,8 @@ namespace tx {
 
   TXWParent::~TXWParent() {
     if (mapped) setVisible(false);
+    hideTooltip();
+    tooltip.reset();
     repaintTimer.stop();
     if (image && rootWidget) rootWidget->detach();
     image.reset();
@@ -122,6 +126,7 @@ namespace tx {
 
   bool TXWParent::timerExpired(plat::Timer* timer) {
     if (timer == &repaintTimer) repaint();
+    if (timer == &tooltipTimer) tooltip->popup();
     return false;
   }
 
@@ -160,14 +165,23 @@ namespace tx {
     return TXWRoot::instance();
   }
 
-  bool TXWParent::pointerMove(const rfb::Point&, wvw::Widget*) { return false; }
+  bool TXWParent::pointerMove(const rfb::Point& pos, wvw::Widget* w) {
+    if (!w->getTooltip()) return false;
+    tooltip->setPlainText(w->getTooltip());
+    tooltip->placeAt(pos + rfb::Point(2, 16), w);
+    tooltipTimer.start(500);
+    return false;
+  }
 
   bool TXWParent::pointerLeave(wvw::Widget*) {
     hideTooltip();
     return false;
   }
 
-  void TXWParent::hideTooltip() {}
+  void TXWParent::hideTooltip() {
+    tooltipTimer.stop();
+    if (tooltip) tooltip->hide();
+  }
 
   void TXWParent::handleEvent(TXWindow*, XEvent* event) {
     switch (event->type) {

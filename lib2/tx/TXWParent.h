@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-namespace wvw { class Widget; }
+namespace wvw { class Widget; class WTooltip; }
 
 namespace tx {
 
@@ -43,7 +43,8 @@ namespace tx {
     wvw::WRoot* getRoot(rfb::Point* origin) override;
 
     void handleEvent(TXWindow* window, XEvent* event) override;
-    // The tooltip's hooks: none is shown yet.
+    // A move no widget consumed places the tooltip of the widget under the
+    // pointer; it shows once the pointer has rested there for 500 ms.
     bool pointerMove(const rfb::Point& pos, wvw::Widget* w) override;
     bool pointerLeave(wvw::Widget* w) override;
     bool timerExpired(plat::Timer* timer) override;
@@ -54,6 +55,7 @@ namespace tx {
     void hideTooltip();
 
     wvw::Widget* getWidget() const { return rootWidget; }
+    wvw::WTooltip* getTooltip() const { return tooltip.get(); }
     bool hasImage() const { return image != nullptr; }
 
     // While set, key and pointer input from X does not reach the widgets.
@@ -73,6 +75,8 @@ namespace tx {
     std::map<unsigned, unsigned> pressedKeys;  // keycode to keysym
     rfb::Region damage;
     plat::Timer repaintTimer;
+    std::unique_ptr<wvw::WTooltip> tooltip;
+    plat::Timer tooltipTimer;
   };
 
 }

@@ -30,6 +30,13 @@ namespace wvw {
     return own.get();
   }
 
+  void WImage::setBuffer(rfb::PixelBuffer* pb) {
+    named = plat::LinkedPtr<qnutil::NamedImagePixelBuffer>();
+    own.reset();
+    shown = pb;
+    invalidate();
+  }
+
   WImage* WImage::makeGreyCopy() {
     WImage* copy = new WImage;
     if (shown) {

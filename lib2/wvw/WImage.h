@@ -27,6 +27,11 @@ namespace wvw {
     bool setImage(const char* name, const rfb::Point& size = rfb::Point());
     // The owner's own buffer, made on first use and shown from then on.
     rfb::ManagedPixelBuffer* createBuffer(const rfb::PixelFormat& pf, const rfb::Point& size);
+    // A buffer its owner keeps alive while it is shown; the named image and
+    // an own buffer are let go.
+    void setBuffer(rfb::PixelBuffer* pb);
+    // What the widget shows; null for nothing.
+    rfb::PixelBuffer* getShown() const { return shown; }
     // A new unnamed image with this one's pixels in grey; owned by the caller.
     WImage* makeGreyCopy();
 

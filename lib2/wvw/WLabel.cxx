@@ -201,8 +201,11 @@ namespace wvw {
     if (w == this && selectable) {
       invalidate();
       selecting = false;
-      // The right button's Copy and Select All menu arrives with the edit
-      // menu; until then it does nothing.
+      if (button == 2) {
+        if (!editMenu) editMenu.reset(new WEditMenu(this, Copy | SelectAll));
+        editMenu->show(lastPointer, this);
+        return true;
+      }
     }
     return Widget::buttonUp(button, w);
   }

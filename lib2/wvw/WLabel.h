@@ -2,7 +2,10 @@
 #define LIB2_WVW_WLABEL_H
 
 #include "lib1/plat/String.h"
+#include "lib2/wvw/WEditMenu.h"
 #include "lib2/wvw/Widget.h"
+
+#include <memory>
 
 #include <vector>
 
@@ -13,7 +16,7 @@ namespace wvw {
   // A text on one line or wrapped to the label's width, aligned inside a
   // margin; optionally underlined, or selectable for copying. Selection
   // indexes count bytes of the laid-out lines joined without separators.
-  class WLabel : public Widget {
+  class WLabel : public Widget, public WEditMenu::Callback {
   public:
     enum EditCommand { Copy = 1, Paste = 2, SelectAll = 4 };
 
@@ -33,8 +36,7 @@ namespace wvw {
     int getPreferredHeight(int width) override;
     bool canTakeFocus() override;
 
-    // The edit menu's commands; the menu itself comes with the text entry.
-    virtual void editAction(int command);
+    void editAction(int command) override;
     virtual void layoutText();
     virtual int charIndexAt(const rfb::Point& p);
 
@@ -85,6 +87,7 @@ namespace wvw {
     int selStart = 0;
     int selLength = 0;
     int total = 0;
+    std::unique_ptr<WEditMenu> editMenu;
   };
 
 }

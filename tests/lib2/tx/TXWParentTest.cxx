@@ -3,10 +3,13 @@
 
 #include "lib2/tx/TXWParent.h"
 
+#include "lib1/plat/Time.h"
 #include "lib1/plat/TimerManager.h"
 #include "lib2/rfb/FullFramePixelBuffer.h"
 #include "lib2/tx/TXUtil.h"
+#include "lib2/tx/TXWRoot.h"
 #include "lib2/wvw/Colour.h"
+#include "lib2/wvw/WTooltip.h"
 #include "lib2/wvw/Widget.h"
 #include "tests/lib2/tx/ToolkitFixture.h"
 #include "tests/support/LogCapture.h"
@@ -203,5 +206,26 @@ TEST(TXWParent, ButtonsAndWheelArriveAsIndexes)
     runUntil([&] { return s.root.seen.size() >= 6; });
     EXPECT_EQ(s.root.seen, (std::vector<std::string>{"buttonDown 0", "buttonUp 0", "buttonDown 3",
                                                      "buttonUp 3", "buttonDown 4", "buttonUp 4"}));
+  });
+}
+
+TEST(TXWParent, ATooltipShowsAfterThePointerRestsHalfASecond)
+{
+  inChild([] {
+    Shown s;
+    s.root.setTooltip("a^b");
+    txtest::User user;
+    tx::TXWRoot* screen = tx::TXWRoot::instance();
+    wvw::WTooltip* tip = s.window.getTooltip();
+    user.moveTo(s.window.xWindow, 10, 12);
+    EXPECT_TRUE(runUntil([&] { return tip->getPosition() != rfb::Point(); }));
+    int64_t moved = plat::monotonicTime();
+    EXPECT_TRUE(runUntil([&] { return screen->popupOf(tip) != nullptr; }));
+    EXPECT_GE(plat::monotonicTime() - moved, 450 * plat::ticksPerMs);
+    EXPECT_EQ(tip->getPosition(), s.window.rootPosition() + rfb::Point(12, 28));
+    EXPECT_STREQ(tip->getLabel()->getText(), "a^^b");
+
+    user.moveTo(s.window.xWindow, 11, 12);
+    EXPECT_TRUE(runUntil([&] { return screen->popupOf(tip) == nullptr; }));
   });
 }

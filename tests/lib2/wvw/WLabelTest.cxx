@@ -2,6 +2,8 @@
 
 #include "lib2/qnutil/Font.h"
 #include "lib2/wvw/Style.h"
+#include "lib2/wvw/WMenu.h"
+#include "lib2/wvw/WMenuItem.h"
 #include "tests/lib2/wvw/WidgetFixture.h"
 
 #include <gtest/gtest.h>
@@ -111,4 +113,27 @@ TEST(WLabel, SelectedTextIsDrawnOnTheSelectionColourOnlyWithTheFocus) {
   EXPECT_EQ(canvas.at(o.x + 1, o.y), wvw::Colour::blue);
   label.setSelectable(false);
   EXPECT_FALSE(label.canTakeFocus());
+}
+
+TEST(WLabel, TheRightButtonOpensCopyAndSelectAllWhereThePointerIs) {
+  wvw::WLabel label("one two", 0);
+  label.setSize(100, 30);
+  label.setSelectable(true);
+  Host host;
+  host.origin = rfb::Point(200, 100);
+  host.show(&label);
+  label.pointerEvent(rfb::Point(10, 12), 4);
+  label.pointerEvent(rfb::Point(10, 12), 0);
+  ASSERT_NE(host.screen.shown, nullptr);
+  EXPECT_EQ(host.screen.at, rfb::Point(210, 112));
+  auto* menu = static_cast<wvw::WMenu*>(host.screen.shown);
+  ASSERT_EQ(menu->getItems().size(), 2u);
+  EXPECT_STREQ(menu->getItems()[0]->getLabel()->getText(), "Copy");
+  EXPECT_STREQ(menu->getItems()[1]->getLabel()->getText(), "Select All");
+
+  menu->getItems()[1]->activated(menu->getItems()[1]);
+  EXPECT_EQ(host.screen.shown, nullptr);
+  int a, b;
+  label.getSelection(&a, &b);
+  EXPECT_EQ(b - a, 7);
 }

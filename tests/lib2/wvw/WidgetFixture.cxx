@@ -40,6 +40,24 @@ namespace wvwtest {
     return record(std::string("focusChanged") + (backwards ? " backwards" : ""), w);
   }
 
+  Screen::Screen() {}
+
+  Screen::~Screen() {
+    if (shown) shown->detach();
+  }
+
+  void Screen::showPopup(wvw::Widget* w, bool show, bool grab, const rfb::Point& p) {
+    if (shown) shown->detach();
+    shown = nullptr;
+    window.reset();
+    if (!show) return;
+    window.reset(new Host);
+    window->show(w);
+    shown = w;
+    grabbed = grab;
+    at = p;
+  }
+
   void Host::show(wvw::Widget* w) {
     root = w;
     w->attach(this, this);

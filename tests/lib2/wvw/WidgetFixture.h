@@ -8,9 +8,11 @@
 #include "lib2/rfb/Region.h"
 #include "lib2/wvw/Colour.h"
 #include "lib2/wvw/WParent.h"
+#include "lib2/wvw/WRoot.h"
 #include "lib2/wvw/Widget.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +49,20 @@ namespace wvwtest {
     std::map<wvw::Widget*, std::string> names;
   };
 
+  class Host;
+
+  // A 1024x768 screen showing one popup at a time in a host of its own.
+  struct Screen : wvw::WRoot {
+    Screen();
+    ~Screen() override;
+    rfb::Rect getScreenRect() override { return rfb::Rect(0, 0, 1024, 768); }
+    void showPopup(wvw::Widget* w, bool show, bool grab, const rfb::Point& p) override;
+    wvw::Widget* shown = nullptr;
+    bool grabbed = false;
+    rfb::Point at;
+    std::unique_ptr<Host> window;
+  };
+
   // The top of a tree: records what the widgets ask of their parent and
   // passes their events on to log.
   class Host : public wvw::WParent, public wvw::WInputHandler {
@@ -64,6 +80,11 @@ namespace wvwtest {
     bool isKeyPressed(unsigned k) override { return keys.count(k) != 0; }
     plat::String getClipboardText() override { return plat::String(clipboard.c_str()); }
     void setClipboardText(const char* t) override { clipboard = t; }
+    // The tree lies at origin on screen.
+    wvw::WRoot* getRoot(rfb::Point* at) override {
+      if (at) *at = origin;
+      return &screen;
+    }
 
     bool pointerMove(const rfb::Point& p, wvw::Widget* w) override;
     bool buttonDown(int b, wvw::Widget* w) override;
@@ -83,6 +104,8 @@ namespace wvwtest {
     int bells = 0;
     std::set<unsigned> keys;
     std::string clipboard;
+    Screen screen;
+    rfb::Point origin;
   };
 
   // A leaf that fills itself with one colour.
