@@ -29,20 +29,18 @@ namespace mui {
     return new MuScrollWvw(parent, name, style);
   }
 
-  int MuScrollWvw::preferredWidth(int height) {
-    int b = border();
-    int w = 2 * (margin.width + b) + ((style & Vertical) ? bar : 0);
-    if (child)
-      w += child->preferredWidth((style & Vertical) ? unbounded : height - 2 * (margin.height + b));
-    return w;
-  }
+  int MuScrollWvw::preferredWidth(int height) { return preferredExtent(true, height); }
 
-  int MuScrollWvw::preferredHeight(int width) {
+  int MuScrollWvw::preferredHeight(int width) { return preferredExtent(false, width); }
+
+  int MuScrollWvw::preferredExtent(bool across, int other) {
     int b = border();
-    int h = 2 * (margin.height + b) + ((style & Horizontal) ? bar : 0);
-    if (child)
-      h += child->preferredHeight((style & Horizontal) ? unbounded : width - 2 * (margin.width + b));
-    return h;
+    int own = across ? margin.width : margin.height, cross = across ? margin.height : margin.width;
+    // A vertical area scrolls the child's height, so its width has the bar.
+    bool scrolls = (style & (across ? Vertical : Horizontal)) != 0;
+    int offer = scrolls ? unbounded : other - 2 * (cross + b);
+    int inner = !child ? 0 : across ? child->preferredWidth(offer) : child->preferredHeight(offer);
+    return 2 * (own + b) + (scrolls ? bar : 0) + inner;
   }
 
   void MuScrollWvw::setBackground(MuColour c) {

@@ -33,6 +33,8 @@ namespace mui {
 
   private:
     int border() const { return (style & Border) ? 2 : 0; }
+    // The width (across) or height for the other size.
+    int preferredExtent(bool across, int other);
 
     wvw::WBgLayout outer;
     wvw::WLayout content{true};

@@ -48,18 +48,21 @@ namespace mui {
     return s;
   }
 
-  qnutil::Font* MuiWvw::boldFont(int points) {
-    if (points <= 15) return cachedFont("helvB15");
-    // A program without the 16-pixel bold face still gets a bold font.
-    try {
-      return cachedFont("helvB16");
-    } catch (plat::Exception&) {
-      return cachedFont("helvB15");
+  namespace {
+    // A program without a 16-pixel face still gets its 15-pixel one: a
+    // widget is never left without a font.
+    qnutil::Font* sized(int points, const char* small, const char* large) {
+      if (points <= 15) return cachedFont(small);
+      try {
+        return cachedFont(large);
+      } catch (plat::Exception&) {
+        return cachedFont(small);
+      }
     }
   }
 
-  qnutil::Font* MuiWvw::regularFont(int points) {
-    return cachedFont(points > 15 ? "helv16" : "helv15");
-  }
+  qnutil::Font* MuiWvw::boldFont(int points) { return sized(points, "helvB15", "helvB16"); }
+
+  qnutil::Font* MuiWvw::regularFont(int points) { return sized(points, "helv15", "helv16"); }
 
 }

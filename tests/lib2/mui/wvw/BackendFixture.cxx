@@ -9,6 +9,7 @@
 #include "lib2/mui/wvw/MuChoiceWvw.h"
 #include "lib2/mui/wvw/MuSliderWvw.h"
 #include "lib2/mui/wvw/MuListWvw.h"
+#include "lib2/mui/wvw/MuPagerWvw.h"
 #include "lib2/mui/wvw/MuScrollWvw.h"
 #include "lib2/mui/wvw/MuEditWvw.h"
 #include "lib2/mui/wvw/MuCommonWvw.h"
@@ -27,6 +28,7 @@ namespace wvwbe {
     mui::muCheckFactory = mui::MuCheckWvw::create;
     mui::muChoiceFactory = mui::MuChoiceWvw::create;
     mui::muListFactory = mui::MuListWvw::create;
+    mui::muPagerFactory = mui::MuPagerWvw::create;
     mui::muScrollFactory = mui::MuScrollWvw::create;
     mui::muSliderFactory = mui::MuSliderWvw::create;
     mui::muEditFactory = mui::MuEditWvw::create;
@@ -79,6 +81,14 @@ namespace wvwbe {
       y += p.y;
     }
     return at(x, y);
+  }
+
+  void Shown::tapOn(mui::MuElement* e, unsigned long keysym) {
+    txtest::User user;
+    user.focus(window->xWindow);
+    e->setFocus();
+    user.keysym(keysym, true);
+    user.keysym(keysym, false);
   }
 
   void Shown::screenshot(const std::string& name) { txtest::saveScreenshot(window->xWindow, name); }

@@ -63,6 +63,9 @@ namespace wvwbe {
     // The pixel at (x, y) of an element.
     unsigned long at(mui::MuElement* e, int x, int y);
     void screenshot(const std::string& name);
+    // The window takes the input focus, the element the keyboard focus,
+    // and the user presses and releases the key.
+    void tapOn(mui::MuElement* e, unsigned long keysym);
 
     wvw::WCanvas canvas;
     std::unique_ptr<tx::TXWParent> window;

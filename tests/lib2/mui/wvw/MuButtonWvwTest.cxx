@@ -75,14 +75,11 @@ TEST(MuButtonWvw, AClickActivatesAndTabSkipsAButtonThatTakesNoFocus)
     s.root->addObserver(&events);
     s.settle();
     s.screenshot("MuButtonWvw-buttons");
-    txtest::User user;
-    user.focus(s.window->xWindow);
-    first->setFocus();
-    user.keysym(XK_Tab, true);
-    user.keysym(XK_Tab, false);
+    s.tapOn(first, XK_Tab);
     EXPECT_TRUE(txtest::runUntil([&] { return last->hasFocus(); }));
     EXPECT_FALSE(skipped->hasFocus());
 
+    txtest::User user;
     mui::MuPoint p = skipped->getPosition();
     user.moveTo(s.window->xWindow, p.x + 10, p.y + 10);
     user.click(1);

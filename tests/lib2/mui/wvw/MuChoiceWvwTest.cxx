@@ -2,6 +2,8 @@
 
 #include "lib2/mui/wvw/MuChoiceWvw.h"
 
+#include <X11/keysym.h>
+
 using mui::MuChoice;
 using mui::MuChoiceWvw;
 
@@ -90,16 +92,21 @@ TEST(MuChoiceWvw, TheFieldTakesTheTooltipOnlyWhenNotEditable)
   EXPECT_EQ(editable->getChoice()->getField()->getTooltip(), nullptr);
 }
 
-TEST(MuChoiceWvw, PickingAnItemFromTheMenuNotifiesOnce)
+TEST(MuChoiceWvw, TheUsersStepToAnotherItemNotifiesOnce)
 {
-  wvwbe::Tree t;
-  MuChoiceWvw* c = choice(t, 0);
-  c->setItem(1, "One");
-  c->setItem(2, "Two");
-  c->setSelected(1);
-  wvwbe::Events events;
-  c->addObserver(&events);
-  EXPECT_EQ(c->getChoice()->selectAdjacent(true), 2);
-  EXPECT_EQ(c->getSelected(), 2);
-  EXPECT_EQ(events.seen, std::vector<std::string>{"c:0"});
+  txtest::inChild([] {
+    wvwbe::Shown s;
+    MuChoiceWvw* c = choice(s, 0);
+    c->setItem(1, "One");
+    c->setItem(2, "Two");
+    c->setSelected(1);
+    wvwbe::Events events;
+    c->addObserver(&events);
+    s.settle();
+    s.screenshot("MuChoiceWvw");
+    s.tapOn(c, XK_Down);
+    EXPECT_TRUE(txtest::runUntil([&] { return c->getSelected() == 2; }));
+    s.settle();
+    EXPECT_EQ(events.seen, std::vector<std::string>{"c:0"});
+  });
 }

@@ -44,11 +44,7 @@ TEST(MuSliderWvw, TheUsersStepNotifiesOnce)
     s->addObserver(&events);
     sh.settle();
     sh.screenshot("MuSliderWvw");
-    txtest::User user;
-    user.focus(sh.window->xWindow);
-    s->setFocus();
-    user.keysym(XK_Right, true);
-    user.keysym(XK_Right, false);
+    sh.tapOn(s, XK_Right);
     EXPECT_TRUE(txtest::runUntil([&] { return s->getValue() == 2; }));
     sh.settle();
     EXPECT_EQ(events.seen, std::vector<std::string>{"s:0"});

@@ -104,11 +104,7 @@ TEST(MuStaticWvw, ARuleIsTwoEtchedPixelsAndTakesNoFocus)
     EXPECT_EQ(s.at(rule, 150, 1), rgb(238, 238, 238));
     EXPECT_EQ(s.at(rule, 0, 1), rgb(238, 238, 238));
 
-    txtest::User user;
-    user.focus(s.window->xWindow);
-    before->setFocus();
-    user.keysym(XK_Tab, true);
-    user.keysym(XK_Tab, false);
+    s.tapOn(before, XK_Tab);
     EXPECT_TRUE(txtest::runUntil([&] { return after->hasFocus(); }));
     EXPECT_FALSE(rule->hasFocus());
   });
