@@ -151,3 +151,21 @@ TEST(ErrorBox, ABadArgumentShowsNoBox) {
   EXPECT_NE(out.find("Bad argument '-bogus'"), std::string::npos) << out;
   EXPECT_TRUE(screen.mappedTopLevels().empty());
 }
+
+TEST(ErrorBox, InvalidUtf8InAStringParameterIsShown) {
+  Box box({"display=bad\xff"});
+  ASSERT_TRUE(box.found);
+  box.screen.focus(box.window);
+  box.screen.key(XK_Return, true);
+  box.screen.key(XK_Return, false);
+  std::string out;
+  EXPECT_EQ(box.viewer->process.finish(&out), 1);
+  EXPECT_NE(out.find("Bad UTF-8 string for display"), std::string::npos) << out;
+}
+
+TEST(ErrorBox, WithoutADisplayTheBoxOnlyLogs) {
+  e2e::Viewer viewer(":4711", {"127.0.0.1::1"});
+  std::string out;
+  EXPECT_EQ(viewer.process.finish(&out), 1);
+  EXPECT_NE(out.find("unable to open display"), std::string::npos) << out;
+}

@@ -1,17 +1,27 @@
 #include "tests/lib2/mui/tx/WindowFixture.h"
 
+#include "lib1/io/FdSelectManager.h"
+#include "lib1/os/RuntimeDir.h"
+#include "lib1/plat/Configuration.h"
 #include "lib1/plat/Time.h"
+#include "lib2/mui/MuChoice.h"
+#include "lib2/mui/MuEdit.h"
+#include "lib2/mui/MuiComms.h"
 #include "lib2/mui/MuButton.h"
 #include "lib2/mui/MuLayout.h"
 #include "lib2/mui/MuStatic.h"
 #include "lib2/mui/wvw/MuCommonWvw.h"
 #include "lib2/tx/TXUtil.h"
 #include "tests/support/FakeWindowManager.h"
+#include "tests/support/MuiClient.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/RealWindowManager.h"
 
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using txtest::inChild;
 
@@ -283,5 +293,60 @@ TEST(MuDialogTx, AnOwnBorderFramesTheContent) {
     ASSERT_TRUE(txtest::runUntil([&] { return w->hasImage() && txtest::pixelAt(w->xWindow, 0, 0) == 0; }));
     EXPECT_EQ(0ul, txtest::pixelAt(w->xWindow, 119, 79));
     EXPECT_NE(0ul, txtest::pixelAt(w->xWindow, 60, 40));
+  });
+}
+
+TEST(MuDialogTx, TheTestChannelDrivesAWindowedDialog) {
+  withBackends([] {
+    zortest::ScratchDir base;
+    os::setRuntimeBaseDir(base.path().c_str());
+    plat::Configuration::global()->get("_EnableTest")->setParam("1", 50);
+    io::FdSelectManager mgr(true);
+    mui::MuiComms::init(nullptr, -1, -1);
+    zortest::MuiClient client(mui::MuiComms::instance()->socketPath());
+    ASSERT_TRUE(client.connected());
+    auto ask = [&](const std::string& line) {
+      std::atomic<bool> done(false);
+      std::string reply;
+      std::thread t([&] {
+        reply = client.command(line);
+        done = true;
+      });
+      txtest::runUntil([&] {
+        mgr.wait(0);
+        return done.load();
+      });
+      t.join();
+      return reply;
+    };
+
+    Dlg d(0);
+    auto* name = mui::MuEdit::create(d.body, "name", "Name");
+    auto* kind = mui::MuChoice::create(d.body, "kind", "Kind");
+    kind->setItem(1, "one");
+    kind->setItem(2, "two");
+    d.dialog->updateLayout();
+    Seen seen;
+    d.dialog->addObserver(&seen);
+    std::string n = std::to_string(d.dialog->getIndex());
+
+    EXPECT_EQ(n + " dlg\n", ask("dialogs"));
+    EXPECT_EQ("0\n", ask("click " + n + ".body.ok"));  // not shown yet
+    EXPECT_EQ("1\n", ask("show " + n + " 1"));
+    EXPECT_EQ("0\n", ask("show " + n + " 1"));
+    EXPECT_EQ("1\n", ask("click " + n + ".body.ok"));
+    d.ok->setEnabled(false);
+    EXPECT_EQ("0\n", ask("click " + n + ".body.ok"));
+    kind->setShown(false);
+    EXPECT_EQ("1\n", ask("select " + n + ".body.kind 2"));
+    EXPECT_EQ(2, kind->getSelected());
+    EXPECT_EQ("1\n", ask("settext " + n + ".body.name two  words "));
+    EXPECT_EQ("two  words ", std::string(name->getText().get()));
+    EXPECT_EQ((std::vector<std::string>{"ok:1", "kind:0", "name:0"}), seen.events);
+    EXPECT_EQ("1\n", ask("close " + n));
+    ASSERT_TRUE(txtest::runUntil([&] { return d.win()->isDone(); }, 3000));
+
+    mui::MuiComms::destroy();
+    os::setRuntimeBaseDir(nullptr);
   });
 }

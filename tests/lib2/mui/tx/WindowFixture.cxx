@@ -1,18 +1,14 @@
 #include "tests/lib2/mui/tx/WindowFixture.h"
 
-#include "lib2/mui/MuAutoHider.h"
-#include "lib2/mui/MuSuperbox.h"
-#include "lib2/mui/tx/MuAutoHiderTx.h"
-#include "lib2/mui/tx/MuSuperboxTx.h"
+#include "lib2/mui/tx/MuBackends.h"
+#include "lib2/mui/wvw/MuiWvw.h"
 #include "lib2/tx/TXUtil.h"
 
 namespace txwin {
 
   void installBackends() {
-    wvwbe::installBackend();
-    mui::muDialogFactory = mui::MuDialogTx::create;
-    mui::muSuperboxFactory = mui::MuSuperboxTx::create;
-    mui::muAutoHiderFactory = mui::MuAutoHiderTx::create;
+    mui::MuiWvw::get();
+    mui::installBackends();
   }
 
   std::vector<long> cardinals(Window w, const char* property) {
