@@ -129,7 +129,8 @@ Cupsd::Cupsd()
   dir_.write("filter",
              "#!/bin/sh\n"
              "cat \"$6\" || exit 1\n"
-             "printf '%s|%s|%s\\n' \"$3\" \"$5\" \"$CONTENT_TYPE\" >> " + jobsLog() + "\n", 0755);
+             "printf '%s|%s|%s|%s\\n' \"$3\" \"$5\" \"$CONTENT_TYPE\" \"$(sed -n 2p \"$6\")\" >> " +
+               jobsLog() + "\n", 0755);
   std::string ppd = kPpd;
   ppd.replace(ppd.find("@FILTER@"), 8, dir_.at("filter"));
   dir_.write("test.ppd", ppd);

@@ -17,8 +17,9 @@ namespace zortest {
 // and reaped on destruction.
 //
 // Queues use a PPD (A4 default, Letter) whose filter appends one line per
-// job, "<title>|<options>|<content type>", to jobsLog() and passes the
-// document through to the queue's file: device, output(queue).
+// job, "<title>|<options>|<content type>|<second line of the document>",
+// to jobsLog() and passes the document through to the queue's file:
+// device, output(queue).
 //
 // One per test process: the client library keeps the first server it was
 // pointed at.
