@@ -7,6 +7,8 @@
 #include "libs/gaxVwr/CFeatureListenMode.h"
 #include "libs/gaxVwr/CFeatureMiscAliases.h"
 #include "libs/gaxVwr/Messages.h"
+#include "libs/print/CFeaturePrint.h"
+#include "libs/print/MessageCatalogue.h"
 #include "libs/vwr/CConnOptions.h"
 
 namespace gaxVwr {
@@ -14,6 +16,7 @@ namespace gaxVwr {
   namespace {
     const bool translationsRegistered =
       (cmisc::registerTranslations(), registerTranslations(), true);
+    print::MessageCatalogue printCatalogue;
   }
 
   CSessionMgrDesktop::CSessionMgrDesktop(vwr::CConnOptions* options, Callback* callback)
@@ -22,6 +25,7 @@ namespace gaxVwr {
     // that throws leaves the earlier ones to the manager's destructor.
     new cmisc::CFeatureTcpConnect(this);
     new CFeatureGaxCommon(this);
+    new print::CFeaturePrint(this);
     new CFeatureMiscAliases(this);
     new CFeatureListenMode(this, &listenerChildIo, &optionWords);
     new cmisc::CFeatureFileOptions(this);

@@ -67,6 +67,8 @@ namespace rfb {
     void notifyInitDone();
     // From the message readers.
     void peerExtensionEnabled(const char* name, bool on);
+    // Whether the peer has the named extension enabled now.
+    bool hasPeerExtension(const char* name) const { return peerExtensions.count(name) != 0; }
     bool readExtensionMsg(const char* name, rdr::InStream* in);
     void handleSync(uint32_t id, bool reply);
 

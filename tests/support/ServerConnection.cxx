@@ -244,11 +244,16 @@ void ServerConnection::sendServerInit()
   }
   inSession_ = true;
   lock.unlock();
-  if (framed_ && std::count(config_.extensions.begin(), config_.extensions.end(), "FileTransfer")) {
-    fileTransfer_ = std::make_unique<FileTransferServer>(config_, [this](const Bytes& body) {
-      sendMessage(kExtensionMessage, WireWriter().string8("FileTransfer").bytes(body).take());
-    });
-    fileTransfer_->start();
+  for (const char* name : {"FileTransfer", "Printing"}) {
+    if (!framed_ || !std::count(config_.extensions.begin(), config_.extensions.end(), name))
+      continue;
+    std::string extension = name;
+    auto server = std::make_unique<FileTransferServer>(
+      config_, extension == "Printing", [this, extension](const Bytes& body) {
+        sendMessage(kExtensionMessage, WireWriter().string8(extension).bytes(body).take());
+      });
+    server->start();
+    fileTransfer_[extension] = std::move(server);
   }
   log_.notify();
 }
@@ -442,9 +447,9 @@ void ServerConnection::handle(int type, const Bytes& body)
       sendServerInit();
     break;
   case Kind::ExtensionMessage:
-    if (m.text == "FileTransfer" && fileTransfer_) {
+    if (fileTransfer_.count(m.text)) {
       try {
-        fileTransfer_->handle(m.body);
+        fileTransfer_[m.text]->handle(m.body);
       } catch (const std::exception& e) {
         record(m);
         violation(e.what());
