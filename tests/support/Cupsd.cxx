@@ -218,17 +218,23 @@ std::vector<std::string> Cupsd::waitForJobs(size_t count, int timeoutMs) const
   }
 }
 
-int Cupsd::runWithoutCups(const std::string& gtestFilter)
+std::string Cupsd::clientLibrary()
 {
   void* lib = dlopen("libcups.so.2", RTLD_NOW);
   if (!lib)
-    return -1;
+    return "";
   Dl_info info{};
   void* sym = dlsym(lib, "cupsServer");
   char real[PATH_MAX];
   bool found = sym && dladdr(sym, &info) && info.dli_fname && realpath(info.dli_fname, real);
   dlclose(lib);
-  if (!found)
+  return found ? real : "";
+}
+
+int Cupsd::runWithoutCups(const std::string& gtestFilter)
+{
+  std::string real = clientLibrary();
+  if (real.empty())
     return -1;
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);

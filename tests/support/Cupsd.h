@@ -51,6 +51,8 @@ public:
   static int runWithoutCups(const std::string& gtestFilter);
   // Whether this process is such a child.
   static bool cupsHidden();
+  // The real path of the CUPS client library, "" when it cannot be loaded.
+  static std::string clientLibrary();
   const std::string& folder() const { return dir_.path(); }
 
 private:
