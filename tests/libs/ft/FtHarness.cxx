@@ -13,6 +13,13 @@ namespace fttest {
     return rfbtest::frame(zortest::WireWriter().u16(17).string8(name).u8(on).take());
   }
 
+  pdu::Entry fileEntry(const std::string& name, uint64_t size) {
+    pdu::Entry e;
+    e.name = name;
+    e.size = size;
+    return e;
+  }
+
   ft::DownloadManager* TestConnectionManager::createDownloadManager(ft::Extension* ext,
                                                                     rfb::Connection* conn) {
     return makeDownloads ? new ft::DownloadManager(ext, conn) : nullptr;

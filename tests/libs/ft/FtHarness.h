@@ -22,6 +22,8 @@ namespace fttest {
   // Bytes of one server message carrying an extension's body, framed.
   Bytes extensionMessage(const Bytes& body, const std::string& name = "FileTransfer");
   Bytes extensionEnable(const std::string& name, bool on);
+  // A listing entry of a plain file.
+  pdu::Entry fileEntry(const std::string& name, uint64_t size);
 
   // Hands out the managers a test sets; remembers what it was asked to end.
   class TestConnectionManager : public ft::ConnectionManager {

@@ -1,5 +1,6 @@
 #include "libs/print/CModulePrint.h"
 
+#include "lib1/os/SystemInfo.h"
 #include "lib1/plat/ConfigParameter.h"
 #include "libs/print/CFeaturePrint.h"
 #include "libs/vwr/CConn.h"
@@ -94,7 +95,7 @@ namespace {
     print::CModulePrint* module() { return static_cast<print::CModulePrint*>(feature->findModule(&session)); }
     bool pumpUntil(const std::function<bool()>& done) { return vwrtest::pumpUntil(dispatcher, done); }
     std::string offer() { return zortest::ScratchDir::read(tmp.at("offer/Office via Zor from " + host())); }
-    static std::string host();
+    static std::string host() { return os::getHostName().get(); }
     // The server has the whole printer offer.
     bool offerFetched() {
       return server->count([&](const ClientMessage& m) {
@@ -124,13 +125,6 @@ namespace {
     vwrtest::ReasonAlert alert;
     print::CFeaturePrint* feature = nullptr;
   };
-
-  std::string PrintModule::host() {
-    char name[256] = "";
-    gethostname(name, sizeof(name) - 1);
-    std::string h = name;
-    return h.substr(0, h.find('.'));
-  }
 
 }
 

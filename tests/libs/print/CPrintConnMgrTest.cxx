@@ -33,13 +33,6 @@ namespace {
     std::vector<std::string> events;
   };
 
-  pdu::Entry file(const std::string& name, uint64_t size) {
-    pdu::Entry e;
-    e.name = name;
-    e.size = size;
-    return e;
-  }
-
   std::string host() { return std::string(os::getHostName().get()); }
 
   // The viewer's printing side on a 4.1 connection, with the private print
@@ -87,7 +80,7 @@ namespace {
       h.feed(pdu::shareCtrl(seq, 0, flags));
       Bytes entries;
       for (size_t i = 0; i < files.size(); i++) {
-        Bytes b = pdu::entry(file("f" + std::to_string(i), files[i].size()));
+        Bytes b = pdu::entry(fileEntry("f" + std::to_string(i), files[i].size()));
         entries.insert(entries.end(), b.begin(), b.end());
       }
       h.feed(pdu::shareData(seq, static_cast<uint32_t>(files.size()), entries));

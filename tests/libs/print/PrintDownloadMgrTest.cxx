@@ -42,13 +42,6 @@ namespace {
     uint64_t cancelAt = UINT64_MAX;
   };
 
-  pdu::Entry file(const std::string& name, uint64_t size) {
-    pdu::Entry e;
-    e.name = name;
-    e.size = size;
-    return e;
-  }
-
   class Jobs : public ::testing::Test {
   protected:
     Jobs() {
@@ -111,7 +104,7 @@ namespace {
 }
 
 TEST_F(Jobs, FilesComeOneAtATimeIntoPrivateFilesThenTheShareIsReleased) {
-  list(5, 0x40, {file("job.ini", 3), file("a.ps", 4), file("b.ps", 0)});
+  list(5, 0x40, {fileEntry("job.ini", 3), fileEntry("a.ps", 4), fileEntry("b.ps", 0)});
   EXPECT_EQ((std::vector<std::string>{"ReqShare 5", "ReqFile 5/0 job.ini window 3"}), sent());
   EXPECT_EQ(1, d()->getState());
   // The job's files exist from the end of its listing, private to the user.
@@ -135,9 +128,9 @@ TEST_F(Jobs, FilesComeOneAtATimeIntoPrivateFilesThenTheShareIsReleased) {
 }
 
 TEST_F(Jobs, WaitingJobsGoLowestNumberFirst) {
-  list(9, 0x40, {file("j9", 1)});
-  list(20, 0x40, {file("j20", 1)});
-  list(12, 0x40, {file("j12", 1)});
+  list(9, 0x40, {fileEntry("j9", 1)});
+  list(20, 0x40, {fileEntry("j20", 1)});
+  list(12, 0x40, {fileEntry("j12", 1)});
   h.sent();
   serve(9, 0, "x");
   EXPECT_EQ((std::vector<std::string>{"ReleaseShare 9", "ReqFile 12/0 j12 window 1"}), sent());
@@ -150,22 +143,22 @@ TEST_F(Jobs, AJobWithoutFilesIsReleasedAtOnceAndTheNextStarts) {
   zortest::LogCapture log("DownloadManager");
   list(3, 0x40, {});
   EXPECT_EQ((std::vector<std::string>{"ReqShare 3", "ReleaseShare 3"}), sent());
-  list(4, 0x40, {file("j", 1)});
+  list(4, 0x40, {fileEntry("j", 1)});
   EXPECT_EQ((std::vector<std::string>{"ReqShare 4", "ReqFile 4/0 j window 1"}), sent());
   EXPECT_EQ(0, log.count("startDownloading() failed"));
 }
 
 TEST_F(Jobs, TheSameNumberListedTwiceIsLogged) {
   zortest::LogCapture log("DownloadManager");
-  list(3, 0x40, {file("j", 5)});
+  list(3, 0x40, {fileEntry("j", 5)});
   h.feed(pdu::shareData(3, 0, {}));
   EXPECT_EQ(1, log.count("endShare: Duplicate seq number 3"));
   EXPECT_EQ(1u, d()->queuedJobs().size());
 }
 
 TEST_F(Jobs, ACancelAbortsReleasesDeletesAndStartsTheNextJob) {
-  list(5, 0x40, {file("job.ini", 2), file("a.ps", 10), file("b.ps", 10)});
-  list(6, 0x40, {file("next.ini", 1)});
+  list(5, 0x40, {fileEntry("job.ini", 2), fileEntry("a.ps", 10), fileEntry("b.ps", 10)});
+  list(6, 0x40, {fileEntry("next.ini", 1)});
   h.sent();
   std::string iniPath = d()->tempFile({5, 0})->getPath();
   serve(5, 0, "ok");
@@ -184,7 +177,7 @@ TEST_F(Jobs, ACancelAbortsReleasesDeletesAndStartsTheNextJob) {
 }
 
 TEST_F(Jobs, MoreThanTheListedSizeCancelsTheJob) {
-  list(5, 0x40, {file("job.ini", 2), file("a.ps", 4)});
+  list(5, 0x40, {fileEntry("job.ini", 2), fileEntry("a.ps", 4)});
   serve(5, 0, "ok");
   h.sent();
   h.feed(pdu::fileData(5, 1, Bytes(3, 'a')));
@@ -195,11 +188,11 @@ TEST_F(Jobs, MoreThanTheListedSizeCancelsTheJob) {
 }
 
 TEST_F(Jobs, AShortFileOrAServerErrorIsNeverPrinted) {
-  list(5, 0x40, {file("job.ini", 2), file("a.ps", 4)});
+  list(5, 0x40, {fileEntry("job.ini", 2), fileEntry("a.ps", 4)});
   serve(5, 0, "ok");
   serve(5, 1, "%!");
   EXPECT_TRUE(mgr.jobs.empty());
-  list(7, 0x40, {file("job.ini", 2)});
+  list(7, 0x40, {fileEntry("job.ini", 2)});
   h.feed(pdu::fileError(7, 0, "gone"));
   h.feed(pdu::fileData(7, 0, {}));
   EXPECT_TRUE(mgr.jobs.empty());
@@ -207,7 +200,7 @@ TEST_F(Jobs, AShortFileOrAServerErrorIsNeverPrinted) {
 }
 
 TEST_F(Jobs, AFullDiskCancelsTheJobAndDeletesItsFiles) {
-  list(5, 0x40, {file("job.ini", 2), file("a.ps", 4)});
+  list(5, 0x40, {fileEntry("job.ini", 2), fileEntry("a.ps", 4)});
   h.sent();
   plat::TempFile* ini = d()->tempFile({5, 0});
   std::string iniPath = ini->getPath();
@@ -222,8 +215,8 @@ TEST_F(Jobs, AFullDiskCancelsTheJobAndDeletesItsFiles) {
 }
 
 TEST_F(Jobs, AWithdrawnShareStillPrintsAndTheEndOfTheConnectionDeletesEverything) {
-  list(5, 0x40, {file("job.ini", 2)});
-  list(6, 0x40, {file("other.ini", 2)});
+  list(5, 0x40, {fileEntry("job.ini", 2)});
+  list(6, 0x40, {fileEntry("other.ini", 2)});
   h.feed(pdu::shareCtrl(5, 1, 0));
   serve(5, 0, "ok");
   EXPECT_EQ((std::vector<std::string>{"5: job.ini=ok"}), mgr.jobs);
