@@ -266,7 +266,8 @@ void FileTransferServer::fetchListing()
       continue;
     }
     Fetching f;
-    f.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A printer offer made again replaces the one fetched before.
+    f.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (printing_ ? O_TRUNC : O_EXCL), 0600);
     if (f.fd < 0)
       throw std::runtime_error("cannot create " + path);
     f.mode = mode;

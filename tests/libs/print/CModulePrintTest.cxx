@@ -3,6 +3,7 @@
 #include "lib1/os/SystemInfo.h"
 #include "lib1/plat/ConfigParameter.h"
 #include "libs/print/CFeaturePrint.h"
+#include "libs/print/CPrintConnMgr.h"
 #include "libs/vwr/CConn.h"
 #include "libs/vwr/CConnOptions.h"
 #include "tests/libs/vwr/SessionHarness.h"
@@ -163,6 +164,26 @@ TEST_F(PrintModule, SwitchedOffThereIsNoExtensionAndNoOffer) {
   session.applyOptions();
   ASSERT_TRUE(pumpUntil([&] { return cupsd.waitForJobs(1, 0).size() == 1; }));
   EXPECT_NE("<missing>", offer());
+}
+
+TEST_F(PrintModule, EveryAnnouncementMakesANewOfferFromTheSameManager) {
+  start({});
+  ASSERT_TRUE(pumpUntil([&] { return offerFetched(); }));
+  print::CPrintConnMgr* first = module()->connMgr.get();
+  auto offers = [&] {
+    return server->count([](const ClientMessage& m) {
+      if (m.kind != ClientMessage::Kind::ExtensionMessage || m.text != "Printing") return false;
+      pdu::Pdu p = pdu::parse(m.body);
+      return p.type == pdu::ShareCtrl && p.code == 0 && p.flags == 0x80;
+    });
+  };
+  EXPECT_EQ(1u, offers());
+  for (const char* value : {"0", "1"}) {
+    session.options.getBoolParameter("EnableRemotePrinting")->setParam(value, 50);
+    session.applyOptions();
+  }
+  ASSERT_TRUE(pumpUntil([&] { return offers() == 2; }));
+  EXPECT_EQ(first, module()->connMgr.get());
 }
 
 TEST_F(PrintModule, ACancelledJobIsAbortedAndTheNextOnePrints) {
