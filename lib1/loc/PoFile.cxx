@@ -122,6 +122,10 @@ namespace loc {
   }
 
   bool loadStrings(const char* directory, const char* language) {
+    // Tags come from the environment and parameters: none may lead the
+    // file name out of the directory.
+    if (strchr(language, '/') || strcmp(language, ".") == 0 || strcmp(language, "..") == 0)
+      return false;
     plat::DString path(plat::DString::Fmt(), "%s%cstrings.%s.po", directory, '/', language);
     if (!plat::pathExists(path.str())) return false;
     rdr::FileInStream is(path.str());

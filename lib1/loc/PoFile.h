@@ -12,7 +12,8 @@ namespace loc {
   class Localize;
 
   // Reads the file of one language tag from a directory into the
-  // catalogue; false when there is none.
+  // catalogue; false when there is none or the tag holds '/' or is "."
+  // or "..".
   bool loadStrings(const char* directory, const char* language);
 
   // Errors in a line are logged as "<file>:<line> <message>" and reading

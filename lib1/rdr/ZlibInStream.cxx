@@ -1,25 +1,18 @@
 #include "lib1/rdr/ZlibInStream.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 namespace rdr {
 
-  ZlibInStream::ZlibInStream(int size, bool gz)
+  ZlibInStream::ZlibInStream(int size, bool gz, InflateEngine engine)
     : underlying(nullptr), bufSize(size > 0 ? static_cast<size_t>(size) : 16800), offset(0),
-      bytesIn(0), zs(new z_stream()), start(new uint8_t[bufSize]), gzip(gz),
-      streamEnded(false) {
-    int rc = gzip ? inflateInit2(zs.get(), -15) : inflateInit(zs.get());
-    if (rc != Z_OK) throw plat::Exception("ZlibInStream: inflateInit failed");
+      bytesIn(0), inflater(gz, engine), start(new uint8_t[bufSize]), gzip(gz),
+      streamEnded(false), outputFull(false) {
     ptr = end = checkpointPtr = start.get();
   }
 
-  ZlibInStream::~ZlibInStream() {
-    inflateEnd(zs.get());
-  }
+  ZlibInStream::~ZlibInStream() = default;
 
   int ZlibInStream::pos() {
     return static_cast<int>(static_cast<uint32_t>(offset + static_cast<uint64_t>(ptr - start.get())));
@@ -46,31 +39,37 @@ namespace rdr {
   }
 
   bool ZlibInStream::decompress() {
+    uint8_t* out = start.get() + (end - start.get());
+    size_t outRoom = bufSize - static_cast<size_t>(end - start.get());
+    // An engine that filled the room last time may hold more output for
+    // the input it already took (ISA-L takes all input at once).
+    if (outputFull && !streamEnded) {
+      const uint8_t* none = out;
+      size_t inLeft = 0, outLeft = outRoom;
+      if (inflater.inflate(none, inLeft, out, outLeft)) streamEnded = true;
+      outputFull = outLeft == 0;
+      if (outLeft < outRoom || streamEnded) {
+        end += outRoom - outLeft;
+        return true;
+      }
+    }
+
     if (bytesIn == 0) throw plat::Exception("ZlibInStream: exceeded bytesIn");
     // Past the end of the deflate data inflate would make no progress and
     // a reader waiting for output would loop for ever.
     if (streamEnded) throw EndOfStream();
-
-    uint8_t* out = start.get() + (end - start.get());
-    size_t outRoom = bufSize - static_cast<size_t>(end - start.get());
     if (underlying->avail() == 0 && !underlying->check(false, 1)) return false;
 
     size_t inLen = underlying->avail();
     if (bytesIn > 0) inLen = std::min(inLen, static_cast<size_t>(bytesIn));
-    inLen = std::min(inLen, static_cast<size_t>(UINT_MAX));
-    outRoom = std::min(outRoom, static_cast<size_t>(UINT_MAX));
 
     const uint8_t* in = underlying->getPtr();
-    zs->next_in = const_cast<Bytef*>(in);
-    zs->avail_in = static_cast<uInt>(inLen);
-    zs->next_out = out;
-    zs->avail_out = static_cast<uInt>(outRoom);
-    int rc = inflate(zs.get(), Z_SYNC_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) throw plat::Exception("ZlibInStream: inflate failed");
-
-    size_t consumed = inLen - zs->avail_in;
-    size_t produced = outRoom - zs->avail_out;
-    if (rc == Z_STREAM_END) streamEnded = true;
+    const uint8_t* next = in;
+    size_t inLeft = inLen, outLeft = outRoom;
+    if (inflater.inflate(next, inLeft, out, outLeft)) streamEnded = true;
+    outputFull = outLeft == 0;
+    size_t consumed = inLen - inLeft;
+    size_t produced = outRoom - outLeft;
     if (bytesIn > 0) bytesIn -= static_cast<int>(consumed);
     end += produced;
     // The inflation state cannot take these bytes a second time.

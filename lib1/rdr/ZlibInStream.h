@@ -2,21 +2,22 @@
 #define LIB1_RDR_ZLIBINSTREAM_H
 
 #include "lib1/rdr/InStream.h"
+#include "lib1/rdr/Inflater.h"
 
 #include <memory>
-
-typedef struct z_stream_s z_stream;
 
 namespace rdr {
 
   // The inflated form of compressed data read from another stream: a zlib
-  // stream, or one gzip member when made for gzip. The compressed input
+  // stream, or one gzip member when made for gzip, inflated by the fastest
+  // engine built in. The compressed input
   // can be limited per attachment while the inflation state runs on, which
   // confines it to one rectangle's data. Input it consumed is committed in
   // the underlying stream; its own output can be rewound to a checkpoint.
   class ZlibInStream : public InStream {
   public:
-    explicit ZlibInStream(int bufSize = 0, bool gzip = false);
+    explicit ZlibInStream(int bufSize = 0, bool gzip = false,
+                          InflateEngine engine = Inflater::defaultEngine());
     ~ZlibInStream() override;
     ZlibInStream(const ZlibInStream&) = delete;
     ZlibInStream& operator=(const ZlibInStream&) = delete;
@@ -43,10 +44,11 @@ namespace rdr {
     size_t bufSize;
     uint64_t offset;
     int bytesIn;
-    std::unique_ptr<z_stream> zs;
+    Inflater inflater;
     std::unique_ptr<uint8_t[]> start;
     bool gzip;
     bool streamEnded;
+    bool outputFull;  // the last inflate filled the room it had
   };
 
 }

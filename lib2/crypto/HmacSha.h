@@ -16,6 +16,7 @@ namespace crypto {
     HmacSha& operator=(const HmacSha&) = delete;
 
     int length() const { return sha.length(); }
+    int blockLength() const { return sha.blockLength(); }
 
     void setKey(size_t keyLength, const void* key);
     // Starts a new message under the same key.

@@ -216,104 +216,141 @@ namespace qnutil {
       Layout layout;
     };
 
-    // The walk every kernel shares. Each source row is averaged across the
-    // columns it meets and rounded; the column sums of the rows an output
-    // row covers are averaged and rounded again when the row is complete.
-    template <int NCh, class Reader, class Writer>
-    void walk(int width, int height, uint8_t* dst, int dstStride, const uint8_t* src,
-              int srcStride, const Point& srcOrigin, const Point& dstOrigin,
-              const Scaler::Coords& co, Scaler::Accum* row, const Reader& rd, Writer& wr) {
-      const int sW = co.srcSz.x, sH = co.srcSz.y, dW = co.dstSz.x, dH = co.dstSz.y;
-      const int64_t recipX = (int64_t(1) << recipBits) / sW;
-      const int64_t recipY = (int64_t(1) << recipBits) / sH;
-      const int halfX = sW / 2, halfY = sH / 2;
-      const ptrdiff_t srcRowBytes = static_cast<ptrdiff_t>(srcStride) * Reader::bytes;
-      const ptrdiff_t dstRowBytes = static_cast<ptrdiff_t>(dstStride) * Writer::bytes;
-      int sy = srcOrigin.y, dy = dstOrigin.y;
-      const uint8_t* srcRow = src;
+    // The channels of a pixel side by side, so that one operation works on
+    // all of them; no sum exceeds 32 bits (see Mean). Working memory holds
+    // nothing else, and needs no more than the alignment of its words.
+    typedef uint32_t Lanes __attribute__((vector_size(16), aligned(4)));
 
-      for (int i = 0; i < height; i++) {
-        for (;;) {
-          // A row that only touches the output row adds nothing.
-          int vert = std::min(sy + dH, dy + sH) - std::max(sy, dy);
-          if (vert > 0) {
-            int sx = srcOrigin.x, dx = dstOrigin.x;
-            const uint8_t* sp = srcRow;
-            int32_t c[4] = {0, 0, 0, 0};
-            rd.get(sp, c);
-            for (int j = 0; j < width; j++) {
-              const int dEnd = dx + sW;
-              int32_t sum[4] = {0, 0, 0, 0};
-              for (;;) {
-                int overlap = std::min(sx + dW, dEnd) - std::max(sx, dx);
-                for (int k = 0; k < NCh; k++) sum[k] += c[k] * overlap;
-                if (sx + dW >= dEnd) break;
-                sx += dW;
-                sp += Reader::bytes;
-                rd.get(sp, c);
-              }
-              int32_t* acc = &row[j].r;
-              for (int k = 0; k < NCh; k++)
-                acc[k] += static_cast<int32_t>((sum[k] + halfX) * recipX >> recipBits) * vert;
-              dx = dEnd;
-            }
-          }
-          if (sy + dH >= dy + sH) break;
-          sy += dH;
-          srcRow += srcRowBytes;
-        }
-        uint8_t* dp = dst;
-        for (int j = 0; j < width; j++) {
-          int32_t* acc = &row[j].r;
-          int32_t c[4] = {0, 0, 0, 0};
-          for (int k = 0; k < NCh; k++) {
-            c[k] = static_cast<int32_t>((acc[k] + halfY) * recipY >> recipBits);
-            acc[k] = 0;
-          }
-          wr.put(dp, c);
-          dp += Writer::bytes;
-        }
-        dy += sH;
-        dst += dstRowBytes;
+    // The rounded mean of a sum over total grid units: a multiply by the
+    // reciprocal instead of a division. A sum is at most 255 x total, so
+    // (sum + half) x recip stays below 255.5 x 2^23 and fits 32 bits.
+    struct Mean {
+      explicit Mean(int total)
+        : half(static_cast<uint32_t>(total / 2)),
+          recip(static_cast<uint32_t>((int64_t(1) << recipBits) / total)) {}
+      Lanes operator()(Lanes sum) const { return (sum + half) * recip >> recipBits; }
+      uint32_t half, recip;
+    };
+
+    // One source row (plane, a pixel's channels per entry, from source
+    // column planeX on) averaged across for output columns x0 .. x0 + width
+    // - 1.
+    template <int Taps>
+    void averageAcross(int width, int x0, const Scaler::Axis& ax, int n, const Lanes* plane,
+                       int planeX, const Mean& mean, Lanes* hrow) {
+      const int32_t* first = ax.first.data() + x0;
+      const uint32_t* weight = ax.weight.data() + x0;
+      const Lanes* p = plane - planeX;
+      const int taps = Taps ? Taps : ax.taps;
+      for (int j = 0; j < width; j++) {
+        const Lanes* q = p + first[j];
+        Lanes sum = q[0] * weight[j];
+        for (int k = 1; k < taps; k++) sum += q[k] * weight[static_cast<size_t>(k) * n + j];
+        hrow[j] = mean(sum);
       }
     }
 
-#define KERNEL_ARGS                                                                          \
-  int width, int height, uint8_t *dst, int dstStride, const PixelFormat &dstPF,              \
-    const ColourMap *dstCM, const uint8_t *src, int srcStride, const PixelFormat &srcPF,     \
-    const ColourMap *srcCM, const Point &srcOrigin, const Point &dstOrigin,                  \
-    const Scaler::Coords &coords, Scaler::Accum *row
-#define WALK_ARGS \
-  width, height, dst, dstStride, src, srcStride, srcOrigin, dstOrigin, coords, row
+    // The walk every kernel shares. Each source row is averaged across the
+    // columns it meets and rounded; the column sums of the rows an output
+    // row covers are averaged and rounded again when the row is complete.
+    // A source row shared by two output rows is averaged across once.
+    template <int NCh, class Reader, class Writer>
+    void walk(const Scaler::Job& job, const Reader& rd, Writer& wr) {
+      const Scaler::Coords& co = *job.coords;
+      const Scaler::Axis& ax = *job.x;
+      const Scaler::Axis& ay = *job.y;
+      const int dW = co.dstSz.x, dH = co.dstSz.y;
+      const int width = job.width, x0 = job.dstOrigin.x;
+      const Mean meanX(co.srcSz.x), meanY(co.srcSz.y);
+      // The source columns the request reads, unpacked for each row.
+      const int spanX = ax.first[x0];
+      const int spanW = ax.first[x0 + width - 1] + ax.taps - spanX;
+      const ptrdiff_t srcRowBytes = static_cast<ptrdiff_t>(job.srcStride) * Reader::bytes;
+      const ptrdiff_t dstRowBytes = static_cast<ptrdiff_t>(job.dstStride) * Writer::bytes;
+      const uint8_t* srcColumn = job.src + static_cast<ptrdiff_t>(spanX - job.srcOrigin.x) * Reader::bytes;
+      Lanes* plane = static_cast<Lanes*>(job.plane);
+      Lanes* hrow = static_cast<Lanes*>(job.hrow);
+      Lanes* acc = static_cast<Lanes*>(job.acc);
+      int heldRow = -1;
 
-    template <int SB, int DB, bool testOrder> void scaleGeneric(KERNEL_ARGS) {
-      GenericReader<SB> rd(srcPF, srcCM);
-      GenericWriter<DB, testOrder> wr(dstPF, dstCM);
-      walk<3>(WALK_ARGS, rd, wr);
+      auto across = [&](int sy) {
+        const uint8_t* sp = srcColumn + static_cast<ptrdiff_t>(sy - job.srcOrigin.y) * srcRowBytes;
+        for (int i = 0; i < spanW; i++, sp += Reader::bytes) {
+          int32_t c[4] = {0, 0, 0, 0};
+          rd.get(sp, c);
+          plane[i] = Lanes{static_cast<uint32_t>(c[0]), static_cast<uint32_t>(c[1]),
+                           static_cast<uint32_t>(c[2]), static_cast<uint32_t>(c[3])};
+        }
+        switch (ax.taps) {
+        case 1: averageAcross<1>(width, x0, ax, dW, plane, spanX, meanX, hrow); break;
+        case 2: averageAcross<2>(width, x0, ax, dW, plane, spanX, meanX, hrow); break;
+        case 3: averageAcross<3>(width, x0, ax, dW, plane, spanX, meanX, hrow); break;
+        default: averageAcross<0>(width, x0, ax, dW, plane, spanX, meanX, hrow); break;
+        }
+        heldRow = sy;
+      };
+
+      uint8_t* dst = job.dst;
+      for (int i = 0; i < job.height; i++, dst += dstRowBytes) {
+        const int oy = job.dstOrigin.y + i;
+        bool started = false;
+        for (int k = 0; k < ay.taps; k++) {
+          uint32_t w = ay.weight[static_cast<size_t>(k) * dH + oy];
+          if (w == 0) continue;
+          int sy = ay.first[oy] + k;
+          if (sy != heldRow) across(sy);
+          if (started) {
+            for (int j = 0; j < width; j++) acc[j] += hrow[j] * w;
+          } else {
+            for (int j = 0; j < width; j++) acc[j] = hrow[j] * w;
+            started = true;
+          }
+        }
+        uint8_t* dp = dst;
+        for (int j = 0; j < width; j++, dp += Writer::bytes) {
+          Lanes m = meanY(acc[j]);
+          int32_t c[4] = {static_cast<int32_t>(m[0]), static_cast<int32_t>(m[1]),
+                          static_cast<int32_t>(m[2]), static_cast<int32_t>(m[3])};
+          wr.put(dp, c);
+        }
+      }
     }
 
-    template <int B, int NCh> void scaleSameFormat(KERNEL_ARGS) {
-      (void)dstCM;
-      (void)srcCM;
-      SameReader<B, NCh, DynamicLayout> rd(srcPF);
-      SameWriter<B, NCh, DynamicLayout> wr(dstPF);
-      walk<NCh>(WALK_ARGS, rd, wr);
+    template <int SB, int DB, bool testOrder> void scaleGeneric(const Scaler::Job& job) {
+      GenericReader<SB> rd(*job.srcPF, job.srcCM);
+      GenericWriter<DB, testOrder> wr(*job.dstPF, job.dstCM);
+      walk<3>(job, rd, wr);
     }
 
-    template <int B, class Layout> void scaleFixed(KERNEL_ARGS) {
-      (void)dstCM;
-      (void)srcCM;
-      SameReader<B, 3, Layout> rd(srcPF);
-      SameWriter<B, 3, Layout> wr(dstPF);
-      walk<3>(WALK_ARGS, rd, wr);
+    template <int B, int NCh> void scaleSameFormat(const Scaler::Job& job) {
+      SameReader<B, NCh, DynamicLayout> rd(*job.srcPF);
+      SameWriter<B, NCh, DynamicLayout> wr(*job.dstPF);
+      walk<NCh>(job, rd, wr);
     }
 
-#undef KERNEL_ARGS
-#undef WALK_ARGS
+    template <int B, class Layout> void scaleFixed(const Scaler::Job& job) {
+      SameReader<B, 3, Layout> rd(*job.srcPF);
+      SameWriter<B, 3, Layout> wr(*job.dstPF);
+      walk<3>(job, rd, wr);
+    }
 
+    // The common formats are also built for AVX2, whose 32-bit multiplies
+    // and wider registers more than double their speed; the loader picks
+    // the build the processor runs. Everything they call is inlined into
+    // each build.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZOR_SCALE_CLONES __attribute__((target_clones("avx2", "default"), flatten))
+#else
+#define ZOR_SCALE_CLONES
+#endif
+    ZOR_SCALE_CLONES void scaleRgb565(const Scaler::Job& job) {
+      scaleFixed<2, FixedLayout<11, 5, 0, 31, 63, 31>>(job);
+    }
+    ZOR_SCALE_CLONES void scaleRgb888(const Scaler::Job& job) {
+      scaleFixed<4, FixedLayout<16, 8, 0, 255, 255, 255>>(job);
+    }
+#undef ZOR_SCALE_CLONES
     const Scaler::ScaleFn scaleRgb222 = scaleFixed<1, FixedLayout<4, 2, 0, 3, 3, 3>>;
-    const Scaler::ScaleFn scaleRgb565 = scaleFixed<2, FixedLayout<11, 5, 0, 31, 63, 31>>;
-    const Scaler::ScaleFn scaleRgb888 = scaleFixed<4, FixedLayout<16, 8, 0, 255, 255, 255>>;
 
     const Scaler::ScaleFn generalTable[16] = {
       scaleGeneric<1, 1, true>, scaleGeneric<1, 2, true>, scaleGeneric<1, 3, true>, scaleGeneric<1, 4, true>,
@@ -340,7 +377,32 @@ namespace qnutil {
 
   }
 
-  Scaler::Scaler() : dstCM(nullptr), source(nullptr), scaleFn(nullptr) {}
+  void Scaler::Axis::build(int srcSize, int dstSize) {
+    // On the common grid a source pixel is dstSize units long and an
+    // output pixel srcSize units; the weights are their overlaps.
+    const int64_t s = srcSize, d = dstSize;
+    taps = 0;
+    for (int64_t j = 0; j < d; j++) {
+      int64_t lo = j * s / d, hi = ((j + 1) * s + d - 1) / d;
+      taps = std::max(taps, static_cast<int>(hi - lo));
+    }
+    first.assign(static_cast<size_t>(dstSize), 0);
+    weight.assign(static_cast<size_t>(taps) * static_cast<size_t>(dstSize), 0);
+    for (int64_t j = 0; j < d; j++) {
+      int64_t lo = j * s / d, hi = ((j + 1) * s + d - 1) / d;
+      // The taps stay inside the source: the last ones start early, with
+      // zero weights in front.
+      int64_t start = std::min(lo, s - taps);
+      first[static_cast<size_t>(j)] = static_cast<int32_t>(start);
+      for (int64_t i = lo; i < hi; i++) {
+        int64_t overlap = std::min((i + 1) * d, (j + 1) * s) - std::max(i * d, j * s);
+        weight[static_cast<size_t>(i - start) * static_cast<size_t>(dstSize) +
+               static_cast<size_t>(j)] = static_cast<uint32_t>(overlap);
+      }
+    }
+  }
+
+  Scaler::Scaler() : dstCM(nullptr), rowLength(0), source(nullptr), scaleFn(nullptr) {}
 
   Scaler::~Scaler() {}
 
@@ -356,8 +418,19 @@ namespace qnutil {
 
   void Scaler::update() {
     if (!source) return;
-    if (accum.length() < coords_.dstSz.x) accum = plat::MBuf<Accum>(coords_.dstSz.x);
+    rowLength = std::max(rowLength, coords_.dstSz.x);
     scaleFn = getScaleFn(source->getPf(), dstPF);
+  }
+
+  void Scaler::plan() {
+    const Point& s = coords_.srcSz;
+    const Point& d = coords_.dstSz;
+    if (planned.srcSz.x != s.x || planned.dstSz.x != d.x) axisX.build(s.x, d.x);
+    if (planned.srcSz.y != s.y || planned.dstSz.y != d.y) axisY.build(s.y, d.y);
+    planned = coords_;
+    // Four channels of a source row and of two output rows.
+    size_t need = 4 * (static_cast<size_t>(s.x) + 2 * static_cast<size_t>(rowLength));
+    if (work.size() < need) work.resize(need);
   }
 
   Scaler::ScaleFn Scaler::getScaleFn(const PixelFormat& srcPF, const PixelFormat& dstPF) {
@@ -389,18 +462,37 @@ namespace qnutil {
       throw plat::AssertionFail("scaled sizes fit the grid", __FILE__, __LINE__);
     // A request outside the output, or a source that shrank since
     // setSource, would make the kernel run past its row or the source.
-    if (r.tl.x < 0 || r.tl.y < 0 || r.br.x > d.x || r.br.y > d.y || r.width() > accum.length() ||
+    if (r.tl.x < 0 || r.tl.y < 0 || r.br.x > d.x || r.br.y > d.y || r.width() > rowLength ||
         source->width() < s.x || source->height() < s.y)
       throw plat::AssertionFail("request inside the output and the source", __FILE__, __LINE__);
 
-    Rect srcRect(r.tl.x * s.x / d.x, r.tl.y * s.y / d.y, (r.br.x * s.x + d.x - 1) / d.x,
+    plan();
+    const Point origin(axisX.first[r.tl.x], r.tl.y * s.y / d.y);
+    Rect srcRect(origin.x, origin.y, axisX.first[r.br.x - 1] + axisX.taps,
                  (r.br.y * s.y + d.y - 1) / d.y);
     int srcStride;
     const uint8_t* src = source->getPixelsR(srcRect + source->getRect().tl, &srcStride);
-    scaleFn(r.width(), r.height(), static_cast<uint8_t*>(buf), stride ? stride : r.width(),
-            dstPF, dstCM, src, srcStride, source->getPf(), source->getColourMap(),
-            Point(srcRect.tl.x * d.x, srcRect.tl.y * d.y), Point(r.tl.x * s.x, r.tl.y * s.y),
-            coords_, accum.data());
+    Job job;
+    job.width = r.width();
+    job.height = r.height();
+    job.dst = static_cast<uint8_t*>(buf);
+    job.dstStride = stride ? stride : r.width();
+    job.dstPF = &dstPF;
+    job.dstCM = dstCM;
+    job.src = src;
+    job.srcStride = srcStride;
+    job.srcPF = &source->getPf();
+    job.srcCM = source->getColourMap();
+    job.srcOrigin = origin;
+    job.dstOrigin = r.tl;
+    job.coords = &coords_;
+    job.x = &axisX;
+    job.y = &axisY;
+    uint32_t* words = work.data();
+    job.plane = words;
+    job.hrow = words + 4 * static_cast<size_t>(s.x);
+    job.acc = words + 4 * (static_cast<size_t>(s.x) + static_cast<size_t>(rowLength));
+    scaleFn(job);
   }
 
 }

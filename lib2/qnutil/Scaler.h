@@ -1,10 +1,10 @@
 #ifndef LIB2_QNUTIL_SCALER_H
 #define LIB2_QNUTIL_SCALER_H
 
-#include "lib1/plat/MBuf.h"
 #include "lib2/rfb/PixelBuffer.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace qnutil {
 
@@ -19,25 +19,46 @@ namespace qnutil {
   // Order of use: set dstPF/dstCM (or let setSource take them) and
   // coords_.dstSz, call setSource, then getImage as often as needed; after
   // changing dstSz, the destination format or the source's format, call
-  // update.
+  // update. The weights of each axis are worked out once per size and the
+  // rows are whole-row loops over working rows kept between calls.
   class Scaler : public rfb::ImageGetter {
   public:
     struct Coords {
       rfb::Point srcSz;
       rfb::Point dstSz;
     };
-    // Column sums of the vertical pass; zero between calls.
-    struct Accum {
-      int32_t r, g, b, a;
+    // The weights of one axis, computed once per pair of sizes: output
+    // position j takes source positions first[j] .. first[j] + taps - 1
+    // with weight[k * n + j] (grid units of overlap, some 0).
+    struct Axis {
+      int taps = 0;
+      std::vector<int32_t> first;
+      std::vector<uint32_t> weight;
+      void build(int srcSize, int dstSize);
     };
-    // Scales the output rectangle of width x height whose top-left lies at
-    // dstOrigin on the common grid, reading the source from srcOrigin.
-    // Strides are in pixels.
-    typedef void (*ScaleFn)(int width, int height, uint8_t* dst, int dstStride,
-                            const rfb::PixelFormat& dstPF, const rfb::ColourMap* dstCM,
-                            const uint8_t* src, int srcStride, const rfb::PixelFormat& srcPF,
-                            const rfb::ColourMap* srcCM, const rfb::Point& srcOrigin,
-                            const rfb::Point& dstOrigin, const Coords& coords, Accum* row);
+    // One request and the working rows it uses: src points at srcOrigin,
+    // dst receives dstOrigin, both as pixel positions; strides in pixels.
+    struct Job {
+      int width, height;
+      uint8_t* dst;
+      int dstStride;
+      const rfb::PixelFormat* dstPF;
+      const rfb::ColourMap* dstCM;
+      const uint8_t* src;
+      int srcStride;
+      const rfb::PixelFormat* srcPF;
+      const rfb::ColourMap* srcCM;
+      rfb::Point srcOrigin, dstOrigin;
+      const Coords* coords;
+      const Axis* x;
+      const Axis* y;
+      // Working rows of four channels a pixel: a source row, that row
+      // averaged across, and the column sums of one output row.
+      void* plane;
+      void* hrow;
+      void* acc;
+    };
+    typedef void (*ScaleFn)(const Job& job);
 
     Scaler();
     ~Scaler() override;
@@ -47,7 +68,7 @@ namespace qnutil {
     // pb must outlive every getImage. With useSourceFormat the output takes
     // pb's format and colour map.
     void setSource(rfb::PixelBuffer* pb, bool useSourceFormat);
-    // Grows the accumulator row to dstSz.x and chooses the kernel; nothing
+    // Grows the working rows to dstSz.x and chooses the kernel; nothing
     // without a source.
     void update();
     // buf receives r.tl; r must lie inside (0, 0)-dstSz and buf hold
@@ -60,7 +81,7 @@ namespace qnutil {
       return getScaleFn(srcPF, dstPF) != nullptr;
     }
 
-    int accumLength() const { return accum.length(); }
+    int accumLength() const { return rowLength; }
     bool hasScaleFn() const { return scaleFn != nullptr; }
 
     Coords coords_;
@@ -68,7 +89,13 @@ namespace qnutil {
     rfb::ColourMap* dstCM;  // not owned; needed for a colour-mapped dstPF
 
   private:
-    plat::MBuf<Accum> accum;
+    // Rebuilds the axes when the sizes changed since they were built.
+    void plan();
+
+    Axis axisX, axisY;
+    Coords planned;
+    int rowLength;  // output pixels the working rows hold; only grows
+    std::vector<uint32_t> work;
     rfb::PixelBuffer* source;  // not owned
     ScaleFn scaleFn;
   };

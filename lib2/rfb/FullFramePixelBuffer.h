@@ -19,6 +19,10 @@ namespace rfb {
 
     uint8_t* getPixelsRW(const Rect& r, int* stride) override;
 
+    // Renames the coordinates: the buffer's top-left pixel becomes topLeft.
+    // Views drawn by widgets are given their owner's coordinates this way.
+    void moveOrigin(const Point& topLeft) { origin = topLeft; }
+
     // Pixel values as stored: 24-bit ones least significant byte first.
     // No bounds check.
     uint32_t getPixel(const Point& p) const;

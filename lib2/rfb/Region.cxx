@@ -6,6 +6,7 @@
 #include "lib1/rdr/InStream.h"
 #include "lib1/rdr/OutStream.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,29 @@ namespace {
   }
 
   bool owned(const Region* r) { return r->data && r->data->size != 0; }
+
+  // The block an in-place operation replaced, kept for the next one so
+  // that repeated unions into one region need no allocation.
+  struct SpareBlock {
+    ~SpareBlock() { free(block); }
+    RegionData* take() {
+      RegionData* d = block ? block : emptyData;
+      block = nullptr;
+      if (d != emptyData) d->numRects = 0;
+      return d;
+    }
+    void give(RegionData* d) {
+      if (!d || d->size == 0) return;
+      if (block && block->size >= d->size) {
+        free(d);
+        return;
+      }
+      free(block);
+      block = d;
+    }
+    RegionData* block = nullptr;
+  };
+  thread_local SpareBlock spare;
 
   void freeData(Region* r) {
     if (owned(r)) free(r->data);
@@ -256,6 +280,33 @@ namespace {
     return true;
   }
 
+  // Adds box to r in place when it lies wholly below r's extents, as
+  // damage reported from top to bottom does: it becomes r's last band, or
+  // lengthens the last band when that is the same single span touching it.
+  bool appendBelow(Region* r, const RegionBox& box) {
+    RegionBox& ext = r->extents;
+    if (!r->data) {
+      if (box.x1 == ext.x1 && box.x2 == ext.x2 && box.y1 == ext.y2) {
+        ext.y2 = box.y2;
+        return true;
+      }
+      if (!regionGrow(r, 1)) return false;
+    } else {
+      RegionBox* boxes = r->data->boxes();
+      int64_t n = r->data->numRects;
+      RegionBox& last = boxes[n - 1];
+      bool single = n == 1 || boxes[n - 2].y1 != last.y1;
+      if (single && last.x1 == box.x1 && last.x2 == box.x2 && last.y2 == box.y1) {
+        last.y2 = box.y2;
+        ext.y2 = box.y2;
+        return true;
+      }
+    }
+    if (!addBox(r, box.x1, box.y1, box.x2, box.y2)) return false;
+    ext = RegionBox{std::min(ext.x1, box.x1), ext.y1, std::max(ext.x2, box.x2), box.y2};
+    return true;
+  }
+
   const RegionBox* bandEnd(const RegionBox* b, const RegionBox* end) {
     const RegionBox* e = b + 1;
     while (e != end && e->y1 == b->y1) e++;
@@ -278,7 +329,7 @@ namespace {
     RegionData* setAside = nullptr;
     if ((result == a && n1 > 1) || (result == b && n2 > 1)) {
       setAside = result->data;
-      result->data = emptyData;
+      result->data = spare.take();
     }
     if (owned(result))
       result->data->numRects = 0;
@@ -341,16 +392,16 @@ namespace {
     else if (ok && r2 != r2End && appendB)
       ok = appendRest(r2, r2End);
 
-    free(setAside);
+    spare.give(setAside);
     if (!ok) return regionBreak(result);
 
     int64_t n = result->data->numRects;
     if (n == 0) {
-      freeData(result);
+      spare.give(result->data);
       result->data = emptyData;
     } else if (n == 1) {
       result->extents = result->data->boxes()[0];
-      freeData(result);
+      spare.give(result->data);
       result->data = nullptr;
     } else if (n < (result->data->size >> 1) && result->data->size > 50) {
       // A failed shrink keeps the larger block.
@@ -632,6 +683,8 @@ namespace rfb {
     }
     if (!a->data && subsumes(a->extents, b->extents)) return regionCopy(result, a);
     if (!b->data && subsumes(b->extents, a->extents)) return regionCopy(result, b);
+    if (result == a && !b->data && b->extents.y1 >= a->extents.y2)
+      return appendBelow(result, b->extents);
 
     RegionBox ext{std::min(a->extents.x1, b->extents.x1), std::min(a->extents.y1, b->extents.y1),
                   std::max(a->extents.x2, b->extents.x2), std::max(a->extents.y2, b->extents.y2)};

@@ -33,6 +33,10 @@ extern Time cutBufferTime;
 // does nothing once a display is open.
 void openDisplay(const char* name);
 void handleXEvents();
+// Waits until the display connection has input or timeoutMs pass (-1: no
+// limit); a signal does not end or lengthen the wait. Throws
+// plat::SystemException "select".
+void waitForXInput(int timeoutMs);
 void registerEventHandler(TXEventHandler* handler, bool add);
 void registerRootEventHandler(TXEventHandler* handler, bool add, long mask);
 // A dialog (a TXWindow) that runs modally.

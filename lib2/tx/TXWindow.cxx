@@ -432,29 +432,12 @@ void TXWindow::handleXEvent(XEvent* event, TXWindow* modalWindow) {
 
 bool TXWindow::waitForWindowEvent(int eventType, int timeoutMs, XEvent* event) {
   int64_t deadline = plat::monotonicTime() + static_cast<int64_t>(timeoutMs) * plat::ticksPerMs;
-  int fd = ConnectionNumber(toolkitDisplay);
   for (;;) {
     if (XCheckTypedWindowEvent(toolkitDisplay, xWindow, eventType, event)) return true;
     int64_t left = deadline - plat::monotonicTime();
     if (left <= 0) return false;
     int64_t ms = (left + plat::ticksPerMs - 1) / plat::ticksPerMs;
-    if (ms > INT_MAX) ms = INT_MAX;
-    if (fd > 1023) throw plat::SystemException("select", EMFILE);
-    int64_t waitStart = plat::monotonicTime();
-    for (;;) {
-      fd_set readable;
-      FD_ZERO(&readable);
-      FD_SET(fd, &readable);
-      struct timeval tv;
-      tv.tv_sec = ms / 1000;
-      tv.tv_usec = (ms % 1000) * 1000;
-      int n = select(fd + 1, &readable, nullptr, nullptr, &tv);
-      if (n >= 0) break;
-      if (errno != EINTR) throw plat::SystemException("select", errno);
-      int64_t spent = (plat::monotonicTime() - waitStart) / plat::ticksPerMs;
-      ms = ms > spent ? ms - spent : 0;
-      waitStart = plat::monotonicTime();
-    }
+    waitForXInput(ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
   }
 }
 

@@ -38,6 +38,8 @@ namespace {
      "Whether the proxy server is an HTTP (httpconnect) or a SOCKS5 (socks) proxy server."},
     {"cmisc_tcpconnect_param_proxyusername",
      "The user name with which to authenticate to a proxy server."},
+    {"cmisc_virtualmedia_f8menu", "&Virtual Media..."},
+    {"cmisc_virtualmedia_unix_invaliddiskimage", "Invalid disk image %S"},
   };
 
   const plat::Message de[] = {
@@ -76,6 +78,8 @@ namespace {
      "Ob der Proxyserver ein HTTP- (httpconnect) oder ein SOCKS5-Proxyserver (socks) ist."},
     {"cmisc_tcpconnect_param_proxyusername",
      "Der Benutzername für die Authentifizierung bei einem Proxyserver."},
+    {"cmisc_virtualmedia_f8menu", "&Virtuelle Medien..."},
+    {"cmisc_virtualmedia_unix_invaliddiskimage", "Ungültiges Datenträgerabbild %S"},
   };
 
   const plat::Message es[] = {
@@ -112,6 +116,8 @@ namespace {
      "Si el servidor proxy es un proxy HTTP (httpconnect) o SOCKS5 (socks)."},
     {"cmisc_tcpconnect_param_proxyusername",
      "El nombre de usuario para autenticarse en un servidor proxy."},
+    {"cmisc_virtualmedia_f8menu", "Medios &virtuales..."},
+    {"cmisc_virtualmedia_unix_invaliddiskimage", "Imagen de disco no válida %S"},
   };
 
   const plat::Message fr[] = {
@@ -148,6 +154,8 @@ namespace {
      "Si le serveur proxy est un proxy HTTP (httpconnect) ou SOCKS5 (socks)."},
     {"cmisc_tcpconnect_param_proxyusername",
      "Le nom d'utilisateur pour s'authentifier auprès d'un serveur proxy."},
+    {"cmisc_virtualmedia_f8menu", "Médias &virtuels..."},
+    {"cmisc_virtualmedia_unix_invaliddiskimage", "Image disque non valide %S"},
   };
 
   PLAT_MESSAGE_TABLES(cmiscTables, en, de, es, fr);

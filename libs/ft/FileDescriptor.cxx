@@ -13,6 +13,11 @@ namespace ft {
     if (descriptor < 0) throw plat::SystemException("open", errno);
   }
 
+  FileDescriptor::FileDescriptor(int folder, const char* name)
+    : descriptor(openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+    if (descriptor < 0) throw plat::SystemException("open", errno);
+  }
+
   int FileDescriptor::write(const void* data, size_t length) {
     ssize_t written = ::write(descriptor, data, length);
     if (written == 0) throw plat::SystemException("write returned 0", errno);

@@ -10,6 +10,8 @@ namespace ft {
   public:
     // Creates the file exclusively with mode 0600; throws "open".
     explicit FileDescriptor(const char* path);
+    // The same for a name in an open folder, never through a link.
+    FileDescriptor(int folder, const char* name);
     ~FileDescriptor() { close(); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;

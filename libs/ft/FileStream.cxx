@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,15 +51,28 @@ namespace {
 namespace ft {
 
   FileStream::FileStream(const char* filePath, const ShareEntry& entry, Callback* cb)
-    : paused(false), callback(cb), path(filePath), descriptor(filePath), ring(bufferSize()),
-      accepted(0), closePending(false) {
+    : paused(false), callback(cb), path(filePath), folder(-1), descriptor(filePath),
+      ring(bufferSize()), accepted(0), closePending(false) {
+    grantMode(entry);
+  }
+
+  FileStream::FileStream(int dir, const char* fileName, const char* filePath, const ShareEntry& entry,
+                         Callback* cb)
+    : paused(false), callback(cb), path(filePath), folder(dir), name(fileName),
+      descriptor(dir, fileName), ring(bufferSize()), accepted(0), closePending(false) {
+    grantMode(entry);
+  }
+
+  FileStream::~FileStream() {
+    if (folder >= 0) ::close(folder);
+  }
+
+  void FileStream::grantMode(const ShareEntry& entry) {
     PLAT_ASSERT(callback);
     // The descriptor, not the path: the name could be replaced meanwhile.
     if (fchmod(descriptor.fd(), permissions(entry)) != 0)
       fprintf(stderr, "setPermissions: %s\n", plat::SystemException("setAttributes", errno).str());
   }
-
-  FileStream::~FileStream() {}
 
   mode_t FileStream::permissions(const ShareEntry& entry) {
     return static_cast<mode_t>(UnixFileTransferManager::unixMode(entry)) & 0777 & ~currentUmask();
@@ -128,7 +143,10 @@ namespace ft {
     if (*text) {
       callback->failed(this, text);
       descriptor.close();
-      plat::tryRemove(path);
+      if (folder >= 0)
+        unlinkat(folder, name, 0);
+      else
+        plat::tryRemove(path);
     } else {
       callback->complete(this);
     }

@@ -29,6 +29,10 @@ namespace ft {
 
     // Creates the file exclusively; throws the "open" failure.
     FileStream(const char* path, const ShareEntry& entry, Callback* callback);
+    // The file name in an open folder, which the stream takes once made (a
+    // throw leaves it with the caller); path only names the file in messages.
+    FileStream(int folder, const char* name, const char* path, const ShareEntry& entry,
+               Callback* callback);
 
     uint64_t getByteLimit() override;
     void dataReceived(const uint8_t* data, int length) override;
@@ -48,9 +52,13 @@ namespace ft {
     ~FileStream() override;
     size_t writeData(const uint8_t* data, size_t length);
     void finish(const char* text);
+    void grantMode(const ShareEntry& entry);
 
     Callback* callback;
     plat::String path;
+    // With the name: where a failed file is removed from; -1 for path.
+    int folder;
+    plat::String name;
     FileDescriptor descriptor;
     rdr::CircularInStream ring;
     uint64_t accepted;

@@ -1,6 +1,9 @@
 #include "libs/gaxVwr/CSessionMgrDesktop.h"
 
+#include "libs/chat/CFeatureChat.h"
+#include "libs/cmisc/CFeatureCtrlComms.h"
 #include "libs/cmisc/CFeatureFileOptions.h"
+#include "libs/cmisc/CFeatureVirtualMedia.h"
 #include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/cmisc/Messages.h"
 #include "libs/gaxVwr/CFeatureGaxCommon.h"
@@ -26,6 +29,9 @@ namespace gaxVwr {
     new cmisc::CFeatureTcpConnect(this);
     new CFeatureGaxCommon(this);
     new print::CFeaturePrint(this);
+    new cmisc::CFeatureVirtualMedia(this);
+    new chat::CFeatureChat(this);
+    new cmisc::CFeatureCtrlComms(this);
     new CFeatureMiscAliases(this);
     new CFeatureListenMode(this, &listenerChildIo, &optionWords);
     new cmisc::CFeatureFileOptions(this);

@@ -9,6 +9,7 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Logger_file.h"
+#include "lib2/tx/TXMsgBox.h"
 #include "lib2/ui/unix/AppLoop.h"
 #include "libs/gaxVwr/Messages.h"
 #include "libs/product/Application.h"
@@ -101,8 +102,7 @@ namespace gaxVwr {
       } else {
         vlog.error("%s", e.str());
       }
-      // The error box joins here with the toolkit's message boxes; a bad
-      // command-line argument never gets one.
+      if (strcmp(e.typeName(), "BadCmdLineArg") != 0) tx::showErrorBox(e.str(), "zorviewer");
       return 1;
     }
   }

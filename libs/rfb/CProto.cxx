@@ -26,6 +26,14 @@ namespace rfb {
 
   CProto::~CProto() {}
 
+  void CProto::cipherReady() {
+    PLAT_ASSERT(!"cipherReady outside the RFB 5 cipher stage");
+  }
+
+  void CProto::authDone() {
+    PLAT_ASSERT(!"authDone outside the RFB 5 authentication stage");
+  }
+
   void CProto::checkDesktopSize(int width, int height) {
     if (width < 1 || width > 32767 || height < 1 || height > 32767 ||
         static_cast<int64_t>(width) * height > static_cast<int64_t>(maxDesktopArea))

@@ -34,6 +34,11 @@ namespace rfb {
     // needed (false).
     virtual bool processNormalMsg() = 0;
     virtual void authenticated() {}
+    // RFB 5 security stage: the cipher's key exchange is complete, and the
+    // authentication method has finished. Only the RFB 5 protocol object
+    // has these states; other versions never reach them.
+    virtual void cipherReady();
+    virtual void authDone();
     // Whether the server offered this security type.
     virtual bool offered(int /*id*/) { return false; }
     // What protects the connection; null until chosen.

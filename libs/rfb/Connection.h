@@ -63,12 +63,12 @@ namespace rfb {
     // hears of it.
     void enableExtension(Extension* ext, bool on);
     Extension* findExtension(const char* name);
+    // Whether the peer has announced the name and not withdrawn it.
+    bool hasPeerExtension(const char* name) const { return name && peerExtensions.count(name); }
     void notifyWriteReady();
     void notifyInitDone();
     // From the message readers.
     void peerExtensionEnabled(const char* name, bool on);
-    // Whether the peer has the named extension enabled now.
-    bool hasPeerExtension(const char* name) const { return peerExtensions.count(name) != 0; }
     bool readExtensionMsg(const char* name, rdr::InStream* in);
     void handleSync(uint32_t id, bool reply);
 

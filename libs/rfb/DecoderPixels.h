@@ -4,6 +4,7 @@
 #include "lib1/rdr/InStream.h"
 #include "lib2/rfb/PixelAccess.h"
 #include "libs/rfb/ProtocolError.h"
+#include "lib2/rfb/RenderingHandler.h"
 
 #include <cstring>
 
@@ -24,6 +25,12 @@ namespace rfb {
       return;
     }
     for (size_t i = 0; i < count; i++, dst += N) Pix<N>::put(dst, pixel);
+  }
+
+  // Damage of tiled encodings goes out a row of tiles at a time: a report
+  // per tile would make region work a large share of decoding.
+  inline void tileDrawn(RenderingHandler* handler, const Rect& r, const Rect& tile) {
+    if (tile.br.x == r.br.x) handler->rectDamaged(Rect(r.tl.x, tile.tl.y, r.br.x, tile.br.y));
   }
 
   // Calls f(PixSize<N>()) for the pixel size of bpp; any size the bodies do

@@ -40,7 +40,7 @@ namespace rfb {
     }
     for (;;) {
       readTile<N>(is, handler->renderBuffer);
-      handler->rectDamaged(tile);
+      tileDrawn(handler, r, tile);
       is->setCheckpoint();
       if (tile.br.x < r.br.x)
         tile = tileAt(r, tile.br.x, tile.tl.y);
@@ -71,18 +71,25 @@ namespace rfb {
       foreground = fg;
       return;
     }
-    fillPixels<N>(tileBuffer, static_cast<size_t>(tw * th), bg);
+    // Drawn in place: a tile read again after a shortage is drawn again
+    // from its background on, and its damage is reported only once it is
+    // whole. Rows are filled, as a copy of a few bytes costs more to start.
+    int stride;
+    uint8_t* pixels = pb->getPixelsRW(tile, &stride);
+    size_t rowBytes = static_cast<size_t>(stride) * N;
+    auto fill = [&](int x, int y, int w, int h, uint32_t pixel) {
+      uint8_t* row = pixels + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * N;
+      for (int j = 0; j < h; j++, row += rowBytes) fillPixels<N>(row, static_cast<size_t>(w), pixel);
+    };
+    fill(0, 0, tw, th, bg);
     int count = is->readU8();
     for (int i = 0; i < count; i++) {
       if (sub & hextileSubrectsColoured) fg = readPixel<N>(is);
       int xy = is->readU8(), wh = is->readU8();
       int x = xy >> 4, y = xy & 15, w = (wh >> 4) + 1, h = (wh & 15) + 1;
       if (x + w > tw || y + h > th) throw ProtocolError("bad hextile data");
-      uint8_t* row = tileBuffer + (y * tw + x) * N;
-      fillPixels<N>(row, static_cast<size_t>(w), fg);
-      for (int j = 1; j < h; j++) memcpy(row + j * tw * N, row, static_cast<size_t>(w * N));
+      fill(x, y, w, h, fg);
     }
-    pb->imageRect(tile, tileBuffer, tw);
     background = bg;
     foreground = fg;
   }

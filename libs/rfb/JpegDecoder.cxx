@@ -22,6 +22,28 @@ namespace {
   // The rows libjpeg writes: bytes red, green, blue.
   const rfb::PixelFormat scanlineFormat(24, 24, false, true, 255, 255, 255, 0, 8, 16);
 
+  // The output space in which libjpeg writes pixels of pf as they lie in
+  // memory (32 bits, 8-bit colour channels on byte boundaries, no alpha),
+  // so that rows go straight into the framebuffer; JCS_RGB when there is
+  // none and rows are translated.
+  J_COLOR_SPACE directSpace(const rfb::PixelFormat& pf) {
+#ifdef JCS_EXTENSIONS
+    if (pf.bpp != 32 || !pf.trueColour || pf.alphaMax || pf.redMax != 255 ||
+        pf.greenMax != 255 || pf.blueMax != 255)
+      return JCS_RGB;
+    auto byteOf = [&](int shift) { return pf.bigEndian ? 3 - shift / 8 : shift / 8; };
+    if (pf.redShift % 8 || pf.greenShift % 8 || pf.blueShift % 8) return JCS_RGB;
+    int r = byteOf(pf.redShift), g = byteOf(pf.greenShift), b = byteOf(pf.blueShift);
+    if (r == 0 && g == 1 && b == 2) return JCS_EXT_RGBX;
+    if (r == 2 && g == 1 && b == 0) return JCS_EXT_BGRX;
+    if (r == 1 && g == 2 && b == 3) return JCS_EXT_XRGB;
+    if (r == 3 && g == 2 && b == 1) return JCS_EXT_XBGR;
+#else
+    (void)pf;
+#endif
+    return JCS_RGB;
+  }
+
   // Input handed to libjpeg is buffered already, so reaching it again
   // cannot fail; if it does, no state can be trusted any more.
   [[noreturn]] void unexpected(const char* where, const char* text) {
@@ -54,7 +76,11 @@ namespace rfb {
     enum State { start, readHeader, startDecompress, readScanlines, finish, none };
 
     bool runState();
-    void checkHeader(int width, int height, int colourSpace, int components);
+    // Throws unless the image has the rectangle's size and the colour
+    // space and components expected.
+    void checkHeader(int width, int height, int colourSpace, int components,
+                     int expectedSpace = JCS_RGB, int expectedComponents = 3);
+    bool drawScanlines();
     void prepareInput();
     void handOver();
     int libjpegPos() const {
@@ -82,6 +108,7 @@ namespace rfb {
     rdr::InStream* is;
     Rect rect;
     RenderingHandler* handler;
+    J_COLOR_SPACE outSpace;  // JCS_RGB: rows are translated into place
     int pendingSkip;
     int totalBufferedPos;
     int handedPos;             // stream position of handedPtr
@@ -92,7 +119,7 @@ namespace rfb {
 
   JpegDecompressor::JpegDecompressor()
     : state(start), scanline(scanlineFormat, Point(1, 1)), translator(false), is(nullptr),
-      handler(nullptr), pendingSkip(0), totalBufferedPos(0), handedPos(0), handedPtr(nullptr),
+      handler(nullptr), outSpace(JCS_RGB), pendingSkip(0), totalBufferedPos(0), handedPos(0), handedPtr(nullptr),
       jump(nullptr) {
     PLAT_ASSERT(scanline.getPf().isNativeEndian());
     errorText[0] = '\0';
@@ -137,6 +164,7 @@ namespace rfb {
       scanline.setSize(Point(std::max(r.width(), 1), 1));
       translator.setPF(pf);
       translator.setUnderlying(&scanline);
+      outSpace = h->renderBuffer->getRect().encloses(r) ? directSpace(pf) : JCS_RGB;
     }
     prepareInput();
     for (;;) {
@@ -182,9 +210,10 @@ namespace rfb {
       std::min(is->avail(), static_cast<size_t>(totalBufferedPos - handedPos));
   }
 
-  void JpegDecompressor::checkHeader(int width, int height, int colourSpace, int components) {
-    if (width != rect.width() || height != rect.height() || colourSpace != JCS_RGB ||
-        components != 3)
+  void JpegDecompressor::checkHeader(int width, int height, int colourSpace, int components,
+                                     int expectedSpace, int expectedComponents) {
+    if (width != rect.width() || height != rect.height() || colourSpace != expectedSpace ||
+        components != expectedComponents)
       throw ProtocolError("bad jpeg header %dx%d colorspace %d components %d", width, height,
                           colourSpace, components);
   }
@@ -201,38 +230,24 @@ namespace rfb {
       // Before libjpeg allocates for a size the server chose.
       checkHeader(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
                   cinfo.out_color_space, cinfo.num_components);
+      cinfo.out_color_space = outSpace;
       state = startDecompress;
       return true;
 
     case startDecompress:
       if (!guarded([&] { return jpeg_start_decompress(&cinfo); })) return false;
       checkHeader(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
-                  cinfo.out_color_space, cinfo.output_components);
+                  cinfo.out_color_space, cinfo.output_components, outSpace,
+                  outSpace == JCS_RGB ? 3 : 4);
       state = readScanlines;
       return true;
 
-    case readScanlines: {
-      int w = rect.width();
-      Rect row(0, 0, w, 1);
-      while (cinfo.output_scanline < cinfo.output_height) {
-        int stride;
-        JSAMPROW line = scanline.getPixelsRW(row, &stride);
-        if (guarded([&] { return jpeg_read_scanlines(&cinfo, &line, 1); }) == 0) return false;
-        int y = rect.tl.y + static_cast<int>(cinfo.output_scanline) - 1;
-        Rect drawn(rect.tl.x, y, rect.br.x, y + 1);
-        FullFramePixelBuffer* pb = handler->renderBuffer;
-        if (pb->getRect().encloses(drawn)) {
-          // Translated straight into place, saving a copy of every row.
-          translator.getImage(pb->getPixelsRW(drawn, &stride), row, stride);
-        } else {
-          const uint8_t* pixels = translator.getPixelsR(row, &stride);
-          pb->imageRect(drawn, pixels, stride);
-        }
-        handler->rectDamaged(drawn);
-      }
+    case readScanlines:
+      if (!drawScanlines()) return false;
+      // One report for the image, however its data arrived.
+      handler->rectDamaged(rect);
       state = finish;
       return true;
-    }
 
     case finish:
       if (!guarded([&] { return jpeg_finish_decompress(&cinfo); })) return false;
@@ -241,6 +256,40 @@ namespace rfb {
 
     case none:
       break;
+    }
+    return true;
+  }
+
+  bool JpegDecompressor::drawScanlines() {
+    FullFramePixelBuffer* pb = handler->renderBuffer;
+    int stride;
+    if (outSpace != JCS_RGB) {
+      // Straight into the framebuffer, a few rows a call.
+      uint8_t* first = pb->getPixelsRW(rect, &stride);
+      size_t rowBytes = static_cast<size_t>(stride) * 4;
+      while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[16];
+        JDIMENSION done = cinfo.output_scanline;
+        JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - done);
+        for (JDIMENSION i = 0; i < n; i++) rows[i] = first + (done + i) * rowBytes;
+        if (guarded([&] { return jpeg_read_scanlines(&cinfo, rows, n); }) == 0) return false;
+      }
+      return true;
+    }
+    int w = rect.width();
+    Rect row(0, 0, w, 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW line = scanline.getPixelsRW(row, &stride);
+      if (guarded([&] { return jpeg_read_scanlines(&cinfo, &line, 1); }) == 0) return false;
+      int y = rect.tl.y + static_cast<int>(cinfo.output_scanline) - 1;
+      Rect drawn(rect.tl.x, y, rect.br.x, y + 1);
+      if (pb->getRect().encloses(drawn)) {
+        // Translated straight into place, saving a copy of every row.
+        translator.getImage(pb->getPixelsRW(drawn, &stride), row, stride);
+      } else {
+        const uint8_t* pixels = translator.getPixelsR(row, &stride);
+        pb->imageRect(drawn, pixels, stride);
+      }
     }
     return true;
   }

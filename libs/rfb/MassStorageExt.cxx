@@ -16,7 +16,7 @@ namespace rfbext {
     enum ClientMsg { attachMsg = 0, detachMsg = 1, readReplyMsg = 2, errorMsg = 3 };
 
     rdr::OutStream* begin(rfb::MsgWriter* writer, ClientMsg type, uint32_t storageId) {
-      rdr::OutStream* os = writer->beginExtensionMsg("MStorage");
+      rdr::OutStream* os = writer->beginExtensionMsg(MassStorageExt::clientMsgName);
       os->writeU8(type);
       os->writeU32(storageId);
       return os;
@@ -74,6 +74,8 @@ namespace rfbext {
     MassStorageExt::sendError(writer, id_, tag, text);
   }
 
+  const char* const MassStorageExt::clientMsgName = "MStorageC";
+
   MassStorageExt::MassStorageExt()
     : state(&MassStorageExt::readType), nextId(1), in(nullptr), writer(nullptr), reqId(0),
       reqTag(0), reqFirst(0), reqCount(0) {}
@@ -87,6 +89,10 @@ namespace rfbext {
     os->writeU16(tag);
     writer->connection()->writeString(os, text);
     writer->endMsg(true);
+  }
+
+  void MassStorageExt::deleteStorages() {
+    while (!storages.empty()) delete storages.begin()->second;
   }
 
   void MassStorageExt::reportError(uint32_t storageId, uint16_t tag, const char* text) {

@@ -13,7 +13,9 @@ namespace rfb { class MsgWriter; }
 namespace rfbext {
 
   // "MStorage": block devices the client offers to the server, which reads
-  // and writes their blocks over the connection.
+  // and writes their blocks over the connection. The server's requests
+  // arrive under that name; the client writes under "MStorageC", the name
+  // the server announces.
   class MassStorageExt : public rfb::Extension {
   public:
     // One offered device. The owner fills the fields after name, then
@@ -57,12 +59,17 @@ namespace rfbext {
     MassStorageExt();
     ~MassStorageExt() override;
     const char* name() override { return "MStorage"; }
+    static const char* const clientMsgName;
     bool readMsg(rdr::InStream* is, rfb::Connection* conn) override;
 
     // Without a writer nothing is sent.
     static void sendError(rfb::MsgWriter* writer, uint32_t storageId, uint16_t tag,
                           const char* text);
     void reportError(uint32_t storageId, uint16_t tag, const char* text);
+    // Deletes every storage still registered, each made with new; nothing
+    // is sent, since their connection has gone with its writer.
+    void deleteStorages();
+    size_t storageCount() const { return storages.size(); }
 
   private:
     typedef bool (MassStorageExt::*Handler)();

@@ -31,6 +31,7 @@ namespace rfb {
     virtual void gotoState(Step step) = 0;
 
     int messageType() const { return msgType; }
+    rdr::InStream* inStream() const { return is; }
 
   protected:
     // A step of a subclass, for gotoState.

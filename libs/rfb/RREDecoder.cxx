@@ -20,7 +20,6 @@ namespace rfb {
       uint32_t count = is->readU32();
       uint32_t background = readPixel<N>(is);
       pb->fillRect(r, background);
-      handler->rectDamaged(r);
       is->setCheckpoint();
       remaining = count;
     }
@@ -31,13 +30,12 @@ namespace rfb {
       // Kept inside the rectangle, so that neither the pixels nor the
       // damage reach beyond what the server said it would change.
       Rect sub = Rect(r.tl.x + x, r.tl.y + y, r.tl.x + x + w, r.tl.y + y + h).intersect(r);
-      if (!sub.is_empty()) {
-        pb->fillRect(sub, pixel);
-        handler->rectDamaged(sub);
-      }
+      if (!sub.is_empty()) pb->fillRect(sub, pixel);
       is->setCheckpoint();
       remaining--;
     }
+    // The background covers the rectangle: one report holds every piece.
+    handler->rectDamaged(r);
   }
 
 }

@@ -46,6 +46,26 @@ namespace {
     return paletteSize <= 2 ? 1 : paletteSize <= 4 ? 2 : paletteSize <= 16 ? 4 : 8;
   }
 
+  // A row of packed palette indices of Bits bits, most significant first,
+  // as pixels of N bytes. Only byte indices can pass the 128-entry store.
+  template <int N, int Bits>
+  void unpackRow(const uint8_t* in, int width, const uint32_t* palette, uint8_t* out) {
+    constexpr int perByte = 8 / Bits;
+    constexpr unsigned mask = (1u << Bits) - 1;
+    int x = 0;
+    for (; x + perByte <= width; x += perByte) {
+      unsigned byte = *in++;
+      if (Bits == 8 && byte >= 128) throw rfb::ProtocolError("bad xrle data");
+      for (int k = 0; k < perByte; k++, out += N)
+        Pix<N>::put(out, palette[(byte >> (8 - Bits * (k + 1))) & mask]);
+    }
+    if (x < width) {
+      unsigned byte = *in;
+      for (int k = 0; x < width; k++, x++, out += N)
+        Pix<N>::put(out, palette[(byte >> (8 - Bits * (k + 1))) & mask]);
+    }
+  }
+
   // The 32-bit layouts of compact pixels: 3 bytes first, 3 bytes last, or
   // all 4, decided by where the format's channel bits lie in memory.
   enum class Cpixel32 { First3, Last3, All4 };
@@ -104,7 +124,8 @@ namespace rfb {
     };
     if (tile.is_empty()) tile = tileAt(r.tl.x, r.tl.y);
     for (;;) {
-      readTile<N, C, Off>(is, handler);
+      readTile<N, C, Off>(is, handler->renderBuffer);
+      tileDrawn(handler, r, tile);
       is->setCheckpoint();
       if (tile.br.x < r.br.x)
         tile = tileAt(tile.br.x, tile.tl.y);
@@ -117,8 +138,7 @@ namespace rfb {
   }
 
   template <int N, int C, int Off>
-  void TRLEDecoder::readTile(rdr::InStream* is, RenderingHandler* handler) {
-    FullFramePixelBuffer* pb = handler->renderBuffer;
+  void TRLEDecoder::readTile(rdr::InStream* is, FullFramePixelBuffer* pb) {
     int tw = tile.width(), th = tile.height();
     size_t total = static_cast<size_t>(tw * th);
 
@@ -133,14 +153,20 @@ namespace rfb {
 
     if (p == 1) {
       pb->fillRect(tile, palette[0]);
-      handler->rectDamaged(tile);
       paletteSize = 1;
       return;
     }
 
-    uint8_t* out = tileBuffer;
-    const uint8_t* pixels = tileBuffer;
+    // Palette and compact pixels are drawn in place: a tile read again
+    // after a shortage is drawn again whole, and its damage goes out only
+    // once its row of tiles is complete.
+    int stride;
+    uint8_t* row = pb->getPixelsRW(tile, &stride);
+    const size_t rowBytes = static_cast<size_t>(stride) * N;
     if (s >= 128) {
+      // Runs go on from row to row of the tile: laid out in the tile buffer
+      // first, which long fills suit better.
+      uint8_t* out = tileBuffer;
       size_t done = 0;
       while (done < total) {
         uint32_t pixel;
@@ -149,8 +175,8 @@ namespace rfb {
           pixel = readCPixel<N, C, Off>(is);
           length = readRunLength(is, total - done);
         } else {
+          // An index past the palette takes whatever that entry holds.
           unsigned index = is->readU8();
-          if (static_cast<int>(index & 127) >= p) throw ProtocolError("bad xrle data");
           pixel = palette[index & 127];
           if (index & 128) length = readRunLength(is, total - done);
         }
@@ -158,39 +184,31 @@ namespace rfb {
         out += length * N;
         done += length;
       }
+      pb->imageRect(tile, tileBuffer, tw);
     } else if (p > 0) {
+      // Indices past the palette take what the store holds there.
       int bits = indexBits(p);
-      unsigned mask = (1u << bits) - 1;
-      size_t rowBytes = (static_cast<size_t>(tw) * bits + 7) / 8;
+      size_t packedBytes = (static_cast<size_t>(tw) * bits + 7) / 8;
       uint8_t tmp[64];
-      for (int y = 0; y < th; y++) {
-        const uint8_t* in = is->readBytes(tmp, rowBytes);
-        int shift = 8;
-        unsigned byte = 0;
-        for (int x = 0; x < tw; x++, out += N) {
-          if (shift == 8) {
-            byte = *in++;
-            shift = 0;
-          }
-          shift += bits;
-          unsigned index = (byte >> (8 - shift)) & mask;
-          if (static_cast<int>(index) >= p) throw ProtocolError("bad xrle data");
-          Pix<N>::put(out, palette[index]);
+      for (int y = 0; y < th; y++, row += rowBytes) {
+        const uint8_t* in = is->readBytes(tmp, packedBytes);
+        switch (bits) {
+        case 1: unpackRow<N, 1>(in, tw, palette, row); break;
+        case 2: unpackRow<N, 2>(in, tw, palette, row); break;
+        case 4: unpackRow<N, 4>(in, tw, palette, row); break;
+        default: unpackRow<N, 8>(in, tw, palette, row); break;
         }
       }
     } else if (C == N) {
-      // Raw pixels are drawn from where they lie when they are contiguous.
-      pixels = is->readBytes(tileBuffer, total * N);
+      // Raw pixels are copied from where they lie when they are contiguous.
+      pb->imageRect(tile, is->readBytes(tileBuffer, total * N), tw);
     } else {
-      // Compact pixels are read in one piece, copied when they straddle a
-      // refill to the end of the tile buffer, where widening them in order
-      // never overtakes them.
-      const uint8_t* in = is->readBytes(tileBuffer + total * (N - C), total * C);
-      for (size_t i = 0; i < total; i++, in += C, out += N) Pix<N>::put(out, widen<Off>(in));
+      const uint8_t* in = is->readBytes(tileBuffer, total * C);
+      for (int y = 0; y < th; y++, row += rowBytes) {
+        uint8_t* out = row;
+        for (int x = 0; x < tw; x++, in += C, out += N) Pix<N>::put(out, widen<Off>(in));
+      }
     }
-
-    pb->imageRect(tile, pixels, tw);
-    handler->rectDamaged(tile);
     if (p > 0) paletteSize = p;
   }
 

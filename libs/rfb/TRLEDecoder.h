@@ -8,6 +8,8 @@
 
 namespace rfb {
 
+  class FullFramePixelBuffer;
+
   // TRLE (15): tiles of solid, palette, raw and run-length kinds straight
   // on the connection. The palette carries over from tile to tile and from
   // rectangle to rectangle.
@@ -27,13 +29,16 @@ namespace rfb {
     template <int N, int C, int Off>
     void readBody(const Rect& r, rdr::InStream* is, RenderingHandler* handler);
     template <int N, int C, int Off>
-    void readTile(rdr::InStream* is, RenderingHandler* handler);
+    void readTile(rdr::InStream* is, FullFramePixelBuffer* pb);
 
     int tileSize;
     DecoderBuffer* buffer;
     uint8_t* tileBuffer;
     Rect tile;  // empty between rectangles
-    uint32_t palette[128];
+    // Entries past the current palette size keep what earlier palettes
+    // (or the zeroing at construction) left there: servers may index them.
+    static constexpr unsigned paletteCapacity = 128;
+    uint32_t palette[paletteCapacity];
     int paletteSize;
   };
 

@@ -2,10 +2,11 @@
 
 namespace {
 
-  // A tile must fit the inflated buffer from its first byte to its last:
-  // the largest is a plain run-length tile of 64 x 64 single-pixel runs of
-  // 4-byte pixels, 1 + 4096 x 5 bytes.
-  const int inflateBufferSize = 20800;
+  // A tile must fit the inflated buffer from its first byte to its last
+  // (the largest is a plain run-length tile of 64 x 64 single-pixel runs of
+  // 4-byte pixels, 1 + 4096 x 5 bytes); far more lets inflate work in long
+  // runs, as the fast engines need.
+  const int inflateBufferSize = 1 << 18;
 
 }
 

@@ -2,7 +2,8 @@
 
 namespace rfb {
 
-  ZlibDecoder::ZlibDecoder(DecoderBuffer* b) : RawDecoder(b), zlib(16800, false) {}
+  // A large inflated buffer lets inflate work in long runs.
+  ZlibDecoder::ZlibDecoder(DecoderBuffer* b) : RawDecoder(b), zlib(1 << 18, false) {}
 
   void ZlibDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                              const PixelFormat& pf) {

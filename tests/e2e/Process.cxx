@@ -2,6 +2,7 @@
 
 #include "tests/support/Xvfb.h"
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace e2e {
@@ -60,6 +62,15 @@ namespace e2e {
     return path;
   }
 
+  bool pollUntil(const std::function<bool()>& check, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      if (check()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
   std::string buildPath(const std::string& relative) { return ZOR_BINARY_DIR "/" + relative; }
 
   Process::Process(const std::string& program, const std::vector<std::string>& args,
@@ -94,21 +105,39 @@ namespace e2e {
 
   Process::~Process() {
     if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
+      // Asked first, so that the viewer removes its control socket; killed
+      // when it does not end by itself.
+      kill(pid, SIGTERM);
+      if (!pollUntil([this] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 5000)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
     }
     if (outFd >= 0) close(outFd);
   }
 
   std::string Process::waitForLine(const std::string& prefix) {
+    return waitForMatch([&](const std::string& line) {
+      return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size())
+                                                          : std::optional<std::string>();
+    });
+  }
+
+  std::string Process::waitForLineWith(const std::string& text) {
+    return waitForMatch([&](const std::string& line) {
+      return line.find(text) != std::string::npos ? line : std::optional<std::string>();
+    });
+  }
+
+  std::string Process::waitForMatch(
+    const std::function<std::optional<std::string>(const std::string&)>& match) {
     char buf[1024];
     for (;;) {
       size_t start = 0;
       for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
-        std::string line = pending.substr(start, nl - start);
-        if (line.compare(0, prefix.size(), prefix) == 0) {
+        if (std::optional<std::string> found = match(pending.substr(start, nl - start))) {
           pending.erase(0, nl + 1);
-          return line.substr(prefix.size());
+          return *found;
         }
       }
       ssize_t n = read(outFd, buf, sizeof(buf));

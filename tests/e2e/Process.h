@@ -3,8 +3,10 @@
 
 #include "tests/support/ScratchDir.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -26,6 +28,8 @@ namespace e2e {
     // Reads standard output until a line begins with prefix; the rest of
     // that line, or "" at the end of the output.
     std::string waitForLine(const std::string& prefix);
+    // The first line holding text, or "" at the end of the output.
+    std::string waitForLineWith(const std::string& text);
     // Everything the process printed after what waitForLine read; waits
     // for its end and returns the exit status (-1 when killed).
     int finish(std::string* rest = nullptr);
@@ -33,6 +37,10 @@ namespace e2e {
     pid_t pid = -1;
 
   private:
+    // Reads lines until match gives a value for one.
+    std::string waitForMatch(
+      const std::function<std::optional<std::string>(const std::string&)>& match);
+
     int outFd = -1;
     std::string pending;
   };
@@ -62,6 +70,10 @@ namespace e2e {
     std::unique_ptr<Process> process;
     std::string port;
   };
+
+  // Polls check every few milliseconds until it holds or timeoutMs passes;
+  // whether it held.
+  bool pollUntil(const std::function<bool()>& check, int timeoutMs = 20000);
 
   // The X display of one Xvfb that every test of the program shares.
   const std::string& display();

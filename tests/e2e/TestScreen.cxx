@@ -10,15 +10,6 @@
 
 namespace e2e {
 
-  bool pollUntil(const std::function<bool()>& check, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      if (check()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
   namespace {
 
     std::vector<Window> childrenOf(Display* d, Window w) {
@@ -88,6 +79,38 @@ namespace e2e {
       }
     }
     return found;
+  }
+
+  std::vector<Window> TestScreen::mappedTopLevels() {
+    std::vector<Window> out;
+    for (Window w : childrenOf(display_, DefaultRootWindow(display_))) {
+      XWindowAttributes attr;
+      if (w != own_ && viewable(display_, w, &attr)) out.push_back(w);
+    }
+    return out;
+  }
+
+  std::string TestScreen::title(Window w) {
+    char* name = nullptr;
+    if (!XFetchName(display_, w, &name) || !name) return "";
+    std::string out(name);
+    XFree(name);
+    return out;
+  }
+
+  std::vector<unsigned long> TestScreen::cardinals(Window w, const char* property) {
+    Atom type;
+    int format;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(display_, w, atom(property), 0, 1 << 20, False, XA_CARDINAL, &type,
+                           &format, &items, &left, &data) == Success && data && format == 32) {
+      const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+      out.assign(values, values + items);
+    }
+    if (data) XFree(data);
+    return out;
   }
 
   zortest::Image TestScreen::grab(Window w) {

@@ -1,6 +1,7 @@
 #ifndef TESTS_E2E_TESTSCREEN_H
 #define TESTS_E2E_TESTSCREEN_H
 
+#include "tests/e2e/Process.h"
 #include "tests/support/Image.h"
 
 #include <X11/Xlib.h>
@@ -11,12 +12,9 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace e2e {
-
-  // Polls check every few milliseconds until it holds or timeoutMs passes;
-  // whether it held.
-  bool pollUntil(const std::function<bool()>& check, int timeoutMs = 20000);
 
   // The test's own connection to the display the viewer runs on: it finds
   // the viewer's windows, reads their pixels, types and clicks through
@@ -33,6 +31,11 @@ namespace e2e {
     // window whose title begins with name: the window the desktop is drawn
     // in. None when there is none yet.
     Window findDesktopWindow(const std::string& name, int width, int height);
+    // The viewable windows straight below the root, other than the test's.
+    std::vector<Window> mappedTopLevels();
+    std::string title(Window w);
+    // A property of 32-bit items, such as _NET_WM_ICON; empty when missing.
+    std::vector<unsigned long> cardinals(Window w, const char* property);
     // The window's pixels as it shows them.
     zortest::Image grab(Window w);
     // Where the window's (x, y) lies on the screen.

@@ -1,8 +1,20 @@
 #include "tests/support/Deflater.h"
 
+#include <atomic>
 #include <stdexcept>
 
 namespace zortest {
+
+namespace {
+
+std::atomic<bool> replayable{false};
+
+} // namespace
+
+void Deflater::setReplayable(bool on)
+{
+  replayable = on;
+}
 
 Deflater::Deflater(int level)
 {
@@ -24,7 +36,7 @@ Bytes Deflater::compress(const Bytes& in)
   for (;;) {
     zs_.next_out = chunk;
     zs_.avail_out = sizeof(chunk);
-    int rc = deflate(&zs_, Z_SYNC_FLUSH);
+    int rc = deflate(&zs_, replayable ? Z_FULL_FLUSH : Z_SYNC_FLUSH);
     // Z_BUF_ERROR: a flush with nothing new to write.
     if (rc != Z_OK && rc != Z_BUF_ERROR)
       throw std::runtime_error("deflate failed");

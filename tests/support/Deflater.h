@@ -18,6 +18,11 @@ public:
 
   Bytes compress(const Bytes& in);
 
+  // For every Deflater of the process: each piece ends with a full flush
+  // instead, so that no piece refers back into an earlier one and pieces
+  // recorded once can be sent again in a loop.
+  static void setReplayable(bool on);
+
 private:
   z_stream zs_{};
 };

@@ -98,7 +98,8 @@ void FileTransferServer::start()
     return;
   std::string folder = config_.shareFolder;
   size_t slash = folder.find_last_of('/');
-  addTree(folder, slash == std::string::npos ? folder : folder.substr(slash + 1));
+  std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+  addTree(folder, config_.shareName.empty() ? name : config_.shareName);
   send_(ft::shareCtrl(seq_, 0, config_.shareFlags));
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/Image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +13,73 @@ Image::Image(int width, int height, Rgba fill)
 {
   if (width < 0 || height < 0)
     throw std::invalid_argument("negative image size");
+}
+
+namespace {
+
+uint32_t mix(uint32_t v)
+{
+  v ^= v >> 16;
+  v *= 0x7feb352d;
+  v ^= v >> 15;
+  v *= 0x846ca68b;
+  return v ^ (v >> 16);
+}
+
+uint8_t clampChannel(int v)
+{
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+} // namespace
+
+Image Image::desktop(int width, int height, int variant)
+{
+  Image image(width, height, {236, 236, 236, 255});
+  int midX = width / 2, midY = height / 2;
+  uint32_t seed = static_cast<uint32_t>(variant) * 7919u;
+  // Text: lines of 7 x 12 glyph cells on white.
+  image.fill({0, 0, midX, midY}, {255, 255, 255, 255});
+  for (int y = 8; y + 12 <= midY; y += 16)
+    for (int x = 8; x + 7 <= midX - 8; x += 7) {
+      uint32_t glyph = mix(static_cast<uint32_t>(x * 131 + y) + seed);
+      if (glyph % 9 == 0)
+        continue; // a space
+      for (int gy = 2; gy < 11; gy++)
+        for (int gx = 0; gx < 6; gx++)
+          if (mix(glyph + static_cast<uint32_t>(gy * 8 + gx)) % 3 == 0)
+            image.at(x + gx, y + gy) = {20, 20, 30, 255};
+    }
+  // Flat: window chrome (sized for 1920 x 1080 and scaled to the picture),
+  // moved a little with each variant.
+  int shift = (variant * 37) % 60;
+  auto box = [&](int x, int y, int w, int h, Rgba c) {
+    x = x * width / 1920;
+    y = y * height / 1080;
+    w = w * width / 1920;
+    h = h * height / 1080;
+    image.fill({midX + x, y, std::min(w, width - midX - x), std::min(h, midY - y)}, c);
+  };
+  box(0, 0, 960, 30, {50, 80, 140, 255});
+  box(20 + shift, 60, 400, 300, {250, 250, 250, 255});
+  box(440 + shift, 60 + shift, 480, 420 - shift, {200, 210, 220, 255});
+  box(40, 400, 200, 40, {60, 160, 80, 255});
+  // Gradient.
+  for (int y = midY; y < height; y++)
+    for (int x = 0; x < midX; x++)
+      image.at(x, y) = {static_cast<uint8_t>((x * 255 / std::max(midX, 1) + variant * 29) & 255),
+                        static_cast<uint8_t>((y - midY) * 255 / std::max(height - midY, 1)), 160, 255};
+  // Photo-like: smooth shapes with grain.
+  double phase = variant * 0.7;
+  for (int y = midY; y < height; y++)
+    for (int x = midX; x < width; x++) {
+      double s = std::sin(x * 0.013 + phase) * std::cos(y * 0.021) + std::sin((x + y) * 0.007);
+      int grain = static_cast<int>(mix(static_cast<uint32_t>(y * width + x) + seed) % 13) - 6;
+      image.at(x, y) = {clampChannel(static_cast<int>(120 + 60 * s) + grain),
+                        clampChannel(static_cast<int>(100 + 50 * s) + grain),
+                        clampChannel(static_cast<int>(80 + 40 * s) + grain), 255};
+    }
+  return image;
 }
 
 Image Image::testPattern(int width, int height)

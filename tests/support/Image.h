@@ -29,6 +29,11 @@ public:
   // a fine checkerboard (top right), large solid blocks (bottom left) and
   // noise (bottom right). The same size always gives the same picture.
   static Image testPattern(int width, int height);
+  // Mixed desktop content: lines of text on white (top left), window chrome
+  // (top right), a gradient (bottom left) and a photo-like area with grain
+  // (bottom right). Each variant moves the text, the windows and the shades,
+  // so that pictures of different variants differ nearly everywhere.
+  static Image desktop(int width, int height, int variant = 0);
   // Binary PPM (P6, maximum 255); throws std::runtime_error on a bad file.
   static Image loadPpm(const std::string& path);
   void savePpm(const std::string& path) const;

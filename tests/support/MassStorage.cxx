@@ -2,6 +2,8 @@
 
 #include "tests/support/WireReader.h"
 
+#include <fstream>
+
 namespace zortest {
 namespace storage {
 
@@ -82,6 +84,36 @@ Message parse(const Bytes& body)
     throw WireError("unknown MStorage message type " + std::to_string(type));
   }
   return m;
+}
+
+Reader::Reader(std::function<void(const Bytes&)> send, std::string file)
+  : send_(std::move(send)), file_(std::move(file))
+{
+}
+
+void Reader::handle(const Bytes& body)
+{
+  Message m = parse(body);
+  if (m.kind == Message::Kind::Attach) {
+    id_ = m.id;
+    next_ = 0;
+    count_ = m.blockCount;
+    std::ofstream(file_, std::ios::binary | std::ios::trunc);
+    requestNext();
+  } else if (m.kind == Message::Kind::ReadReply && m.id == id_ && m.first == next_) {
+    std::ofstream(file_, std::ios::binary | std::ios::app)
+      .write(reinterpret_cast<const char*>(m.data.data()), static_cast<std::streamsize>(m.data.size()));
+    next_ += m.count;
+    requestNext();
+  } else if (m.kind == Message::Kind::Error && m.id == id_) {
+    count_ = next_;
+  }
+}
+
+void Reader::requestNext()
+{
+  if (next_ < count_)
+    send_(read(id_, static_cast<uint16_t>(next_), next_, 1));
 }
 
 } // namespace storage

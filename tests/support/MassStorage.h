@@ -3,13 +3,18 @@
 
 #include "tests/support/WireWriter.h"
 
+#include <functional>
 #include <string>
 
 namespace zortest {
 
 // The server's side of the "MStorage" extension: the bodies of its requests
-// (after the extension name) and the parsed answers of the client.
+// (after the extension name "MStorage") and the parsed answers of the
+// client, which come under the name the server announces, "MStorageC".
 namespace storage {
+
+const char* const kRequestName = "MStorage";
+const char* const kAnswerName = "MStorageC";
 
 Bytes read(uint32_t id, uint16_t tag, uint64_t first, uint32_t count);
 Bytes write(uint32_t id, uint16_t tag, uint64_t first, uint32_t count, const Bytes& data);
@@ -35,6 +40,25 @@ struct Message {
 
 // Throws WireError for a body shorter than its fields or of an unknown type.
 Message parse(const Bytes& body);
+
+// The server reading a drive the way servers do: each attached storage,
+// one block after another, its bytes appended to a file. Gives up on a
+// storage at its first error.
+class Reader {
+public:
+  // send: a request body to go out under kRequestName.
+  Reader(std::function<void(const Bytes&)> send, std::string file);
+  // A message of the client; throws WireError for a malformed one.
+  void handle(const Bytes& body);
+
+private:
+  void requestNext();
+
+  std::function<void(const Bytes&)> send_;
+  std::string file_;
+  uint32_t id_ = 0;
+  uint64_t next_ = 0, count_ = 0;
+};
 
 } // namespace storage
 } // namespace zortest

@@ -1,5 +1,6 @@
 #include "tests/support/ScriptedServer.h"
 
+#include "tests/support/MassStorage.h"
 #include "tests/support/ServerConnection.h"
 
 #include <cerrno>
@@ -149,7 +150,7 @@ void ScriptedServer::sendExtensionMessage(const std::string& name, const Bytes& 
 
 void ScriptedServer::sendStorageRequest(const Bytes& body, size_t framePayload)
 {
-  session()->sendFramed(kExtensionMessage, WireWriter().string8("MStorage").bytes(body).take(),
+  session()->sendFramed(kExtensionMessage, WireWriter().string8(storage::kRequestName).bytes(body).take(),
                         framePayload);
 }
 

@@ -60,6 +60,11 @@ struct ServerConfig {
   // client's SetEncodings list that the server can produce (Raw without one).
   static constexpr int kFirstClientEncoding = INT_MIN;
   int answerEncoding = encoding::Raw;
+  // Above 0, for measuring frame rates: answers each request (whatever
+  // area it asks for) with the next of this many distinct desktop pictures
+  // of the whole size in answerEncoding, pre-encoded on the first request
+  // in the client's format (see FrameCycle).
+  int cycleFrames = 0;
   // Before the first pixels in a colour-mapped client format, send the
   // colour map the server packs with (WirePixelFormat::colourMap).
   bool sendColourMap = true;
@@ -76,12 +81,23 @@ struct ServerConfig {
   // is advertised after ServerInit with shareFlags; a share the client
   // advertises is fetched into fetchFolder, when set. Data goes deflated
   // when ftDeflate is set and the other side accepts it; ftWindow is the
-  // byte limit the server grants ahead of what it has received.
+  // byte limit the server grants ahead of what it has received. A share
+  // with shareFlags bit 0 set is active: the viewer fetches it at once.
   std::string shareFolder;
   uint32_t shareFlags = 1;
+  // The top-level name shareFolder is offered under (its own name when
+  // empty), so that hostile names can be pushed too.
+  std::string shareName;
   std::string fetchFolder;
   bool ftDeflate = false;
   uint64_t ftWindow = 262144;
+
+  // Framed versions: every drive the client attaches ("MStorageC") is read
+  // block by block into this file, when set (see storage::Reader).
+  std::string storageCopy;
+  // Framed versions: the bar flags sent as the answer to the client's chat
+  // open request ("Chat" type 0); negative: none.
+  int64_t chatFlagsOnOpen = -1;
 
   // Framed versions with "Printing" among the extensions: the server's side
   // of printing on the same messages. The printer share the client offers

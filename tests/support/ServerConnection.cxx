@@ -255,6 +255,13 @@ void ServerConnection::sendServerInit()
     server->start();
     fileTransfer_[extension] = std::move(server);
   }
+  if (framed_ && !config_.storageCopy.empty()) {
+    storageReader_ = std::make_unique<storage::Reader>(
+      [this](const Bytes& body) {
+        sendMessage(kExtensionMessage, WireWriter().string8(storage::kRequestName).bytes(body).take());
+      },
+      config_.storageCopy);
+  }
   log_.notify();
 }
 
@@ -447,14 +454,18 @@ void ServerConnection::handle(int type, const Bytes& body)
       sendServerInit();
     break;
   case Kind::ExtensionMessage:
-    if (fileTransfer_.count(m.text)) {
-      try {
+    try {
+      if (fileTransfer_.count(m.text))
         fileTransfer_[m.text]->handle(m.body);
-      } catch (const std::exception& e) {
-        record(m);
-        violation(e.what());
-        return;
-      }
+      else if (m.text == storage::kAnswerName && storageReader_)
+        storageReader_->handle(m.body);
+      else if (m.text == "Chat" && config_.chatFlagsOnOpen >= 0 && m.body == Bytes{0})
+        sendMessage(kExtensionMessage,
+                    WireWriter().string8("Chat").u8(2).u32(static_cast<uint32_t>(config_.chatFlagsOnOpen)).take());
+    } catch (const std::exception& e) {
+      record(m);
+      violation(e.what());
+      return;
     }
     break;
   case Kind::Sync:
@@ -475,11 +486,19 @@ void ServerConnection::answerRequest(const ClientMessage& request)
       (config_.answer == UpdateAnswer::NonIncremental && request.incremental))
     return;
   std::vector<UpdateRect> rects;
+  FrameCycle::Message ready;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     size_t n = answered_++;
     if (n < config_.answers.size()) {
       rects = config_.answers[n];
+    } else if (config_.cycleFrames > 0) {
+      if (framed_ || !clientFormat_.trueColour)
+        throw std::runtime_error("frame cycles go to plain true-colour clients only");
+      if (!cycle_)
+        cycle_ = std::make_unique<FrameCycle>(config_.answerEncoding, picture_.width(), picture_.height(),
+                                              config_.cycleFrames, clientFormat_);
+      ready = cycle_->update(n);
     } else {
       int encoding = config_.answerEncoding;
       if (encoding == ServerConfig::kFirstClientEncoding) {
@@ -495,7 +514,10 @@ void ServerConnection::answerRequest(const ClientMessage& request)
         rects.push_back(UpdateRect::picture(area, encoding));
     }
   }
-  sendUpdate(rects);
+  if (ready)
+    writeShared(ready);
+  else
+    sendUpdate(rects);
 }
 
 void ServerConnection::violation(const std::string& text)
@@ -638,7 +660,16 @@ void ServerConnection::write(Bytes bytes, Then then)
 {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
-    queue_.push_back({std::move(bytes), then});
+    queue_.push_back({std::move(bytes), then, nullptr});
+  }
+  queueChanged_.notify_one();
+}
+
+void ServerConnection::writeShared(FrameCycle::Message bytes)
+{
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queue_.push_back({Bytes(), Then::Nothing, std::move(bytes)});
   }
   queueChanged_.notify_one();
 }
@@ -656,7 +687,8 @@ void ServerConnection::writeQueued()
       queue_.pop_front();
     }
     // A client that has gone is noticed by the reading side.
-    socket_.writeAll(next.bytes.data(), next.bytes.size());
+    const Bytes& bytes = next.shared ? *next.shared : next.bytes;
+    socket_.writeAll(bytes.data(), bytes.size());
     if (next.then == Then::ShutdownWrite)
       socket_.shutdownWrite();
     else if (next.then == Then::Shutdown)

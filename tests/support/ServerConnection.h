@@ -3,6 +3,8 @@
 
 #include "tests/support/EncoderSet.h"
 #include "tests/support/FileTransferServer.h"
+#include "tests/support/MassStorage.h"
+#include "tests/support/FrameCycle.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/ServerConfig.h"
 #include "tests/support/TestSocket.h"
@@ -76,6 +78,7 @@ private:
 
   enum class Then { Nothing, ShutdownWrite, Shutdown };
   void write(Bytes bytes, Then then = Then::Nothing);
+  void writeShared(FrameCycle::Message bytes);
   void writeQueued();
   void stopWriter();
 
@@ -97,10 +100,13 @@ private:
   // Server thread only; made at ServerInit for each file-transfer extension
   // announced ("FileTransfer", "Printing"), by name.
   std::map<std::string, std::unique_ptr<FileTransferServer>> fileTransfer_;
+  std::unique_ptr<storage::Reader> storageReader_;
+  std::unique_ptr<FrameCycle> cycle_;
 
   struct Outgoing {
     Bytes bytes;
     Then then;
+    FrameCycle::Message shared; // sent instead of bytes when set
   };
   std::mutex queueMutex_;
   std::condition_variable queueChanged_;

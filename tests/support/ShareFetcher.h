@@ -4,92 +4,57 @@
 // Header only: the fixture library links no project library, and the
 // file-transfer engine comes from one.
 
-#include "libs/ft/DownloadManager.h"
 #include "libs/ft/Extension.h"
-#include "libs/ft/FileStream.h"
-#include "libs/ft/ShareProxy.h"
-
-#include <sys/stat.h>
+#include "libs/ft/ShareDownloader.h"
 
 #include <string>
 #include <vector>
 
 namespace zortest {
 
-// Fetches every share the viewer's engine offers into a folder, as the
-// viewer's own downloader will: folders first, then each file into a file
-// stream, all requested at once. Ends the proxy when every file is in.
-class ShareFetcher : public ft::Extension::ShareCallback, public ft::FileStream::Callback {
+// Fetches the first share the viewer's engine offers into a folder with the
+// viewer's own share downloader, whatever the share's flags.
+class ShareFetcher : public ft::Extension::ShareCallback, public ft::ShareDownloader::SDCallback {
 public:
   ShareFetcher(ft::Extension* ext, std::string folder) : ext_(ext), folder_(std::move(folder))
   {
+    downloader_.setCallback(this);
     ext_->addShareCallback(this);
   }
-  ~ShareFetcher() override
-  {
-    ext_->removeShareCallback(this);
-    if (proxy_)
-      proxy_->release();
-  }
+  ~ShareFetcher() override { ext_->removeShareCallback(this); }
 
   void shareAdvertised(uint32_t, uint32_t) override {}
   void shareProxyRemoved(ft::ShareProxy*) override {}
   void shareProxyAvailable(ft::ShareProxy* proxy) override
   {
-    if (proxy_)
+    if (started_)
       return;
-    proxy->addRef();
-    proxy_ = proxy;
-    ft::DownloadManager* d = proxy->manager;
-    uint32_t number = 0;
-    for (ft::ShareEntry* e : *proxy) {
-      std::string path = folder_ + "/" + e->name.get();
-      if (e->isDirectory()) {
-        mkdir(path.c_str(), 0700);
-        ft::FileStream::setPermissions(path.c_str(), *e);
-        continue;
-      }
-      ft::TransferId id{proxy->seq, ++number};
-      d->addRequest(id, new ft::FileStream(path.c_str(), *e, this));
-      d->requestFile(id, e->name.get(), 0, UINT64_MAX);
-      pending_++;
-    }
-    d->writeRequests();
-    finishIfDone();
+    started_ = true;
+    downloader_.startDownload(proxy, folder_.c_str());
   }
 
-  void progress(ft::FileStream*, uint64_t) override {}
-  void stalled(ft::FileStream*, const char* text) override { failures.push_back(text); }
-  void complete(ft::FileStream*) override
-  {
-    pending_--;
-    finishIfDone();
-  }
-  void failed(ft::FileStream*, const char* text) override
+  void downloadAdded(const ft::DownloadKey&, const std::set<std::string>&) override {}
+  void setRootDir(const ft::DownloadKey&, const char*) override {}
+  void fileStarted(const ft::DownloadKey&, const char*) override {}
+  void setIconPath(const ft::DownloadKey&, const char*) override {}
+  void downloadStopped(const ft::DownloadKey&, const char* text, bool) override
   {
     failures.push_back(text);
-    pending_--;
-    finishIfDone();
+    finished_ = true;
   }
+  void showError(const char* text) override { failures.push_back(text); }
+  void progress(const ft::DownloadKey&, uint64_t, uint64_t, uint64_t, uint64_t) override {}
+  void downloadComplete(const ft::DownloadKey&) override { finished_ = true; }
 
-  // Every file of a share arrived or failed.
+  // Every file of the share arrived, or the download stopped.
   bool done() const { return finished_; }
   std::vector<std::string> failures;
 
 private:
-  void finishIfDone()
-  {
-    if (pending_ || !proxy_)
-      return;
-    finished_ = true;
-    proxy_->release();
-    proxy_ = nullptr;
-  }
-
   ft::Extension* ext_;
   std::string folder_;
-  ft::ShareProxy* proxy_ = nullptr;
-  int pending_ = 0;
+  ft::ShareDownloader downloader_;
+  bool started_ = false;
   bool finished_ = false;
 };
 

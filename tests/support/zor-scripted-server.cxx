@@ -37,7 +37,12 @@ const char kUsage[] =
   "  --encoding NAME          encoding of answers: raw, rre, hextile, zlib, trle, zrle, jpeg,\n"
   "                           jrle, or client (the client's first supported one)\n"
   "  --answer never|full|every  which update requests are answered (default full)\n"
+  "  --cycle-frames N         answer with the next of N distinct desktop pictures of the\n"
+  "                           whole size, pre-encoded (for frame-rate measurements)\n"
   "  --announce-encodings LIST  encodings announced on framed versions, e.g. 16,22\n"
+  "  --extensions LIST        extension names announced on framed versions, e.g. MStorageC,Chat\n"
+  "  --read-storage FILE      read every drive the client attaches, block by block, into FILE\n"
+  "  --chat-flags N           answer the client's chat open request with these bar flags\n"
   "  --connections N          clients accepted one after another (0: no limit; default 1)\n"
   "  --cut-text TEXT          send clipboard text after the first full update\n"
   "  --cut-text-on-input      send it after the client's first key or pointer event instead,\n"
@@ -203,6 +208,8 @@ int main(int argc, char** argv)
       imageName = value();
     else if (opt == "--encoding")
       config.answerEncoding = encodingByName(value());
+    else if (opt == "--cycle-frames")
+      config.cycleFrames = number(value());
     else if (opt == "--answer") {
       std::string v = value();
       if (v == "never")
@@ -216,7 +223,13 @@ int main(int argc, char** argv)
     } else if (opt == "--announce-encodings") {
       for (const std::string& e : split(value()))
         config.announcedEncodings.push_back(number(e));
-    } else if (opt == "--connections")
+    } else if (opt == "--extensions")
+      config.extensions = split(value());
+    else if (opt == "--read-storage")
+      config.storageCopy = value();
+    else if (opt == "--chat-flags")
+      config.chatFlagsOnOpen = number(value());
+    else if (opt == "--connections")
       config.connections = number(value());
     else if (opt == "--cut-text")
       actions.cutText = value();

@@ -1,7 +1,7 @@
 // Scaling a 1920 x 1080 framebuffer to a window, whole and in the 16-row
 // strips a desktop window requests. Arguments: output width and height,
 // strip height (0: whole). items_per_second counts output pixels
-// (M/s = MPixel/s).
+// (M/s = MPixel/s), source_pixels the source pixels a second.
 
 #include "lib2/qnutil/Scaler.h"
 #include "lib2/rfb/ManagedPixelBuffer.h"
@@ -48,6 +48,9 @@ namespace {
       benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * w * h);
+    state.counters["source_pixels"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * frameWidth * frameHeight,
+      benchmark::Counter::kIsRate);
   }
 
   void BM_ScaleRgb888(benchmark::State& state) {
@@ -63,6 +66,7 @@ namespace {
 }
 
 BENCHMARK(BM_ScaleRgb888)
+  ->Args({1440, 810, 0})->Args({960, 540, 0})->Args({1440, 810, 16})->Args({960, 540, 16})
   ->Args({1280, 720, 0})->Args({2560, 1440, 0})->Args({1280, 720, 16})->Args({2560, 1440, 16})
   ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleRgb565)->Args({1280, 720, 0})->Args({2560, 1440, 0})->Unit(benchmark::kMillisecond);

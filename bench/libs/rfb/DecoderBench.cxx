@@ -1,26 +1,29 @@
 // Decoding speed of every rectangle encoding on one 1920 x 1080 frame of
 // mixed desktop content (text, flat areas, a gradient and a photo-like
 // area), encoded by the scripted server's encoders, beside the floor on the
-// same data: memcpy of the frame for Raw, inflate alone for Zlib and ZRLE,
-// libjpeg's decompression alone for JPEG, memmove for CopyRect.
-// items_per_second is pixels per second (M/s = MPixel/s).
+// same data: memcpy of the frame for Raw, inflate alone (zlib's and ISA-L's)
+// for Zlib and ZRLE, libjpeg's decompression alone for JPEG, memmove for
+// CopyRect. The inflating decoders run with each engine built in
+// (engine:zlib, engine:isal); ZRLE/tiles_only decodes the inflated tiles
+// alone. items_per_second is pixels per second (M/s = MPixel/s).
 
+#include "lib1/rdr/Inflater.h"
 #include "lib1/rdr/MemInStream.h"
 #include "lib2/rfb/ManagedPixelBuffer.h"
 #include "lib2/rfb/RenderingHandler.h"
 #include "libs/rfb/Decoder.h"
 #include "libs/rfb/Encodings.h"
+#include "libs/rfb/TRLEDecoder.h"
 #include "tests/support/EncoderSet.h"
 #include "tests/support/Encodings.h"
 #include "tests/support/ZlibEncoder.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
-#include <zlib.h>
 
-#include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,54 +31,8 @@ namespace {
   const int frameWidth = 1920, frameHeight = 1080;
   const int64_t framePixels = int64_t(frameWidth) * frameHeight;
 
-  uint32_t hash(uint32_t v) {
-    v ^= v >> 16;
-    v *= 0x7feb352d;
-    v ^= v >> 15;
-    v *= 0x846ca68b;
-    return v ^ (v >> 16);
-  }
-
-  zortest::Image desktopFrame() {
-    zortest::Image image(frameWidth, frameHeight, {236, 236, 236, 255});
-    int midX = frameWidth / 2, midY = frameHeight / 2;
-    // Text: lines of 7 x 12 glyph cells on white.
-    image.fill({0, 0, midX, midY}, {255, 255, 255, 255});
-    for (int y = 8; y + 12 <= midY; y += 16)
-      for (int x = 8; x + 7 <= midX - 8; x += 7) {
-        uint32_t glyph = hash(static_cast<uint32_t>(x * 131 + y));
-        if (glyph % 9 == 0) continue;  // a space
-        for (int gy = 2; gy < 11; gy++)
-          for (int gx = 0; gx < 6; gx++)
-            if (hash(glyph + static_cast<uint32_t>(gy * 8 + gx)) % 3 == 0)
-              image.at(x + gx, y + gy) = {20, 20, 30, 255};
-      }
-    // Flat: window chrome.
-    image.fill({midX, 0, midX, 30}, {50, 80, 140, 255});
-    image.fill({midX + 20, 60, 400, 300}, {250, 250, 250, 255});
-    image.fill({midX + 440, 60, 480, 420}, {200, 210, 220, 255});
-    image.fill({midX + 40, 400, 200, 40}, {60, 160, 80, 255});
-    // Gradient.
-    for (int y = midY; y < frameHeight; y++)
-      for (int x = 0; x < midX; x++)
-        image.at(x, y) = {static_cast<uint8_t>(x * 255 / midX),
-                          static_cast<uint8_t>((y - midY) * 255 / midY), 160, 255};
-    // Photo-like: smooth shapes with grain.
-    for (int y = midY; y < frameHeight; y++)
-      for (int x = midX; x < frameWidth; x++) {
-        double s = std::sin(x * 0.013) * std::cos(y * 0.021) + std::sin((x + y) * 0.007);
-        int grain = static_cast<int>(hash(static_cast<uint32_t>(y * frameWidth + x)) % 13) - 6;
-        auto channel = [&](double base, double amp) {
-          int v = static_cast<int>(base + amp * s) + grain;
-          return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-        };
-        image.at(x, y) = {channel(120, 60), channel(100, 50), channel(80, 40), 255};
-      }
-    return image;
-  }
-
   const zortest::Image& frame() {
-    static zortest::Image image = desktopFrame();
+    static zortest::Image image = zortest::Image::desktop(frameWidth, frameHeight);
     return image;
   }
 
@@ -149,24 +106,52 @@ namespace {
     report(state, 8);
   }
 
-  // Inflating the body alone; skip bytes of length field go first.
-  void floorInflate(benchmark::State& state, int encoding) {
-    const zortest::Bytes& body = encoded(encoding);
-    std::vector<uint8_t> out(1 << 16);
-    for (auto _ : state) {
-      z_stream zs{};
-      inflateInit(&zs);
-      zs.next_in = const_cast<Bytef*>(body.data() + 4);
-      zs.avail_in = static_cast<uInt>(body.size() - 4);
-      do {
-        zs.next_out = out.data();
-        zs.avail_out = static_cast<uInt>(out.size());
-        if (inflate(&zs, Z_SYNC_FLUSH) != Z_OK) break;
-      } while (zs.avail_in > 0 || zs.avail_out == 0);
-      inflateEnd(&zs);
+  // Inflates a body, its length field skipped, in pieces of 64 KiB; keeps
+  // the inflated bytes when asked to.
+  void inflateBody(const zortest::Bytes& body, rdr::InflateEngine engine,
+                   zortest::Bytes* kept = nullptr) {
+    static std::vector<uint8_t> out(1 << 16);
+    rdr::Inflater inflater(false, engine);
+    const uint8_t* in = body.data() + 4;
+    size_t inLen = body.size() - 4;
+    for (;;) {
+      uint8_t* next = out.data();
+      size_t room = out.size();
+      inflater.inflate(in, inLen, next, room);
+      if (room == out.size()) break;
+      if (kept) kept->insert(kept->end(), out.data(), next);
       benchmark::DoNotOptimize(out.data());
     }
+  }
+
+  void floorInflate(benchmark::State& state, int encoding, rdr::InflateEngine engine) {
+    const zortest::Bytes& body = encoded(encoding);
+    for (auto _ : state) inflateBody(body, engine);
     report(state, body.size());
+  }
+
+  // A decoder with an engine chosen for its streams.
+  void decodeWith(benchmark::State& state, int encoding, rdr::InflateEngine engine) {
+    rdr::InflateEngine before = rdr::Inflater::setDefaultEngine(engine);
+    decode(state, encoding);
+    rdr::Inflater::setDefaultEngine(before);
+  }
+
+  // ZRLE's tiles from their inflated bytes: the decoding ZRLE adds to
+  // inflate.
+  void zrleTiles(benchmark::State& state) {
+    zortest::Bytes tiles;
+    inflateBody(encoded(zortest::encoding::ZRLE), rdr::InflateEngine::Zlib, &tiles);
+    static Target target;
+    rfb::Rect r(0, 0, frameWidth, frameHeight);
+    for (auto _ : state) {
+      rfb::DecoderBuffer buffer;
+      rfb::TRLEDecoder decoder(&buffer, 64);
+      rdr::MemInStream is(tiles.data(), tiles.size());
+      decoder.readRect(r, &is, &target, pixelFormat);
+      benchmark::ClobberMemory();
+    }
+    report(state, tiles.size());
   }
 
   void floorLibjpeg(benchmark::State& state) {
@@ -199,14 +184,22 @@ namespace {
     benchmark::RegisterBenchmark("CopyRect/floor_memmove", floorMemmove);
     benchmark::RegisterBenchmark("RRE", decode, enc::RRE);
     benchmark::RegisterBenchmark("Hextile", decode, enc::Hextile);
-    benchmark::RegisterBenchmark("Zlib", decode, enc::Zlib);
-    benchmark::RegisterBenchmark("Zlib/floor_inflate", floorInflate, enc::Zlib);
-    benchmark::RegisterBenchmark("TRLE", decode, enc::TRLE);
-    benchmark::RegisterBenchmark("ZRLE", decode, enc::ZRLE);
-    benchmark::RegisterBenchmark("ZRLE/floor_inflate", floorInflate, enc::ZRLE);
+    const rdr::InflateEngine zlib = rdr::InflateEngine::Zlib, isal = rdr::InflateEngine::Isal;
+    bool withIsal = rdr::Inflater::isalBuilt();
+    for (int e : {enc::Zlib, enc::ZRLE}) {
+      std::string name = e == enc::Zlib ? "Zlib" : "ZRLE";
+      benchmark::RegisterBenchmark((name + "/engine:zlib").c_str(), decodeWith, e, zlib);
+      if (withIsal) benchmark::RegisterBenchmark((name + "/engine:isal").c_str(), decodeWith, e, isal);
+      benchmark::RegisterBenchmark((name + "/floor_inflate_zlib").c_str(), floorInflate, e, zlib);
+      if (withIsal)
+        benchmark::RegisterBenchmark((name + "/floor_inflate_isal").c_str(), floorInflate, e, isal);
+      if (e == enc::Zlib) benchmark::RegisterBenchmark("TRLE", decode, enc::TRLE);
+    }
+    benchmark::RegisterBenchmark("ZRLE/tiles_only", zrleTiles);
     benchmark::RegisterBenchmark("JPEG", decode, enc::JPEG);
     benchmark::RegisterBenchmark("JPEG/floor_libjpeg", floorLibjpeg);
-    benchmark::RegisterBenchmark("JRLE", decode, enc::JRLE);
+    benchmark::RegisterBenchmark("JRLE/engine:zlib", decodeWith, enc::JRLE, zlib);
+    if (withIsal) benchmark::RegisterBenchmark("JRLE/engine:isal", decodeWith, enc::JRLE, isal);
     return 0;
   }
 

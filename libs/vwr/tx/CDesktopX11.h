@@ -22,7 +22,9 @@ namespace vwr {
   // The session's X11 window: a top-level viewport scrolling the
   // framebuffer window. Unscaled, the decoders draw straight into the
   // window's image; scaled, they draw into a framebuffer of the desktop's
-  // size that is scaled onto the screen in strips of stripHeight rows.
+  // size that is scaled onto the screen in strips of stripHeight rows (the
+  // shared image of a strip is reused only after a round trip, so strips
+  // are tall enough that few round trips make a frame).
   class CDesktopX11 : public CDesktop,
                       public TXDeleteWindowCallback,
                       public TXClipboardWindow::Callback,
@@ -31,7 +33,7 @@ namespace vwr {
                       public TXEventHandler,
                       public plat::Timer::Callback {
   public:
-    enum { stripHeight = 64, colourMapDelayMs = 100, maxDesktopSide = 32767 };
+    enum { stripHeight = 256, colourMapDelayMs = 100, maxDesktopSide = 32767 };
 
     CDesktopX11();
     ~CDesktopX11() override;

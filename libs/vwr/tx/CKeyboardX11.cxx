@@ -43,6 +43,8 @@ namespace vwr {
 
   void CKeyboardX11::openInputMethod(Window window) {
     setlocale(LC_ALL, "");
+    // Numbers in parameters, configuration and XML stay in "C" form.
+    setlocale(LC_NUMERIC, "C");
     XSetLocaleModifiers("");
     im = XOpenIM(toolkitDisplay, nullptr, nullptr, nullptr);
     if (!im) return;

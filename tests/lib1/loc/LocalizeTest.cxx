@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <climits>
 #include <string>
@@ -146,6 +148,22 @@ TEST_F(Localize, TranslationFilesOverrideInSearchOrder) {
   EXPECT_STREQ("bare C", text("test_c"));
   EXPECT_STREQ("yesterday", text("loc_time_yesterday"));
   EXPECT_TRUE(log.has("Loaded strings from " + beside.at("strings.xa_XA.po"), 30));
+}
+
+TEST_F(Localize, TagsThatLeaveTheDirectoryAreIgnored) {
+  // The files exist where each tag would lead; none is read.
+  PoDir dir;
+  ASSERT_EQ(0, mkdir(dir.at("inner").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(dir.at("inner/strings.x").c_str(), 0755));
+  std::string po = "msgid \"test_a\"\nmsgstr \"escaped\"\n";
+  const zortest::ScratchDir& files = dir;
+  for (const char* name : {"outside.po", "inner/strings...po", "inner/strings....po",
+                           "inner/strings.x/y.po", "inner/strings.xb.po"})
+    files.write(name, po);
+  std::string inner = dir.at("inner");
+  for (const char* tag : {"x/../../outside", ".", "..", "x/y"})
+    EXPECT_FALSE(loc::loadStrings(inner.c_str(), tag)) << tag;
+  EXPECT_TRUE(loc::loadStrings(inner.c_str(), "xb"));
 }
 
 TEST_F(Localize, TranslationFileErrorsAreLoggedAndReadingGoesOn) {

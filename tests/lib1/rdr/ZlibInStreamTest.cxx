@@ -45,9 +45,79 @@ namespace {
 
   std::string message(const plat::Exception& e) { return e.str(); }
 
+  std::vector<rdr::InflateEngine> builtEngines() {
+    std::vector<rdr::InflateEngine> engines = {rdr::InflateEngine::Zlib};
+    if (rdr::Inflater::isalBuilt()) engines.push_back(rdr::InflateEngine::Isal);
+    return engines;
+  }
+
+  // Every test runs with each engine built in as the default of new streams.
+  class ZlibInStream : public ::testing::TestWithParam<rdr::InflateEngine> {
+  protected:
+    void SetUp() override { previous = rdr::Inflater::setDefaultEngine(GetParam()); }
+    void TearDown() override { rdr::Inflater::setDefaultEngine(previous); }
+    rdr::InflateEngine previous = rdr::InflateEngine::Zlib;
+  };
+
 }
 
-TEST(ZlibInStream, InflatesAcrossASplitSourceAndReplaysFromTheCheckpoint) {
+INSTANTIATE_TEST_SUITE_P(Engines, ZlibInStream, ::testing::ValuesIn(builtEngines()),
+                         [](const ::testing::TestParamInfo<rdr::InflateEngine>& info) {
+                           return info.param == rdr::InflateEngine::Isal ? "Isal" : "Zlib";
+                         });
+
+TEST_P(ZlibInStream, TheChosenEngineInflates) {
+  rdr::Inflater inflater;
+  EXPECT_EQ(GetParam(), inflater.engine());
+}
+
+TEST_P(ZlibInStream, ASourceSplitAtEveryByteInflatesTheSame) {
+  // Two sync-flushed pieces, the second referring back into the first,
+  // then the end of the data: each split point gives the same bytes.
+  std::string a = text(3000), b = text(2000) + std::string(700, 'x');
+  std::vector<std::string> z = deflatePieces({a, b}, false, true);
+  std::string all = z[0] + z[1];
+  for (size_t cut = 0; cut <= all.size(); cut++) {
+    ScriptedInStream src(1 << 16);
+    src.feed(all.substr(0, cut));
+    rdr::ZlibInStream zis(1000);
+    zis.setUnderlying(&src, -1);
+    std::string got;
+    bool fed = false;
+    while (got.size() < a.size() + b.size()) {
+      zis.setCheckpoint();
+      try {
+        got += static_cast<char>(zis.readU8());
+      } catch (rdr::BlockException&) {
+        ASSERT_FALSE(fed) << "split at " << cut << " after " << got.size();
+        src.feed(all.substr(cut));
+        fed = true;
+      }
+    }
+    ASSERT_EQ(a + b, got) << "split at " << cut;
+  }
+}
+
+TEST_P(ZlibInStream, OneByteAtATime) {
+  std::string plain = text(20000);
+  std::vector<std::string> z = deflatePieces({plain.substr(0, 7000), plain.substr(7000)});
+  std::string all = z[0] + z[1];
+  ScriptedInStream src(1);
+  for (char c : all) src.feed(std::string(1, c));
+  rdr::ZlibInStream zis(512);
+  zis.setUnderlying(&src, static_cast<int>(all.size()));
+  std::string got;
+  while (got.size() < plain.size()) {
+    zis.setCheckpoint();
+    got += static_cast<char>(zis.readU8());
+  }
+  EXPECT_EQ(plain, got);
+  // The flush marker after the last output is drained as a rectangle's is.
+  while (zis.getBytesIn() > 0) zis.reset();
+  EXPECT_EQ(all.size(), static_cast<size_t>(src.pos()));
+}
+
+TEST_P(ZlibInStream, InflatesAcrossASplitSourceAndReplaysFromTheCheckpoint) {
   std::string plain = text(5000);
   std::string z = deflatePieces({plain})[0];
   ScriptedInStream src(4096);
@@ -67,7 +137,7 @@ TEST(ZlibInStream, InflatesAcrossASplitSourceAndReplaysFromTheCheckpoint) {
   EXPECT_EQ(refillsBefore + 1, src.refills);
 }
 
-TEST(ZlibInStream, LimitOnCompressedBytes) {
+TEST_P(ZlibInStream, LimitOnCompressedBytes) {
   std::string z = deflatePieces({text(3000)})[0];
   ASSERT_GT(z.size(), 20u);
   rdr::MemInStream src(z.data(), z.size());
@@ -83,7 +153,7 @@ TEST(ZlibInStream, LimitOnCompressedBytes) {
   EXPECT_EQ(0, zis.getBytesIn());
 }
 
-TEST(ZlibInStream, SecondAttachmentContinuesTheSameDeflateStream) {
+TEST_P(ZlibInStream, SecondAttachmentContinuesTheSameDeflateStream) {
   std::string a = text(2000), b = text(2500);
   std::vector<std::string> z = deflatePieces({a, b});
   rdr::ZlibInStream zis;
@@ -96,7 +166,7 @@ TEST(ZlibInStream, SecondAttachmentContinuesTheSameDeflateStream) {
   EXPECT_EQ(b, readAll(zis, b.size()));
 }
 
-TEST(ZlibInStream, EndOfDeflateDataEndsTheStreamInsteadOfSpinning) {
+TEST_P(ZlibInStream, EndOfDeflateDataEndsTheStreamInsteadOfSpinning) {
   std::string plain = "short and final";
   std::string z = deflatePieces({plain}, false, true)[0] + "trailing junk";
   rdr::MemInStream src(z.data(), z.size());
@@ -107,7 +177,7 @@ TEST(ZlibInStream, EndOfDeflateDataEndsTheStreamInsteadOfSpinning) {
   EXPECT_THROW(zis.reset(), rdr::EndOfStream);
 }
 
-TEST(ZlibInStream, GzipMemberWithNameAndHeaderCrc) {
+TEST_P(ZlibInStream, GzipMemberWithNameAndHeaderCrc) {
   std::string plain = text(1000);
   std::string deflated = deflatePieces({plain}, true, true)[0];
   // Flags: FHCRC | FNAME.
@@ -119,7 +189,7 @@ TEST(ZlibInStream, GzipMemberWithNameAndHeaderCrc) {
   EXPECT_EQ(plain, readAll(zis, plain.size()));
 }
 
-TEST(ZlibInStream, Failures) {
+TEST_P(ZlibInStream, Failures) {
   rdr::MemInStream badGzip("\x1f\x8b\x09\x00", 4);
   rdr::ZlibInStream gz(0, true);
   try {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -204,6 +205,124 @@ namespace {
         for (int y = 0; y < sub.height(); y++)
           for (int x = 0; x < sub.width(); x++)
             ASSERT_EQ(whole[(sub.tl.y + y) * out.x + sub.tl.x + x], part[y * sub.width() + x]);
+      }
+    }
+  }
+
+  // The scaler as it was first written: a walk along the common grid per
+  // output pixel, rounding each source row's mean across and then the mean
+  // of the rows. Every request must give exactly its pixels.
+  template <class Get, class Pack>
+  Pixels referenceScale(const Pixels& in, int sW, int sH, int dW, int dH, Get get, Pack pack) {
+    const int recipBits = 23;
+    const int64_t recipX = (int64_t(1) << recipBits) / sW;
+    const int64_t recipY = (int64_t(1) << recipBits) / sH;
+    const int halfX = sW / 2, halfY = sH / 2;
+    std::vector<int32_t> acc(static_cast<size_t>(dW) * 3, 0);
+    Pixels out;
+    int sy = 0, dy = 0, srcRow = 0;
+    for (int i = 0; i < dH; i++) {
+      for (;;) {
+        int vert = std::min(sy + dH, dy + sH) - std::max(sy, dy);
+        if (vert > 0) {
+          int sx = 0, dx = 0, px = 0;
+          int32_t c[3];
+          get(in[srcRow * sW + px], c);
+          for (int j = 0; j < dW; j++) {
+            const int dEnd = dx + sW;
+            int32_t sum[3] = {0, 0, 0};
+            for (;;) {
+              int overlap = std::min(sx + dW, dEnd) - std::max(sx, dx);
+              for (int k = 0; k < 3; k++) sum[k] += c[k] * overlap;
+              if (sx + dW >= dEnd) break;
+              sx += dW;
+              get(in[srcRow * sW + ++px], c);
+            }
+            for (int k = 0; k < 3; k++)
+              acc[j * 3 + k] += static_cast<int32_t>((sum[k] + halfX) * recipX >> recipBits) * vert;
+            dx = dEnd;
+          }
+        }
+        if (sy + dH >= dy + sH) break;
+        sy += dH;
+        srcRow++;
+      }
+      for (int j = 0; j < dW; j++) {
+        int32_t c[3];
+        for (int k = 0; k < 3; k++) {
+          c[k] = static_cast<int32_t>((acc[j * 3 + k] + halfY) * recipY >> recipBits);
+          acc[j * 3 + k] = 0;
+        }
+        out.push_back(pack(c));
+      }
+      dy += sH;
+    }
+    return out;
+  }
+
+  TEST(Scaler, EveryRatioAndStripGivesTheFirstVersionsPixels) {
+    auto get888 = [](uint32_t v, int32_t* c) {
+      for (int k = 0; k < 3; k++) c[k] = static_cast<int32_t>(v >> (16 - 8 * k) & 255);
+    };
+    auto pack888 = [](const int32_t* c) {
+      return static_cast<uint32_t>(c[0] << 16 | c[1] << 8 | c[2]);
+    };
+    auto get565 = [](uint32_t v, int32_t* c) {
+      c[0] = static_cast<int32_t>(v >> 11 & 31);
+      c[1] = static_cast<int32_t>(v >> 5 & 63);
+      c[2] = static_cast<int32_t>(v & 31);
+    };
+    auto pack565 = [](const int32_t* c) {
+      return static_cast<uint32_t>(c[0] << 11 | c[1] << 5 | c[2]);
+    };
+    auto get565as888 = [&](uint32_t v, int32_t* c) {
+      get565(v, c);
+      const int max[3] = {31, 63, 31};
+      for (int k = 0; k < 3; k++) c[k] = (c[k] * 255 + max[k] / 2) / max[k];
+    };
+    const Point sources[] = {Point(53, 37), Point(64, 48), Point(19, 5)};
+    const int sizes[] = {1, 2, 7, 13, 26, 36, 47, 48, 53, 54, 75, 106, 131};
+    for (const Point& src : sources) {
+      Pixels in888 = randomPixels(size_t(src.x) * src.y, 0xffffff, 21);
+      Pixels in565 = randomPixels(size_t(src.x) * src.y, 0xffff, 22);
+      for (int dW : sizes) {
+        for (int dH : sizes) {
+          SCOPED_TRACE(std::to_string(src.x) + "x" + std::to_string(src.y) + " to " +
+                       std::to_string(dW) + "x" + std::to_string(dH));
+          struct Kind {
+            const char* name;
+            Fixture f;
+            Pixels expected;
+          } kinds[] = {
+            {"rgb888", Fixture(PixelFormat::rgb888(), src.x, src.y, in888, PixelFormat::rgb888(),
+                               Point(dW, dH)),
+             referenceScale(in888, src.x, src.y, dW, dH, get888, pack888)},
+            {"rgb565", Fixture(PixelFormat::rgb565(), src.x, src.y, in565, PixelFormat::rgb565(),
+                               Point(dW, dH)),
+             referenceScale(in565, src.x, src.y, dW, dH, get565, pack565)},
+            {"565 to 888", Fixture(PixelFormat::rgb565(), src.x, src.y, in565,
+                                   PixelFormat::rgb888(), Point(dW, dH)),
+             referenceScale(in565, src.x, src.y, dW, dH, get565as888, pack888)},
+          };
+          for (Kind& k : kinds) {
+            ASSERT_EQ(k.expected, k.f.whole()) << k.name;
+            for (int strip : {1, 3, 16}) {
+              Pixels joined;
+              for (int y = 0; y < dH; y += strip) {
+                Pixels part = k.f.get(Rect(0, y, dW, std::min(y + strip, dH)));
+                joined.insert(joined.end(), part.begin(), part.end());
+              }
+              ASSERT_EQ(k.expected, joined) << k.name << ", strips of " << strip;
+            }
+            // A part away from the left edge, as a window's exposed area.
+            Rect sub(dW / 3, dH / 2, std::max(dW / 3 + 1, dW - dW / 5), dH);
+            Pixels part = k.f.get(sub);
+            for (int y = 0; y < sub.height(); y++)
+              for (int x = 0; x < sub.width(); x++)
+                ASSERT_EQ(k.expected[(sub.tl.y + y) * dW + sub.tl.x + x], part[y * sub.width() + x])
+                  << k.name << " at " << sub.tl.x + x << "," << sub.tl.y + y;
+          }
+        }
       }
     }
   }

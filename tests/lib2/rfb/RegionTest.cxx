@@ -53,6 +53,38 @@ TEST(Region, UnionMergesTouchingAndCoalescesBands) {
   }
 }
 
+TEST(Region, InPlaceUnionsBelowMatchTheGeneralUnion) {
+  // Rows added top to bottom into the same region, as damage arrives:
+  // the result equals the union of fresh regions, banded and coalesced.
+  struct Case {
+    const char* what;
+    std::vector<Rect> rows;
+    std::vector<Rect> expected;
+  } cases[] = {
+    {"rows of one width", {Rect(0, 0, 64, 16), Rect(0, 16, 64, 32), Rect(0, 32, 64, 40)},
+     {Rect(0, 0, 64, 40)}},
+    {"a gap", {Rect(0, 0, 64, 16), Rect(0, 20, 64, 30)}, {Rect(0, 0, 64, 16), Rect(0, 20, 64, 30)}},
+    {"a narrower row, then the width again",
+     {Rect(0, 0, 64, 16), Rect(8, 16, 40, 32), Rect(8, 32, 40, 48), Rect(0, 48, 64, 50)},
+     {Rect(0, 0, 64, 16), Rect(8, 16, 40, 48), Rect(0, 48, 64, 50)}},
+    {"below a two-box band", {Rect(0, 0, 4, 4), Rect(8, 0, 12, 4), Rect(0, 4, 4, 8)},
+     {Rect(0, 0, 4, 4), Rect(8, 0, 12, 4), Rect(0, 4, 4, 8)}},
+    {"wider, left of the extents", {Rect(10, 0, 20, 2), Rect(0, 2, 30, 3)},
+     {Rect(10, 0, 20, 2), Rect(0, 2, 30, 3)}},
+  };
+  for (const Case& c : cases) {
+    Region inPlace, general;
+    for (const Rect& r : c.rows) {
+      ASSERT_TRUE(inPlace.setUnion(inPlace, Region(r)));
+      Region before = general;
+      ASSERT_TRUE(general.setUnion(before, Region(r)));
+    }
+    EXPECT_EQ(c.expected, boxes(inPlace)) << c.what;
+    EXPECT_TRUE(inPlace.equals(general)) << c.what;
+    EXPECT_EQ(general.getBoundingRect(), inPlace.getBoundingRect()) << c.what;
+  }
+}
+
 TEST(Region, SubtractAndIntersect) {
   Region r;
   r.setSubtract(Region(Rect(0, 0, 10, 10)), Region(Rect(5, 5, 15, 15)));

@@ -2,13 +2,19 @@
 
 #include "lib1/os/AppInfo.h"
 #include "lib1/plat/Exception.h"
+#include "lib1/plat/TimerManager.h"
+#include "lib1/plat/Time.h"
 #include "lib2/tx/TXUtil.h"
+#include "tests/support/Png.h"
+
+#include <X11/extensions/XTest.h>
 
 #include <X11/Xatom.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,6 +232,162 @@ void converse(SelectionOwner* owner, int rounds)
       owner->serve();
   }
   pump();
+}
+
+} // namespace txtest
+
+namespace txtest {
+
+bool runUntil(const std::function<bool()>& done, int timeoutMs)
+{
+  int64_t end = plat::monotonicTime() + int64_t(timeoutMs) * plat::ticksPerMs;
+  for (;;) {
+    XSync(toolkitDisplay, False);
+    handleXEvents();
+    int next = plat::TimerManager::current()->processTimers();
+    if (done())
+      return true;
+    int64_t left = (end - plat::monotonicTime()) / plat::ticksPerMs;
+    if (left <= 0)
+      return false;
+    if (XEventsQueued(toolkitDisplay, QueuedAfterFlush) > 0)
+      continue;
+    // Each pass waits for X input or the next timer, never longer than
+    // 50 ms, so that a condition made by another client is seen.
+    waitForXInput(static_cast<int>(std::min<int64_t>(next < 0 ? 50 : std::min(next, 50), left)));
+  }
+}
+
+User::User()
+{
+  int event, error, major, minor;
+  EXPECT_TRUE(XTestQueryExtension(toolkitDisplay, &event, &error, &major, &minor));
+}
+
+User::~User()
+{
+  for (unsigned int b : buttons)
+    XTestFakeButtonEvent(toolkitDisplay, b, False, CurrentTime);
+  for (KeyCode k : keys)
+    XTestFakeKeyEvent(toolkitDisplay, k, False, CurrentTime);
+  // Other tests of the same display expect no window to have the focus.
+  XSetInputFocus(toolkitDisplay, None, RevertToNone, CurrentTime);
+  XSync(toolkitDisplay, False);
+}
+
+void User::moveTo(Window w, int x, int y)
+{
+  int rx, ry;
+  Window child;
+  XTranslateCoordinates(toolkitDisplay, w, DefaultRootWindow(toolkitDisplay), x, y, &rx, &ry,
+                        &child);
+  XTestFakeMotionEvent(toolkitDisplay, -1, rx, ry, CurrentTime);
+  XSync(toolkitDisplay, False);
+}
+
+void User::button(unsigned int number, bool down)
+{
+  XTestFakeButtonEvent(toolkitDisplay, number, down, CurrentTime);
+  XSync(toolkitDisplay, False);
+  buttons.erase(std::remove(buttons.begin(), buttons.end(), number), buttons.end());
+  if (down)
+    buttons.push_back(number);
+}
+
+void User::key(KeyCode code, bool down)
+{
+  XTestFakeKeyEvent(toolkitDisplay, code, down, CurrentTime);
+  XSync(toolkitDisplay, False);
+  keys.erase(std::remove(keys.begin(), keys.end(), code), keys.end());
+  if (down)
+    keys.push_back(code);
+}
+
+void User::keysym(unsigned long keysym, bool down)
+{
+  key(keycodeFor(keysym), down);
+}
+
+void User::focus(Window w)
+{
+  XSetInputFocus(toolkitDisplay, w, RevertToParent, CurrentTime);
+  XSync(toolkitDisplay, False);
+  runUntil([w] {
+    Window focus;
+    int revert;
+    XGetInputFocus(toolkitDisplay, &focus, &revert);
+    return focus == w;
+  });
+}
+
+KeyCode User::keycodeFor(unsigned long keysym)
+{
+  int min, max, per;
+  XDisplayKeycodes(toolkitDisplay, &min, &max);
+  KeySym* map = XGetKeyboardMapping(toolkitDisplay, min, max - min + 1, &per);
+  KeyCode found = 0, spare = 0;
+  for (int k = min; k <= max && !found; k++) {
+    KeySym* syms = map + (k - min) * per;
+    if (syms[0] == keysym)
+      found = k;
+    bool empty = true;
+    for (int i = 0; i < per; i++)
+      empty = empty && syms[i] == NoSymbol;
+    if (empty)
+      spare = k;
+  }
+  XFree(map);
+  if (found || !spare)
+    return found;
+  KeySym sym = keysym;
+  XChangeKeyboardMapping(toolkitDisplay, spare, 1, &sym, 1);
+  XSync(toolkitDisplay, False);
+  handleXEvents();
+  return spare;
+}
+
+void sendDeleteWindow(Window w)
+{
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = atomWmProtocols();
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = atomWmDeleteWindow();
+  XSendEvent(toolkitDisplay, w, False, 0, &e);
+}
+
+unsigned long pixelAt(Window w, int x, int y)
+{
+  XSync(toolkitDisplay, False);
+  XImage* image = XGetImage(toolkitDisplay, w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image)
+    return ~0ul;
+  unsigned long p = XGetPixel(image, 0, 0) & 0xffffff;
+  XDestroyImage(image);
+  return p;
+}
+
+} // namespace txtest
+
+namespace txtest {
+
+void saveScreenshot(Window w, const std::string& name)
+{
+  XSync(toolkitDisplay, False);
+  XWindowAttributes attr;
+  XGetWindowAttributes(toolkitDisplay, w, &attr);
+  XImage* image = XGetImage(toolkitDisplay, w, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
+  if (!image)
+    return;
+  zortest::Image out(attr.width, attr.height);
+  for (int y = 0; y < attr.height; y++)
+    for (int x = 0; x < attr.width; x++) {
+      unsigned long p = XGetPixel(image, x, y);
+      out.at(x, y) = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255};
+    }
+  XDestroyImage(image);
+  zortest::savePng(out, name + ".png");
 }
 
 } // namespace txtest

@@ -5,6 +5,7 @@
 // test runs its toolkit code in a child process of its own, against the
 // shared 1024x768 Xvfb or one it starts with other options.
 
+#include "lib1/plat/Timer.h"
 #include "tests/support/Xvfb.h"
 
 #include <X11/Xlib.h>
@@ -80,6 +81,53 @@ private:
 
 // Rounds of toolkit dispatch and owner service until both are quiet.
 void converse(SelectionOwner* owner, int rounds = 8);
+
+// Dispatches X events and fires the current timers until done holds or
+// timeoutMs pass; whether it held.
+bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// The person at the display, through XTest on the toolkit's connection;
+// whatever is still held is let go when it ends.
+class User {
+public:
+  User();
+  ~User();
+  User(const User&) = delete;
+  User& operator=(const User&) = delete;
+
+  // Moves the pointer to (x, y) of the window.
+  void moveTo(Window w, int x, int y);
+  void button(unsigned int number, bool down);
+  void click(unsigned int number) { button(number, true); button(number, false); }
+  void key(KeyCode code, bool down);
+  void keysym(unsigned long keysym, bool down);
+  // Gives w the input focus and waits until it has arrived.
+  void focus(Window w);
+  // A keycode that produces keysym alone, mapped on a spare keycode when
+  // the keyboard has none.
+  KeyCode keycodeFor(unsigned long keysym);
+
+private:
+  std::vector<unsigned int> buttons;
+  std::vector<KeyCode> keys;
+};
+
+// A timer callback that runs a function; repeat keeps the timer going.
+struct Call : plat::Timer::Callback {
+  explicit Call(std::function<void()> f, bool repeat = false) : f(f), repeat(repeat) {}
+  bool timerExpired(plat::Timer*) override { f(); return repeat; }
+  std::function<void()> f;
+  bool repeat;
+};
+
+// The window manager's close button: WM_DELETE_WINDOW sent to w.
+void sendDeleteWindow(Window w);
+
+// The pixel at (x, y) of the window as 0xRRGGBB.
+unsigned long pixelAt(Window w, int x, int y);
+
+// The window as it shows on the screen, saved as a PNG for looking at.
+void saveScreenshot(Window w, const std::string& name);
 
 } // namespace txtest
 

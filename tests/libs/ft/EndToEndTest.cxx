@@ -1,8 +1,11 @@
 // Folders cross a 4.1 session to the scripted server and back.
 
+#include "libs/ft/ActiveShareAutoDownloader.h"
 #include "libs/ft/CExtension.h"
 #include "libs/ft/ShareWriter.h"
 #include "libs/ft/UnixFileTransferManager.h"
+#include "tests/libs/ft/DownloadRecorder.h"
+#include "tests/libs/ft/FtHarness.h"
 #include "tests/libs/rfb/TestClient.h"
 #include "tests/support/FileTransfer.h"
 #include "tests/support/LogCapture.h"
@@ -84,12 +87,14 @@ namespace {
       c.extensions = {"FileTransfer"};
       c.ftDeflate = GetParam();
       c.shareFolder = shareFolder;
+      c.shareName = shareName;
       c.fetchFolder = fetchFolder;
       server = std::make_unique<zortest::ScriptedServer>(c);
       client = std::make_unique<rfbtest::LoopbackClient>(*server);
       client->conn.enableExtension(&ext, true);
       return client->handshake();
     }
+    std::string shareName;
     ScratchDir source, target;
     ft::CExtension ext;
     ft::UnixFileTransferManager manager{&ext};
@@ -127,5 +132,48 @@ TEST_P(EndToEnd, ATreeGoesToTheServer) {
   EXPECT_EQ(GetParam(), deflated > 0);
   EXPECT_EQ(tree(source.at("tree")), tree(target.at("got/tree")));
 }
+
+// The viewer's own downloader fetches what the server pushes as an active
+// share into FetchDir, and only there.
+class PushedShare : public EndToEnd {
+protected:
+  PushedShare() : fetchDir("FetchDir", target.at("got").c_str()) {
+    autoDl.getShareDownloader()->setCallback(&rec);
+  }
+  fttest::ParamOverride fetchDir;
+  ScratchDir outside;
+  ft::ActiveShareAutoDownloader autoDl{&ext, nullptr};
+  fttest::DownloadRecorder rec;
+};
+
+TEST_P(PushedShare, ATreeLandsInFetchDir) {
+  ASSERT_TRUE(connect(source.at("tree"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return rec.has("complete"); }));
+  EXPECT_EQ(tree(source.at("tree")), tree(target.at("got/tree")));
+  EXPECT_EQ(0u, server->count(zortest::is(zortest::ClientMessage::Kind::ProtocolViolation)));
+}
+
+TEST_P(PushedShare, ALinkInFetchDirGetsANewNameAndIsNotFollowed) {
+  ASSERT_EQ(0, symlink(outside.path().c_str(), target.at("got/tree").c_str()));
+  ASSERT_TRUE(connect(source.at("tree"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return rec.has("complete"); }));
+  EXPECT_EQ(tree(source.at("tree")), tree(target.at("got/tree (1)")));
+  EXPECT_TRUE(tree(outside.path()).empty());
+}
+
+TEST_P(PushedShare, ANameLeavingTheFolderEndsTheSession) {
+  shareName = "../x";
+  std::string error;
+  try {
+    if (connect(source.at("tree"), "")) client->runUntil([&] { return rec.has("complete"); });
+  } catch (plat::Exception& e) {
+    error = e.str();
+  }
+  EXPECT_EQ("Filename cannot be . or ..", error);
+  EXPECT_TRUE(tree(target.path()) == (std::map<std::string, std::string>{{"/got", "dir 700"}}));
+  EXPECT_TRUE(rec.lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndDeflated, PushedShare, ::testing::Bool());
 
 INSTANTIATE_TEST_SUITE_P(PlainAndDeflated, EndToEnd, ::testing::Bool());

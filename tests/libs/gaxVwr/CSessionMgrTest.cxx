@@ -2,6 +2,8 @@
 
 #include "lib1/io/FdSelectManager.h"
 #include "lib1/io/TcpConnector.h"
+#include "lib1/os/AppInfo.h"
+#include "lib1/os/RuntimeDir.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Exception.h"
 #include "libs/gaxVwr/CSessionMgrDesktop.h"
@@ -88,8 +90,15 @@ namespace {
     Sessions() : options(plat::Configuration::global()), mgr(&options, &ends) {
       gaxVwr::connectInParallel.unset(plat::PreferencePriority);
       gaxVwr::optionWords.clear();
+      // Sessions listen on their control pipe, in a runtime folder of the
+      // test's own.
+      os::AppInfo::set("zorviewer", "Quennet", "zor", nullptr, nullptr);
+      os::setRuntimeBaseDir(runtime.path().c_str());
     }
-    ~Sessions() override { gaxVwr::connectInParallel.unset(plat::PreferencePriority); }
+    ~Sessions() override {
+      gaxVwr::connectInParallel.unset(plat::PreferencePriority);
+      os::setRuntimeBaseDir(nullptr);
+    }
 
     bool pumpUntil(const std::function<bool()>& done) {
       auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -111,6 +120,7 @@ namespace {
       return pumpUntil([&] { return s.count(is(ClientMessage::Kind::FramebufferUpdateRequest)) > 0; });
     }
 
+    zortest::ScratchDir runtime{"zorRuntime"};
     io::FdSelectManager dispatcher;
     Ends ends;
     vwr::CConnOptions options;

@@ -1,5 +1,6 @@
 #include "DecoderHarness.h"
 
+#include "lib1/rdr/Inflater.h"
 #include "libs/rfb/Encodings.h"
 #include "tests/support/EncoderSet.h"
 #include "tests/support/Encodings.h"
@@ -129,6 +130,18 @@ TEST_P(DecoderRoundTrip, ReproducesTheImageWholeAndInPieces) {
     }
     rfb::PixelFormat pf = toPF(wpf);
     Decoded whole = decodeAll(p.encoding, rr, bodies, pf, w, h, false, p.framed);
+    // Every inflate engine built in gives the same pixels.
+    bool inflates = p.encoding == enc::Zlib || p.encoding == enc::ZRLE || p.encoding == enc::JRLE;
+    if (inflates && rdr::Inflater::isalBuilt()) {
+      rdr::InflateEngine before = rdr::Inflater::defaultEngine();
+      for (rdr::InflateEngine e : {rdr::InflateEngine::Zlib, rdr::InflateEngine::Isal}) {
+        rdr::Inflater::setDefaultEngine(e);
+        Decoded other = decodeAll(p.encoding, rr, bodies, pf, w, h, dripCase, p.framed);
+        EXPECT_EQ(other.pixels, whole.pixels) << "engine " << static_cast<int>(e);
+        EXPECT_EQ(other.consumed, whole.consumed) << "engine " << static_cast<int>(e);
+      }
+      rdr::Inflater::setDefaultEngine(before);
+    }
     Target check(pf, w, h);
     memcpy(check.fb.getPixelsRW(check.fb.getRect(), nullptr), whole.pixels.data(),
            whole.pixels.size());

@@ -23,7 +23,8 @@ TEST(HextileDecoder, ColoursCarryOverFromTileToTile) {
   w.u8(AnySubrects).u8(1).u8(0x11).u8(0x00);          // foreground 9 carried
   Bytes body = w.take();
   Decoded d = decodeOne(rfb::encodingHextile, rfb::Rect(0, 0, 80, 16), body, pf8, 80, 16);
-  EXPECT_EQ(d.damage.size(), 5u);
+  // One report for the row of tiles.
+  EXPECT_EQ(d.damage, std::vector<rfb::Rect>{rfb::Rect(0, 0, 80, 16)});
   EXPECT_EQ(pixelAt(d, 80, 1, 3, 3), Bytes{0});
   EXPECT_EQ(pixelAt(d, 80, 1, 20, 3), Bytes{7});
   EXPECT_EQ(pixelAt(d, 80, 1, 40, 3), Bytes{7});

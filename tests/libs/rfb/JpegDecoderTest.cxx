@@ -40,14 +40,13 @@ namespace {
   }
 }
 
-TEST(JpegDecoder, ReportsEachRowOnceAndLeavesWhatFollowsUnread) {
+TEST(JpegDecoder, ReportsTheImageOnceAndLeavesWhatFollowsUnread) {
   zortest::Image image = zortest::Image::testPattern(40, 24);
   Bytes jpeg = zortest::encodeJpeg(image, image.bounds());
   Bytes next = {0, 0, 0, 0, 0, 1, 0, 1};  // the next rectangle's header
   Bytes body = jpeg;
   body.insert(body.end(), next.begin(), next.end());
-  std::vector<rfb::Rect> rows;
-  for (int y = 0; y < 24; y++) rows.push_back(rfb::Rect(3, 2 + y, 43, 3 + y));
+  std::vector<rfb::Rect> rows = {rfb::Rect(3, 2, 43, 26)};
   for (bool dripping : {false, true}) {
     Decoded d = decodeAll(rfb::encodingJPEG, {rfb::Rect(3, 2, 43, 26)}, {body},
                           toPF(WirePixelFormat::rgb888()), 50, 30, dripping);
@@ -101,6 +100,6 @@ TEST(JpegDecoder, TheShapeIsCheckedBeforeTheImageIsRead) {
             "RFB protocol error: bad jpeg header 64x64 colorspace 2 components 3");
   Decoded d = decodeOne(rfb::encodingJPEG, rfb::Rect(0, 0, 64, 64), jpeg,
                         WirePixelFormat::rgb888(), 64, 64);
-  EXPECT_EQ(d.damage.size(), 64u);
+  EXPECT_EQ(d.damage, std::vector<rfb::Rect>{rfb::Rect(0, 0, 64, 64)});
   EXPECT_EQ(d.consumed, jpeg.size());
 }

@@ -28,9 +28,11 @@ TEST(JrleDecoder, BandsOfJpegAndZrleSegments) {
   for (bool isFramed : {false, true}) {
     Decoded d = decodeAll(rfb::encodingJRLE, {rfb::Rect(0, 0, 100, 40)}, {body}, toPF(wpf), 100,
                           40, false, isFramed);
-    EXPECT_EQ(d.damage.size(), 16u + 1 + 16 + 1 + 8 + 1);
+    // A report for each segment.
+    EXPECT_EQ(d.damage.size(), 6u);
     EXPECT_EQ(d.damage.back(), rfb::Rect(60, 32, 100, 40));
-    EXPECT_EQ(d.damage[16], rfb::Rect(60, 0, 100, 16));
+    EXPECT_EQ(d.damage[0], rfb::Rect(0, 0, 60, 16));
+    EXPECT_EQ(d.damage[1], rfb::Rect(60, 0, 100, 16));
     Target t(toPF(wpf), 100, 40);
     memcpy(t.fb.getPixelsRW(t.fb.getRect(), nullptr), d.pixels.data(), d.pixels.size());
     expectImage(t.fb, image, {60, 0, 40, 40}, wpf);

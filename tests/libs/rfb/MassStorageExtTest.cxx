@@ -52,13 +52,13 @@ namespace {
     return frame(WireWriter().u16(18).string8("MStorage").bytes(body).take());
   }
 
-  // The "MStorage" bodies of the framed messages the client wrote.
+  // The bodies of the framed messages the client wrote, all under "MStorageC".
   std::vector<storage::Message> answers(const Bytes& out) {
     std::vector<storage::Message> list;
     for (const Bytes& payload : unframe(out)) {
       zortest::WireReader r(payload);
       EXPECT_EQ(18, r.u16());
-      EXPECT_EQ("MStorage", r.string8());
+      EXPECT_EQ("MStorageC", r.string8());
       list.push_back(storage::parse(r.rest()));
     }
     return list;
@@ -213,7 +213,7 @@ namespace {
   using Kind = zortest::ClientMessage::Kind;
 
   bool isStorageMessage(const zortest::ClientMessage& m) {
-    return m.kind == Kind::ExtensionMessage && m.text == "MStorage";
+    return m.kind == Kind::ExtensionMessage && m.text == storage::kAnswerName;
   }
 
   // The scripted server offers nothing itself; it asks for blocks as a
@@ -221,7 +221,7 @@ namespace {
   TEST(MassStorageLoopback, ServerReadsAndWritesBlocks) {
     zortest::ServerConfig config;
     config.version = "RFB 004.001\n";
-    config.extensions = {"MStorage"};
+    config.extensions = {"MStorageC"};
     config.answer = zortest::UpdateAnswer::Never;
     zortest::ScriptedServer server(config);
     MassStorageExt ext;

@@ -28,8 +28,7 @@ TEST(RREDecoder, SubrectanglesStayInsideTheirRectangle) {
   w.u8(3).u16(30).u16(0).u16(4).u16(4);     // wholly outside it
   Bytes body = w.take();
   Decoded d = decodeOne(rfb::encodingRRE, rfb::Rect(10, 10, 20, 20), body, pf8, 40, 40);
-  EXPECT_EQ(d.damage, (std::vector<rfb::Rect>{rfb::Rect(10, 10, 20, 20),
-                                              rfb::Rect(15, 15, 20, 20)}));
+  EXPECT_EQ(d.damage, std::vector<rfb::Rect>{rfb::Rect(10, 10, 20, 20)});
   EXPECT_EQ(pixelAt(d, 40, 1, 19, 19), Bytes{2});
   EXPECT_EQ(pixelAt(d, 40, 1, 20, 20), Bytes{0xcd});
   EXPECT_EQ(pixelAt(d, 40, 1, 21, 15), Bytes{0xcd});

@@ -23,7 +23,7 @@ TEST(TRLEDecoder, SolidThenReusedSolidReadsNothingMore) {
   Decoded d = decodeOne(rfb::encodingTRLE, rfb::Rect(0, 0, 32, 16), body, pf8, 32, 16);
   EXPECT_EQ(d.consumed, 3u);
   EXPECT_EQ(pixelAt(d, 32, 1, 31, 15), Bytes{0x33});
-  EXPECT_EQ(d.damage.size(), 2u);
+  EXPECT_EQ(d.damage, std::vector<rfb::Rect>{rfb::Rect(0, 0, 32, 16)});
 }
 
 TEST(TRLEDecoder, PaletteSurvivesRawTilesAndRectangles) {
@@ -70,16 +70,18 @@ TEST(TRLEDecoder, RunLengthTiles) {
 }
 
 TEST(TRLEDecoder, MalformedTilesAreRefused) {
+  WireWriter w;
+  w.u8(20);
+  for (int i = 0; i < 20; i++) w.u8(static_cast<unsigned>(i));
+  for (int i = 0; i < 15; i++) w.u8(0);
+  w.u8(128);  // a byte index past the 128-entry palette store
   struct Case {
     const char* what;
     Bytes body;
   } cases[] = {
     {"run beyond the tile", {128, 5, 255, 255, 3}},
     {"second run beyond the tile", {128, 5, 9, 7, 6}},
-    {"packed index beyond the palette", {3, 1, 2, 3, 0xc0, 0, 0, 0}},
-    {"run index beyond the palette", {131, 1, 2, 3, 0x83, 14}},
-    {"single index beyond the palette", {131, 1, 2, 3, 0x05}},
-    {"reused palette index beyond it", {2, 1, 2, 0x00, 0x00, 129, 0x02}},
+    {"byte index past the palette store", w.take()},
   };
   for (const Case& c : cases)
     EXPECT_EQ(failure([&] {
@@ -87,6 +89,31 @@ TEST(TRLEDecoder, MalformedTilesAreRefused) {
               }),
               "RFB protocol error: bad xrle data")
       << c.what;
+}
+
+TEST(TRLEDecoder, IndicesPastThePaletteTakeTheStoredEntry) {
+  // The first tile leaves 4 entries; the second, with fewer, indexes entry 2
+  // or 3. A fresh decoder's store is zero.
+  Bytes seed = {4, 10, 20, 30, 40, 0x00, 0x00, 0x00, 0x00};
+  struct Case {
+    const char* what;
+    bool seeded;
+    Bytes tile;
+    Bytes first2;
+  } cases[] = {
+    {"packed index", true, {3, 1, 2, 3, 0xc0, 0, 0, 0}, {40, 1}},
+    {"run index", true, {131, 1, 2, 3, 0x83, 14, 0x00}, {40, 40}},
+    {"single index", true, {131, 1, 2, 3, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, {40, 1}},
+    {"reused palette", false, {2, 1, 2, 0x00, 0x00, 129, 0x82, 14, 0x00}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    Bytes body = c.seeded ? seed : Bytes();
+    body.insert(body.end(), c.tile.begin(), c.tile.end());
+    Decoded d = decodeOne(rfb::encodingTRLE, rfb::Rect(0, 0, 32, 1), body, pf8, 32, 1);
+    EXPECT_EQ(row(d, 32, 0, 16, 2), c.first2) << c.what;
+    EXPECT_EQ(d.consumed, body.size()) << c.what;
+  }
 }
 
 TEST(TRLEDecoder, CompactPixelsOfThe32BitLayouts) {

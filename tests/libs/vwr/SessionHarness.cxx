@@ -39,8 +39,10 @@ namespace vwrtest {
     cb->alertDone();
   }
 
-  LiveSession::LiveSession(const char* version)
-    : server(config(version)), owner(&journal), session(&owner, nullptr, nullptr),
+  LiveSession::LiveSession(const char* version) : LiveSession(config(version)) {}
+
+  LiveSession::LiveSession(const zortest::ServerConfig& config)
+    : server(config), owner(&journal), session(&owner, nullptr, nullptr),
       none(&session.secTypeFactories, nullptr) {
     connectOverTcp(mgr, journal, session, alert, server.port());
   }
@@ -63,9 +65,11 @@ namespace vwrtest {
     mgr.addSession(&session, false);
   }
 
-  zortest::ServerConfig LiveSession::config(const char* version) {
+  zortest::ServerConfig LiveSession::config(const char* version,
+                                            const std::vector<std::string>& extensions) {
     zortest::ServerConfig c;
     c.version = version;
+    c.extensions = extensions;
     c.answer = zortest::UpdateAnswer::Never;
     return c;
   }

@@ -114,8 +114,22 @@ namespace vwrtest {
   // unanswered.
   struct LiveSession : public ::testing::Test {
     explicit LiveSession(const char* version = "RFB 003.008\n");
+    explicit LiveSession(const zortest::ServerConfig& config);
     ~LiveSession() override;
-    static zortest::ServerConfig config(const char* version);
+    // Extensions: names the server announces.
+    static zortest::ServerConfig config(const char* version,
+                                        const std::vector<std::string>& extensions = {});
+    // Starts the session and waits until it is connected.
+    void start() {
+      session.start(nullptr, false);
+      ASSERT_TRUE(connected());
+    }
+    // The session's module of class M, or null.
+    template <class M> M* moduleOf() {
+      for (vwr::CModule* m : session.modules)
+        if (M* found = dynamic_cast<M*>(m)) return found;
+      return nullptr;
+    }
     bool pumpUntil(const std::function<bool()>& done);
     // Until the first FramebufferUpdateRequest reached the server.
     bool connected();

@@ -11,7 +11,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -203,5 +206,18 @@ TEST(CKeyboardX11, InputMethodComposesDeadKeys) {
     w.type(kbd, e, false);
     // The composed character arrives as a press of keycode 0, released at once.
     EXPECT_EQ((Keys{{0xE9, true}, {0xE9, false}}), w.out.keys);
+  });
+}
+
+TEST(CKeyboardX11, TheInputMethodLeavesNumbersInCForm) {
+  inChild([](KeyWindow& w) {
+    setenv("LANG", "de_DE.UTF-8", 1);  // a decimal comma; scripts/setup makes the locale
+    setParam("InterpretDeadKeys", "1");
+    vwr::CKeyboardX11 kbd(&w.out, w.window);
+    ASSERT_NE(nullptr, strstr(setlocale(LC_CTYPE, nullptr), "de_DE")) << "locale missing";
+    char text[16];
+    snprintf(text, sizeof(text), "%.1f", 1.5);
+    EXPECT_STREQ("1.5", text);
+    EXPECT_EQ(1.5, strtod("1.5", nullptr));
   });
 }

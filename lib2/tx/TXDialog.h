@@ -1,0 +1,52 @@
+#ifndef LIB2_TX_TXDIALOG_H
+#define LIB2_TX_TXDIALOG_H
+
+#include "lib2/tx/TXWParent.h"
+#include "lib2/wvw/WCanvas.h"
+
+namespace tx {
+
+  // A top-level host window whose root widget is a canvas that derived
+  // dialogs fill. It runs alongside the program (show) or modally
+  // (runModal), ending with a yes/no result.
+  class TXDialog : public TXWParent, public TXDeleteWindowCallback {
+  public:
+    // Told when a dialog shown without a modal loop ends.
+    class Callback {
+    public:
+      virtual void dialogDone(TXDialog* dialog, bool result) = 0;
+      virtual ~Callback() {}
+    };
+
+    // centre: re-centred on the screen whenever its size changes
+    TXDialog(TXDialog* parentDialog, const char* name, bool centre);
+    ~TXDialog() override;
+
+    // Fills in current values just before the dialog is shown.
+    virtual void initDialog() {}
+    // The window manager's close ends the dialog with false.
+    void deleteWindow(TXWindow* window) override;
+
+    void show();
+    // A nested loop that serves only the display and the timers started
+    // while it runs, until the dialog ends; its result.
+    bool runModal();
+    bool endDialog(bool result);
+    void resize(int w, int h);
+
+    bool isDone() const { return done; }
+    bool getResult() const { return result; }
+
+    Callback* callback = nullptr;  // not owned
+
+  protected:
+    bool done = false;
+    bool result = false;
+    bool centre;
+    wvw::WCanvas canvas;
+    TXDialog* parentDialog;
+  };
+
+}
+
+#endif

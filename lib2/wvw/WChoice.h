@@ -1,0 +1,66 @@
+#ifndef LIB2_WVW_WCHOICE_H
+#define LIB2_WVW_WCHOICE_H
+
+#include "lib2/wvw/WChoiceButton.h"
+#include "lib2/wvw/WLayout.h"
+#include "lib2/wvw/WMenuItem.h"
+#include "lib2/wvw/WRootMenu.h"
+#include "lib2/wvw/WTextAutocomplete.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wvw {
+
+  // A drop-down list: a text field with completion, an arrow and a menu of
+  // items keyed by id. The current item is the one whose text the field
+  // shows.
+  class WChoice : public WLayout {
+  public:
+    WChoice(Widget* owner, bool editable, bool caseSensitive, int maxLength);
+    ~WChoice() override;
+
+    bool keyEvent(unsigned keysym, bool down, Widget* w) override;
+    bool activated(Widget* w) override;
+    bool resized(Widget* w) override;
+    rfb::Point getPreferredSize() override;
+    void setEnabled(bool enabled) override;
+
+    const char* getText() const { return field.getText(); }
+    void setText(const char* text);
+    void selectAllText();
+    // -1 when the text is no item's.
+    int getSelectedId() const;
+    void setSelectedId(int id);
+    void selectTextOrId(const char* text, int id);
+    // The id stepped to, -1 without items.
+    int selectAdjacent(bool forward);
+    void addItem(int id, const char* text);
+    void removeItem(int id);
+    void removeAllItems();
+    // "id:text" per item, in id order.
+    void getItemDescriptions(std::vector<std::string>& out) const;
+    void setCompletion(bool on);
+
+    WTextAutocomplete* getField() { return &field; }
+    WChoiceButton* getButton() { return &button; }
+    WRootMenu* getMenu() { return &menu; }
+
+  private:
+    static const char* textOf(const WMenuItem* item);
+    WMenuItem* itemOf(Widget* w) const;
+
+    Widget* owner;  // kept for the owner, not used
+    bool caseSensitive;
+    bool editable;
+    WTextAutocomplete field;
+    WRootMenu menu;
+    WChoiceButton button;
+    std::map<int, std::unique_ptr<WMenuItem>> items;
+  };
+
+}
+
+#endif

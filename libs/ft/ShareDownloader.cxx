@@ -1,0 +1,367 @@
+#include "libs/ft/ShareDownloader.h"
+
+#include "lib1/loc/Format.h"
+#include "lib1/loc/Localize.h"
+#include "lib1/plat/ConfigParameter.h"
+#include "lib1/plat/File.h"
+#include "lib1/plat/LogWriter.h"
+#include "lib1/plat/Time.h"
+#include "libs/ft/DownloadManager.h"
+#include "libs/ft/Extension.h"
+#include "libs/ft/LocalTree.h"
+#include "libs/ft/MessageCatalogue.h"
+#include "libs/ft/ShareProxy.h"
+
+#include <cerrno>
+#include <climits>
+#include <unistd.h>
+
+namespace {
+
+  plat::LogWriter vlog("ShareDownloader");
+
+  ft::MessageCatalogue catalogue;
+
+  plat::IntParameter ftConcurrency("ftConcurrency",
+                                   "The number of concurrent downloads within a single share.", 8,
+                                   false, nullptr, 1, INT_MAX);
+
+  std::set<std::string> topLevelNames(ft::ShareProxy* proxy) {
+    std::set<std::string> names;
+    for (const ft::ShareEntry* e : *proxy) {
+      std::string name = e->name.get();
+      names.insert(name.substr(0, name.find('/')));
+    }
+    return names;
+  }
+
+  // An empty folder must never turn into "/".
+  std::string rootFolder(const char* folder) {
+    std::string root = folder ? folder : "";
+    if (root.empty()) throw plat::Exception(ft::ShareDownloader::noFolderText);
+    if (root.back() != '/') root += '/';
+    return root;
+  }
+
+  void releaseShare(ft::ShareProxy* proxy) {
+    if (!proxy->manager) return;
+    proxy->manager->releaseShare(proxy->seq);
+    proxy->manager->writeReleases();
+  }
+
+}
+
+namespace ft {
+
+  const char* const ShareDownloader::noFolderText =
+    "No download directory is configured, and no default could be\n"
+    "determined. Please configure a download directory below.";
+
+  ShareDownloader::ShareDownload::ShareDownload(ShareProxy* p, const std::string& root, int concurrency)
+    : rootDir(root), proxy(p), slots(static_cast<size_t>(concurrency)), startTime(plat::now()),
+      idleSince(startTime) {
+    proxy->addRef();
+    key.manager = proxy->manager;
+    key.seq = proxy->seq;
+    for (const ShareEntry* e : *proxy) totalBytes += e->size;
+  }
+
+  ShareDownloader::ShareDownload::~ShareDownload() { proxy->release(); }
+
+  ShareDownloader::ShareDownloader() : callback(nullptr) {}
+
+  ShareDownloader::~ShareDownloader() {
+    while (!downloads.empty()) cancel(downloads.front()->key);
+  }
+
+  void ShareDownloader::report(const DownloadKey& key, const std::set<std::string>& topLevel,
+                               const char* rootDir) {
+    if (!callback) return;
+    callback->downloadAdded(key, topLevel);
+    callback->setRootDir(key, rootDir);
+  }
+
+  void ShareDownloader::startDownload(ShareProxy* proxy, const char* folder) {
+    std::string root = rootFolder(folder);
+    if (proxy->empty()) {
+      // Nothing to show or fetch: the share is done with at once.
+      releaseShare(proxy);
+      return;
+    }
+    std::unique_ptr<ShareDownload> d(new ShareDownload(proxy, root, ftConcurrency));
+    if (callback) callback->downloadAdded(d->key, topLevelNames(proxy));
+    ShareDownload* raw = d.get();
+    downloads.push_back(std::move(d));
+    bool running = true;
+    for (size_t i = 0; i < raw->slots.size() && running && !raw->stopped; i++)
+      running = startFiles(raw, i);
+    DownloadKey key = raw->key;
+    if (!running) downloads.erase(find(raw));
+    if (callback) callback->setRootDir(key, root.c_str());
+  }
+
+  void ShareDownloader::addCancelledDownload(ShareProxy* proxy, const char* folder) {
+    std::string root = rootFolder(folder);
+    if (proxy->empty()) return;
+    DownloadKey key{proxy->manager, proxy->seq};
+    report(key, topLevelNames(proxy), root.c_str());
+    if (callback)
+      callback->downloadStopped(key, LOC_TRANSLATE("ft_downloadsdialog_status_cancelled"), false);
+  }
+
+  void ShareDownloader::stop(ShareDownload* d, const char* text) {
+    d->stopped = true;
+    if (callback) callback->downloadStopped(d->key, text, true);
+  }
+
+  bool ShareDownloader::startFiles(ShareDownload* d, size_t slot) {
+    try {
+      for (;;) {
+        if (static_cast<size_t>(d->nextFile) >= d->proxy->size()) {
+          for (const FileSlot& s : d->slots)
+            if (s.stream) return true;
+          completeDownload(d);
+          return false;
+        }
+        const ShareEntry* entry = (*d->proxy)[static_cast<size_t>(d->nextFile)];
+        std::string name = entry->name.get();
+        if (callback) callback->fileStarted(d->key, name.c_str());
+        plat::String failure;
+        try {
+          reserveNames(d, name, maxTries);
+        } catch (plat::SystemException& e) {
+          failure = plat::String(e.error == EAGAIN
+                                   ? "Storage device is not ready or media/disk is not present."
+                                   : e.str());
+        } catch (plat::Exception& e) {
+          failure = plat::String(e.str());
+        }
+        if (failure.get()) {
+          stop(d, failure.get());
+          return true;
+        }
+        std::string mapped = mappedPath(d, name);
+        std::string local = d->rootDir + mapped;
+        if (entry->isDirectory()) {
+          d->tree->makeFolder(mapped, FileStream::permissions(*entry));
+          if (callback) callback->setIconPath(d->key, local.c_str());
+          d->nextFile++;
+          continue;
+        }
+        DownloadManager* manager = d->proxy->manager;
+        if (!manager) throw plat::Exception(LOC_TRANSLATE("ft_downloadsdialog_status_cancelled"));
+        std::string leaf;
+        int folder = d->tree->openParent(mapped, &leaf);
+        FileStream* stream;
+        try {
+          stream = new FileStream(folder, leaf.c_str(), local.c_str(), *entry, this);
+        } catch (...) {
+          close(folder);
+          throw;
+        }
+        d->slots[slot] = FileSlot{stream, d->nextFile, 0};
+        TransferId id{d->proxy->seq, static_cast<uint32_t>(d->nextFile)};
+        manager->addRequest(id, stream);
+        manager->requestFile(id, name.c_str(), 0, UINT64_MAX);
+        manager->writeRequests();
+        d->nextFile++;
+        if (callback) callback->setIconPath(d->key, local.c_str());
+        return true;
+      }
+    } catch (plat::Exception& e) {
+      stop(d, e.str());
+      return true;
+    }
+  }
+
+  void ShareDownloader::completeDownload(ShareDownload* d) {
+    if (d->tree) d->tree->finish();
+    int64_t elapsed = plat::now() - d->startTime;
+    uint64_t ticks = elapsed > 0 ? static_cast<uint64_t>(elapsed) : 1;
+    plat::DString rate = loc::byteRateText(d->totalBytes * 10000000 / ticks);
+    vlog.info("Download complete. Average speed %s.", rate.data() ? rate.data() : "");
+    vlog.debug("Idle time: %ims (%i%%)", static_cast<int>(d->idleTime / 10000),
+               static_cast<int>(d->idleTime * 100 / ticks));
+    if (callback) callback->downloadComplete(d->key);
+    releaseShare(d->proxy);
+  }
+
+  void ShareDownloader::reserveNames(ShareDownload* d, const std::string& path, int tries) {
+    size_t end = 0;
+    do {
+      end = path.find('/', end + 1);
+      std::string part = path.substr(0, end);
+      if (!d->plainNames.count(part) && !d->renames.count(part)) makeUniqueName(d, part, tries);
+    } while (end != std::string::npos);
+  }
+
+  void ShareDownloader::makeUniqueName(ShareDownload* d, const std::string& part, int tries) {
+    if (!d->tree) {
+      plat::mkDirs(d->rootDir.c_str(), true, false);
+      d->tree.reset(new LocalTree(d->rootDir.c_str()));
+    }
+    std::string mapped = mappedPath(d, part);
+    if (!d->tree->exists(mapped)) {
+      d->plainNames.insert(part);
+      return;
+    }
+    // Only the last name takes the number, before its extension.
+    size_t slash = mapped.rfind('/');
+    size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = mapped.rfind('.');
+    bool hasDot = dot != std::string::npos && dot >= leafStart;
+    std::string before = hasDot ? mapped.substr(0, dot) : mapped;
+    std::string after = hasDot ? mapped.substr(dot) : "";
+    for (int i = 1; i <= tries; i++) {
+      std::string candidate = before + " (" + std::to_string(i) + ")" + after;
+      if (!d->tree->exists(candidate)) {
+        d->renames[part] = candidate;
+        return;
+      }
+    }
+    throw plat::Exception("Too many name clashes");
+  }
+
+  std::string ShareDownloader::mappedPath(const ShareDownload* d, const std::string& path) {
+    size_t end = path.size();
+    for (;;) {
+      auto it = d->renames.find(path.substr(0, end));
+      if (it != d->renames.end()) return it->second + path.substr(end);
+      if (end == 0) return path;
+      end = path.rfind('/', end - 1);
+      if (end == std::string::npos) return path;
+    }
+  }
+
+  ShareDownloader::Downloads::iterator ShareDownloader::find(FileStream* stream, FileSlot** slot) {
+    for (auto it = downloads.begin(); it != downloads.end(); ++it)
+      for (FileSlot& s : (*it)->slots)
+        if (s.stream == stream) {
+          *slot = &s;
+          return it;
+        }
+    return downloads.end();
+  }
+
+  ShareDownloader::Downloads::iterator ShareDownloader::find(const ShareDownload* d) {
+    for (auto it = downloads.begin(); it != downloads.end(); ++it)
+      if (it->get() == d) return it;
+    return downloads.end();
+  }
+
+  void ShareDownloader::progress(FileStream* stream, uint64_t written) {
+    FileSlot* slot;
+    auto it = find(stream, &slot);
+    if (it == downloads.end()) return;
+    ShareDownload* d = it->get();
+    if (d->idleSince) {
+      d->idleTime += static_cast<uint64_t>(plat::now() - d->idleSince);
+      d->idleSince = 0;
+    }
+    slot->bytes = written;
+    uint64_t done = d->bytesDone;
+    for (const FileSlot& s : d->slots) done += s.bytes;
+    if (callback)
+      callback->progress(d->key, done, d->totalBytes, static_cast<uint64_t>(d->nextFile - 1),
+                         d->proxy->size());
+    if (DownloadManager* manager = d->proxy->manager) {
+      try {
+        manager->getExtension()->scheduleWriteMsg(manager->getConnection());
+      } catch (plat::Exception& e) {
+        vlog.error("%s", e.str());
+      }
+    }
+  }
+
+  void ShareDownloader::stalled(FileStream* stream, const char* text) {
+    FileSlot* slot;
+    auto it = find(stream, &slot);
+    if (it == downloads.end()) return;
+    DownloadKey key = (*it)->key;
+    pause(key);
+    if (callback) callback->downloadStopped(key, text, true);
+  }
+
+  void ShareDownloader::complete(FileStream* stream) {
+    FileSlot* slot;
+    auto it = find(stream, &slot);
+    if (it == downloads.end()) return;
+    ShareDownload* d = it->get();
+    d->bytesDone += slot->bytes;
+    *slot = FileSlot();
+    bool running = d->stopped || startFiles(d, static_cast<size_t>(slot - d->slots.data()));
+    bool flowing = false, inFlight = false;
+    for (const FileSlot& s : d->slots) {
+      flowing = flowing || s.bytes > 0;
+      inFlight = inFlight || s.stream;
+    }
+    if (!flowing) d->idleSince = plat::now();
+    if (!running || (!inFlight && !d->stopped)) downloads.erase(it);
+  }
+
+  void ShareDownloader::failed(FileStream* stream, const char* text) {
+    FileSlot* slot;
+    auto it = find(stream, &slot);
+    if (it == downloads.end()) return;
+    // Taken out first: the report may end the row, and the other streams
+    // then find no download.
+    std::unique_ptr<ShareDownload> d = std::move(*it);
+    downloads.erase(it);
+    *slot = FileSlot();
+    if (callback) callback->downloadStopped(d->key, text, false);
+  }
+
+  void ShareDownloader::pause(const DownloadKey& key) {
+    for (auto& d : downloads)
+      if (d->key == key)
+        for (FileSlot& s : d->slots)
+          if (s.stream) s.stream->paused = true;
+  }
+
+  bool ShareDownloader::resume(const DownloadKey& key) {
+    std::vector<ShareDownload*> matching;
+    for (auto& d : downloads)
+      if (d->key == key) matching.push_back(d.get());
+    bool resumed = false;
+    for (ShareDownload* d : matching) {
+      std::vector<FileStream*> streams;
+      for (FileSlot& s : d->slots)
+        if (s.stream) streams.push_back(s.stream);
+      for (FileStream* stream : streams) {
+        stream->paused = false;
+        if (!stream->flush()) return false;
+        if (d->proxy->manager) d->proxy->manager->writeRenewals();
+        resumed = true;
+      }
+      auto it = find(d);
+      if (it == downloads.end() || !d->stopped) continue;
+      d->stopped = false;
+      resumed = true;
+      bool running = true;
+      for (size_t i = 0; i < d->slots.size() && running && !d->stopped; i++)
+        if (!d->slots[i].stream) running = startFiles(d, i);
+      if (!running) downloads.erase(it);
+    }
+    return resumed;
+  }
+
+  void ShareDownloader::cancel(const DownloadKey& key) {
+    auto it = downloads.begin();
+    while (it != downloads.end() && !((*it)->key == key)) ++it;
+    if (it == downloads.end()) return;
+    std::unique_ptr<ShareDownload> d = std::move(*it);
+    downloads.erase(it);
+    for (const FileSlot& s : d->slots) {
+      if (!s.stream) continue;
+      s.stream->paused = false;
+      if (d->proxy->manager)
+        d->proxy->manager->cancelDownload({d->proxy->seq, static_cast<uint32_t>(s.file)});
+    }
+    releaseShare(d->proxy);
+  }
+
+  void ShareDownloader::showError(const char* text) {
+    if (callback) callback->showError(text);
+  }
+
+}

@@ -1,0 +1,132 @@
+#ifndef LIBS_FT_SHAREDOWNLOADER_H
+#define LIBS_FT_SHAREDOWNLOADER_H
+
+#include "libs/ft/FileStream.h"
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ft {
+
+  class DownloadManager;
+  class LocalTree;
+  class ShareProxy;
+
+  // One download of a share: the connection's download manager and the
+  // share's number.
+  struct DownloadKey {
+    DownloadManager* manager = nullptr;
+    uint64_t seq = 0;
+
+    bool operator<(const DownloadKey& o) const {
+      if (manager != o.manager) return std::less<DownloadManager*>()(manager, o.manager);
+      return seq < o.seq;
+    }
+    bool operator==(const DownloadKey& o) const { return manager == o.manager && seq == o.seq; }
+  };
+
+  // Copies the whole tree of a share into a local folder, with at most
+  // ftConcurrency files in flight, never over anything that exists: a
+  // top-level item whose name is taken gets "name (n)". Reports to the
+  // downloads window and carries out its pause, resume and cancel.
+  class ShareDownloader : public FileStream::Callback {
+  public:
+    class SDCallback {
+    public:
+      virtual ~SDCallback() {}
+      // topLevel: the first path component of every entry.
+      virtual void downloadAdded(const DownloadKey& key, const std::set<std::string>& topLevel) = 0;
+      // The local root folder, ending in '/'.
+      virtual void setRootDir(const DownloadKey& key, const char* path) = 0;
+      virtual void fileStarted(const DownloadKey& key, const char* name) = 0;
+      // An item was just created.
+      virtual void setIconPath(const DownloadKey& key, const char* path) = 0;
+      virtual void downloadStopped(const DownloadKey& key, const char* text, bool canRetry) = 0;
+      virtual void showError(const char* text) = 0;
+      virtual void progress(const DownloadKey& key, uint64_t bytesDone, uint64_t totalBytes,
+                            uint64_t filesStarted, uint64_t fileCount) = 0;
+      virtual void downloadComplete(const DownloadKey& key) = 0;
+    };
+
+    // Reported when the folder to download into is the empty text.
+    static const char* const noFolderText;
+    static constexpr int maxTries = 1000;
+
+    ShareDownloader();
+    // Cancels what is still in flight, so that no stream calls back.
+    ~ShareDownloader() override;
+    ShareDownloader(const ShareDownloader&) = delete;
+    ShareDownloader& operator=(const ShareDownloader&) = delete;
+
+    void setCallback(SDCallback* cb) { callback = cb; }
+    // Throws noFolderText for an empty folder.
+    void startDownload(ShareProxy* proxy, const char* folder);
+    // The share's connection went before the download could start: only a
+    // cancelled row.
+    void addCancelledDownload(ShareProxy* proxy, const char* folder);
+    void pause(const DownloadKey& key);
+    // False when no stream could be resumed or a buffered write failed again.
+    bool resume(const DownloadKey& key);
+    void cancel(const DownloadKey& key);
+    void showError(const char* text);
+
+    void progress(FileStream* stream, uint64_t written) override;
+    void stalled(FileStream* stream, const char* text) override;
+    void complete(FileStream* stream) override;
+    void failed(FileStream* stream, const char* text) override;
+
+  private:
+    struct FileSlot {
+      FileStream* stream = nullptr;
+      int file = -1;
+      uint64_t bytes = 0;
+    };
+    struct ShareDownload {
+      ShareDownload(ShareProxy* proxy, const std::string& rootDir, int concurrency);
+      ~ShareDownload();
+      ShareDownload(const ShareDownload&) = delete;
+      ShareDownload& operator=(const ShareDownload&) = delete;
+
+      DownloadKey key;
+      std::string rootDir;
+      ShareProxy* proxy;
+      int nextFile = 0;
+      uint64_t totalBytes = 0;
+      uint64_t bytesDone = 0;
+      std::vector<FileSlot> slots;
+      int64_t startTime;
+      int64_t idleSince;
+      uint64_t idleTime = 0;
+      std::map<std::string, std::string> renames;
+      std::set<std::string> plainNames;
+      std::unique_ptr<LocalTree> tree;
+      // Stopped by a local error: kept, and restarted at nextFile by resume.
+      bool stopped = false;
+    };
+    using Downloads = std::list<std::unique_ptr<ShareDownload>>;
+
+    // False once the download is complete.
+    bool startFiles(ShareDownload* d, size_t slot);
+    void completeDownload(ShareDownload* d);
+    void stop(ShareDownload* d, const char* text);
+    void reserveNames(ShareDownload* d, const std::string& path, int tries);
+    void makeUniqueName(ShareDownload* d, const std::string& part, int tries);
+    // Relative to the root folder, with the new names of renamed items.
+    static std::string mappedPath(const ShareDownload* d, const std::string& path);
+    Downloads::iterator find(FileStream* stream, FileSlot** slot);
+    Downloads::iterator find(const ShareDownload* d);
+    void report(const DownloadKey& key, const std::set<std::string>& topLevel, const char* rootDir);
+
+    SDCallback* callback;
+    Downloads downloads;
+  };
+
+}
+
+#endif

@@ -1,0 +1,119 @@
+// gtest before Xlib, whose None macro breaks it.
+#include <gtest/gtest.h>
+
+#include "lib2/tx/TXDialog.h"
+
+#include "lib1/plat/Time.h"
+#include "lib1/plat/TimerManager.h"
+#include "lib2/tx/TXUtil.h"
+#include "tests/lib2/tx/ToolkitFixture.h"
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/time.h>
+#include <vector>
+
+using txtest::Call;
+using txtest::inChild;
+
+namespace {
+
+// A dialog that starts its timers as it is shown.
+struct Dialog : tx::TXDialog {
+  explicit Dialog(bool centre = false) : tx::TXDialog(nullptr, "dialog", centre) {}
+  void initDialog() override {
+    if (onShow) onShow();
+  }
+  std::function<void()> onShow;
+};
+
+} // namespace
+
+TEST(TXDialog, TimersOfTheProgramWaitForAModalDialog)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    std::vector<std::string> order;
+    Call outer([&] { order.push_back("outer"); });
+    plat::Timer outerTimer(&outer);
+    outerTimer.start(1);
+
+    Dialog dialog;
+    int ticks = 0;
+    Call tick([&] { ticks++; }, true);
+    plat::Timer repeating(&tick);
+    Call end([&] { order.push_back("end"); dialog.endDialog(true); });
+    plat::Timer ender(&end);
+    dialog.onShow = [&] {
+      repeating.start(5);
+      ender.start(60);
+    };
+    EXPECT_TRUE(dialog.runModal());
+    order.push_back("returned");
+    EXPECT_GT(ticks, 1);
+    EXPECT_FALSE(repeating.isRunning());
+    EXPECT_TRUE(outerTimer.isRunning());
+    txtest::runUntil([&] { return !outerTimer.isRunning(); });
+    EXPECT_EQ(order, (std::vector<std::string>{"end", "returned", "outer"}));
+  });
+}
+
+TEST(TXDialog, TheWindowManagersCloseEndsItWithFalse)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    Dialog dialog;
+    bool notified = false, told = true;
+    struct Told : tx::TXDialog::Callback {
+      std::function<void(bool)> f;
+      void dialogDone(tx::TXDialog*, bool r) override { f(r); }
+    } callback;
+    callback.f = [&](bool r) { notified = true; told = r; };
+    dialog.callback = &callback;
+    Call close([&] { txtest::sendDeleteWindow(dialog.xWindow); });
+    plat::Timer closer(&close);
+    dialog.onShow = [&] { closer.start(20); };
+    EXPECT_FALSE(dialog.runModal());
+    EXPECT_TRUE(notified);
+    EXPECT_FALSE(told);
+    EXPECT_FALSE(dialog.mapped);
+    EXPECT_TRUE(modalWindows.empty());
+  });
+}
+
+TEST(TXDialog, SignalsNeitherEndNorLengthenTheWait)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    struct sigaction action{};
+    action.sa_handler = [](int) {};
+    sigaction(SIGALRM, &action, nullptr);  // no SA_RESTART: select fails with EINTR
+    struct itimerval every{{0, 20000}, {0, 20000}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+
+    Dialog dialog;
+    Call end([&] { dialog.endDialog(true); });
+    plat::Timer ender(&end);
+    dialog.onShow = [&] { ender.start(300); };
+    int64_t start = plat::monotonicTime();
+    EXPECT_TRUE(dialog.runModal());
+    int64_t ms = (plat::monotonicTime() - start) / plat::ticksPerMs;
+    struct itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    EXPECT_GE(ms, 300);
+    EXPECT_LT(ms, 2000);
+  });
+}
+
+TEST(TXDialog, ACentredDialogMovesBackToTheMiddleWhenResized)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    Dialog centred(true), kept(false);
+    centred.resize(200, 100);
+    EXPECT_EQ(centred.rootPosition(), rfb::Point((1024 - 200 - 10) / 2, (768 - 100 - 30) / 2));
+    kept.resize(200, 100);
+    EXPECT_EQ(kept.rootPosition(), rfb::Point(0, 0));
+  });
+}

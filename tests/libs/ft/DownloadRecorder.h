@@ -1,0 +1,55 @@
+#ifndef TESTS_LIBS_FT_DOWNLOADRECORDER_H
+#define TESTS_LIBS_FT_DOWNLOADRECORDER_H
+
+#include "libs/ft/ShareDownloader.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace fttest {
+
+  // The reports of a share downloader as lines of text, paths cut to what
+  // follows the test's folder.
+  class DownloadRecorder : public ft::ShareDownloader::SDCallback {
+  public:
+    explicit DownloadRecorder(std::string root = "") : root(std::move(root)) {}
+
+    void downloadAdded(const ft::DownloadKey& k, const std::set<std::string>& top) override {
+      key = k;
+      std::string names;
+      for (const std::string& n : top) names += (names.empty() ? "" : ",") + n;
+      lines.push_back("added " + names);
+    }
+    void setRootDir(const ft::DownloadKey&, const char* path) override { lines.push_back("root " + cut(path)); }
+    void fileStarted(const ft::DownloadKey&, const char*) override {}
+    void setIconPath(const ft::DownloadKey&, const char* path) override { lines.push_back("icon " + cut(path)); }
+    void downloadStopped(const ft::DownloadKey&, const char* text, bool retry) override {
+      lines.push_back(std::string(retry ? "stopped, can retry: " : "stopped: ") + text);
+    }
+    void showError(const char* text) override { lines.push_back(std::string("error ") + text); }
+    void progress(const ft::DownloadKey&, uint64_t done, uint64_t total, uint64_t started,
+                  uint64_t count) override {
+      lastProgress = std::to_string(done) + "/" + std::to_string(total) + " " + std::to_string(started) +
+                     "/" + std::to_string(count);
+    }
+    void downloadComplete(const ft::DownloadKey&) override { lines.push_back("complete"); }
+
+    bool has(const std::string& line) const {
+      return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    std::string root;
+    ft::DownloadKey key;
+    std::vector<std::string> lines;
+    std::string lastProgress;
+
+  private:
+    std::string cut(const std::string& path) const {
+      return !root.empty() && path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path;
+    }
+  };
+
+}
+
+#endif

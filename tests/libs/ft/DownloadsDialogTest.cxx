@@ -1,0 +1,239 @@
+#include "libs/ft/DownloadsDialog.h"
+
+#include "lib1/loc/Format.h"
+#include "lib1/plat/TimerManager.h"
+#include "libs/ft/DownloadManager.h"
+#include "libs/ft/ShareProxy.h"
+#include "tests/libs/ft/FtHarness.h"
+#include "tests/support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+  using Dlg = ft::DownloadsDialog;
+
+  struct Row : Dlg::Download {
+    void setIcon(const char* path) override { icon = path; }
+    void setMultipleIcon() override { icon = "<several>"; }
+    void setTitle(const char* text) override { title = text; }
+    void setProgress(uint16_t p) override { progress = p; }
+    void showProgress() override { barShown = true; }
+    void hideProgress() override { barShown = false; }
+    void setStatus(const char* text, bool f) override {
+      status = text;
+      failed = f;
+    }
+    void setActions(int count, const int* a) override { actions.assign(a, a + count); }
+
+    std::string icon, title, status;
+    int progress = -1;
+    bool barShown = false, failed = false;
+    std::vector<int> actions;
+  };
+
+  struct View : Dlg::UI {
+    void showWindow() override { shown++; }
+    Dlg::Download* createRow() override { return new Row; }
+    void addRow(Dlg::Download* row) override { rows.emplace_back(static_cast<Row*>(row)); }
+    void removeRow(Dlg::Download* row) override {
+      rows.erase(std::find_if(rows.begin(), rows.end(), [&](auto& r) { return r.get() == row; }));
+    }
+    void openPath(const char* path) override { opened.push_back(path); }
+    void setClearEnabled(bool on) override { clearEnabled = on; }
+    void notifyFinished() override { finished++; }
+    void notifyFailed() override { failed++; }
+    void showMessage(const char* text) override { message = text; }
+
+    std::vector<std::unique_ptr<Row>> rows;
+    std::vector<std::string> opened;
+    std::string message;
+    int shown = 0, finished = 0, failed = 0;
+    bool clearEnabled = false;
+  };
+
+  class Model : public ::testing::Test {
+  protected:
+    ft::DownloadKey key(int n) { return {nullptr, static_cast<uint64_t>(n)}; }
+    Row* add(int n, std::set<std::string> names) {
+      dlg.downloadAdded(key(n), names);
+      dlg.setRootDir(key(n), "/fetch/");
+      return view.rows.back().get();
+    }
+
+    plat::TimerManager timers{true};
+    View view;
+    ft::ShareDownloader downloader;
+    Dlg dlg{&downloader, &view};
+  };
+
+  using Actions = std::vector<int>;
+
+}
+
+TEST_F(Model, RowsAreTitledAndGetTheirIcons) {
+  Row* one = add(1, {"a.txt"});
+  EXPECT_EQ("a.txt", one->title);
+  dlg.setIconPath(key(1), "/fetch/a.txt");
+  dlg.setIconPath(key(1), "/fetch/other");
+  EXPECT_EQ("/fetch/a.txt", one->icon);
+  EXPECT_TRUE(one->barShown);
+  EXPECT_EQ((Actions{Dlg::PauseAction, Dlg::CancelAction, Dlg::OpenContainerAction}), one->actions);
+
+  Row* two = add(2, {"b", "a"});
+  EXPECT_EQ("a, b", two->title);
+  dlg.setIconPath(key(2), "/fetch/a");
+  EXPECT_EQ("<several>", two->icon);
+  EXPECT_EQ(2, view.shown);
+
+  // Failing before anything was made: the icon follows the name.
+  Row* three = add(3, {"gone.pdf"});
+  dlg.downloadStopped(key(3), "boom", false);
+  EXPECT_EQ("gone.pdf", three->icon);
+}
+
+TEST_F(Model, ProgressCountsEachFileAsSevenThousandBytesAndNeverWraps) {
+  Row* row = add(1, {"a"});
+  dlg.progress(key(1), 0, 0, 4, 10);
+  EXPECT_EQ(static_cast<int>(28000ull * 65535 / 70000), row->progress);
+  // The status waits for the refresh timer; one reading gives no speed
+  // and no time left.
+  EXPECT_EQ("", row->status);
+  EXPECT_TRUE(dlg.timerExpired(nullptr));
+  EXPECT_EQ("Speed: " + std::string(loc::byteRateText(0).data()) + ".", row->status);
+  dlg.progress(key(1), 900000, 10, 1, 1);
+  EXPECT_EQ(65535, row->progress);
+}
+
+TEST(ModelStates, RowsFollowTheStateTable) {
+  const ft::DownloadKey k{nullptr, 1};
+  struct Case {
+    const char* name;
+    std::function<void(Dlg&, Row*)> act;
+    Actions actions;
+    std::string status;
+    bool failed;
+    bool clearable;
+  };
+  const std::vector<Case> cases = {
+    {"stopped, can retry", [&](Dlg& m, Row*) { m.downloadStopped(k, "disk full", true); },
+     {Dlg::RetryAction, Dlg::CancelAction, Dlg::RemoveAction, Dlg::OpenContainerAction}, "disk full", true, true},
+    {"stopped", [&](Dlg& m, Row*) { m.downloadStopped(k, "gone", false); },
+     {Dlg::RemoveAction, Dlg::OpenContainerAction}, "gone", true, true},
+    {"complete", [&](Dlg& m, Row*) { m.downloadComplete(k); },
+     {Dlg::OpenAction, Dlg::OpenContainerAction, Dlg::RemoveAction}, "Download complete", false, true},
+    {"paused", [&](Dlg& m, Row* r) { m.doAction(Dlg::PauseAction, r); },
+     {Dlg::ResumeAction, Dlg::CancelAction, Dlg::OpenContainerAction}, "Download paused.", false, false},
+    {"cancelled", [&](Dlg& m, Row* r) { m.doAction(Dlg::CancelAction, r); },
+     {Dlg::RemoveAction, Dlg::OpenContainerAction}, "Download cancelled.", false, true},
+    // Nothing to resume: the row stays as it was.
+    {"resume refused", [&](Dlg& m, Row* r) { m.doAction(Dlg::ResumeAction, r); },
+     {Dlg::PauseAction, Dlg::CancelAction, Dlg::OpenContainerAction}, "", false, false},
+  };
+  for (const Case& c : cases) {
+    plat::TimerManager timers{true};
+    View v;
+    ft::ShareDownloader d;
+    Dlg m(&d, &v);
+    m.downloadAdded(k, {"a"});
+    Row* row = v.rows.back().get();
+    c.act(m, row);
+    EXPECT_EQ(c.actions, row->actions) << c.name;
+    EXPECT_EQ(c.status, row->status) << c.name;
+    EXPECT_EQ(c.failed, row->failed) << c.name;
+    EXPECT_EQ(c.clearable, v.clearEnabled) << c.name;
+    EXPECT_EQ(c.name == std::string("resume refused"), row->barShown) << c.name;
+  }
+}
+
+TEST_F(Model, SeveralItemsCompleteWithoutOpen) {
+  Row* row = add(1, {"a", "b"});
+  dlg.downloadComplete(key(1));
+  EXPECT_EQ((Actions{Dlg::OpenContainerAction, Dlg::RemoveAction}), row->actions);
+  EXPECT_EQ("<several>", row->icon);
+}
+
+TEST_F(Model, ClearRemovesExactlyTheFinishedRows) {
+  add(1, {"a"});
+  Row* running = add(2, {"b"});
+  add(3, {"c"});
+  dlg.downloadComplete(key(1));
+  dlg.downloadStopped(key(3), "gone", false);
+  EXPECT_TRUE(view.clearEnabled);
+  dlg.clearFinished();
+  ASSERT_EQ(1u, view.rows.size());
+  EXPECT_EQ(running, view.rows[0].get());
+  EXPECT_FALSE(view.clearEnabled);
+}
+
+TEST_F(Model, FinishedIsToldOnlyWhenNothingRuns) {
+  add(1, {"a"});
+  add(2, {"b"});
+  dlg.progress(key(1), 1, 10, 1, 1);
+  dlg.progress(key(2), 1, 10, 1, 1);
+  dlg.downloadComplete(key(1));
+  EXPECT_EQ(0, view.finished);
+  dlg.downloadStopped(key(2), "gone", false);
+  EXPECT_EQ(1, view.failed);
+  dlg.downloadComplete(key(2));
+  EXPECT_EQ(1, view.finished);
+  // Nothing runs any more: the refresh stops.
+  EXPECT_FALSE(dlg.timerExpired(nullptr));
+}
+
+TEST_F(Model, OpenActsOnlyOnKnownPathsAndRemovedRowsHearNothing) {
+  Row* row = add(1, {"a.txt"});
+  dlg.doAction(Dlg::OpenAction, row);
+  EXPECT_TRUE(view.opened.empty());
+  dlg.setIconPath(key(1), "/fetch/a.txt");
+  dlg.doAction(Dlg::OpenAction, row);
+  dlg.doAction(Dlg::OpenContainerAction, row);
+  EXPECT_EQ((std::vector<std::string>{"/fetch/a.txt", "/fetch/"}), view.opened);
+
+  EXPECT_THROW(dlg.doAction(9, row), plat::Exception);
+  EXPECT_THROW(Dlg::actionName(0), plat::Exception);
+  EXPECT_STREQ("Remove from list", Dlg::actionName(Dlg::RemoveAction));
+
+  dlg.doAction(Dlg::RemoveAction, row);
+  EXPECT_TRUE(view.rows.empty());
+  dlg.progress(key(1), 1, 2, 1, 1);
+  dlg.downloadStopped(key(1), "late", true);
+  dlg.downloadComplete(key(1));
+  EXPECT_EQ(0, view.failed + view.finished);
+
+  dlg.showError("No folder");
+  EXPECT_EQ("No folder", view.message);
+}
+
+TEST(ModelWithDownloader, ARetryThatEndsAtOnceKeepsItsEnd) {
+  fttest::Harness h;
+  zortest::ScratchDir dir;
+  dir.write("blocker", "");
+  plat::TimerManager timers{true};
+  View view;
+  ft::ShareDownloader downloader;
+  Dlg dlg(&downloader, &view);
+  ft::DownloadManager* manager = h.ext.getDownloadManager(h.conn());
+  manager->shareAdvertised(5, 1);
+  manager->addEntry(new ft::ShareEntry("d", 1, 0, 0, 0, 0));
+  ft::ShareProxy* proxy = new ft::ShareProxy(manager);
+  // A file where the folder must go stops the download before anything is made.
+  downloader.startDownload(proxy, dir.at("blocker/sub").c_str());
+  proxy->release();
+  Row* row = view.rows.back().get();
+  EXPECT_TRUE(row->failed);
+  ASSERT_EQ((Actions{Dlg::RetryAction, Dlg::CancelAction, Dlg::RemoveAction, Dlg::OpenContainerAction}),
+            row->actions);
+
+  ASSERT_EQ(0, unlink(dir.at("blocker").c_str()));
+  dlg.doAction(Dlg::RetryAction, row);
+  EXPECT_EQ("Download complete", row->status);
+  EXPECT_FALSE(row->barShown);
+  EXPECT_EQ((Actions{Dlg::OpenAction, Dlg::OpenContainerAction, Dlg::RemoveAction}), row->actions);
+  EXPECT_NE(-1, zortest::ScratchDir::modeOf(dir.at("blocker/sub/d")));
+}

@@ -1,0 +1,251 @@
+#include "libs/ft/ShareDownloader.h"
+
+#include "libs/ft/DownloadManager.h"
+#include "libs/ft/ShareProxy.h"
+#include "libs/ft/UnixFileTransferManager.h"
+#include "tests/libs/ft/DownloadRecorder.h"
+#include "tests/libs/ft/FtHarness.h"
+#include "tests/support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+
+using namespace fttest;
+using zortest::ScratchDir;
+
+namespace {
+
+  struct Item {
+    std::string name;
+    std::string content; // "/" makes a folder
+    int mode = -1;
+  };
+
+  class Downloader : public ::testing::Test {
+  protected:
+    Downloader() : rec(dir.path() + "/") { sd.setCallback(&rec); }
+
+    ft::DownloadManager* manager() { return h.ext.getDownloadManager(h.conn()); }
+    // Offers the items as a new share and downloads them into the folder.
+    void start(const std::vector<Item>& items, const std::string& folder) {
+      manager()->shareAdvertised(++seq, 1);
+      for (const Item& i : items) {
+        bool isFolder = i.content == "/";
+        auto* e = new ft::ShareEntry(i.name.c_str(), isFolder ? 1 : 0, isFolder ? 0 : i.content.size(), 0, 0, 0);
+        if (i.mode >= 0) e->attributes.push_back(ft::UnixFileTransferManager::makeUnixAttribute(i.mode));
+        manager()->addEntry(e);
+        contents[i.name] = i.content;
+      }
+      h.sent();
+      std::unique_ptr<ft::ShareProxy, void (*)(ft::ShareProxy*)> proxy(
+        new ft::ShareProxy(manager()), [](ft::ShareProxy* p) { p->release(); });
+      sd.startDownload(proxy.get(), folder.c_str());
+    }
+    void start(const std::vector<Item>& items) { start(items, dir.path()); }
+    // The files requested since the last look.
+    std::vector<pdu::Pdu> requests() {
+      std::vector<pdu::Pdu> out;
+      for (pdu::Pdu& p : h.sent())
+        if (p.type == pdu::ReqFile) out.push_back(p);
+        else others.push_back(p);
+      return out;
+    }
+    void serve(const pdu::Pdu& request) {
+      const std::string& text = contents[request.text];
+      if (!text.empty()) h.feed(pdu::fileData(request.share, request.file, Bytes(text.begin(), text.end())));
+      h.feed(pdu::fileData(request.share, request.file, {}));
+    }
+    // Serves every request, also those that answers lead to.
+    void serveAll() {
+      for (std::vector<pdu::Pdu> r = requests(); !r.empty(); r = requests())
+        for (const pdu::Pdu& p : r) serve(p);
+    }
+    bool released() {
+      requests();
+      for (const pdu::Pdu& p : others)
+        if (p.type == pdu::ReleaseShare && p.seq == seq) return true;
+      return false;
+    }
+
+    ScratchDir dir, outside;
+    Harness h;
+    DownloadRecorder rec;
+    ft::ShareDownloader sd;
+    std::map<std::string, std::string> contents;
+    std::vector<pdu::Pdu> others;
+    uint32_t seq = 4;
+  };
+
+  int masked(int mode) {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mode & ~static_cast<int>(mask);
+  }
+
+  std::string read(const ScratchDir& d, const std::string& name) { return ScratchDir::read(d.at(name)); }
+
+}
+
+TEST_F(Downloader, TakenNamesGetTheFirstFreeNumber) {
+  dir.write("notes.txt", "old");
+  dir.write("notes (1).txt", "old");
+  dir.write("README", "old");
+  mkdir(dir.at("data").c_str(), 0755);
+  start({{"notes.txt", "new notes"}, {"README", "new readme"}, {"data", "/"}, {"data/sub", "/"},
+         {"data/sub/x.txt", "x"}, {"fresh", "f"}});
+  serveAll();
+  EXPECT_EQ("new notes", read(dir, "notes (2).txt"));
+  EXPECT_EQ("new readme", read(dir, "README (1)"));
+  EXPECT_EQ("x", read(dir, "data (1)/sub/x.txt"));
+  EXPECT_EQ("f", read(dir, "fresh"));
+  EXPECT_EQ("old", read(dir, "notes.txt"));
+  EXPECT_TRUE(rec.has("complete"));
+  EXPECT_TRUE(rec.has("icon notes (2).txt"));
+  EXPECT_TRUE(released());
+}
+
+TEST_F(Downloader, AThousandTakenNamesStopTheDownload) {
+  dir.write("a.b", "");
+  for (int i = 1; i <= ft::ShareDownloader::maxTries; i++) dir.write("a (" + std::to_string(i) + ").b", "");
+  start({{"a.b", "x"}});
+  EXPECT_TRUE(rec.has("stopped, can retry: Too many name clashes"));
+  EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(Downloader, SlotsBoundTheFilesInFlight) {
+  std::vector<Item> items;
+  for (int i = 0; i < 10; i++) items.push_back({"f" + std::to_string(i), std::string(i, 'x')});
+  {
+    ParamOverride one("ftConcurrency", "1");
+    start(items);
+  }
+  for (int i = 0; i < 10; i++) {
+    std::vector<pdu::Pdu> r = requests();
+    ASSERT_EQ(1u, r.size()) << i;
+    EXPECT_EQ("f" + std::to_string(i), r[0].text);
+    serve(r[0]);
+  }
+  EXPECT_TRUE(rec.has("complete"));
+  EXPECT_EQ(std::string(9, 'x'), read(dir, "f9"));
+
+  ScratchDir other;
+  ft::ShareDownloader eight;
+  manager()->shareAdvertised(++seq, 1);
+  for (const Item& i : items) manager()->addEntry(new ft::ShareEntry(i.name.c_str(), 0, 1, 0, 0, 0));
+  ft::ShareProxy* proxy = new ft::ShareProxy(manager());
+  eight.startDownload(proxy, other.path().c_str());
+  proxy->release();
+  EXPECT_EQ(8u, requests().size());
+  eight.cancel({manager(), seq});
+}
+
+TEST_F(Downloader, AShareOfFoldersCompletesAtOnceWithTheirModesLast) {
+  start({{"top", "/", 0555}, {"top/inner", "/", 0750}});
+  EXPECT_EQ((std::vector<std::string>{"added top", "icon top", "icon top/inner", "complete", "root "}),
+            rec.lines);
+  EXPECT_EQ(masked(0555), ScratchDir::modeOf(dir.at("top")));
+  EXPECT_EQ(masked(0750), ScratchDir::modeOf(dir.at("top/inner")));
+  EXPECT_TRUE(released());
+  EXPECT_FALSE(sd.resume(rec.key));
+  sd.cancel(rec.key);
+}
+
+TEST_F(Downloader, FoldersStayPrivateWhileFilesArrive) {
+  start({{"ro", "/", 0555}, {"ro/f", "data", 0644}});
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(1u, r.size());
+  EXPECT_EQ(0700, ScratchDir::modeOf(dir.at("ro")));
+  serve(r[0]);
+  EXPECT_EQ("data", read(dir, "ro/f"));
+  EXPECT_EQ(masked(0555), ScratchDir::modeOf(dir.at("ro")));
+}
+
+TEST_F(Downloader, AStreamFailureEndsTheDownload) {
+  {
+    ParamOverride one("ftConcurrency", "1");
+    start({{"a", "1"}, {"b", "2"}});
+  }
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(1u, r.size());
+  h.feed(pdu::fileError(r[0].share, r[0].file, "gone"));
+  EXPECT_EQ("stopped: gone", rec.lines.back());
+  EXPECT_TRUE(requests().empty());
+  EXPECT_EQ("<missing>", read(dir, "a"));
+  EXPECT_FALSE(sd.resume(rec.key));
+}
+
+TEST_F(Downloader, EmptyFolderTextAndEmptyShare) {
+  EXPECT_THROW(start({{"a", "1"}}, ""), plat::Exception);
+  EXPECT_TRUE(rec.lines.empty());
+  h.sent();
+  start({});
+  EXPECT_TRUE(rec.lines.empty());
+  EXPECT_TRUE(released());
+}
+
+TEST_F(Downloader, ALinkInTheFolderIsNeverFollowed) {
+  ASSERT_EQ(0, symlink(outside.path().c_str(), dir.at("tree").c_str()));
+  start({{"tree", "/"}, {"tree/f", "inside"}});
+  serveAll();
+  EXPECT_EQ("inside", read(dir, "tree (1)/f"));
+  EXPECT_EQ("<missing>", read(outside, "f"));
+}
+
+TEST_F(Downloader, AFolderSwappedForALinkStopsItAndRetryGoesOn) {
+  {
+    ParamOverride one("ftConcurrency", "1");
+    start({{"d", "/"}, {"d/a", "A"}, {"d/b", "B"}});
+  }
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(1u, r.size());
+  ASSERT_EQ(0, rename(dir.at("d").c_str(), dir.at("moved").c_str()));
+  ASSERT_EQ(0, symlink(outside.path().c_str(), dir.at("d").c_str()));
+  serve(r[0]);
+  EXPECT_EQ(0u, rec.lines.back().find("stopped, can retry: open: "));
+  EXPECT_TRUE(requests().empty());
+  EXPECT_EQ("A", read(dir, "moved/a"));
+  EXPECT_EQ("<missing>", read(outside, "b"));
+
+  // The record stays: once the link is gone, Retry fetches the next file.
+  ASSERT_EQ(0, unlink(dir.at("d").c_str()));
+  ASSERT_EQ(0, rename(dir.at("moved").c_str(), dir.at("d").c_str()));
+  EXPECT_TRUE(sd.resume(rec.key));
+  r = requests();
+  ASSERT_EQ(1u, r.size());
+  EXPECT_EQ("d/b", r[0].text);
+  serve(r[0]);
+  EXPECT_EQ("B", read(dir, "d/b"));
+  EXPECT_EQ("complete", rec.lines.back());
+}
+
+TEST_F(Downloader, ProgressCountsFilesAndPauseHoldsTheData) {
+  start({{"a", "12345"}, {"b", "xy"}});
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(2u, r.size());
+  sd.pause(rec.key);
+  h.feed(pdu::fileData(r[0].share, r[0].file, Bytes{'1', '2', '3', '4', '5'}));
+  EXPECT_EQ("", rec.lastProgress);
+  EXPECT_TRUE(sd.resume(rec.key));
+  EXPECT_EQ("5/7 1/2", rec.lastProgress);
+  EXPECT_EQ("12345", read(dir, "a"));
+}
+
+TEST_F(Downloader, CancelAbortsAndReleases) {
+  start({{"a", "1"}, {"b", "2"}});
+  ASSERT_EQ(2u, requests().size());
+  size_t reports = rec.lines.size();
+  sd.cancel({manager(), 99});
+  sd.cancel(rec.key);
+  EXPECT_EQ(reports, rec.lines.size());
+  EXPECT_TRUE(released());
+  size_t aborts = 0;
+  for (const pdu::Pdu& p : others) aborts += p.type == pdu::AbortFile;
+  EXPECT_EQ(2u, aborts);
+  EXPECT_EQ("<missing>", read(dir, "a"));
+  EXPECT_FALSE(sd.resume(rec.key));
+}

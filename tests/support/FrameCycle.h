@@ -1,0 +1,37 @@
+#ifndef TESTS_SUPPORT_FRAMECYCLE_H
+#define TESTS_SUPPORT_FRAMECYCLE_H
+
+#include "tests/support/Image.h"
+#include "tests/support/WirePixelFormat.h"
+#include "tests/support/WireWriter.h"
+
+#include <memory>
+#include <vector>
+
+namespace zortest {
+
+// Pre-encoded full-picture updates for measuring frame rates: distinct
+// desktop pictures (Image::desktop) in one encoding, the n-th update of a
+// connection being update(n), a whole FramebufferUpdate message of one
+// rectangle on a plain (3.x) connection, so that serving one costs neither
+// encoding nor copying. The first round may differ from the later ones (a
+// zlib stream's header); from the second round on the updates repeat,
+// which needs compression streams whose pieces do not refer back: making
+// one switches every Deflater of the process to replayable pieces.
+class FrameCycle {
+public:
+  // Throws std::runtime_error when the encoder's state does not come back
+  // round, std::invalid_argument for an encoding without an encoder.
+  FrameCycle(int encoding, int width, int height, int frames, const WirePixelFormat& pf);
+
+  using Message = std::shared_ptr<const Bytes>;
+  const Message& update(size_t n) const;
+
+private:
+  std::vector<Message> first_; // null where the first round's update is the loop's
+  std::vector<Message> loop_;
+};
+
+} // namespace zortest
+
+#endif
