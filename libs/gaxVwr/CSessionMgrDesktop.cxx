@@ -10,6 +10,8 @@
 #include "libs/gaxVwr/CFeatureListenMode.h"
 #include "libs/gaxVwr/CFeatureMiscAliases.h"
 #include "libs/gaxVwr/Messages.h"
+#include "libs/print/CFeaturePrint.h"
+#include "libs/print/MessageCatalogue.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/zeroconf/CModuleZeroconf.h"
 
@@ -18,6 +20,7 @@ namespace gaxVwr {
   namespace {
     const bool translationsRegistered =
       (cmisc::registerTranslations(), registerTranslations(), true);
+    print::MessageCatalogue printCatalogue;
   }
 
   CSessionMgrDesktop::CSessionMgrDesktop(vwr::CConnOptions* options, Callback* callback)
@@ -27,6 +30,7 @@ namespace gaxVwr {
     new cmisc::CFeatureTcpConnect(this);
     new CFeatureGaxCommon(this);
     new zeroconf::CFeatureZeroconf(this);
+    new print::CFeaturePrint(this);
     new cmisc::CFeatureVirtualMedia(this);
     new chat::CFeatureChat(this);
     new cmisc::CFeatureCtrlComms(this);

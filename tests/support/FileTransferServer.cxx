@@ -40,9 +40,9 @@ bool safeName(const std::string& name)
 
 } // namespace
 
-FileTransferServer::FileTransferServer(const ServerConfig& config,
+FileTransferServer::FileTransferServer(const ServerConfig& config, bool printing,
                                        std::function<void(const Bytes&)> send)
-  : config_(config), send_(std::move(send))
+  : config_(config), printing_(printing), send_(std::move(send))
 {
   memset(&deflater_, 0, sizeof(deflater_));
   memset(&inflater_, 0, sizeof(inflater_));
@@ -87,9 +87,14 @@ void FileTransferServer::addTree(const std::string& path, const std::string& nam
     addTree(path + "/" + n, name + "/" + n);
 }
 
+const std::string& FileTransferServer::fetchFolder() const
+{
+  return printing_ ? config_.printerFolder : config_.fetchFolder;
+}
+
 void FileTransferServer::start()
 {
-  if (config_.shareFolder.empty())
+  if (printing_ || config_.shareFolder.empty())
     return;
   std::string folder = config_.shareFolder;
   size_t slash = folder.find_last_of('/');
@@ -125,9 +130,11 @@ void FileTransferServer::handle(const Bytes& body)
     break;
   }
   case ft::ReleaseShare:
+    if (printing_ && p.seq == seq_)
+      sendNextJob();
     break;
   case ft::ShareCtrl:
-    if (p.code == 0 && !config_.fetchFolder.empty()) {
+    if (p.code == 0 && !fetchFolder().empty()) {
       fetchSeq_ = p.seq;
       listing_.clear();
       send_(ft::reqShare(p.seq, "", 0));
@@ -251,7 +258,7 @@ void FileTransferServer::fetchListing()
   for (const ft::Entry& e : listing_) {
     if (!safeName(e.name))
       throw std::runtime_error("unsafe name in the client's listing: " + e.name);
-    std::string path = config_.fetchFolder + "/" + e.name;
+    std::string path = fetchFolder() + "/" + e.name;
     int mode = e.mode() >= 0 ? (e.mode() & 0777) : ((e.flags & 1) ? 0755 : 0644);
     if (e.flags & 1) {
       if (mkdir(path.c_str(), 0700) != 0)
@@ -260,7 +267,8 @@ void FileTransferServer::fetchListing()
       continue;
     }
     Fetching f;
-    f.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A printer offer made again replaces the one fetched before.
+    f.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (printing_ ? O_TRUNC : O_EXCL), 0600);
     if (f.fd < 0)
       throw std::runtime_error("cannot create " + path);
     f.mode = mode;
@@ -271,6 +279,8 @@ void FileTransferServer::fetchListing()
   }
   if (fetching_.empty())
     send_(ft::releaseShare(fetchSeq_));
+  if (fetching_.empty() && printing_)
+    sendNextJob();
 }
 
 void FileTransferServer::received(const Id& id, const uint8_t* data, size_t length)
@@ -298,8 +308,31 @@ void FileTransferServer::endFetch(const Id& id)
   fchmod(it->second.fd, static_cast<mode_t>(it->second.mode));
   close(it->second.fd);
   fetching_.erase(it);
-  if (fetching_.empty())
+  if (fetching_.empty()) {
     send_(ft::releaseShare(fetchSeq_));
+    if (printing_)
+      sendNextJob();
+  }
+}
+
+void FileTransferServer::sendNextJob()
+{
+  if (nextJob_ >= config_.printJobs.size())
+    return;
+  const std::string& folder = config_.printJobs[nextJob_++];
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.')
+        names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  offered_.clear();
+  for (const std::string& n : names)
+    addTree(folder + "/" + n, n);
+  seq_ = 100 + static_cast<uint32_t>(nextJob_);
+  send_(ft::shareCtrl(seq_, 0, config_.printJobFlags));
 }
 
 } // namespace zortest

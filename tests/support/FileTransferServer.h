@@ -17,11 +17,14 @@ namespace zortest {
 // The server's side of the "FileTransfer" extension on one connection, run
 // on the server thread: it offers a local folder as a share and serves its
 // files within the limits the client grants, plain or deflated, and it
-// fetches whatever share the client advertises into a local folder.
+// fetches whatever share the client advertises into a local folder. Under
+// "Printing" it fetches the client's printer offer and then sends the
+// configured print jobs.
 class FileTransferServer {
 public:
   // send queues one message body (what follows the extension name).
-  FileTransferServer(const ServerConfig& config, std::function<void(const Bytes&)> send);
+  FileTransferServer(const ServerConfig& config, bool printing,
+                     std::function<void(const Bytes&)> send);
   ~FileTransferServer();
   FileTransferServer(const FileTransferServer&) = delete;
   FileTransferServer& operator=(const FileTransferServer&) = delete;
@@ -56,8 +59,13 @@ private:
   void fetchListing();
   void received(const Id& id, const uint8_t* data, size_t length);
   void endFetch(const Id& id);
+  // The next folder of config.printJobs, when there is one.
+  void sendNextJob();
+  const std::string& fetchFolder() const;
 
   const ServerConfig& config_;
+  bool printing_;
+  size_t nextJob_ = 0;
   std::function<void(const Bytes&)> send_;
   uint32_t seq_ = 7;
   std::vector<Offered> offered_;

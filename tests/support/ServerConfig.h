@@ -99,6 +99,15 @@ struct ServerConfig {
   // open request ("Chat" type 0); negative: none.
   int64_t chatFlagsOnOpen = -1;
 
+  // Framed versions with "Printing" among the extensions: the server's side
+  // of printing on the same messages. The printer share the client offers
+  // is fetched into printerFolder (when set); then each folder of printJobs
+  // is sent, one after another as the client releases the previous one, as
+  // a share of printJobFlags listing the folder's files in name order.
+  std::string printerFolder;
+  std::vector<std::string> printJobs;
+  uint32_t printJobFlags = 0x40;
+
   // Clients accepted one after another; 0 for no limit.
   int connections = 1;
   // Makes the encoder of an encoding for each connection; empty means

@@ -244,11 +244,16 @@ void ServerConnection::sendServerInit()
   }
   inSession_ = true;
   lock.unlock();
-  if (framed_ && std::count(config_.extensions.begin(), config_.extensions.end(), "FileTransfer")) {
-    fileTransfer_ = std::make_unique<FileTransferServer>(config_, [this](const Bytes& body) {
-      sendMessage(kExtensionMessage, WireWriter().string8("FileTransfer").bytes(body).take());
-    });
-    fileTransfer_->start();
+  for (const char* name : {"FileTransfer", "Printing"}) {
+    if (!framed_ || !std::count(config_.extensions.begin(), config_.extensions.end(), name))
+      continue;
+    std::string extension = name;
+    auto server = std::make_unique<FileTransferServer>(
+      config_, extension == "Printing", [this, extension](const Bytes& body) {
+        sendMessage(kExtensionMessage, WireWriter().string8(extension).bytes(body).take());
+      });
+    server->start();
+    fileTransfer_[extension] = std::move(server);
   }
   if (framed_ && !config_.storageCopy.empty()) {
     storageReader_ = std::make_unique<storage::Reader>(
@@ -450,8 +455,8 @@ void ServerConnection::handle(int type, const Bytes& body)
     break;
   case Kind::ExtensionMessage:
     try {
-      if (m.text == "FileTransfer" && fileTransfer_)
-        fileTransfer_->handle(m.body);
+      if (fileTransfer_.count(m.text))
+        fileTransfer_[m.text]->handle(m.body);
       else if (m.text == storage::kAnswerName && storageReader_)
         storageReader_->handle(m.body);
       else if (m.text == "Chat" && config_.chatFlagsOnOpen >= 0 && m.body == Bytes{0})

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -96,8 +97,9 @@ private:
   std::vector<int32_t> clientEncodings_;
   size_t answered_ = 0;
   std::unique_ptr<EncoderSet> encoders_;
-  // Server thread only; made at ServerInit when the extension is announced.
-  std::unique_ptr<FileTransferServer> fileTransfer_;
+  // Server thread only; made at ServerInit for each file-transfer extension
+  // announced ("FileTransfer", "Printing"), by name.
+  std::map<std::string, std::unique_ptr<FileTransferServer>> fileTransfer_;
   std::unique_ptr<storage::Reader> storageReader_;
   std::unique_ptr<FrameCycle> cycle_;
 

@@ -51,6 +51,10 @@ const char kUsage[] =
   "  --bell                   ring the bell after the first full update\n"
   "  --close-after-update     hang up after the first full update\n"
   "  --record FILE            write each client message as one line to FILE\n"
+  "  --extensions LIST        extensions enabled on framed versions, e.g. FileTransfer,Printing\n"
+  "  --printer-folder DIR     under Printing: fetch the client's printer offer into DIR\n"
+  "  --print-job DIR          under Printing: send DIR's files as a print job once the offer\n"
+  "                           is in (repeatable: the next job follows the release of the last)\n"
   "SIGUSR1 hangs up on the current client.\n";
 
 [[noreturn]] void usageError(const std::string& text)
@@ -237,6 +241,12 @@ int main(int argc, char** argv)
       actions.closeAfterUpdate = true;
     else if (opt == "--record")
       recordPath = value();
+    else if (opt == "--extensions")
+      config.extensions = split(value());
+    else if (opt == "--printer-folder")
+      config.printerFolder = value();
+    else if (opt == "--print-job")
+      config.printJobs.push_back(value());
     else if (opt == "--help") {
       fputs(kUsage, stdout);
       return 0;

@@ -5,12 +5,19 @@
 
 namespace fttest {
 
-  Bytes extensionMessage(const Bytes& body) {
-    return rfbtest::frame(zortest::WireWriter().u16(18).string8("FileTransfer").bytes(body).take());
+  Bytes extensionMessage(const Bytes& body, const std::string& name) {
+    return rfbtest::frame(zortest::WireWriter().u16(18).string8(name).bytes(body).take());
   }
 
   Bytes extensionEnable(const std::string& name, bool on) {
     return rfbtest::frame(zortest::WireWriter().u16(17).string8(name).u8(on).take());
+  }
+
+  pdu::Entry fileEntry(const std::string& name, uint64_t size) {
+    pdu::Entry e;
+    e.name = name;
+    e.size = size;
+    return e;
   }
 
   ft::DownloadManager* TestConnectionManager::createDownloadManager(ft::Extension* ext,
@@ -18,18 +25,18 @@ namespace fttest {
     return makeDownloads ? new ft::DownloadManager(ext, conn) : nullptr;
   }
 
-  Harness::Harness(ft::Extension* engine, bool announce)
-    : client("4.1"), ext(engine ? *engine : own) {
-    ext.setConnectionManager(&manager);
+  Harness::Harness(ft::Extension* engine, bool announce, bool ownManager)
+    : client("4.1"), ext(engine ? *engine : own), ownManager(ownManager) {
+    if (ownManager) ext.setConnectionManager(&manager);
     client.conn.enableExtension(&ext, true);
     client.toNormal("RFB 004.001\n");
-    if (announce) client.feed(extensionEnable("FileTransfer", true));
+    if (announce) client.feed(extensionEnable(ext.name(), true));
     client.io.takeOutput();
   }
 
   Harness::~Harness() {
     client.conn.enableExtension(&ext, false);
-    ext.setConnectionManager(nullptr);
+    if (ownManager) ext.setConnectionManager(nullptr);
   }
 
   std::string Harness::feedError(const Bytes& body) {
@@ -45,7 +52,7 @@ namespace fttest {
     std::vector<Bytes> bodies;
     for (const Bytes& payload : rfbtest::unframe(client.io.takeOutput())) {
       zortest::WireReader r(payload);
-      if (r.u16() == 18 && r.string8() == "FileTransfer") bodies.push_back(r.rest());
+      if (r.u16() == 18 && r.string8() == ext.name()) bodies.push_back(r.rest());
     }
     return bodies;
   }

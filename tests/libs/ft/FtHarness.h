@@ -19,9 +19,11 @@ namespace fttest {
   using zortest::Bytes;
   namespace pdu = zortest::filetransfer;
 
-  // Bytes of one server message carrying a "FileTransfer" body, framed.
-  Bytes extensionMessage(const Bytes& body);
+  // Bytes of one server message carrying an extension's body, framed.
+  Bytes extensionMessage(const Bytes& body, const std::string& name = "FileTransfer");
   Bytes extensionEnable(const std::string& name, bool on);
+  // A listing entry of a plain file.
+  pdu::Entry fileEntry(const std::string& name, uint64_t size);
 
   // Hands out the managers a test sets; remembers what it was asked to end.
   class TestConnectionManager : public ft::ConnectionManager {
@@ -34,19 +36,21 @@ namespace fttest {
     bool makeDownloads = true;
   };
 
-  // A 4.1 connection in its normal state with the "FileTransfer" engine
-  // attached and announced by the server.
+  // A 4.1 connection in its normal state with a file-transfer engine
+  // attached and announced by the server under the engine's name.
   class Harness {
   public:
-    // engine null: the harness's own "FileTransfer" engine.
-    explicit Harness(ft::Extension* engine = nullptr, bool announce = true);
+    // engine null: the harness's own "FileTransfer" engine. ownManager
+    // false leaves the engine the connection manager it has.
+    explicit Harness(ft::Extension* engine = nullptr, bool announce = true,
+                     bool ownManager = true);
     ~Harness();
 
-    void feed(const Bytes& body) { client.feed(extensionMessage(body)); }
+    void feed(const Bytes& body) { client.feed(extensionMessage(body, ext.name())); }
     // What the connection's processing threw on the body, "" when nothing;
     // the session would end the connection with that text.
     std::string feedError(const Bytes& body);
-    // The "FileTransfer" messages the client wrote since the last call.
+    // The engine's messages the client wrote since the last call.
     std::vector<pdu::Pdu> sent();
     // The same unparsed.
     std::vector<Bytes> sentBodies();
@@ -56,6 +60,7 @@ namespace fttest {
     ft::CExtension own;
     ft::Extension& ext;
     TestConnectionManager manager;
+    bool ownManager;
   };
 
   // A global parameter set for the scope of a test.

@@ -1,0 +1,226 @@
+#include "libs/print/PrintDownloadMgr.h"
+
+#include "lib1/plat/TempFile.h"
+#include "libs/print/CPrintExtension.h"
+#include "libs/print/PrintConnMgr.h"
+#include "tests/libs/ft/FtHarness.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace fttest;
+
+namespace {
+
+  // Keeps what each finished job held and answers progress as told.
+  class RecordingConnMgr : public print::PrintConnMgr {
+  public:
+    using PrintConnMgr::PrintConnMgr;
+    bool progress(rfb::Connection*, uint64_t completed, uint64_t total) override {
+      reports.push_back(std::to_string(completed) + "/" + std::to_string(total));
+      return completed < cancelAt;
+    }
+    void shareDownloaded(rfb::Connection*, uint32_t seq,
+                         print::PrintDownloadMgr::JobShare& job) override {
+      std::string text = std::to_string(seq) + ":";
+      for (const auto& f : job.files) {
+        text += " " + std::string(f.name) + "=" + zortest::ScratchDir::read(f.tempFile->getPath());
+        paths.push_back(f.tempFile->getPath());
+      }
+      jobs.push_back(text);
+    }
+    std::vector<std::string> reports, jobs, paths;
+    uint64_t cancelAt = UINT64_MAX;
+  };
+
+  class Jobs : public ::testing::Test {
+  protected:
+    Jobs() {
+      setenv("TMPDIR", tmp.path().c_str(), 1);
+    }
+    ~Jobs() override { unsetenv("TMPDIR"); }
+
+    print::PrintDownloadMgr* d() {
+      return static_cast<print::PrintDownloadMgr*>(h.ext.getDownloadManager(h.conn()));
+    }
+    // Advertises and lists a share of the named files.
+    void list(uint32_t seq, uint32_t flags, const std::vector<pdu::Entry>& files) {
+      h.feed(pdu::shareCtrl(seq, 0, flags));
+      Bytes entries;
+      for (const pdu::Entry& e : files) {
+        Bytes b = pdu::entry(e);
+        entries.insert(entries.end(), b.begin(), b.end());
+      }
+      if (!files.empty()) h.feed(pdu::shareData(seq, static_cast<uint32_t>(files.size()), entries));
+      h.feed(pdu::shareData(seq, 0, {}));
+    }
+    // Sends a requested file's bytes and its end.
+    void serve(uint32_t share, uint32_t file, const std::string& data) {
+      if (!data.empty()) h.feed(pdu::fileData(share, file, Bytes(data.begin(), data.end())));
+      h.feed(pdu::fileData(share, file, {}));
+    }
+    // The client's messages as "Type share/file path" lines.
+    std::vector<std::string> sent() {
+      h.client.conn.notifyWriteReady();
+      std::vector<std::string> out;
+      for (const pdu::Pdu& p : h.sent()) {
+        switch (p.type) {
+        case pdu::ReqShare: out.push_back("ReqShare " + std::to_string(p.seq)); break;
+        case pdu::ReqFile:
+          out.push_back("ReqFile " + std::to_string(p.share) + "/" + std::to_string(p.file) + " " +
+                        p.text + " window " + std::to_string(p.window));
+          break;
+        case pdu::AbortFile:
+          out.push_back("AbortFile " + std::to_string(p.share) + "/" + std::to_string(p.file));
+          break;
+        case pdu::ReleaseShare: out.push_back("ReleaseShare " + std::to_string(p.seq)); break;
+        default: out.push_back("type " + std::to_string(p.type));
+        }
+      }
+      return out;
+    }
+    // Files left in the temporary folder.
+    int leftovers() {
+      int n = 0;
+      for (const std::string& p : mgr.paths) n += zortest::ScratchDir::read(p) != "<missing>";
+      return n;
+    }
+
+    zortest::ScratchDir tmp;
+    print::CPrintExtension ext;
+    RecordingConnMgr mgr{&ext};
+    Harness h{&ext, true, false};
+  };
+
+}
+
+TEST_F(Jobs, FilesComeOneAtATimeIntoPrivateFilesThenTheShareIsReleased) {
+  list(5, 0x40, {fileEntry("job.ini", 3), fileEntry("a.ps", 4), fileEntry("b.ps", 0)});
+  EXPECT_EQ((std::vector<std::string>{"ReqShare 5", "ReqFile 5/0 job.ini window 3"}), sent());
+  EXPECT_EQ(1, d()->getState());
+  // The job's files exist from the end of its listing, private to the user.
+  struct stat st;
+  plat::TempFile* ini = d()->tempFile({5, 0});
+  ASSERT_NE(nullptr, ini);
+  EXPECT_EQ(0, strncmp(ini->getPath(), (tmp.path() + "/zrp").c_str(), tmp.path().size() + 4));
+  ASSERT_EQ(0, stat(ini->getPath(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  serve(5, 0, "ini");
+  EXPECT_EQ((std::vector<std::string>{"ReqFile 5/1 a.ps window 4"}), sent());
+  serve(5, 1, "%!PS");
+  EXPECT_EQ((std::vector<std::string>{"ReqFile 5/2 b.ps window 0"}), sent());
+  serve(5, 2, "");
+  EXPECT_EQ((std::vector<std::string>{"5: job.ini=ini a.ps=%!PS b.ps="}), mgr.jobs);
+  EXPECT_EQ((std::vector<std::string>{"ReleaseShare 5"}), sent());
+  EXPECT_EQ((std::vector<std::string>{"3/7", "7/7"}), mgr.reports);
+  EXPECT_EQ(0, leftovers());
+  EXPECT_TRUE(d()->queuedJobs().empty());
+  EXPECT_EQ(0, d()->getState());
+}
+
+TEST_F(Jobs, WaitingJobsGoLowestNumberFirst) {
+  list(9, 0x40, {fileEntry("j9", 1)});
+  list(20, 0x40, {fileEntry("j20", 1)});
+  list(12, 0x40, {fileEntry("j12", 1)});
+  h.sent();
+  serve(9, 0, "x");
+  EXPECT_EQ((std::vector<std::string>{"ReleaseShare 9", "ReqFile 12/0 j12 window 1"}), sent());
+  serve(12, 0, "y");
+  serve(20, 0, "z");
+  EXPECT_EQ((std::vector<std::string>{"9: j9=x", "12: j12=y", "20: j20=z"}), mgr.jobs);
+}
+
+TEST_F(Jobs, AJobWithoutFilesIsReleasedAtOnceAndTheNextStarts) {
+  zortest::LogCapture log("DownloadManager");
+  list(3, 0x40, {});
+  EXPECT_EQ((std::vector<std::string>{"ReqShare 3", "ReleaseShare 3"}), sent());
+  list(4, 0x40, {fileEntry("j", 1)});
+  EXPECT_EQ((std::vector<std::string>{"ReqShare 4", "ReqFile 4/0 j window 1"}), sent());
+  EXPECT_EQ(0, log.count("startDownloading() failed"));
+}
+
+TEST_F(Jobs, TheSameNumberListedTwiceIsLogged) {
+  zortest::LogCapture log("DownloadManager");
+  list(3, 0x40, {fileEntry("j", 5)});
+  h.feed(pdu::shareData(3, 0, {}));
+  EXPECT_EQ(1, log.count("endShare: Duplicate seq number 3"));
+  EXPECT_EQ(1u, d()->queuedJobs().size());
+}
+
+TEST_F(Jobs, ACancelAbortsReleasesDeletesAndStartsTheNextJob) {
+  list(5, 0x40, {fileEntry("job.ini", 2), fileEntry("a.ps", 10), fileEntry("b.ps", 10)});
+  list(6, 0x40, {fileEntry("next.ini", 1)});
+  h.sent();
+  std::string iniPath = d()->tempFile({5, 0})->getPath();
+  serve(5, 0, "ok");
+  h.sent();
+  mgr.cancelAt = 5;
+  h.feed(pdu::fileData(5, 1, Bytes(3, 'a')));
+  h.feed(pdu::fileData(5, 1, Bytes(3, 'b')));
+  EXPECT_EQ((std::vector<std::string>{"AbortFile 5/1", "ReleaseShare 5", "ReqFile 6/0 next.ini window 1"}),
+            sent());
+  EXPECT_EQ("<missing>", zortest::ScratchDir::read(iniPath));
+  // Bytes still under way for the cancelled file are dropped.
+  h.feed(pdu::fileData(5, 1, Bytes(3, 'c')));
+  mgr.cancelAt = UINT64_MAX;
+  serve(6, 0, "n");
+  EXPECT_EQ((std::vector<std::string>{"6: next.ini=n"}), mgr.jobs);
+}
+
+TEST_F(Jobs, MoreThanTheListedSizeCancelsTheJob) {
+  list(5, 0x40, {fileEntry("job.ini", 2), fileEntry("a.ps", 4)});
+  serve(5, 0, "ok");
+  h.sent();
+  h.feed(pdu::fileData(5, 1, Bytes(3, 'a')));
+  h.feed(pdu::fileData(5, 1, Bytes(3, 'b')));
+  EXPECT_EQ((std::vector<std::string>{"AbortFile 5/1", "ReleaseShare 5"}), sent());
+  EXPECT_TRUE(mgr.jobs.empty());
+  EXPECT_EQ(0, leftovers());
+}
+
+TEST_F(Jobs, AShortFileOrAServerErrorIsNeverPrinted) {
+  list(5, 0x40, {fileEntry("job.ini", 2), fileEntry("a.ps", 4)});
+  serve(5, 0, "ok");
+  serve(5, 1, "%!");
+  EXPECT_TRUE(mgr.jobs.empty());
+  list(7, 0x40, {fileEntry("job.ini", 2)});
+  h.feed(pdu::fileError(7, 0, "gone"));
+  h.feed(pdu::fileData(7, 0, {}));
+  EXPECT_TRUE(mgr.jobs.empty());
+  EXPECT_TRUE(d()->queuedJobs().empty());
+}
+
+TEST_F(Jobs, AFullDiskCancelsTheJobAndDeletesItsFiles) {
+  list(5, 0x40, {fileEntry("job.ini", 2), fileEntry("a.ps", 4)});
+  h.sent();
+  plat::TempFile* ini = d()->tempFile({5, 0});
+  std::string iniPath = ini->getPath();
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  ASSERT_GE(dup2(full, fileno(ini->file().get())), 0);
+  close(full);
+  h.feed(pdu::fileData(5, 0, Bytes(2, 'x')));
+  EXPECT_EQ((std::vector<std::string>{"AbortFile 5/0", "ReleaseShare 5"}), sent());
+  EXPECT_TRUE(mgr.jobs.empty());
+  EXPECT_EQ("<missing>", zortest::ScratchDir::read(iniPath));
+}
+
+TEST_F(Jobs, AWithdrawnShareStillPrintsAndTheEndOfTheConnectionDeletesEverything) {
+  list(5, 0x40, {fileEntry("job.ini", 2)});
+  list(6, 0x40, {fileEntry("other.ini", 2)});
+  h.feed(pdu::shareCtrl(5, 1, 0));
+  serve(5, 0, "ok");
+  EXPECT_EQ((std::vector<std::string>{"5: job.ini=ok"}), mgr.jobs);
+  std::string pending = d()->tempFile({6, 0})->getPath();
+  h.client.conn.enableExtension(&ext, false);
+  EXPECT_EQ("<missing>", zortest::ScratchDir::read(pending));
+}

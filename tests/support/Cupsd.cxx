@@ -1,0 +1,267 @@
+#include "tests/support/Cupsd.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+// The CUPS client library keeps per-thread state that only a thread's end
+// frees; the main thread's is still held at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libcups.so\n";
+}
+
+namespace zortest {
+
+namespace {
+
+const char* const kPpd =
+  "*PPD-Adobe: \"4.3\"\n"
+  "*FormatVersion: \"4.3\"\n"
+  "*FileVersion: \"1.0\"\n"
+  "*LanguageVersion: English\n"
+  "*LanguageEncoding: ISOLatin1\n"
+  "*PCFileName: \"ZORTEST.PPD\"\n"
+  "*Manufacturer: \"Test\"\n"
+  "*Product: \"(Test)\"\n"
+  "*ModelName: \"Test Printer\"\n"
+  "*ShortNickName: \"Test Printer\"\n"
+  "*NickName: \"Test Printer\"\n"
+  "*PSVersion: \"(3010.000) 0\"\n"
+  "*LanguageLevel: \"3\"\n"
+  "*ColorDevice: False\n"
+  "*DefaultColorSpace: Gray\n"
+  "*FileSystem: False\n"
+  "*Throughput: \"1\"\n"
+  "*LandscapeOrientation: Plus90\n"
+  "*TTRasterizer: Type42\n"
+  "*cupsFilter: \"application/postscript 0 @FILTER@\"\n"
+  "*OpenUI *PageSize/Media Size: PickOne\n"
+  "*OrderDependency: 10 AnySetup *PageSize\n"
+  "*DefaultPageSize: A4\n"
+  "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+  "*PageSize Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+  "*CloseUI: *PageSize\n"
+  "*OpenUI *PageRegion: PickOne\n"
+  "*OrderDependency: 10 AnySetup *PageRegion\n"
+  "*DefaultPageRegion: A4\n"
+  "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+  "*PageRegion Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+  "*CloseUI: *PageRegion\n"
+  "*DefaultImageableArea: A4\n"
+  "*ImageableArea A4/A4: \"0 0 595 842\"\n"
+  "*ImageableArea Letter/Letter: \"0 0 612 792\"\n"
+  "*DefaultPaperDimension: A4\n"
+  "*PaperDimension A4/A4: \"595 842\"\n"
+  "*PaperDimension Letter/Letter: \"612 792\"\n";
+
+// Runs a program to its end; throws unless it exits with 0.
+void run(std::vector<std::string> args)
+{
+  pid_t pid = fork();
+  if (pid < 0)
+    throw std::runtime_error(std::string("fork: ") + strerror(errno));
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+      argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(args[0] + " failed");
+}
+
+bool answers(const std::string& path)
+{
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  strncpy(sa.sun_path, path.c_str(), sizeof(sa.sun_path) - 1);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0;
+  close(fd);
+  return ok;
+}
+
+} // namespace
+
+Cupsd::Cupsd()
+{
+  const std::string& d = dir_.path();
+  chmod(d.c_str(), 0755);
+  for (const char* sub : {"spool", "cache", "state", "log", "ppd", "out", ".cups"})
+    mkdir(dir_.at(sub).c_str(), 0755);
+  chmod(dir_.at("out").c_str(), 0777);
+  socket_ = dir_.at("cups.sock");
+  dir_.write("cups-files.conf",
+             "FileDevice Yes\n"
+             "ServerRoot " + d + "\n"
+             "RequestRoot " + d + "/spool\n"
+             "CacheDir " + d + "/cache\n"
+             "StateDir " + d + "/state\n"
+             "TempDir " + d + "/spool\n"
+             "AccessLog " + d + "/log/access_log\n"
+             "ErrorLog " + d + "/log/error_log\n"
+             "PageLog " + d + "/log/page_log\n");
+  dir_.write("cupsd.conf",
+             "Listen " + socket_ + "\n"
+             "LogLevel info\n"
+             "Browsing No\n"
+             "WebInterface No\n"
+             "<Location />\nOrder allow,deny\nAllow all\n</Location>\n");
+  dir_.write("filter",
+             "#!/bin/sh\n"
+             "cat \"$6\" || exit 1\n"
+             "printf '%s|%s|%s|%s\\n' \"$3\" \"$5\" \"$CONTENT_TYPE\" \"$(sed -n 2p \"$6\")\" >> " +
+               jobsLog() + "\n", 0755);
+  std::string ppd = kPpd;
+  ppd.replace(ppd.find("@FILTER@"), 8, dir_.at("filter"));
+  dir_.write("test.ppd", ppd);
+
+  pid_ = fork();
+  if (pid_ < 0)
+    throw std::runtime_error(std::string("fork: ") + strerror(errno));
+  if (pid_ == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp("cupsd", "cupsd", "-f", "-c", dir_.at("cupsd.conf").c_str(), "-s",
+           dir_.at("cups-files.conf").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Wait for the daemon's socket, or for the daemon to die.
+  for (int i = 0; i < 400 && !answers(socket_); i++) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      throw std::runtime_error("cupsd exited");
+    }
+    poll(nullptr, 0, 25);
+  }
+  if (!answers(socket_))
+    throw std::runtime_error("cupsd does not answer on " + socket_);
+  setenv("CUPS_SERVER", socket_.c_str(), 1);
+  setenv("HOME", d.c_str(), 1);
+}
+
+Cupsd::~Cupsd()
+{
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  unsetenv("CUPS_SERVER");
+}
+
+void Cupsd::addQueue(const std::string& name, bool makeDefault)
+{
+  run({"lpadmin", "-h", socket_, "-p", name, "-E", "-v", "file://" + output(name), "-P",
+       dir_.at("test.ppd")});
+  if (makeDefault)
+    run({"lpadmin", "-h", socket_, "-d", name});
+}
+
+void Cupsd::setUserOption(const std::string& queue, const std::string& option)
+{
+  userOptions_.push_back("Dest " + queue + " " + option + "\n");
+  std::string text;
+  for (const std::string& l : userOptions_)
+    text += l;
+  dir_.write(".cups/lpoptions", text);
+}
+
+void Cupsd::accept(const std::string& queue, bool on)
+{
+  run({on ? "cupsaccept" : "cupsreject", "-h", socket_, queue});
+}
+
+std::string Cupsd::output(const std::string& queue) const
+{
+  return dir_.at("out/" + queue + ".out");
+}
+
+std::vector<std::string> Cupsd::waitForJobs(size_t count, int timeoutMs) const
+{
+  std::vector<std::string> lines;
+  for (int waited = 0;; waited += 20) {
+    lines.clear();
+    std::string text = ScratchDir::read(jobsLog());
+    if (text == "<missing>")
+      text.clear();
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t nl = text.find('\n', at);
+      if (nl == std::string::npos)
+        break;
+      lines.push_back(text.substr(at, nl - at));
+      at = nl + 1;
+    }
+    if (lines.size() >= count || waited >= timeoutMs)
+      return lines;
+    poll(nullptr, 0, 20);
+  }
+}
+
+std::string Cupsd::clientLibrary()
+{
+  void* lib = dlopen("libcups.so.2", RTLD_NOW);
+  if (!lib)
+    return "";
+  Dl_info info{};
+  void* sym = dlsym(lib, "cupsServer");
+  char real[PATH_MAX];
+  bool found = sym && dladdr(sym, &info) && info.dli_fname && realpath(info.dli_fname, real);
+  dlclose(lib);
+  return found ? real : "";
+}
+
+int Cupsd::runWithoutCups(const std::string& gtestFilter)
+{
+  std::string real = clientLibrary();
+  if (real.empty())
+    return -1;
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (n <= 0)
+    return -1;
+  self[n] = '\0';
+  std::string script = std::string("mount --bind /dev/null '") + real + "' || exit 99; exec \"$0\" \"$1\"";
+  pid_t pid = fork();
+  if (pid < 0)
+    return -1;
+  if (pid == 0) {
+    setenv("ZOR_CUPS_HIDDEN", "1", 1);
+    std::string filter = "--gtest_filter=" + gtestFilter;
+    execlp("unshare", "unshare", "--mount", "--propagation", "private", "sh", "-c", script.c_str(),
+           self, filter.c_str(), static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) >= 98)
+    return -1;
+  return WEXITSTATUS(status);
+}
+
+bool Cupsd::cupsHidden()
+{
+  return getenv("ZOR_CUPS_HIDDEN") != nullptr;
+}
+
+} // namespace zortest
