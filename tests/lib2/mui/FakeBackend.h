@@ -62,13 +62,18 @@ namespace fake {
   class Check : public mui::MuCheck {
   public:
     using MuCheck::MuCheck;
-    void setChecked(bool c) override { checked = c; }
+    // One state at a time, as the widget's box has.
+    void setChecked(bool c) override { checked = c, indeterminate = false; }
     bool isChecked() override { return checked; }
-    void setIndeterminate(bool i) override { indeterminate = i; }
+    void setIndeterminate(bool i) override {
+      if (i) checked = false;
+      indeterminate = i;
+    }
     bool isIndeterminate() override { return indeterminate; }
     // What the widget does when the user clicks it.
     void click() {
       checked = getType() == Radio ? true : !checked;
+      indeterminate = false;
       notify(this, Changed);
     }
     bool checked = false, indeterminate = false;
