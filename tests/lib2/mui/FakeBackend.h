@@ -87,8 +87,10 @@ namespace fake {
     void setSelection(int, int) override {}
     void getSelection(int* s, int* l) override { *s = 0, *l = 0; }
     void setFilter(Filter* f) override { filter = f; }
+    void setBackground(mui::MuColour c) override { background = c; }
     std::string text;
     Filter* filter = nullptr;
+    mui::MuColour background;
   };
 
   class Image : public mui::MuImage {
