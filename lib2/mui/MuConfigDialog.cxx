@@ -2,6 +2,7 @@
 
 #include "lib1/loc/Localize.h"
 #include "lib1/plat/ConfigParameter.h"
+#include "lib1/plat/DString.h"
 #include "lib1/plat/Configuration.h"
 #include "lib2/mui/MessageCatalogue.h"
 #include "lib2/mui/MuButton.h"
@@ -104,8 +105,7 @@ namespace mui {
     MuCheck* check;
     if (enablingParameterName) {
       MuLayout* row = MuLayout::create(parent, name, MuLayout::Horizontal);
-      MuStatic* indent = MuStatic::create(row, "indent", nullptr);
-      row->setChildPolicy(indent, MuLayout::Fixed, Mui::scaled(Mui::defaultMetrics().buttonHeight));
+      addIndent(row);
       check = MuCheck::create(row, "check", label);
       row->setChildPolicy(check, MuLayout::Stretch, 1);
       configSync->addEnabler(check, new MuEnablerBool(enablingParameterName, false));
@@ -115,6 +115,23 @@ namespace mui {
     if (tooltip) check->setTooltip(tooltip);
     if (bind) configSync->addSync(new MuSyncCheck(check, name, "1", "0"));
     return check;
+  }
+
+  MuLayout* addTitledFrame(MuContainer* parent, const char* name, const char* title) {
+    MuFrame* frame = MuFrame::create(parent, name, title, MuFrame::Titled);
+    return MuLayout::create(frame, "layout", MuLayout::Vertical);
+  }
+
+  void addIndent(MuLayout* row, const char* name) {
+    MuStatic* indent = MuStatic::create(row, name, nullptr);
+    row->setChildPolicy(indent, MuLayout::Fixed, Mui::scaled(Mui::defaultMetrics().buttonHeight));
+  }
+
+  MuCheck* addKeyedRadio(MuContainer* parent, const char* name, const char* key, MuElement* group) {
+    plat::DString tip(plat::DString::Fmt(), "%s_tip", key);
+    MuCheck* radio = MuCheck::create(parent, name, LOC_TRANSLATE(key), MuCheck::Radio, group);
+    radio->setTooltip(LOC_TRANSLATE(tip.str()));
+    return radio;
   }
 
   MuConfigDialog::MuConfigDialog(const char* name, const char* title, MuSize size,

@@ -76,6 +76,17 @@ namespace mui {
                              const char* label, const char* tooltip,
                              const char* enablingParameterName, bool bind);
 
+  // A radio button labelled with the catalogue key's text, its tooltip the
+  // text of the key followed by "_tip"; group as MuCheck's.
+  MuCheck* addKeyedRadio(MuContainer* parent, const char* name, const char* key, MuElement* group);
+
+  // A titled frame in parent holding a vertical layout "layout", which is
+  // returned.
+  MuLayout* addTitledFrame(MuContainer* parent, const char* name, const char* title);
+  // An empty static "indent" of fixed width in a row, setting off what
+  // follows under the control above.
+  void addIndent(MuLayout* row, const char* name = "indent");
+
   // The frame of every settings dialog: pages as tabs or as a list beside a
   // pager, a policy notice and Ok, Cancel, Apply. It edits a working
   // configuration its owner supplies and applies.

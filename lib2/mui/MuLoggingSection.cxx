@@ -25,12 +25,6 @@ namespace mui {
 
     const char* tr(const char* key) { return LOC_TRANSLATE(key); }
 
-    MuCheck* radio(MuLayout* layout, const char* name, const char* key, MuElement* group) {
-      plat::DString tip(plat::DString::Fmt(), "%s_tip", key);
-      MuCheck* r = MuCheck::create(layout, name, tr(key), MuCheck::Radio, group);
-      r->setTooltip(tr(tip.str()));
-      return r;
-    }
 
   }
 
@@ -39,9 +33,9 @@ namespace mui {
   MuLoggingSection::MuLoggingSection(MuConfigDialog* dialog, MuConfigSection* parent,
                                      const char* name, const char* title)
     : MuConfigSection(dialog, parent, name, title, 50) {
-    logDefault = radio(layout, "logdefault", "mui_loggingsection_default", nullptr);
-    logFull = radio(layout, "logfull", "mui_loggingsection_full", logDefault);
-    logCustom = radio(layout, "logcustom", "mui_loggingsection_custom", logDefault);
+    logDefault = addKeyedRadio(layout, "logdefault", "mui_loggingsection_default", nullptr);
+    logFull = addKeyedRadio(layout, "logfull", "mui_loggingsection_full", logDefault);
+    logCustom = addKeyedRadio(layout, "logcustom", "mui_loggingsection_custom", logDefault);
     value = MuEdit::create(layout, "logvalue", nullptr);
     layout->setChildPolicy(value, MuLayout::Stretch, 1);
     value->setTooltip(tr("mui_loggingsection_value_tip"));

@@ -22,20 +22,16 @@ namespace cmisc {
     const char* const inputParameters[] = {"SendKeyEvents", "SendPointerEvents", "ServerCutText",
                                            "ClientCutText", "ShareFiles", "EnableChat"};
 
-    mui::MuLayout* framed(mui::MuLayout* page, const char* name, const char* key) {
-      auto* frame = mui::MuFrame::create(page, name, tr(key), mui::MuFrame::Titled);
-      return mui::MuLayout::create(frame, "layout", mui::MuLayout::Vertical);
-    }
 
   }
 
   OptionsBasic::OptionsBasic(mui::MuConfigDialog* dialog, vwr::CConnOptions* options)
     : OptionsDisplayBase(dialog, "basic", tr("cmisc_optionsbasic_title"), options) {
-    mui::MuLayout* display = framed(layout, "display", "cmisc_optionsbasic_display");
+    mui::MuLayout* display = mui::addTitledFrame(layout, "display", tr("cmisc_optionsbasic_display"));
     window = mui::MuCheck::create(display, "window", tr("cmisc_optionsdisplay_scaling_win"));
     window->setTooltip(tr("cmisc_optionsdisplay_scaling_win_tip"));
     addDisplayControls(display);
-    mui::MuLayout* inputs = framed(layout, "inputs", "cmisc_optionsbasic_inputs");
+    mui::MuLayout* inputs = mui::addTitledFrame(layout, "inputs", tr("cmisc_optionsbasic_inputs"));
     viewOnly = mui::MuCheck::create(inputs, "viewonly", tr("cmisc_optionsbasic_viewonly"));
     if (options->find("MenuKey")) addMenuKeyChoice(inputs, &sync, &menuKey);
   }

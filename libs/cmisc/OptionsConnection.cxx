@@ -30,13 +30,6 @@ namespace cmisc {
     const char* const environment = "_env_";
     const char* const proxyTypes[] = {"httpconnect", "socks"};
 
-    mui::MuCheck* radio(mui::MuLayout* layout, const char* name, const char* key,
-                        mui::MuElement* group) {
-      plat::DString tip(plat::DString::Fmt(), "%s_tip", key);
-      mui::MuCheck* r = mui::MuCheck::create(layout, name, tr(key), mui::MuCheck::Radio, group);
-      r->setTooltip(tr(tip.str()));
-      return r;
-    }
 
     bool isPolicy(plat::ConfigParameter* p) { return p->getPriority() == plat::PolicyPriority; }
 
@@ -52,16 +45,12 @@ namespace cmisc {
       options(options_) {
     if (options->find("SingleSignOn")) addCheck("SingleSignOn", tr("cmisc_optionsconnection_use_sso"));
     if (!options->find("ProxyServer")) return;
-    auto* frame = mui::MuFrame::create(layout, "proxies", tr("cmisc_optionsconnection_proxy"),
-                                       mui::MuFrame::Titled);
-    auto* box = mui::MuLayout::create(frame, "layout", mui::MuLayout::Vertical);
-    disable = radio(box, "disable", "cmisc_optionsconnection_proxy_disable", nullptr);
-    system = radio(box, "system", "cmisc_optionsconnection_proxy_environment", disable);
-    manual = radio(box, "manual", "cmisc_optionsconnection_proxy_manual", disable);
+    mui::MuLayout* box = mui::addTitledFrame(layout, "proxies", tr("cmisc_optionsconnection_proxy"));
+    disable = mui::addKeyedRadio(box, "disable", "cmisc_optionsconnection_proxy_disable", nullptr);
+    system = mui::addKeyedRadio(box, "system", "cmisc_optionsconnection_proxy_environment", disable);
+    manual = mui::addKeyedRadio(box, "manual", "cmisc_optionsconnection_proxy_manual", disable);
     auto* custom = mui::MuLayout::create(box, "custom", mui::MuLayout::Horizontal);
-    auto* spacer = mui::MuStatic::create(custom, "spacer", nullptr);
-    custom->setChildPolicy(spacer, mui::MuLayout::Fixed,
-                           mui::Mui::scaled(mui::Mui::defaultMetrics().buttonHeight));
+    mui::addIndent(custom, "spacer");
     auto* v = mui::MuLayout::create(custom, "v", mui::MuLayout::Vertical);
     custom->setChildPolicy(v, mui::MuLayout::Stretch, 1);
     server = mui::MuEdit::create(v, "server", tr("cmisc_optionsconnection_proxy_server"));

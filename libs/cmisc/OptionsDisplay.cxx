@@ -24,13 +24,6 @@ namespace cmisc {
 
     const char* tr(const char* key) { return LOC_TRANSLATE(key); }
 
-    mui::MuCheck* radio(mui::MuLayout* layout, const char* name, const char* key,
-                        mui::MuElement* group) {
-      plat::DString tip(plat::DString::Fmt(), "%s_tip", key);
-      mui::MuCheck* r = mui::MuCheck::create(layout, name, tr(key), mui::MuCheck::Radio, group);
-      r->setTooltip(tr(tip.str()));
-      return r;
-    }
 
     // A whole decimal number, or false (an empty field included).
     bool wholeNumber(const char* text, int* value) {
@@ -50,16 +43,12 @@ namespace cmisc {
     : OptionsDisplayBase(dialog, "display", tr("cmisc_optionsdisplay_title"), options) {
     scaling.desktopWidth = desktopSize.x;
     scaling.desktopHeight = desktopSize.y;
-    auto* frame = mui::MuFrame::create(layout, "scaling", tr("cmisc_optionsdisplay_scaling"),
-                                       mui::MuFrame::Titled);
-    auto* box = mui::MuLayout::create(frame, "layout", mui::MuLayout::Vertical);
-    none = radio(box, "none", "cmisc_optionsdisplay_scaling_none", nullptr);
-    window = radio(box, "window", "cmisc_optionsdisplay_scaling_win", none);
-    custom = radio(box, "custom", "cmisc_optionsdisplay_scaling_custom", none);
+    mui::MuLayout* box = mui::addTitledFrame(layout, "scaling", tr("cmisc_optionsdisplay_scaling"));
+    none = mui::addKeyedRadio(box, "none", "cmisc_optionsdisplay_scaling_none", nullptr);
+    window = mui::addKeyedRadio(box, "window", "cmisc_optionsdisplay_scaling_win", none);
+    custom = mui::addKeyedRadio(box, "custom", "cmisc_optionsdisplay_scaling_custom", none);
     auto* size = mui::MuLayout::create(box, "customsize", mui::MuLayout::Horizontal);
-    auto* indent = mui::MuStatic::create(size, "indent", nullptr);
-    size->setChildPolicy(indent, mui::MuLayout::Fixed,
-                         mui::Mui::scaled(mui::Mui::defaultMetrics().buttonHeight));
+    mui::addIndent(size);
     int fieldWidth = (160 * qnutil::ppmm + 4) / 8;
     x = mui::MuEdit::create(size, "x", nullptr);
     x->setTooltip(tr("cmisc_optionsdisplay_scaling_custom_width_tip"));

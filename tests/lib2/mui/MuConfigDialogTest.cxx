@@ -8,6 +8,7 @@
 #include "lib2/mui/MuImage.h"
 #include "lib2/mui/MuLayout.h"
 #include "lib2/mui/MuPager.h"
+#include "tests/lib2/mui/ConfigDialogFixture.h"
 #include "tests/lib2/mui/FakeBackend.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,7 @@ namespace {
 
   using namespace mui;
 
-  struct Dialog : MuConfigDialog {
-    explicit Dialog(bool tabs = true)
-      : MuConfigDialog("settings", "Settings", MuSize(400, 300), nullptr, nullptr, tabs, 0) {}
-    void loadConfiguration() override { loads++; }
-    void applyConfiguration() override { applies++; }
-    void dismissed() override { dismissals++; }
-    int loads = 0, applies = 0, dismissals = 0;
-  };
+  using configtest::Dialog;
 
   struct Section : MuConfigSection {
     Section(Dialog* d, const char* name, int order, MuConfigSection* parent = nullptr,

@@ -6,6 +6,7 @@
 #include "lib2/mui/MuCheck.h"
 #include "lib2/mui/MuEdit.h"
 #include "lib2/mui/MuStatic.h"
+#include "tests/lib2/mui/ConfigDialogFixture.h"
 #include "tests/lib2/mui/FakeBackend.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,7 @@ namespace {
 
   using namespace mui;
 
-  struct Dialog : MuConfigDialog {
-    Dialog() : MuConfigDialog("settings", "Settings", MuSize(400, 300), nullptr, nullptr, true, 0) {}
-    void loadConfiguration() override {}
-    void applyConfiguration() override {}
-    void dismissed() override {}
-  };
+  using configtest::Dialog;
 
   class MuLoggingSectionTest : public fake::Test {
   protected:

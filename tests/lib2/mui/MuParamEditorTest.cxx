@@ -8,6 +8,7 @@
 #include "lib2/mui/MuImage.h"
 #include "lib2/mui/MuList.h"
 #include "lib2/mui/MuStatic.h"
+#include "tests/lib2/mui/ConfigDialogFixture.h"
 #include "tests/lib2/mui/FakeBackend.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,7 @@ namespace {
 
   using namespace mui;
 
-  struct Dialog : MuConfigDialog {
-    Dialog() : MuConfigDialog("settings", "Settings", MuSize(400, 300), nullptr, nullptr, true, 0) {}
-    void loadConfiguration() override {}
-    void applyConfiguration() override {}
-    void dismissed() override {}
-  };
+  using configtest::Dialog;
 
   const unsigned char bytes[] = {1, 2};
   const char* const modes[] = {"Slow", "Fast", nullptr};

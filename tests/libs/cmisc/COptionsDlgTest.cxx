@@ -49,7 +49,7 @@ namespace {
       for (mui::MuConfigSection* s : c.getDialog()->topLevelSections()) names.push_back(s->getName());
       return names;
     }
-    void press(cmisc::COptionsDlg& c, mui::MuElement* button) {
+    void press(mui::MuElement* button) {
       button->notify(button, mui::MuElement::Activated);
     }
     mui::MuButton* bar(cmisc::COptionsDlg& c, int id) {
@@ -73,14 +73,14 @@ namespace {
     EXPECT_STREQ("Zor Viewer - Options", static_cast<fake::Dialog*>(c.getDialog()->getDialog())->title.c_str());
     auto* basic = static_cast<cmisc::OptionsBasic*>(c.getDialog()->findSection("basic"));
     click(basic->getViewOnly());
-    press(c, c.getDialog()->getAdvancedButton());
+    press(c.getDialog()->getAdvancedButton());
     EXPECT_EQ((std::vector<std::string>{"display", "inputs", "connection", "troubleshooting", "expert"}),
               pages(c));
     EXPECT_NE(nullptr, c.getDialog()->findSection("logging"));
     EXPECT_TRUE(c.getDialog()->getBasicButton()->isShown());
     EXPECT_EQ(0, c.getEdited()->get("SendKeyEvents")->getInt());
     EXPECT_EQ(1, options.get("SendKeyEvents")->getInt());
-    press(c, bar(c, mui::MuButtonBar::Ok));
+    press(bar(c, mui::MuButtonBar::Ok));
     EXPECT_EQ(0, options.get("SendKeyEvents")->getInt());
     EXPECT_EQ(1, plat::Configuration::global()->get("AdvancedOptions")->getInt());
     EXPECT_EQ((std::vector<std::string>{"changed", "AdvancedOptions"}), store.saved);
@@ -107,7 +107,7 @@ namespace {
     cmisc::COptionsDlg c(&options, nullptr);
     c.show();
     c.getDialog()->resetModified();
-    press(c, bar(c, mui::MuButtonBar::Ok));
+    press(bar(c, mui::MuButtonBar::Ok));
     EXPECT_FALSE(c.getDialog()->getDialog()->isShown());
     EXPECT_TRUE(store.saved.empty());
   }
@@ -124,7 +124,7 @@ namespace {
     click(c.getSave());
     auto* basic = static_cast<cmisc::OptionsBasic*>(c.getDialog()->findSection("basic"));
     click(basic->getViewOnly());
-    press(c, bar(c, mui::MuButtonBar::Ok));
+    press(bar(c, mui::MuButtonBar::Ok));
     EXPECT_EQ(0, session.options.get("SendPointerEvents")->getInt());
     EXPECT_EQ((std::vector<std::string>{"AdvancedOptions", "SaveToFile"}), store.saved);
     EXPECT_EQ(0, plat::Configuration::global()->get("SaveToFile")->getInt());

@@ -9,19 +9,13 @@
 #include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CFeatureMgr.h"
+#include "tests/lib2/mui/ConfigDialogFixture.h"
 #include "tests/lib2/mui/FakeBackend.h"
 
 #include <string>
 
 namespace optionstest {
 
-  struct Dialog : mui::MuConfigDialog {
-    Dialog() : MuConfigDialog("options", "Options", mui::MuSize(500, 520), nullptr, nullptr, true, 8) {}
-    void loadConfiguration() override {}
-    void applyConfiguration() override { applies++; }
-    void dismissed() override {}
-    int applies = 0;
-  };
 
   class Test : public fake::Test {
   protected:
@@ -47,7 +41,7 @@ namespace optionstest {
 
     vwr::CFeatureMgr features;
     vwr::CConnOptions options;
-    Dialog d;
+    configtest::Dialog d{true, "options"};
   };
 
 }
