@@ -67,7 +67,7 @@ namespace cmisc {
                                               : static_cast<mui::MuElement*>(bar->getLayout());
       main->moveChild(save, mui::MuLayout::Before, below);
       save->setChecked(saveToFile.getInt() != 0);
-      save->setLocked(saveToFile.getPriority() == plat::PolicyPriority);
+      save->setLocked(saveToFile.isLockedByPolicy());
     }
   }
 
@@ -77,7 +77,7 @@ namespace cmisc {
   }
 
   void COptionsDlg::show() {
-    dialog->show(advancedOptions.getInt() != 0, advancedOptions.getPriority() == plat::PolicyPriority);
+    dialog->show(advancedOptions.getInt() != 0, advancedOptions.isLockedByPolicy());
   }
 
   void COptionsDlg::addSections(bool advanced) {

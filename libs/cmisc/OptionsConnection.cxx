@@ -31,7 +31,8 @@ namespace cmisc {
     const char* const proxyTypes[] = {"httpconnect", "socks"};
 
 
-    bool isPolicy(plat::ConfigParameter* p) { return p->getPriority() == plat::PolicyPriority; }
+    // The pages lock what they write themselves below the preference level.
+    bool isPolicy(plat::ConfigParameter* p) { return p->isLockedByPolicy(); }
 
     std::string text(mui::MuEdit* edit) {
       plat::String t = edit->getText();

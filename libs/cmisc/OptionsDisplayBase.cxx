@@ -34,7 +34,7 @@ namespace cmisc {
     : MuConfigSection(dialog, nullptr, name, title, 50), options(options_) {}
 
   bool OptionsDisplayBase::isPolicy(const char* name) {
-    return options->get(name)->getPriority() == plat::PolicyPriority;
+    return options->get(name)->isLockedByPolicy();
   }
 
   void OptionsDisplayBase::storeScaling() {

@@ -91,7 +91,7 @@ namespace {
   }
 
   TEST_F(OptionsDisplayTest, ScalingByPolicyLocksTheScalingControlsNotTheSlider) {
-    options.get("Scaling")->setParam("Fit", plat::PolicyPriority);
+    options.get("Scaling")->setParam("Fit", 20);  // the pages lock below the preference level
     cmisc::OptionsDisplay* page = display();
     for (mui::MuElement* e : {static_cast<mui::MuElement*>(page->getNone()),
                               static_cast<mui::MuElement*>(page->getX()),
