@@ -60,6 +60,8 @@ namespace cmisc {
       save = mui::MuCheck::create(main, "save", LOC_TRANSLATE("cmisc_optionsdlg_save_options"));
     globalCopy->copyValues(*plat::Configuration::global(), false);
     *edited = *source;
+    // Ok without a change then closes without applying or saving.
+    dialog->resetModified();
     dialog->getDialog()->setMinSize(size);
     if (save) {
       mui::MuButtonBar* bar = dialog->getButtonBar();

@@ -106,7 +106,6 @@ namespace {
   TEST_F(COptionsDlgTest, OkWithoutChangesClosesAndRemembersNothing) {
     cmisc::COptionsDlg c(&options, nullptr);
     c.show();
-    c.getDialog()->resetModified();
     press(bar(c, mui::MuButtonBar::Ok));
     EXPECT_FALSE(c.getDialog()->getDialog()->isShown());
     EXPECT_TRUE(store.saved.empty());
