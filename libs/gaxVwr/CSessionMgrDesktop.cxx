@@ -4,6 +4,7 @@
 #include "libs/cmisc/CFeatureCtrlComms.h"
 #include "libs/cmisc/CFeatureFileOptions.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
+#include "libs/cmisc/CModuleOptionsDlg.h"
 #include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/cmisc/Messages.h"
 #include "libs/gaxVwr/CFeatureGaxCommon.h"
@@ -28,6 +29,7 @@ namespace gaxVwr {
     // Features are owned by the manager from their construction on, so one
     // that throws leaves the earlier ones to the manager's destructor.
     new cmisc::CFeatureTcpConnect(this);
+    new cmisc::CFeatureOptionsDlg(this);
     new CFeatureGaxCommon(this);
     new zeroconf::CFeatureZeroconf(this);
     new print::CFeaturePrint(this);

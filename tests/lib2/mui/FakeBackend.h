@@ -62,13 +62,18 @@ namespace fake {
   class Check : public mui::MuCheck {
   public:
     using MuCheck::MuCheck;
-    void setChecked(bool c) override { checked = c; }
+    // One state at a time, as the widget's box has.
+    void setChecked(bool c) override { checked = c, indeterminate = false; }
     bool isChecked() override { return checked; }
-    void setIndeterminate(bool i) override { indeterminate = i; }
+    void setIndeterminate(bool i) override {
+      if (i) checked = false;
+      indeterminate = i;
+    }
     bool isIndeterminate() override { return indeterminate; }
     // What the widget does when the user clicks it.
     void click() {
       checked = getType() == Radio ? true : !checked;
+      indeterminate = false;
       notify(this, Changed);
     }
     bool checked = false, indeterminate = false;
@@ -82,8 +87,10 @@ namespace fake {
     void setSelection(int, int) override {}
     void getSelection(int* s, int* l) override { *s = 0, *l = 0; }
     void setFilter(Filter* f) override { filter = f; }
+    void setBackground(mui::MuColour c) override { background = c; }
     std::string text;
     Filter* filter = nullptr;
+    mui::MuColour background;
   };
 
   class Image : public mui::MuImage {

@@ -1,0 +1,131 @@
+#include "lib2/mui/MuLoggingSection.h"
+
+#include "lib1/loc/DisplayPath.h"
+#include "lib1/loc/Format.h"
+#include "lib1/loc/Localize.h"
+#include "lib1/os/SystemInfo.h"
+#include "lib1/plat/ConfigParameter.h"
+#include "lib1/plat/Configuration.h"
+#include "lib1/plat/DString.h"
+#include "lib1/plat/Exception.h"
+#include "lib2/mui/MessageCatalogue.h"
+#include "lib2/mui/MuButton.h"
+#include "lib2/mui/MuCheck.h"
+#include "lib2/mui/MuEdit.h"
+#include "lib2/mui/MuLayout.h"
+#include "lib2/mui/MuStatic.h"
+
+#include <cstring>
+
+namespace mui {
+
+  namespace {
+
+    const MessageCatalogue texts;
+
+    const char* tr(const char* key) { return LOC_TRANSLATE(key); }
+
+
+  }
+
+  const char* const MuLoggingSection::fullLogging = "*:file:100";
+
+  MuLoggingSection::MuLoggingSection(MuConfigDialog* dialog, MuConfigSection* parent,
+                                     const char* name, const char* title)
+    : MuConfigSection(dialog, parent, name, title, 50) {
+    logDefault = addKeyedRadio(layout, "logdefault", "mui_loggingsection_default", nullptr);
+    logFull = addKeyedRadio(layout, "logfull", "mui_loggingsection_full", logDefault);
+    logCustom = addKeyedRadio(layout, "logcustom", "mui_loggingsection_custom", logDefault);
+    value = MuEdit::create(layout, "logvalue", nullptr);
+    layout->setChildPolicy(value, MuLayout::Stretch, 1);
+    value->setTooltip(tr("mui_loggingsection_value_tip"));
+    valueSync = new MuSyncEdit(value, "Log");
+    sync.addSync(valueSync);
+    fileInfo = MuStatic::create(layout, "logfile", nullptr, MuStatic::Detail);
+    open = MuButton::create(layout, "open", tr("mui_loggingsection_open"));
+    open->setTooltip(tr("mui_loggingsection_open_tip"));
+    layout->setChildPolicy(open, MuLayout::Preferred | MuLayout::Start, 0);
+  }
+
+  const char* MuLoggingSection::logFilePath() {
+    plat::Configuration* conf = configuration();
+    plat::DString dir(conf->get("LogDir")->getValueStr(), nullptr, true);
+    plat::DString file(conf->get("LogFile")->getValueStr(), nullptr, true);
+    plat::DString joined;
+    if (file.str()[0] == '/')
+      joined = file;
+    else if (plat::endsWith(dir.str(), "/"))
+      joined = plat::DString(plat::DString::Fmt(), "%s%s", dir.str(), file.str());
+    else
+      joined = plat::DString(plat::DString::Fmt(), "%s/%s", dir.str(), file.str());
+    path = plat::String(joined.str());
+    return path;
+  }
+
+  void MuLoggingSection::refresh() {
+    MuConfigSection::refresh();
+    plat::Configuration* conf = configuration();
+    if (!conf) return;
+    plat::ConfigParameter* log = conf->get("Log");
+    plat::PriorityValues values = log->getValues();
+    auto def = values.find(plat::DefaultPriority);
+    plat::String now = log->getValueStr();
+    for (MuCheck* r : {logDefault, logFull, logCustom}) r->setChecked(false);
+    if (def != values.end() && strcmp(def->second, now) == 0)
+      logDefault->setChecked(true);
+    else if (strcmp(now, fullLogging) == 0)
+      logFull->setChecked(true);
+    else
+      logCustom->setChecked(true);
+    value->setEnabled(logCustom->isChecked());
+    bool locked = log->getPriority() == plat::PolicyPriority;
+    for (MuCheck* r : {logDefault, logFull, logCustom}) r->setLocked(locked);
+    // An unset variable in LogDir or LogFile is the user's to see, not an
+    // end of the program.
+    plat::DString info;
+    try {
+      plat::DString shown = loc::displayPath(logFilePath(), false);
+      loc::format(info, LOC_TRANSLATE_RAW("mui_loggingsection_outputinfo_fmt"), {shown.str()});
+    } catch (const plat::Exception& e) {
+      info = plat::DString(plat::DString::Fmt(), "%s", e.str());
+    }
+    fileInfo->setText(info.str());
+    open->setShown(os::canOpenUrl());
+  }
+
+  void MuLoggingSection::reloadValue(bool enabled) {
+    valueSync->loadFrom(configuration());
+    value->setEnabled(enabled);
+  }
+
+  void MuLoggingSection::changed(MuElement* element) {
+    MuConfigSection::changed(element);
+    plat::Configuration* conf = configuration();
+    if (!conf) return;
+    plat::ConfigParameter* log = conf->get("Log");
+    if (element == logDefault && logDefault->isChecked()) {
+      log->unset(plat::PolicyPriority, false);
+      log->unset(plat::PreferencePriority, false);
+      reloadValue(false);
+    } else if (element == logFull && logFull->isChecked()) {
+      log->setParam(fullLogging, priority);
+      reloadValue(false);
+    } else if (element == logCustom && logCustom->isChecked()) {
+      value->setEnabled(true);
+    }
+  }
+
+  void MuLoggingSection::activated(MuElement* element) {
+    if (element != open) return;
+    try {
+      plat::String file(logFilePath());
+      char* slash = strrchr(file.buf(), '/');
+      if (slash) *(slash == file.buf() ? slash + 1 : slash) = '\0';
+      plat::DString url(plat::DString::Fmt(), "file://%s", file.get());
+      os::openUrl(url.str());
+    } catch (const plat::Exception& e) {
+      fileInfo->setText(e.str());
+    }
+  }
+
+}

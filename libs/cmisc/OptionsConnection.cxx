@@ -1,0 +1,161 @@
+#include "libs/cmisc/OptionsConnection.h"
+
+#include "lib1/io/Endpoint.h"
+#include "lib1/loc/Localize.h"
+#include "lib1/plat/ConfigParameter.h"
+#include "lib1/plat/Exception.h"
+#include "lib1/plat/String.h"
+#include "lib2/mui/MuCheck.h"
+#include "lib2/mui/MuChoice.h"
+#include "lib2/mui/MuEdit.h"
+#include "lib2/mui/MuFrame.h"
+#include "lib2/mui/MuLayout.h"
+#include "lib2/mui/MuMessageBox.h"
+#include "lib2/mui/MuStatic.h"
+#include "lib2/mui/Mui.h"
+#include "libs/cmisc/OptionsMessages.h"
+#include "libs/vwr/CConnOptions.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace cmisc {
+
+  namespace {
+
+    const OptionsMessageCatalogue texts;
+
+    const char* tr(const char* key) { return LOC_TRANSLATE(key); }
+
+    const char* const environment = "_env_";
+    const char* const proxyTypes[] = {"httpconnect", "socks"};
+
+
+    // The pages lock what they write themselves below the preference level.
+    bool isPolicy(plat::ConfigParameter* p) { return p->isLockedByPolicy(); }
+
+    std::string text(mui::MuEdit* edit) {
+      plat::String t = edit->getText();
+      return t.get() ? t.get() : "";
+    }
+
+  }
+
+  OptionsConnection::OptionsConnection(mui::MuConfigDialog* dialog, vwr::CConnOptions* options_)
+    : MuConfigSection(dialog, nullptr, "connection", tr("cmisc_optionsconnection_title"), 50),
+      options(options_) {
+    if (options->find("SingleSignOn")) addCheck("SingleSignOn", tr("cmisc_optionsconnection_use_sso"));
+    if (!options->find("ProxyServer")) return;
+    mui::MuLayout* box = mui::addTitledFrame(layout, "proxies", tr("cmisc_optionsconnection_proxy"));
+    disable = mui::addKeyedRadio(box, "disable", "cmisc_optionsconnection_proxy_disable", nullptr);
+    system = mui::addKeyedRadio(box, "system", "cmisc_optionsconnection_proxy_environment", disable);
+    manual = mui::addKeyedRadio(box, "manual", "cmisc_optionsconnection_proxy_manual", disable);
+    auto* custom = mui::MuLayout::create(box, "custom", mui::MuLayout::Horizontal);
+    mui::addIndent(custom, "spacer");
+    auto* v = mui::MuLayout::create(custom, "v", mui::MuLayout::Vertical);
+    custom->setChildPolicy(v, mui::MuLayout::Stretch, 1);
+    server = mui::MuEdit::create(v, "server", tr("cmisc_optionsconnection_proxy_server"));
+    server->setTooltip(tr("cmisc_optionsconnection_proxy_server_tip"));
+    type = mui::MuChoice::create(v, "type", tr("cmisc_optionsconnection_proxy_type"));
+    type->setTooltip(tr("cmisc_optionsconnection_proxy_type_tip"));
+    type->setItem(0, tr("cmisc_optionsconnection_proxy_type_http"));
+    type->setItem(1, tr("cmisc_optionsconnection_proxy_type_socks"));
+    userName = mui::MuEdit::create(v, "username", tr("cmisc_optionsconnection_proxy_username"));
+    userName->setTooltip(tr("cmisc_optionsconnection_proxy_username_tip"));
+    password = mui::MuEdit::create(v, "password", tr("cmisc_optionsconnection_proxy_password"),
+                                   mui::MuEdit::Password);
+    password->setTooltip(tr("cmisc_optionsconnection_proxy_password_tip"));
+    mui::MuElement* labelled[] = {server, type, userName, password};
+    int width = 0;
+    for (mui::MuElement* e : labelled) width = std::max(width, e->labelWidth());
+    for (mui::MuElement* e : labelled) e->setLabelWidth(width + mui::Mui::metrics().labelGap);
+  }
+
+  void OptionsConnection::refresh() {
+    MuConfigSection::refresh();
+    if (!disable) return;
+    plat::ConfigParameter* proxyServer = options->get("ProxyServer");
+    plat::ConfigParameter* proxyType = options->get("ProxyType");
+    plat::ConfigParameter* proxyUser = options->get("ProxyUserName");
+    plat::ConfigParameter* proxyPassword = options->get("ProxyPassword");
+    plat::String value = proxyServer->getValueStr();
+    const char* serverText = value.get() ? value.get() : "";
+    for (mui::MuCheck* r : {disable, system, manual}) {
+      r->setChecked(false);
+      r->setLocked(isPolicy(proxyServer));
+    }
+    if (!*serverText)
+      disable->setChecked(true);
+    else if (strcmp(serverText, environment) == 0)
+      system->setChecked(true);
+    else
+      manual->setChecked(true);
+    type->setSelected(std::max(proxyType->getInt() - 1, 0));
+    type->setLocked(isPolicy(proxyType));
+    server->setText(serverText);
+    server->setLocked(isPolicy(proxyServer));
+    userName->setText(proxyUser->getValueStr());
+    userName->setLocked(isPolicy(proxyUser));
+    plat::String plain = options->getProxyPassword();
+    password->setText(plain.get() ? plain.get() : "");
+    plat::wipeAndReplace(plain, plat::String());
+    password->setLocked(isPolicy(proxyPassword));
+    enableManual();
+  }
+
+  void OptionsConnection::enableManual() {
+    bool on = manual->isChecked();
+    for (mui::MuElement* e : {static_cast<mui::MuElement*>(server), static_cast<mui::MuElement*>(type),
+                              static_cast<mui::MuElement*>(userName),
+                              static_cast<mui::MuElement*>(password)})
+      e->setEnabled(on);
+  }
+
+  bool OptionsConnection::isProxyControl(mui::MuElement* e) const {
+    return e == disable || e == system || e == manual || e == server || e == type ||
+           e == userName || e == password;
+  }
+
+  void OptionsConnection::changed(mui::MuElement* element) {
+    MuConfigSection::changed(element);
+    if (!disable || !isProxyControl(element)) return;
+    if (element == manual && manual->isChecked() && text(server).empty())
+      server->setText("proxyserver:port");
+    std::string serverText, typeText, userText, passwordText;
+    if (system->isChecked()) {
+      serverText = environment;
+    } else if (manual->isChecked()) {
+      serverText = text(server);
+      typeText = proxyTypes[type->getSelected() == 1 ? 1 : 0];
+      userText = text(userName);
+      passwordText = text(password);
+    }
+    options->get("ProxyServer")->setParam(serverText.c_str(), priority);
+    options->get("ProxyUserName")->setParam(userText.c_str(), priority);
+    options->get("ProxyType")->setParam(typeText.c_str(), priority);
+    options->setProxyPassword(passwordText.c_str());
+    std::fill(passwordText.begin(), passwordText.end(), '\0');
+    enableManual();
+  }
+
+  bool OptionsConnection::validate() {
+    if (!disable) return true;
+    plat::String value = options->get("ProxyServer")->getValueStr();
+    const char* proxy = value.get() ? value.get() : "";
+    if (!*proxy || strcmp(proxy, environment) == 0) return true;
+    plat::String host;
+    int port = 0;
+    bool valid = false;
+    try {
+      io::parseEndpoint(proxy, host, &port, -1, 0);
+      valid = !host.isNull() && port >= 1 && port <= 65535;
+    } catch (const plat::Exception&) {
+    }
+    if (valid) return true;
+    mui::MuMessageBox box(dialog->getDialog(), tr("cmisc_optionsconnection_validate_proxyserver"),
+                          mui::MuMessageBox::OkOnly | mui::MuMessageBox::Error);
+    box.run();
+    return false;
+  }
+
+}

@@ -1,0 +1,51 @@
+#ifndef LIBS_CMISC_OPTIONSCONNECTION_H
+#define LIBS_CMISC_OPTIONSCONNECTION_H
+
+#include "lib2/mui/MuConfigDialog.h"
+
+namespace mui {
+  class MuCheck;
+  class MuChoice;
+  class MuEdit;
+}
+namespace vwr { class CConnOptions; }
+
+namespace cmisc {
+
+  // The connection page: single sign-on and the proxy, which the page
+  // writes itself (none, the environment's, or one given by hand).
+  class OptionsConnection : public mui::MuConfigSection {
+  public:
+    OptionsConnection(mui::MuConfigDialog* dialog, vwr::CConnOptions* options);
+
+    void changed(mui::MuElement* element) override;
+    void refresh() override;
+    // A proxy given by hand needs a host and a port from 1 to 65535.
+    bool validate() override;
+
+    bool hasProxy() const { return disable != nullptr; }
+    mui::MuCheck* getDisable() const { return disable; }
+    mui::MuCheck* getSystem() const { return system; }
+    mui::MuCheck* getManual() const { return manual; }
+    mui::MuEdit* getServer() const { return server; }
+    mui::MuChoice* getType() const { return type; }
+    mui::MuEdit* getUserName() const { return userName; }
+    mui::MuEdit* getPassword() const { return password; }
+
+  private:
+    void enableManual();
+    bool isProxyControl(mui::MuElement* element) const;
+
+    vwr::CConnOptions* options;
+    mui::MuCheck* disable = nullptr;
+    mui::MuCheck* system = nullptr;
+    mui::MuCheck* manual = nullptr;
+    mui::MuEdit* server = nullptr;
+    mui::MuChoice* type = nullptr;
+    mui::MuEdit* userName = nullptr;
+    mui::MuEdit* password = nullptr;
+  };
+
+}
+
+#endif

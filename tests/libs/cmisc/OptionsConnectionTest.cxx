@@ -1,0 +1,110 @@
+#include "libs/cmisc/OptionsConnection.h"
+
+#include "lib2/mui/MuButtonBar.h"
+#include "lib2/mui/MuButton.h"
+#include "lib2/mui/MuCheck.h"
+#include "lib2/mui/MuChoice.h"
+#include "lib2/mui/MuEdit.h"
+#include "tests/libs/cmisc/OptionsFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+  class OptionsConnectionTest : public optionstest::Test {
+  protected:
+    OptionsConnectionTest() {
+      page = new cmisc::OptionsConnection(&d, &options);
+      d.addSection(page);
+      fake::Dialog::modalLoop = [this](fake::Dialog* box) {
+        MuElement* text = box->findChild("main.frame.split.info.msg");
+        messages.push_back(text ? text->getLabel() : box->dumpState().str());
+        box->close();
+      };
+    }
+    ~OptionsConnectionTest() override { fake::Dialog::modalLoop = nullptr; }
+    void ok() {
+      mui::MuButton* b = d.getButtonBar()->findButton(mui::MuButtonBar::Ok);
+      b->notify(b, mui::MuElement::Activated);
+    }
+
+    using MuElement = mui::MuElement;
+    cmisc::OptionsConnection* page;
+    std::vector<std::string> messages;
+  };
+
+  TEST_F(OptionsConnectionTest, TheEnvironmentChecksSystemAndShowsItsValueDisabled) {
+    options.get("ProxyServer")->setParam("_env_", plat::PreferencePriority);
+    d.show();
+    EXPECT_TRUE(page->getSystem()->isChecked());
+    EXPECT_STREQ("_env_", page->getServer()->getText());
+    EXPECT_FALSE(enabled(page->getServer()));
+    EXPECT_FALSE(enabled(page->getPassword()));
+    options.get("ProxyServer")->setParam("proxy:3128", plat::PolicyPriority);
+    page->refresh();
+    EXPECT_TRUE(page->getManual()->isChecked());
+    EXPECT_TRUE(page->getDisable()->isLocked());
+    EXPECT_TRUE(page->getServer()->isLocked());
+    EXPECT_FALSE(page->getUserName()->isLocked());
+  }
+
+  TEST_F(OptionsConnectionTest, ManualFillsAPlaceholderThatOkRefuses) {
+    d.show();
+    EXPECT_TRUE(page->getDisable()->isChecked());
+    click(page->getManual());
+    EXPECT_STREQ("proxyserver:port", page->getServer()->getText());
+    EXPECT_EQ("proxyserver:port", value("ProxyServer"));
+    EXPECT_EQ("httpconnect", value("ProxyType"));
+    EXPECT_TRUE(enabled(page->getServer()));
+    ok();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ("The proxy address and port number are not valid. You must enter either hostname:port, "
+              "IPv4-address:port or [IPv6-address]:port.",
+              messages[0]);
+    EXPECT_TRUE(d.getDialog()->isShown());
+    EXPECT_EQ(0, d.applies);
+  }
+
+  TEST_F(OptionsConnectionTest, OnlyAHostWithAPortInRangePasses) {
+    struct Case {
+      const char* server;
+      bool valid;
+    };
+    const Case cases[] = {
+      {"proxy", false},        {"proxy:0", false},     {"proxy:65536", false},
+      {"proxy:3128", true},    {"10.0.0.1:8080", true}, {"[::1]:1080", true},
+      {"proxy:65535", true},   {"", true},              {"_env_", true},
+    };
+    for (const Case& c : cases) {
+      messages.clear();
+      options.get("ProxyServer")->setParam(c.server, plat::PreferencePriority);
+      EXPECT_EQ(c.valid, page->validate()) << c.server;
+      EXPECT_EQ(c.valid ? 0u : 1u, messages.size()) << c.server;
+    }
+  }
+
+  TEST_F(OptionsConnectionTest, DisableAfterManualEmptiesTheProxyAndResetsThePassword) {
+    d.show();
+    click(page->getManual());
+    type(page->getServer(), "proxy:3128");
+    choose(page->getType(), 1);
+    type(page->getUserName(), "me");
+    type(page->getPassword(), "secret");
+    EXPECT_EQ("socks", value("ProxyType"));
+    EXPECT_EQ("me", value("ProxyUserName"));
+    EXPECT_NE("secret", value("ProxyPassword"));  // the stored form only
+    EXPECT_STREQ("secret", options.getProxyPassword());
+    EXPECT_EQ(std::string::npos, std::string(d.getDialog()->dumpState().str()).find("secret"));
+    page->refresh();
+    EXPECT_EQ(1, page->getType()->getSelected());
+    EXPECT_STREQ("secret", page->getPassword()->getText());
+    EXPECT_EQ(mui::MuEdit::Password, page->getPassword()->getType());
+    click(page->getDisable());
+    EXPECT_EQ("", value("ProxyServer"));
+    EXPECT_EQ("", value("ProxyType"));
+    EXPECT_EQ("", value("ProxyUserName"));
+    EXPECT_EQ(plat::DefaultPriority, options.get("ProxyPassword")->getPriority());
+    EXPECT_FALSE(enabled(page->getUserName()));
+  }
+
+}
