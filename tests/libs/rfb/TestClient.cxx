@@ -128,7 +128,7 @@ namespace rfbtest {
   }
 
   void TestClient::pump() {
-    while (conn.processMsg()) {
+    while (!conn.suspended && conn.processMsg()) {
     }
   }
 
