@@ -58,6 +58,8 @@ namespace rfb {
   }
 
   CProtoV5::~CProtoV5() {
+    if (secState == SecVerifying && cipher && cipher->secVerifier())
+      cipher->secVerifier()->cancel(this);
     auth.reset();
     cipher.reset();
     writer_.reset();

@@ -302,6 +302,11 @@ Bytes Rfb5Peer::switchKeys() {
   return out;
 }
 
+Bytes Rfb5Peer::renegotiate(const Bytes& cookie) {
+  core_->setOwnCookie(cookie);
+  return send(22, core_->keyNegotiate(true, false));
+}
+
 Bytes Rfb5Peer::levelChange(int level) {
   Bytes out = send(22, core_->levelChange(level));
   core_->countOutgoing();
@@ -319,6 +324,13 @@ void Rfb5Peer::takeMessage(const Bytes& message, std::vector<Message>& out) {
   if (m.body[0] == 2) {
     (core_->verifyDigest(m.body) ? goodDigests : badDigests)++;
   } else if (m.body[0] == 0 && m.body.size() >= 3 && m.body[2]) {
+    if (m.body[1]) {
+      // The answer to the server's renegotiation: both masters move on.
+      core_->setPeerCookie(Bytes(m.body.begin() + 3, m.body.end()));
+      core_->snapshot();
+      core_->refreshOutgoing();
+      core_->refreshIncoming();
+    }
     core_->snapshot();
     key(impl->in, inLevel = 1, false);
   } else if (m.body[0] == 1 && m.body.size() >= 2) {

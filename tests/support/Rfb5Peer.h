@@ -57,6 +57,9 @@ public:
   // The server's key change and digest, on the wire; afterwards the server
   // sends with its new keys.
   Bytes switchKeys();
+  // A key renegotiation with a new server cookie; the client's answer
+  // refreshes the schedule, then switchKeys completes it.
+  Bytes renegotiate(const Bytes& cookie);
   // An encryption-level change with its digest.
   Bytes levelChange(int level);
 

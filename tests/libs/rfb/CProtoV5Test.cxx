@@ -50,10 +50,14 @@ namespace {
   };
 
   // RA4 with the test key and an identity check that passes at once.
-  struct Ra4Client : V5Client {
-    explicit Ra4Client(int suite = 0x0202) : V5Client(suite) {}
+  // Outlive the connection, whose cipher may still ask them to cancel.
+  struct Sources {
     TestKeySource keys{zortest::rsaTestKey2048};
     TestIdCheck idCheck;
+  };
+
+  struct Ra4Client : Sources, V5Client {
+    explicit Ra4Client(int suite = 0x0202) : V5Client(suite) {}
     rfbsec::CCipherRA4Factory ra4{&client.cb.cipherFactories, &idCheck, &keys};
     rfbsec::CCipherRA4neFactory ra4ne{&client.cb.cipherFactories, &idCheck, &keys};
   };

@@ -116,6 +116,15 @@ namespace rfbtest {
       take();
       client.feed(peer.switchKeys());
     }
+    // SignOnly through the server's key change.
+    void signOnlyExchange() {
+      start();
+      send(21, peer.selection(peer.suite()));
+      peer.establish();
+      send(23, peer.signature("memory:1"));
+      take();
+      client.feed(peer.switchKeys());
+    }
     // An AuthRequest: required flag and (method, data) entries.
     void authRequest(bool required, const std::vector<std::pair<int, Bytes>>& methods) {
       WireWriter w;
