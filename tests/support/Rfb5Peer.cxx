@@ -267,7 +267,7 @@ void Rfb5Peer::key(Direction& d, int level, bool outgoing) {
   if (!d.level) return;
   bool ne = (suite_ & 0xff) == 4;
   size_t keyBytes = d.level == 2 ? 64 : (suite_ & 0xff) == 3 ? 32 : 16;
-  Bytes material = core_->keyingMaterial(outgoing, ne ? 80 : keyBytes + 12);
+  Bytes material = core_->keyingMaterial(outgoing, ne || d.level == 2 ? 80 : keyBytes + 12);
   if (d.level == 1) {
     check(mbedtls_gcm_setkey(&d.gcm, MBEDTLS_CIPHER_ID_AES, material.data(),
                              static_cast<unsigned>(keyBytes * 8)), "gcm_setkey");

@@ -134,8 +134,22 @@ namespace rfbtest {
           .bytes(m.second);
       send(6, w.take());
     }
+    // An empty AuthRequest and ServerInit: the normal state.
+    void toNormal() {
+      authRequest(false, {});
+      take();
+      send(16, serverInit(64, 48, WirePixelFormat::rgb888(), "desk", false));
+    }
     TestClient client;
     Rfb5Peer peer;
+  };
+
+  // Outlive the connection, whose cipher may still ask them to cancel.
+  struct V5Sources {
+    explicit V5Sources(const char* clientKey = zortest::rsaTestKey2048, bool keyAtOnce = true)
+      : keys(clientKey, keyAtOnce) {}
+    TestKeySource keys;
+    TestIdCheck idCheck;
   };
 
 }
