@@ -167,6 +167,10 @@ void Rfb5Peer::readRequest(const Bytes& body) {
 }
 
 Bytes Rfb5Peer::selection(int chosen) {
+  suite_ = chosen;
+  int hash = (chosen & 0xff) == 3 ? MBEDTLS_MD_SHA512 : MBEDTLS_MD_SHA256;
+  mbedtls_rsa_set_padding(&impl->key, MBEDTLS_RSA_PKCS_V21, hash);
+  mbedtls_rsa_set_padding(&impl->clientKey, MBEDTLS_RSA_PKCS_V21, hash);
   WireWriter t;
   t.u32(5).u32(0).u16(static_cast<unsigned>(offered.size()));
   for (int id : offered) t.u16(static_cast<unsigned>(id));
@@ -278,8 +282,11 @@ void Rfb5Peer::key(Direction& d, int level, bool outgoing) {
   }
 }
 
-Bytes Rfb5Peer::send(int type, const Bytes& body) {
-  Bytes framed = frame(WireWriter().u16(static_cast<unsigned>(type)).bytes(body).take());
+Bytes Rfb5Peer::frameMessage(int type, const Bytes& body) {
+  return frame(WireWriter().u16(static_cast<unsigned>(type)).bytes(body).take());
+}
+
+Bytes Rfb5Peer::protect(const Bytes& framed) {
   Direction& d = impl->out;
   if (!d.level) return framed;
   WireWriter w;
@@ -294,9 +301,13 @@ Bytes Rfb5Peer::send(int type, const Bytes& body) {
   return w.take();
 }
 
+void Rfb5Peer::switchOutgoing() {
+  key(impl->out, outLevel = 1, true);
+}
+
 Bytes Rfb5Peer::switchKeys() {
   Bytes out = send(22, core_->keyNegotiate(false, true));
-  key(impl->out, outLevel = 1, true);
+  switchOutgoing();
   Bytes digest = send(22, core_->digestMessage());
   out.insert(out.end(), digest.begin(), digest.end());
   return out;

@@ -25,7 +25,7 @@ public:
     Bytes body;
   };
   // serverKeyHex: the server's RSA key in the private wire form as hex
-  // (RsaTestKeys.h).
+  // (RsaTestKeys.h). The suite may be 0 until selection() chooses it.
   Rfb5Peer(int suite, const char* serverKeyHex);
   ~Rfb5Peer();
   Rfb5Peer(const Rfb5Peer&) = delete;
@@ -36,7 +36,12 @@ public:
   std::vector<Message> receive(const Bytes& bytes);
   // A message as it goes on the wire now: framed, and in records once the
   // server has switched its keys.
-  Bytes send(int type, const Bytes& body);
+  Bytes send(int type, const Bytes& body) { return protect(frameMessage(type, body)); }
+  static Bytes frameMessage(int type, const Bytes& body);
+  // Framed bytes as records under the server's current keys.
+  Bytes protect(const Bytes& framed);
+  // The server's keys change now (after its key change went out).
+  void switchOutgoing();
 
   // The client's message 21; then the server's answer, which fixes the
   // transcript (version 5.0 on both sides) and the key schedule's cookies.

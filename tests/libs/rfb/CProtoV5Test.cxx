@@ -4,6 +4,9 @@
 #include "libs/rfb/CipherSuites.h"
 #include "libs/rfbsec/CCipherRA4.h"
 #include "libs/rfbsec/CCipherRA4ne.h"
+#include "libs/rfbsec/CCipherSignOnly.h"
+#include "libs/rfbsec/CAuthUserPasswd.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/libs/rfb/V5Client.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WireReader.h"
@@ -215,4 +218,66 @@ TEST(CProtoV5, NoIdentityCheckFailsClosed) {
   c.start();
   EXPECT_EQ("[BadId] The server's identity cannot be checked",
             errorOf([&] { c.send(21, c.peer.selection(0x0202)); }));
+}
+
+namespace {
+
+  class AtOncePrompt : public rfbsec::UserPasswdPrompt {
+  public:
+    void getUserPasswd(bool, bool, rfbsec::UserPasswdPromptCallback* cb) override {
+      cb->gotUserPasswd("alice", "s3cret");
+    }
+  };
+
+}
+
+TEST(CProtoV5, EverySuiteAgainstTheScriptedServer) {
+  for (int suite : {0x0202, 0x0303, 0x0204, 0x0101}) {
+    SCOPED_TRACE(suite);
+    zortest::ServerConfig config;
+    config.version = "RFB 005.000\n";
+    config.width = 32;
+    config.height = 24;
+    config.cipherSuites = {suite};
+    config.authRequests = {{false, {{1, {1, 1}}}}, {true, {{1, {1, 1}}}}};
+    // The stub connection names its peer so.
+    config.signedEndpoint = "memory:1";
+    zortest::ScriptedServer server(config);
+    Sources sources;
+    AtOncePrompt prompt;
+    LoopbackClient client(server);
+    if (suite == 0x0101) client.io.flags.insert("secureTransport");
+    rfbsec::CCipherRA4Factory ra4{&client.cb.cipherFactories, &sources.idCheck, &sources.keys};
+    rfbsec::CCipherRA4neFactory ra4ne{&client.cb.cipherFactories, &sources.idCheck, &sources.keys};
+    rfbsec::CCipherSignOnlyFactory signOnly{&client.cb.cipherFactories, &sources.idCheck};
+    rfbsec::CAuthUserPasswdFactory userPasswd{&client.cb.authFactories, &prompt};
+    client.cb.suites = {0x0202, 0x0303, 0x0204, 0x0101};
+    client.cb.authMethods = {1};
+    client.conn.setMaxProtocolVersion(nullptr);
+    client.conn.start();
+    std::string error = errorOf([&] { EXPECT_TRUE(client.handshake()); });
+    ASSERT_EQ("", error);
+    EXPECT_EQ(suite, client.conn.security()->id());
+
+    auto credentials = server.waitFor([](const zortest::ClientMessage& m) { return m.type == 24; });
+    ASSERT_TRUE(credentials);
+    ASSERT_EQ(512u, credentials->body.size());
+    EXPECT_EQ("alice", std::string(reinterpret_cast<const char*>(credentials->body.data())));
+    EXPECT_EQ("s3cret", std::string(reinterpret_cast<const char*>(credentials->body.data() + 256)));
+
+    server.sendFullPicture(zortest::encoding::Raw);
+    ASSERT_TRUE(client.runUntil("updateEnd"));
+    zortest::Image picture = server.image();
+    const rfb::FullFramePixelBuffer& fb = client.cb.framebuffer;
+    int wrong = 0;
+    for (int y = 0; y < 24; y++) {
+      for (int x = 0; x < 32; x++) {
+        rfb::Rgba c;
+        fb.getPf().pixelToRgba(fb.getPixel(rfb::Point(x, y)), &c, nullptr);
+        const zortest::Rgba& want = picture.at(x, y);
+        wrong += c.r != want.r || c.g != want.g || c.b != want.b;
+      }
+    }
+    EXPECT_EQ(0, wrong);
+  }
 }

@@ -96,6 +96,19 @@ namespace rfbtest {
 
   std::string rectText(const rfb::Rect& r);
 
+  // A client connection whose message reading a security step may pause,
+  // as the session's does.
+  class PausableConnection : public rfb::CConnection {
+  public:
+    using CConnection::CConnection;
+    void suspendMsgs(bool suspend) override {
+      suspended = suspend;
+      pauses.push_back(suspend);
+    }
+    bool suspended = false;
+    std::vector<bool> pauses;
+  };
+
   // A client on a loopback socket to the scripted server: blocking through
   // the handshake, then non-blocking with a wait for readable data between
   // passes, as the session's loop drives it.
@@ -117,20 +130,7 @@ namespace rfbtest {
     rdr::FdOutStream out;
     StubIo io;
     RecordingCallback cb;
-    rfb::CConnection conn;
-  };
-
-  // A client connection whose message reading a security step may pause,
-  // as the session's does.
-  class PausableConnection : public rfb::CConnection {
-  public:
-    using CConnection::CConnection;
-    void suspendMsgs(bool suspend) override {
-      suspended = suspend;
-      pauses.push_back(suspend);
-    }
-    bool suspended = false;
-    std::vector<bool> pauses;
+    PausableConnection conn;
   };
 
   // A client connection on a MemIo, driven as the session drives it.
