@@ -43,18 +43,6 @@ void increment(uint8_t* counter, size_t length) {
     if (++counter[i] != 0) break;
 }
 
-Bytes frame(const Bytes& payload) {
-  WireWriter w;
-  size_t done = 0;
-  do {
-    size_t n = std::min<size_t>(payload.size() - done, 0x7fff);
-    bool last = done + n == payload.size();
-    w.u16((last ? 0x8000 : 0) | static_cast<unsigned>(n)).bytes(payload.data() + done, n);
-    done += n;
-  } while (done < payload.size());
-  return w.take();
-}
-
 } // namespace
 
 // One direction's record protection: level 0 passes bytes through.
@@ -283,7 +271,7 @@ void Rfb5Peer::key(Direction& d, int level, bool outgoing) {
 }
 
 Bytes Rfb5Peer::frameMessage(int type, const Bytes& body) {
-  return frame(WireWriter().u16(static_cast<unsigned>(type)).bytes(body).take());
+  return frames(WireWriter().u16(static_cast<unsigned>(type)).bytes(body).take());
 }
 
 Bytes Rfb5Peer::protect(const Bytes& framed) {

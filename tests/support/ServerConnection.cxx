@@ -25,20 +25,6 @@ enum ServerType {
   kUpdateStart = 4, kUpdateEnd = 5, kServerInit = 16,
 };
 
-Bytes frames(const Bytes& payload)
-{
-  WireWriter out;
-  size_t pos = 0;
-  do {
-    size_t n = std::min(kMaxFramePayload, payload.size() - pos);
-    bool last = pos + n == payload.size();
-    out.u16(static_cast<unsigned>(n | (last ? 0x8000 : 0)));
-    out.bytes(payload.data() + pos, n);
-    pos += n;
-  } while (pos < payload.size());
-  return out.take();
-}
-
 Rect clip(const Rect& r, int width, int height)
 {
   int x1 = std::clamp(r.x, 0, width), y1 = std::clamp(r.y, 0, height);
@@ -715,7 +701,7 @@ Bytes ServerConnection::messageBytes(int type, const Bytes& body) const
     out.insert(out.end(), body.begin(), body.end());
     return out;
   }
-  return frames(WireWriter().u16(static_cast<unsigned>(type)).bytes(body).take());
+  return frames(WireWriter().u16(static_cast<unsigned>(type)).bytes(body).take(), kMaxFramePayload);
 }
 
 Bytes ServerConnection::colourMapBytes(int first, const std::vector<MapEntry>& entries) const
@@ -780,7 +766,7 @@ Bytes ServerConnection::updateBytes(const std::vector<UpdateRect>& rects)
     if (framed_) {
       WireWriter message;
       message.u16(0x8000u | (static_cast<unsigned>(u.encoding) & 0x7fffu)).bytes(bytes);
-      bytes = frames(message.take());
+      bytes = frames(message.take(), kMaxFramePayload);
     }
     append(bytes);
   }

@@ -20,16 +20,6 @@ using zortest::WireReader;
 
 namespace {
 
-  std::string errorOf(const std::function<void()>& run) {
-    try {
-      run();
-    } catch (plat::Exception& e) {
-      std::string type = e.typeName() ? e.typeName() : "";
-      return (type.empty() || type == "ProtocolError" ? "" : "[" + type + "] ") + e.str();
-    }
-    return "";
-  }
-
   // A method that records its entry data and finishes when told.
   class TestAuth : public rfb::CAuth {
   public:
@@ -53,13 +43,7 @@ namespace {
   };
 
   // RA4 with the test key and an identity check that passes at once.
-  // Outlive the connection, whose cipher may still ask them to cancel.
-  struct Sources {
-    TestKeySource keys{zortest::rsaTestKey2048};
-    TestIdCheck idCheck;
-  };
-
-  struct Ra4Client : Sources, V5Client {
+  struct Ra4Client : V5Sources, V5Client {
     explicit Ra4Client(int suite = 0x0202) : V5Client(suite) {}
     rfbsec::CCipherRA4Factory ra4{&client.cb.cipherFactories, &idCheck, &keys};
     rfbsec::CCipherRA4neFactory ra4ne{&client.cb.cipherFactories, &idCheck, &keys};
@@ -211,6 +195,33 @@ TEST(CProtoV5, ALaterIdentityAnswerResumesReading) {
   EXPECT_EQ(rfb::CConnection::stateServerInit, c.client.conn.state());
 }
 
+namespace {
+
+  // Makes cipher objects without an identity check, as no factory of the
+  // viewer may.
+  class UncheckedFactory : public rfbsec::CCipherFactory {
+  public:
+    explicit UncheckedFactory(rfbsec::CCipherFactoryMgr* mgr) : CCipherFactory(mgr, 0x0101) {}
+    rfb::CCipher* create(int suite, rfb::Connection* conn) override {
+      return new rfbsec::CCipherSignOnly(suite, static_cast<rfb::CConnection*>(conn), nullptr);
+    }
+  };
+
+}
+
+TEST(CProtoV5, ACipherWithoutIdentityCheckFailsClosed) {
+  V5Client c(0x0101);
+  UncheckedFactory factory(&c.client.cb.cipherFactories);
+  c.start();
+  c.send(21, c.peer.selection(0x0101));
+  c.peer.establish();
+  c.send(23, c.peer.signature("memory:1"));
+  c.take();
+  EXPECT_EQ("[BadId] The server's identity cannot be checked",
+            errorOf([&] { c.client.feed(c.peer.switchKeys()); }));
+  EXPECT_NE(rfb::CProtoV5::AuthRequest, proto(c)->currentSecState());
+}
+
 TEST(CProtoV5, NoIdentityCheckFailsClosed) {
   V5Client c(0x0202);
   TestKeySource keys{zortest::rsaTestKey2048};
@@ -218,17 +229,6 @@ TEST(CProtoV5, NoIdentityCheckFailsClosed) {
   c.start();
   EXPECT_EQ("[BadId] The server's identity cannot be checked",
             errorOf([&] { c.send(21, c.peer.selection(0x0202)); }));
-}
-
-namespace {
-
-  class AtOncePrompt : public rfbsec::UserPasswdPrompt {
-  public:
-    void getUserPasswd(bool, bool, rfbsec::UserPasswdPromptCallback* cb) override {
-      cb->gotUserPasswd("alice", "s3cret");
-    }
-  };
-
 }
 
 TEST(CProtoV5, EverySuiteAgainstTheScriptedServer) {
@@ -243,8 +243,9 @@ TEST(CProtoV5, EverySuiteAgainstTheScriptedServer) {
     // The stub connection names its peer so.
     config.signedEndpoint = "memory:1";
     zortest::ScriptedServer server(config);
-    Sources sources;
-    AtOncePrompt prompt;
+    V5Sources sources;
+    rfbsectest::TestPrompt prompt(true, "s3cret");
+    prompt.user = "alice";
     LoopbackClient client(server);
     if (suite == 0x0101) client.io.flags.insert("secureTransport");
     rfbsec::CCipherRA4Factory ra4{&client.cb.cipherFactories, &sources.idCheck, &sources.keys};
@@ -267,17 +268,6 @@ TEST(CProtoV5, EverySuiteAgainstTheScriptedServer) {
 
     server.sendFullPicture(zortest::encoding::Raw);
     ASSERT_TRUE(client.runUntil("updateEnd"));
-    zortest::Image picture = server.image();
-    const rfb::FullFramePixelBuffer& fb = client.cb.framebuffer;
-    int wrong = 0;
-    for (int y = 0; y < 24; y++) {
-      for (int x = 0; x < 32; x++) {
-        rfb::Rgba c;
-        fb.getPf().pixelToRgba(fb.getPixel(rfb::Point(x, y)), &c, nullptr);
-        const zortest::Rgba& want = picture.at(x, y);
-        wrong += c.r != want.r || c.g != want.g || c.b != want.b;
-      }
-    }
-    EXPECT_EQ(0, wrong);
+    EXPECT_EQ(0, wrongPixels(client.cb.framebuffer, server.image(), 32, 24));
   }
 }

@@ -96,6 +96,11 @@ namespace rfbtest {
 
   std::string rectText(const rfb::Rect& r);
 
+  // How many pixels of the top-left w x h of the client's framebuffer
+  // differ from the server's picture.
+  int wrongPixels(const rfb::FullFramePixelBuffer& fb, const zortest::Image& picture, int w,
+                  int h);
+
   // A client connection whose message reading a security step may pause,
   // as the session's does.
   class PausableConnection : public rfb::CConnection {

@@ -6,9 +6,11 @@
 #include "lib2/crypto/RsaPrivateKeyGetter.h"
 #include "libs/rfb/SecVerifier.h"
 #include "tests/libs/rfb/TestClient.h"
+#include "tests/libs/rfbsec/MemConnection.h"
 #include "tests/support/Rfb5Peer.h"
 #include "tests/support/RsaTestKeys.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,29 +57,17 @@ namespace rfbtest {
     int cancels = 0;
   };
 
-  // The identity check: passes inside verify, or holds until answer().
-  class TestIdCheck : public rfb::SecVerifier {
-  public:
-    explicit TestIdCheck(bool atOnce = true) : atOnce(atOnce) {}
-    void verify(rfb::Connection* conn, rfb::SecVerifierCallback* cb) override {
-      asked++;
-      if (atOnce)
-        cb->verified(conn);
-      else
-        pending = cb;
+  // The text of what run throws: "[Type] message", without the type for
+  // protocol errors and untyped exceptions; empty when nothing is thrown.
+  inline std::string errorOf(const std::function<void()>& run) {
+    try {
+      run();
+    } catch (plat::Exception& e) {
+      std::string type = e.typeName() ? e.typeName() : "";
+      return (type.empty() || type == "ProtocolError" ? "" : "[" + type + "] ") + e.str();
     }
-    void cancel(rfb::SecVerifierCallback* cb) override {
-      if (cb == pending) pending = nullptr;
-    }
-    void answer(rfb::Connection* conn) {
-      rfb::SecVerifierCallback* cb = pending;
-      pending = nullptr;
-      cb->verified(conn);
-    }
-    bool atOnce;
-    rfb::SecVerifierCallback* pending = nullptr;
-    int asked = 0;
-  };
+    return "";
+  }
 
   // A version 5.0 client on memory against the server's end of the
   // security stage; the test registers the factories it needs and scripts
@@ -149,7 +139,7 @@ namespace rfbtest {
     explicit V5Sources(const char* clientKey = zortest::rsaTestKey2048, bool keyAtOnce = true)
       : keys(clientKey, keyAtOnce) {}
     TestKeySource keys;
-    TestIdCheck idCheck;
+    rfbsectest::TestVerifier idCheck{true};
   };
 
 }

@@ -4,7 +4,6 @@
 #include "libs/rfbsec/CCipherRA4.h"
 #include "libs/rfbsec/CCipherSignOnly.h"
 #include "tests/libs/rfb/V5Client.h"
-#include "tests/libs/rfbsec/MemConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -12,41 +11,9 @@ using namespace rfbtest;
 
 namespace {
 
-  std::string errorOf(const std::function<void()>& run) {
-    try {
-      run();
-    } catch (plat::Exception& e) {
-      return std::string(e.typeName() ? e.typeName() : "") + ": " + e.str();
-    }
-    return "";
-  }
-
-  // Answers with the texts the test sets, at once or on answer().
-  class Prompt : public rfbsec::UserPasswdPrompt {
-  public:
-    void getUserPasswd(bool u, bool p, rfbsec::UserPasswdPromptCallback* cb) override {
-      wantUser = u;
-      wantPasswd = p;
-      pending = cb;
-      if (atOnce) answer();
-    }
-    void cancel(rfbsec::UserPasswdPromptCallback* cb) override {
-      if (cb == pending) pending = nullptr;
-    }
-    void answer() {
-      rfbsec::UserPasswdPromptCallback* cb = pending;
-      pending = nullptr;
-      cb->gotUserPasswd(user.c_str(), passwd.c_str());
-    }
-    bool atOnce = true;
-    bool wantUser = false, wantPasswd = false;
-    std::string user = "user", passwd = "secret";
-    rfbsec::UserPasswdPromptCallback* pending = nullptr;
-  };
-
   // Outlives the connection, whose method may still cancel its question.
   struct PromptSource {
-    Prompt prompt;
+    rfbsectest::TestPrompt prompt{true, "secret"};
   };
 
   struct Client : V5Sources, PromptSource, V5Client {
@@ -90,8 +57,8 @@ TEST(CAuthUserPasswd, SendsBothFieldsIn512Bytes) {
     c.prompt.user = k.user;
     c.prompt.passwd = k.passwd;
     std::vector<Rfb5Peer::Message> m = c.ask(k.flags);
-    EXPECT_EQ(k.wantUser, c.prompt.wantUser);
-    EXPECT_TRUE(c.prompt.wantPasswd);
+    EXPECT_EQ(k.wantUser, c.prompt.askedUser);
+    EXPECT_TRUE(c.prompt.askedPasswd);
     ASSERT_EQ(2u, m.size());
     EXPECT_EQ(7, m[0].type);
     EXPECT_EQ((Bytes{0, 1}), m[0].body);
@@ -110,7 +77,7 @@ TEST(CAuthUserPasswd, ALaterAnswerResumesTheExchange) {
   ASSERT_EQ(1u, m.size());
   EXPECT_EQ(rfb::CProtoV5::AuthExchange, c.proto()->currentSecState());
   EXPECT_EQ("RFB protocol error: unexpected UserPasswd msg",
-            errorOf([&] { c.send(24, Bytes{0}); }).substr(15));
+            errorOf([&] { c.send(24, Bytes{0}); }));
 }
 
 TEST(CAuthUserPasswd, AnsweredLaterTheCredentialsFollow) {
@@ -140,7 +107,7 @@ TEST(CAuthUserPasswd, CredentialsNeverLeaveUnencrypted) {
       ASSERT_EQ(2u, m.size());
       EXPECT_EQ(24, m[1].type);
     } else {
-      EXPECT_EQ("RefuseUnencrypted: The server asked for credentials over an unencrypted connection",
+      EXPECT_EQ("[RefuseUnencrypted] The server asked for credentials over an unencrypted connection",
                 error);
       for (const Rfb5Peer::Message& msg : m) EXPECT_NE(24, msg.type);
     }

@@ -9,15 +9,6 @@ using namespace rfbtest;
 
 namespace {
 
-  std::string errorOf(const std::function<void()>& run) {
-    try {
-      run();
-    } catch (plat::Exception& e) {
-      return e.str();
-    }
-    return "";
-  }
-
   struct Ra4 : V5Sources, V5Client {
     explicit Ra4(int suite) : V5Client(suite) {}
     rfbsec::CCipherRA4Factory factory{&client.cb.cipherFactories, &idCheck, &keys};

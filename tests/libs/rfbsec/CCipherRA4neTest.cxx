@@ -9,15 +9,6 @@ using namespace rfbtest;
 
 namespace {
 
-  std::string errorOf(const std::function<void()>& run) {
-    try {
-      run();
-    } catch (plat::Exception& e) {
-      return e.str();
-    }
-    return "";
-  }
-
   struct Ra4ne : V5Sources, V5Client {
     Ra4ne() : V5Client(0x0204) {}
     rfbsec::CCipherRA4neFactory factory{&client.cb.cipherFactories, &idCheck, &keys};

@@ -9,15 +9,6 @@ using namespace rfbtest;
 
 namespace {
 
-  std::string errorOf(const std::function<void()>& run) {
-    try {
-      run();
-    } catch (plat::Exception& e) {
-      return e.str();
-    }
-    return "";
-  }
-
   struct SignOnly : V5Sources, V5Client {
     SignOnly() : V5Client(0x0101) {}
     rfbsec::CCipherSignOnlyFactory factory{&client.cb.cipherFactories, &idCheck};
@@ -66,6 +57,6 @@ TEST(CCipherSignOnly, RefusesAMissingKeyAndAWrongSignature) {
     c.start();
     c.send(21, c.peer.selection(0x0101));
     std::string error = errorOf([&] { c.send(23, c.peer.signature("memory:2")); });
-    EXPECT_EQ(0u, error.find("RSA verify error: ")) << error;
+    EXPECT_NE(std::string::npos, error.find("RSA verify error: ")) << error;
   }
 }

@@ -13,25 +13,9 @@ using namespace rfbtest;
 
 namespace {
 
-  std::string errorOf(const std::function<void()>& run) {
-    try {
-      run();
-    } catch (plat::Exception& e) {
-      return e.str();
-    }
-    return "";
-  }
-
-  // Outlive the connection, whose cipher may still ask them to cancel.
-  struct Sources {
-    Sources(const char* clientKey, bool keyAtOnce) : keys(clientKey, keyAtOnce) {}
-    TestKeySource keys;
-    TestIdCheck idCheck;
-  };
-
-  struct Ra4 : Sources, V5Client {
+  struct Ra4 : V5Sources, V5Client {
     Ra4(int suite, const char* serverKey, const char* clientKey, bool keyAtOnce = true)
-      : Sources(clientKey, keyAtOnce), V5Client(suite, serverKey) {}
+      : V5Sources(clientKey, keyAtOnce), V5Client(suite, serverKey) {}
     rfbsec::CCipherRA4Factory factory{&client.cb.cipherFactories, &idCheck, &keys};
   };
 
