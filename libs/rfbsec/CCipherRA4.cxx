@@ -56,8 +56,8 @@ namespace rfbsec {
 
   CCipherRA4Factory::CCipherRA4Factory(CCipherFactoryMgr* manager, rfb::SecVerifier* verifier,
                                        crypto::RsaPrivateKeyGetter* keySource)
-    : CCipherFactory(manager, rfb::cipherSuiteRA4_128, rfb::cipherSuiteRA4_256),
-      verifier(verifier), keySource(keySource) {}
+    : CCipherRA4FactoryBase(manager, rfb::cipherSuiteRA4_128, rfb::cipherSuiteRA4_256, verifier,
+                            keySource) {}
 
   rfb::CCipher* CCipherRA4Factory::create(int suite, rfb::Connection* conn) {
     requireVerifier(verifier);

@@ -39,15 +39,21 @@ namespace rfbsec {
     std::unique_ptr<CipherAesGcmBase> layer;
   };
 
-  class CCipherRA4Factory : public CCipherFactory {
+  // What the factories of the RA4 suites hand to each cipher object.
+  class CCipherRA4FactoryBase : public CCipherFactory {
+  protected:
+    CCipherRA4FactoryBase(CCipherFactoryMgr* manager, int first, int second,
+                          rfb::SecVerifier* verifier, crypto::RsaPrivateKeyGetter* keySource)
+      : CCipherFactory(manager, first, second), verifier(verifier), keySource(keySource) {}
+    rfb::SecVerifier* verifier;
+    crypto::RsaPrivateKeyGetter* keySource;
+  };
+
+  class CCipherRA4Factory : public CCipherRA4FactoryBase {
   public:
     CCipherRA4Factory(CCipherFactoryMgr* manager, rfb::SecVerifier* verifier,
                       crypto::RsaPrivateKeyGetter* keySource);
     rfb::CCipher* create(int suite, rfb::Connection* conn) override;
-
-  private:
-    rfb::SecVerifier* verifier;
-    crypto::RsaPrivateKeyGetter* keySource;
   };
 
   // The identity check is never skipped: a suite without one is refused.

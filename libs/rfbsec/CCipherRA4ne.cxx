@@ -26,8 +26,7 @@ namespace rfbsec {
   CCipherRA4neFactory::CCipherRA4neFactory(CCipherFactoryMgr* manager,
                                            rfb::SecVerifier* verifier,
                                            crypto::RsaPrivateKeyGetter* keySource)
-    : CCipherFactory(manager, rfb::cipherSuiteRA4ne_128), verifier(verifier),
-      keySource(keySource) {}
+    : CCipherRA4FactoryBase(manager, rfb::cipherSuiteRA4ne_128, 0, verifier, keySource) {}
 
   rfb::CCipher* CCipherRA4neFactory::create(int suite, rfb::Connection* conn) {
     requireVerifier(verifier);

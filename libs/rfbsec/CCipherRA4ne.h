@@ -15,15 +15,11 @@ namespace rfbsec {
     void setLevel(int level) override;
   };
 
-  class CCipherRA4neFactory : public CCipherFactory {
+  class CCipherRA4neFactory : public CCipherRA4FactoryBase {
   public:
     CCipherRA4neFactory(CCipherFactoryMgr* manager, rfb::SecVerifier* verifier,
                         crypto::RsaPrivateKeyGetter* keySource);
     rfb::CCipher* create(int suite, rfb::Connection* conn) override;
-
-  private:
-    rfb::SecVerifier* verifier;
-    crypto::RsaPrivateKeyGetter* keySource;
   };
 
 }

@@ -125,7 +125,8 @@ TEST(CProtoV5, RefusesMessagesOutOfPlace) {
 TEST(CProtoV5, ReadsCloseAndSyncBeforeASuiteIsChosen) {
   Ra4Client c;
   c.start();
-  c.send(20, WireWriter().u32(7).u8(0).take());
+  // What a reader leaves of a message is skipped.
+  c.send(20, WireWriter().u32(7).u8(1).u8(0xee).take());
   EXPECT_EQ(rfb::CProtoV5::SecInit, proto(c)->currentSecState());
   EXPECT_EQ("RFB protocol error: chosen cipher 1 not offered",
             errorOf([&] { c.send(21, c.peer.selection(1)); }));
