@@ -9,6 +9,7 @@
 #include "libs/rfb/CMsgWriter.h"
 #include "libs/rfb/CProtoV3.h"
 #include "libs/rfb/CProtoV4.h"
+#include "libs/rfb/CProtoV5.h"
 #include "libs/rfb/Decoder.h"
 #include "libs/rfb/IdList.h"
 #include "libs/rfb/ProtocolError.h"
@@ -106,6 +107,7 @@ namespace rfb {
     switch (major) {
     case 3: return std::unique_ptr<CProto>(new CProtoV3(this));
     case 4: return std::unique_ptr<CProto>(new CProtoV4(this));
+    case 5: return std::unique_ptr<CProto>(new CProtoV5(this));
     default:
       // setMaxProtocolVersion keeps the highest version at 3, 4 or 5.
       throw plat::ExceptionFmt("RFB protocol version %d.%d is not available", major, minor);

@@ -31,9 +31,11 @@ class MemOutput : public rdr::MemOutStream {
 public:
   int spaceAvailable() override { return space >= 0 ? space : MemOutStream::spaceAvailable(); }
   int bufferedBytes() override { return unsent; }
+  void flush() override { flushes++; }
 
   int space = -1; // -1: unlimited
   int unsent = 0;
+  int flushes = 0;
 };
 
 // A connection over memory: input the test feeds, output it reads.

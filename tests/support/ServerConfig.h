@@ -108,6 +108,26 @@ struct ServerConfig {
   std::vector<std::string> printJobs;
   uint32_t printJobFlags = 0x40;
 
+  // Version 5.0 (version "RFB 005.000\n"): the suites the server accepts in
+  // its order (the first the client offered is chosen; 0 in
+  // chosenSuite forces one, offered or not), the server's RSA key in the
+  // private wire form as hex (empty: RsaTestKeys' 2048-bit key), the
+  // AuthRequests sent one after another after the key change (the empty
+  // one that ends authentication follows them), and the endpoint a
+  // SignOnly server signs (empty: the loopback address and port as the
+  // viewer writes them).
+  struct AuthRequest {
+    bool required = true;
+    std::vector<std::pair<int, Bytes>> methods; // id and method data
+  };
+  std::vector<int> cipherSuites = {0x0202, 0x0303, 0x0204, 0x0101};
+  int chosenSuite = 0;
+  std::string rsaKey;
+  std::vector<AuthRequest> authRequests;
+  std::string signedEndpoint;
+  // Version 5.0: sent as they stand right after the selection, e.g. a
+  // message the client does not expect there.
+  Bytes afterSelection;
   // Clients accepted one after another; 0 for no limit.
   int connections = 1;
   // Makes the encoder of an encoding for each connection; empty means

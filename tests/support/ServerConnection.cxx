@@ -1,5 +1,6 @@
 #include "tests/support/ServerConnection.h"
 
+#include "tests/support/RsaTestKeys.h"
 #include "tests/support/WireReader.h"
 
 #include <algorithm>
@@ -23,20 +24,6 @@ enum ServerType {
   kFramebufferUpdate = 0, kColourMap = 1, kBell = 2, kServerCutText = 3,
   kUpdateStart = 4, kUpdateEnd = 5, kServerInit = 16,
 };
-
-Bytes frames(const Bytes& payload)
-{
-  WireWriter out;
-  size_t pos = 0;
-  do {
-    size_t n = std::min(kMaxFramePayload, payload.size() - pos);
-    bool last = pos + n == payload.size();
-    out.u16(static_cast<unsigned>(n | (last ? 0x8000 : 0)));
-    out.bytes(payload.data() + pos, n);
-    pos += n;
-  } while (pos < payload.size());
-  return out.take();
-}
 
 Rect clip(const Rect& r, int width, int height)
 {
@@ -124,6 +111,8 @@ bool ServerConnection::handshake()
     violation("bad version line from the client");
     return false;
   }
+  if (major_ == 5)
+    return handshakeV5();
   if (major_ != 3 && major_ != 4) {
     violation("the scripted server does not speak version " + std::to_string(major_));
     return false;
@@ -204,6 +193,131 @@ bool ServerConnection::handshake()
     init.flag = shared != 0;
     sendServerInit();
     record(init);
+  }
+  return true;
+}
+
+bool ServerConnection::nextV5(Rfb5Peer::Message& m)
+{
+  while (v5In_.empty()) {
+    uint8_t buf[4096];
+    size_t n = socket_.readSome(buf, sizeof(buf));
+    if (!n)
+      return false;
+    try {
+      for (Rfb5Peer::Message& got : rfb5_->receive(Bytes(buf, buf + n)))
+        v5In_.push_back(std::move(got));
+    } catch (std::exception& e) {
+      violation(e.what());
+      return false;
+    }
+    if (rfb5_->badDigests) {
+      violation("the client's digest does not verify");
+      return false;
+    }
+  }
+  m = std::move(v5In_.front());
+  v5In_.pop_front();
+  return true;
+}
+
+void ServerConnection::recordV5(const Rfb5Peer::Message& m)
+{
+  ClientMessage c;
+  c.type = m.type;
+  c.body = m.body;
+  record(c);
+}
+
+bool ServerConnection::expectV5(int type, Rfb5Peer::Message& m)
+{
+  if (!nextV5(m))
+    return false;
+  recordV5(m);
+  if (m.type == type)
+    return true;
+  violation("expected message " + std::to_string(type) + ", got " + std::to_string(m.type));
+  return false;
+}
+
+// The security stage of 5.0: selection, the suite's exchange, both key
+// changes, the scripted AuthRequests and the empty one.
+bool ServerConnection::handshakeV5()
+{
+  framed_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    encoders_ = std::make_unique<EncoderSet>(true, config_.encoderFactory);
+  }
+  rfb5_ = std::make_unique<Rfb5Peer>(0, config_.rsaKey.empty() ? rsaTestKey2048
+                                                             : config_.rsaKey.c_str());
+  Rfb5Peer::Message m;
+  if (!expectV5(21, m))
+    return false;
+  rfb5_->readRequest(m.body);
+  int chosen = config_.chosenSuite;
+  for (int suite : config_.cipherSuites) {
+    const std::vector<int>& offered = rfb5_->offered;
+    if (!chosen && std::find(offered.begin(), offered.end(), suite) != offered.end())
+      chosen = suite;
+  }
+  if (!chosen) {
+    violation("no cipher suite in common with the client");
+    return false;
+  }
+  write(Rfb5Peer::frameMessage(21, rfb5_->selection(chosen)));
+  if (!config_.afterSelection.empty())
+    write(config_.afterSelection);
+  if ((chosen >> 8) == 1) {
+    rfb5_->establish();
+    std::string endpoint = config_.signedEndpoint;
+    if (endpoint.empty())
+      endpoint = "127.0.0.1::" + std::to_string(socket_.port());
+    write(Rfb5Peer::frameMessage(23, rfb5_->signature(endpoint)));
+  } else {
+    // The server's keys go first: the client waits for them to send its nonce.
+    write(Rfb5Peer::frameMessage(23, rfb5_->serverKeys()));
+    if (!expectV5(23, m))
+      return false;
+    rfb5_->readClientKeys(m.body);
+    if (!expectV5(23, m))
+      return false;
+    rfb5_->readClientNonce(m.body);
+    Bytes nonce = rfb5_->serverNonce();
+    rfb5_->establish();
+    write(Rfb5Peer::frameMessage(23, nonce));
+  }
+  for (int i = 0; i < 2; i++)
+    if (!expectV5(22, m))
+      return false;
+  if (rfb5_->goodDigests != 1) {
+    violation("the client did not prove its keys");
+    return false;
+  }
+  write(Rfb5Peer::frameMessage(22, rfb5_->core().keyNegotiate(false, true)));
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    rfb5_->switchOutgoing();
+  }
+  write(Rfb5Peer::frameMessage(22, rfb5_->core().digestMessage()));
+
+  std::vector<ServerConfig::AuthRequest> requests = config_.authRequests;
+  requests.push_back({false, {}});
+  for (const ServerConfig::AuthRequest& request : requests) {
+    WireWriter w;
+    w.u8(request.required ? 1 : 0).u16(static_cast<unsigned>(request.methods.size()));
+    for (const auto& method : request.methods)
+      w.u16(static_cast<unsigned>(method.first))
+        .u16(static_cast<unsigned>(method.second.size()))
+        .bytes(method.second);
+    write(Rfb5Peer::frameMessage(6, w.take()));
+    if (request.methods.empty())
+      break;
+    if (!expectV5(7, m))
+      return false;
+    int method = m.body.size() == 2 ? m.body[0] << 8 | m.body[1] : -1;
+    if (method == 1 && !expectV5(24, m))
+      return false;
   }
   return true;
 }
@@ -317,6 +431,16 @@ void ServerConnection::readFramedMessages()
 bool ServerConnection::readFramedMessage(Bytes& message)
 {
   message.clear();
+  if (rfb5_) {
+    // Key changes and level changes stay inside the security layer.
+    Rfb5Peer::Message m;
+    do {
+      if (!nextV5(m))
+        return false;
+    } while (m.type == 22);
+    message = WireWriter().u16(static_cast<unsigned>(m.type)).bytes(m.body).take();
+    return true;
+  }
   for (;;) {
     uint8_t header[2];
     if (!socket_.readExact(header, 2))
@@ -582,7 +706,7 @@ Bytes ServerConnection::messageBytes(int type, const Bytes& body) const
     out.insert(out.end(), body.begin(), body.end());
     return out;
   }
-  return frames(WireWriter().u16(static_cast<unsigned>(type)).bytes(body).take());
+  return frames(WireWriter().u16(static_cast<unsigned>(type)).bytes(body).take(), kMaxFramePayload);
 }
 
 Bytes ServerConnection::colourMapBytes(int first, const std::vector<MapEntry>& entries) const
@@ -647,7 +771,7 @@ Bytes ServerConnection::updateBytes(const std::vector<UpdateRect>& rects)
     if (framed_) {
       WireWriter message;
       message.u16(0x8000u | (static_cast<unsigned>(u.encoding) & 0x7fffu)).bytes(bytes);
-      bytes = frames(message.take());
+      bytes = frames(message.take(), kMaxFramePayload);
     }
     append(bytes);
   }
@@ -660,6 +784,8 @@ void ServerConnection::write(Bytes bytes, Then then)
 {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
+    if (rfb5_)
+      bytes = rfb5_->protect(bytes);
     queue_.push_back({std::move(bytes), then, nullptr});
   }
   queueChanged_.notify_one();

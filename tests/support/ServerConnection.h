@@ -6,6 +6,7 @@
 #include "tests/support/MassStorage.h"
 #include "tests/support/FrameCycle.h"
 #include "tests/support/MessageLog.h"
+#include "tests/support/Rfb5Peer.h"
 #include "tests/support/ServerConfig.h"
 #include "tests/support/TestSocket.h"
 #include "tests/support/UpdateRect.h"
@@ -60,6 +61,11 @@ public:
 
 private:
   bool handshake();
+  bool handshakeV5();
+  // Version 5.0: the next client message through the security layer.
+  bool nextV5(Rfb5Peer::Message& m);
+  bool expectV5(int type, Rfb5Peer::Message& m);
+  void recordV5(const Rfb5Peer::Message& m);
   bool refuse(const Bytes& lastWords);
   void sendServerInit();
   void readPlainMessages();
@@ -102,6 +108,10 @@ private:
   std::map<std::string, std::unique_ptr<FileTransferServer>> fileTransfer_;
   std::unique_ptr<storage::Reader> storageReader_;
   std::unique_ptr<FrameCycle> cycle_;
+  // Version 5.0: reading on the server thread, protecting under
+  // queueMutex_ so that records are sealed in queue order.
+  std::unique_ptr<Rfb5Peer> rfb5_;
+  std::deque<Rfb5Peer::Message> v5In_;
 
   struct Outgoing {
     Bytes bytes;

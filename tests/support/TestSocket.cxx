@@ -125,6 +125,16 @@ bool TestSocket::readExact(void* buf, size_t n)
   return true;
 }
 
+size_t TestSocket::readSome(void* buf, size_t n)
+{
+  for (;;) {
+    ssize_t got = ::read(fd_, buf, n);
+    if (got < 0 && errno == EINTR)
+      continue;
+    return got > 0 ? static_cast<size_t>(got) : 0;
+  }
+}
+
 bool TestSocket::writeAll(const void* buf, size_t n)
 {
   const char* p = static_cast<const char*>(buf);

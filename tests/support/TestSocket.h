@@ -27,6 +27,9 @@ public:
   TestSocket accept(int wakeFd);
   // False at the end of the stream or on an error.
   bool readExact(void* buf, size_t n);
+  // What has arrived, at most n bytes, waiting for at least one; 0 at the
+  // end of the stream or on an error.
+  size_t readSome(void* buf, size_t n);
   bool writeAll(const void* buf, size_t n);
   // Ends both directions; a blocked read in another thread returns.
   void shutdown();

@@ -1,5 +1,7 @@
 #include "tests/support/WireWriter.h"
 
+#include <algorithm>
+
 namespace zortest {
 
 WireWriter& WireWriter::u8(unsigned v)
@@ -58,6 +60,20 @@ std::string hexText(const Bytes& b)
     s += digits[v & 15];
   }
   return s;
+}
+
+Bytes frames(const Bytes& payload, size_t maxPayload)
+{
+  WireWriter out;
+  size_t pos = 0;
+  do {
+    size_t n = std::min(maxPayload, payload.size() - pos);
+    bool last = pos + n == payload.size();
+    out.u16(static_cast<unsigned>(n | (last ? 0x8000 : 0)));
+    out.bytes(payload.data() + pos, n);
+    pos += n;
+  } while (pos < payload.size());
+  return out.take();
 }
 
 } // namespace zortest

@@ -39,6 +39,10 @@ private:
   Bytes out_;
 };
 
+// A message payload in the frames of RFB 4 and 5: a u16 header (top bit on
+// the last frame, then the length) before at most maxPayload bytes each.
+Bytes frames(const Bytes& payload, size_t maxPayload = 0x7fff);
+
 // "0a1bff" style text of a byte range, for records and failure messages.
 std::string hexText(const Bytes& b);
 

@@ -6,11 +6,15 @@
 #include "tests/support/Encodings.h"
 #include "tests/support/ScriptedServer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <pthread.h>
 #include <stdexcept>
@@ -24,10 +28,16 @@ namespace {
 const char kUsage[] =
   "usage: zor-scripted-server [options]\n"
   "  --port N                 listen on 127.0.0.1:N (0, the default: any free port)\n"
-  "  --version X.Y            version to announce (default 3.8; e.g. 3.3, 3.889, 4.1)\n"
+  "  --version X.Y            version to announce (default 3.8; e.g. 3.3, 3.889, 4.1, 5.0)\n"
   "  --security LIST          offered security types: numbers or none,zorauth (default none;\n"
   "                           an empty list refuses the connection)\n"
   "  --password TEXT          ZorAuth password\n"
+  "  --suites LIST            5.0: cipher suites accepted, in order, e.g. 0x0202,0x0101\n"
+  "                           (default 0x0202,0x0303,0x0204,0x0101)\n"
+  "  --rsa-key FILE           5.0: the server's RSA key, private wire form as hex text\n"
+  "  --auth-request SPEC      5.0: one more AuthRequest, REQUIRED:ID[=HEXDATA],... e.g.\n"
+  "                           1:1=0101 asks for user name and password (repeatable)\n"
+  "  --signed-endpoint TEXT   5.0 SignOnly: the endpoint signed (default 127.0.0.1::PORT)\n"
   "  --auth-result N          send this security result instead of judging the answer\n"
   "  --failure-reason TEXT    reason sent with a refusal\n"
   "  --size WxH               desktop size (default 640x480)\n"
@@ -83,7 +93,7 @@ int encodingByName(const std::string& name)
 int number(const std::string& text)
 {
   char* end = nullptr;
-  long v = strtol(text.c_str(), &end, 10);
+  long v = strtol(text.c_str(), &end, text.rfind("0x", 0) == 0 ? 16 : 10);
   if (text.empty() || *end || v < -2147483647L || v > 2147483647L)
     usageError("not a number: " + text);
   return static_cast<int>(v);
@@ -189,6 +199,37 @@ int main(int argc, char** argv)
       }
     } else if (opt == "--password")
       config.password = value();
+    else if (opt == "--suites") {
+      config.cipherSuites.clear();
+      for (const std::string& t : split(value()))
+        config.cipherSuites.push_back(number(t));
+    } else if (opt == "--rsa-key") {
+      std::ifstream file(value());
+      std::string hex((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      hex.erase(std::remove_if(hex.begin(), hex.end(), ::isspace), hex.end());
+      if (hex.empty())
+        usageError("no key in " + std::string(argv[i]));
+      config.rsaKey = hex;
+    } else if (opt == "--auth-request") {
+      std::string v = value();
+      size_t colon = v.find(':');
+      if (colon == std::string::npos)
+        usageError("bad AuthRequest " + v);
+      ServerConfig::AuthRequest request;
+      request.required = number(v.substr(0, colon)) != 0;
+      for (const std::string& entry : split(v.substr(colon + 1))) {
+        size_t eq = entry.find('=');
+        Bytes data;
+        std::string hex = eq == std::string::npos ? "" : entry.substr(eq + 1);
+        if (hex.size() % 2)
+          usageError("bad method data " + hex);
+        for (size_t at = 0; at < hex.size(); at += 2)
+          data.push_back(static_cast<uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+        request.methods.push_back({number(entry.substr(0, eq)), data});
+      }
+      config.authRequests.push_back(request);
+    } else if (opt == "--signed-endpoint")
+      config.signedEndpoint = value();
     else if (opt == "--auth-result")
       config.securityResult = static_cast<uint32_t>(number(value()));
     else if (opt == "--failure-reason")

@@ -287,16 +287,7 @@ namespace {
 
       zortest::Image picture = server.image();
       const rfb::FullFramePixelBuffer& fb = client.cb.framebuffer;
-      int wrong = 0;
-      for (int y = 0; y < 24; y++) {
-        for (int x = 0; x < 32; x++) {
-          rfb::Rgba c;
-          fb.getPf().pixelToRgba(fb.getPixel(rfb::Point(x, y)), &c, nullptr);
-          const zortest::Rgba& want = picture.at(x, y);
-          wrong += c.r != want.r || c.g != want.g || c.b != want.b;
-        }
-      }
-      EXPECT_EQ(0, wrong);
+      EXPECT_EQ(0, wrongPixels(fb, picture, 32, 24));
     }
   }
 

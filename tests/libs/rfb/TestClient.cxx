@@ -128,7 +128,7 @@ namespace rfbtest {
   }
 
   void TestClient::pump() {
-    while (conn.processMsg()) {
+    while (!conn.suspended && conn.processMsg()) {
     }
   }
 
@@ -169,16 +169,22 @@ namespace rfbtest {
     return w.take();
   }
 
+  int wrongPixels(const rfb::FullFramePixelBuffer& fb, const zortest::Image& picture, int w,
+                  int h) {
+    int wrong = 0;
+    for (int y = 0; y < h; y++) {
+      for (int x = 0; x < w; x++) {
+        rfb::Rgba c;
+        fb.getPf().pixelToRgba(fb.getPixel(rfb::Point(x, y)), &c, nullptr);
+        const zortest::Rgba& want = picture.at(x, y);
+        wrong += c.r != want.r || c.g != want.g || c.b != want.b;
+      }
+    }
+    return wrong;
+  }
+
   Bytes frame(const Bytes& payload) {
-    WireWriter w;
-    size_t done = 0;
-    do {
-      size_t n = std::min<size_t>(payload.size() - done, 0x7fff);
-      bool last = done + n == payload.size();
-      w.u16((last ? 0x8000 : 0) | static_cast<unsigned>(n)).bytes(payload.data() + done, n);
-      done += n;
-    } while (done < payload.size());
-    return w.take();
+    return zortest::frames(payload);
   }
 
   ServerScript& ServerScript::message(int type, const Bytes& body) {

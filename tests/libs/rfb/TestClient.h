@@ -9,6 +9,8 @@
 #include "libs/rfb/CConnCallback.h"
 #include "libs/rfb/CConnection.h"
 #include "libs/rfb/IdList.h"
+#include "libs/rfbsec/CAuthFactoryMgr.h"
+#include "libs/rfbsec/CCipherFactoryMgr.h"
 #include "libs/rfbsec/CSecTypeNone.h"
 #include "tests/support/MemIo.h"
 #include "tests/support/ScriptedServer.h"
@@ -53,7 +55,15 @@ namespace rfbtest {
       return withColourMap ? &colourMap : nullptr;
     }
     rfb::RenderingHandler* getRenderingHandler(rfb::Connection*, const rfb::Rect& r) override;
-    void getCipherSuites(rfb::Connection*, rfb::IdList& list, uint8_t&) override { list = suites; }
+    void getCipherSuites(rfb::Connection*, rfb::IdList& list, uint8_t& f) override {
+      list = suites;
+      f = suiteFlags;
+    }
+    rfb::CCipherFactory* getCipherFactory(rfb::Connection*) override { return &cipherFactories; }
+    rfb::CAuthFactory* getAuthFactory(rfb::Connection*) override { return &authFactories; }
+    void getAuthMethods(rfb::Connection*, std::vector<uint32_t>& methods) override {
+      methods = authMethods;
+    }
     rfb::CSecTypeFactory* getSecTypeFactory(rfb::Connection*) override { return &secTypeFactories; }
     void getSecTypes(rfb::Connection*, rfb::IdList& types, bool& clientOrder) override {
       types = secTypes;
@@ -69,6 +79,11 @@ namespace rfbtest {
     bool withColourMap = true;
     bool withHandler = true;
     rfb::IdList suites;
+    uint8_t suiteFlags = 0;
+    // Version 5.0: what a test registers.
+    rfbsec::CCipherFactoryMgr cipherFactories;
+    rfbsec::CAuthFactoryMgr authFactories;
+    std::vector<uint32_t> authMethods;
     // The security types the client accepts: None without an identity
     // check unless a test registers more.
     rfbsec::CSecTypeFactoryMgr secTypeFactories;
@@ -80,6 +95,24 @@ namespace rfbtest {
   };
 
   std::string rectText(const rfb::Rect& r);
+
+  // How many pixels of the top-left w x h of the client's framebuffer
+  // differ from the server's picture.
+  int wrongPixels(const rfb::FullFramePixelBuffer& fb, const zortest::Image& picture, int w,
+                  int h);
+
+  // A client connection whose message reading a security step may pause,
+  // as the session's does.
+  class PausableConnection : public rfb::CConnection {
+  public:
+    using CConnection::CConnection;
+    void suspendMsgs(bool suspend) override {
+      suspended = suspend;
+      pauses.push_back(suspend);
+    }
+    bool suspended = false;
+    std::vector<bool> pauses;
+  };
 
   // A client on a loopback socket to the scripted server: blocking through
   // the handshake, then non-blocking with a wait for readable data between
@@ -102,7 +135,7 @@ namespace rfbtest {
     rdr::FdOutStream out;
     StubIo io;
     RecordingCallback cb;
-    rfb::CConnection conn;
+    PausableConnection conn;
   };
 
   // A client connection on a MemIo, driven as the session drives it.
@@ -123,7 +156,7 @@ namespace rfbtest {
 
     RecordingCallback cb;
     MemIo io;
-    rfb::CConnection conn;
+    PausableConnection conn;
   };
 
   // ServerInit of a 3.x or framed 4.x connection (without the frame).
