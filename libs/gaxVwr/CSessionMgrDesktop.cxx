@@ -3,6 +3,7 @@
 #include "libs/chat/CFeatureChat.h"
 #include "libs/cmisc/CFeatureCtrlComms.h"
 #include "libs/cmisc/CFeatureFileOptions.h"
+#include "libs/cmisc/CFeatureSaveConn.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
 #include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/cmisc/Messages.h"
@@ -24,6 +25,7 @@ namespace gaxVwr {
     // Features are owned by the manager from their construction on, so one
     // that throws leaves the earlier ones to the manager's destructor.
     new cmisc::CFeatureTcpConnect(this);
+    new cmisc::CFeatureSaveConn(this);
     new CFeatureGaxCommon(this);
     new cmisc::CFeatureVirtualMedia(this);
     new chat::CFeatureChat(this);
