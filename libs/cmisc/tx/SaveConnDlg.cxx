@@ -67,7 +67,7 @@ namespace cmisc {
     if (name.find('.') == std::string::npos) path += ".zor";
     if (plat::fileExists(path.c_str())) {
       plat::String text =
-        plat::formatStrings(PLAT_TEXT("cmisc_saveconn_savefiledlg_confirmoverwrite"), {path.c_str()});
+        plat::formatStrings(PLAT_RAW_TEXT("cmisc_saveconn_savefiledlg_confirmoverwrite"), {path.c_str()});
       tx::TXMsgBox ask(this, text, tx::TXMsgBox::YesNo | tx::TXMsgBox::IconQuestion);
       if (!ask.runModal()) return;
     }

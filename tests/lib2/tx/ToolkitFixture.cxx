@@ -448,15 +448,24 @@ void BoxAnswerer::run()
   }
   if (!box)
     return;
-  // Drawn once its background has replaced the black of a new window.
+  // Drawn once its background has replaced the black of a new window and
+  // two looks in a row see the same picture.
+  std::vector<unsigned long> previous;
   while ((plat::monotonicTime() / plat::ticksPerMs) < deadline) {
-    XImage* image = XGetImage(display, box, 1, 1, 1, 1, AllPlanes, ZPixmap);
-    unsigned long pixel = image ? XGetPixel(image, 0, 0) & 0xffffff : 0;
+    XWindowAttributes attr;
+    XGetWindowAttributes(display, box, &attr);
+    XImage* image = XGetImage(display, box, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
+    std::vector<unsigned long> picture;
+    for (int y = 0; image && y < attr.height; y++)
+      for (int x = 0; x < attr.width; x++)
+        picture.push_back(XGetPixel(image, x, y) & 0xffffff);
     if (image)
       XDestroyImage(image);
-    if (pixel)
+    if (picture.size() > static_cast<size_t>(attr.width) + 1 && picture[attr.width + 1] != 0 &&
+        picture == previous)
       break;
-    poll(nullptr, 0, 10);
+    previous = picture;
+    poll(nullptr, 0, 20);
   }
   if (!shot.empty())
     saveWindow(display, box, shot);
