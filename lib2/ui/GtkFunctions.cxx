@@ -120,6 +120,13 @@ namespace gtk {
     return GTK_FN(unsigned char* (*)(GdkPixbuf*), pixbuf, "gdk_pixbuf_get_pixels")(p);
   }
 
+  GdkPixbuf* gdk_pixbuf_new_from_file(const char* name, GError** error) {
+    using F = GdkPixbuf* (*)(const char*, GError**);
+    return GTK_FN(F, pixbuf, "gdk_pixbuf_new_from_file")(name, error);
+  }
+
+  void g_error_free(GError* error) { GTK_FN(void (*)(GError*), "glib-2.0", "g_error_free")(error); }
+
   char* gnome_icon_lookup(GtkIconTheme* theme, const char* mimeType) {
     using F = char* (*)(GtkIconTheme*, void*, const char*, const char*, void*, const char*, int, int*);
     return GTK_FN(F, "gnomeui-2[0]", "gnome_icon_lookup")(theme, nullptr, nullptr, nullptr, nullptr,

@@ -7,7 +7,7 @@
 // program links none of them. Each wrapper binds its function on first use
 // and throws plat::DynamicFnLoadFailed, then and on every later call, when
 // the library or the function is missing. Only what the file icons of the
-// downloads window use is bound.
+// downloads window use, and loading a pixbuf from a file, is bound.
 namespace gtk {
 
   // The libraries' own types, opaque here.
@@ -16,6 +16,12 @@ namespace gtk {
   struct GdkPixbuf;
   struct GIcon;
   using GType = unsigned long;
+  // The library's error record, whose layout the library fixes.
+  struct GError {
+    unsigned domain;
+    int code;
+    char* message;
+  };
 
   void g_type_init();
   // Sinks a floating reference where the library can, else adds one.
@@ -48,6 +54,10 @@ namespace gtk {
   bool gdk_pixbuf_get_has_alpha(GdkPixbuf* pixbuf);
   int gdk_pixbuf_get_bits_per_sample(GdkPixbuf* pixbuf);
   unsigned char* gdk_pixbuf_get_pixels(GdkPixbuf* pixbuf);
+  // The error, when there is one, is the caller's to free.
+  GdkPixbuf* gdk_pixbuf_new_from_file(const char* fileName, GError** error);
+  // Unversioned, as only the exception uses it.
+  void g_error_free(GError* error);
 
   // The icon name is the caller's to g_free.
   char* gnome_icon_lookup(GtkIconTheme* theme, const char* mimeType);

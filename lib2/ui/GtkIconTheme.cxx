@@ -28,6 +28,29 @@ namespace gtk {
     pixbuf.take(gtk_icon_info_load_icon(info.get()));
   }
 
+  Exception::Exception(GError* error)
+    : plat::Exception(error && error->message ? error->message : "no error", "") {
+    if (!error) return;
+    try {
+      g_error_free(error);
+    } catch (plat::Exception&) {
+      // Without the function the error stays; nothing to report.
+    }
+  }
+
+  GType themedIconType() { return g_themed_icon_get_type(); }
+
+  const char* const* themedIconNames(const ObjectRef<GIcon>& icon) {
+    return g_themed_icon_get_names(icon.get());
+  }
+
+  void gdk_pixbuf_new_from_file(ObjectRef<GdkPixbuf>& pixbuf, const char* fileName) {
+    GError* error = nullptr;
+    GdkPixbuf* loaded = gtk::gdk_pixbuf_new_from_file(fileName, &error);
+    if (!loaded) throw Exception(error);
+    pixbuf.take(loaded);
+  }
+
   bool isInstanceOf(void* object, GType type) {
     if (!object) return false;
     // An instance begins with its class, and a class with its type.

@@ -1,6 +1,7 @@
 #ifndef LIB2_UI_GTKOBJECTREF_H
 #define LIB2_UI_GTKOBJECTREF_H
 
+#include "lib1/plat/Exception.h"
 #include "lib2/ui/GtkFunctions.h"
 
 namespace gtk {
@@ -39,10 +40,23 @@ namespace gtk {
     T* held = nullptr;
   };
 
+  // A desktop library's error, freed once its message is copied: "no error"
+  // without one. Its type text is empty.
+  class Exception : public plat::Exception {
+  public:
+    explicit Exception(GError* error);
+  };
+
   // The icon of the icon info, loaded into the holder.
   void assign(ObjectRef<GdkPixbuf>& pixbuf, const ObjectRef<GtkIconInfo>& info);
   // False for null, on any failure, and for an object of another type.
   bool isInstanceOf(void* object, GType type);
+  GType themedIconType();
+  // The held themed icon's null-terminated names; the icon keeps them.
+  const char* const* themedIconNames(const ObjectRef<GIcon>& icon);
+  // The holder takes the pixbuf of the image file; gtk::Exception when it
+  // cannot be loaded.
+  void gdk_pixbuf_new_from_file(ObjectRef<GdkPixbuf>& pixbuf, const char* fileName);
 
 }
 

@@ -9,6 +9,7 @@ namespace {
     {"cmisc_ncd_recent", "Recent"},
     {"cmisc_ncd_search", "Search"},
     {"cmisc_param_mruentries", "The number of host computer network addresses to remember."},
+    {"cmisc_param_useaddrbook", "Save connections to Zor Address Book, if it is installed."},
     {"cmisc_proxy_AuthenticationFailed",
      "The proxy rejected the username and password you supplied. Check that they are "
      "correct and then try again."},
@@ -27,6 +28,15 @@ namespace {
      "The proxy could not connect you to Zor Server. Check that Zor Server is running, "
      "and check that your firewall is not preventing the proxy from connecting to it."},
     {"cmisc_proxy_Failure", "Zor Viewer was unable to negotiate a connection with the proxy."},
+    {"cmisc_saveconn_f8menu", "S&ave Connection..."},
+    {"cmisc_saveconn_include_password",
+     "Do you want to include the password in this configuration file?\nStoring the password is "
+     "more convenient but poses a security risk."},
+    {"cmisc_saveconn_savefiledlg_button", "Save"},
+    {"cmisc_saveconn_savefiledlg_confirmoverwrite",
+     "%S already exists.\nDo you want to replace it?"},
+    {"cmisc_saveconn_savefiledlg_title", "Save Connection"},
+    {"cmisc_saveconn_tb", "Save connection"},
     {"cmisc_tcpConnect_override", "Connect to \"%S\""},
     {"cmisc_tcpConnect_proxyauth_change", "Proxy authentication has changed."},
     {"cmisc_tcpConnect_proxyauth_server", "Proxy server:"},

@@ -3,6 +3,7 @@
 #include "libs/chat/CFeatureChat.h"
 #include "libs/cmisc/CFeatureCtrlComms.h"
 #include "libs/cmisc/CFeatureFileOptions.h"
+#include "libs/cmisc/CFeatureSaveConn.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
 #include "libs/cmisc/CModuleOptionsDlg.h"
 #include "libs/cmisc/CModuleTcpConnect.h"
@@ -30,6 +31,7 @@ namespace gaxVwr {
     // that throws leaves the earlier ones to the manager's destructor.
     new cmisc::CFeatureTcpConnect(this);
     new cmisc::CFeatureOptionsDlg(this);
+    new cmisc::CFeatureSaveConn(this);
     new CFeatureGaxCommon(this);
     new zeroconf::CFeatureZeroconf(this);
     new print::CFeaturePrint(this);

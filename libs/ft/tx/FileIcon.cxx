@@ -62,8 +62,7 @@ namespace ft {
         icon.take(gtk::g_content_type_get_icon(type));
         gtk::g_free(type);
       }
-      if (gtk::isInstanceOf(icon.get(), gtk::g_themed_icon_get_type()))
-        lookupThemedIcon(icon.get(), info);
+      if (gtk::isInstanceOf(icon.get(), gtk::themedIconType())) lookupThemedIcon(icon, info);
     } catch (plat::DynamicFnLoadFailed& e) {
       vlog.debug("%s", e.str());
     }
@@ -117,8 +116,9 @@ namespace ft {
     return info.get() != nullptr;
   }
 
-  void FileIcon::lookupThemedIcon(gtk::GIcon* icon, gtk::ObjectRef<gtk::GtkIconInfo>& info) {
-    const char* const* names = gtk::g_themed_icon_get_names(icon);
+  void FileIcon::lookupThemedIcon(const gtk::ObjectRef<gtk::GIcon>& icon,
+                                  gtk::ObjectRef<gtk::GtkIconInfo>& info) {
+    const char* const* names = gtk::themedIconNames(icon);
     if (!names || !theme.get()) return;
     vlog.debug("Candidate icon names are:");
     for (const char* const* n = names; *n; n++) vlog.debug("  '%s'", *n);

@@ -20,7 +20,8 @@ namespace ft {
 
   private:
     bool themedIcon(wvw::WImage* image, const char* path, bool folder);
-    void lookupThemedIcon(gtk::GIcon* icon, gtk::ObjectRef<gtk::GtkIconInfo>& info);
+    void lookupThemedIcon(const gtk::ObjectRef<gtk::GIcon>& icon,
+                          gtk::ObjectRef<gtk::GtkIconInfo>& info);
     bool lookupNamed(const char* name, gtk::ObjectRef<gtk::GtkIconInfo>& info);
     static void builtIn(wvw::WImage* image, const char* name);
 

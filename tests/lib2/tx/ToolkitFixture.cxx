@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <memory>
 #include <sys/wait.h>
+#include <poll.h>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace txtest {
@@ -372,12 +374,14 @@ unsigned long pixelAt(Window w, int x, int y)
 
 namespace txtest {
 
-void saveScreenshot(Window w, const std::string& name)
+namespace {
+
+void saveWindow(Display* display, Window w, const std::string& name)
 {
-  XSync(toolkitDisplay, False);
+  XSync(display, False);
   XWindowAttributes attr;
-  XGetWindowAttributes(toolkitDisplay, w, &attr);
-  XImage* image = XGetImage(toolkitDisplay, w, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
+  XGetWindowAttributes(display, w, &attr);
+  XImage* image = XGetImage(display, w, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
   if (!image)
     return;
   zortest::Image out(attr.width, attr.height);
@@ -388,6 +392,91 @@ void saveScreenshot(Window w, const std::string& name)
     }
   XDestroyImage(image);
   zortest::savePng(out, name + ".png");
+}
+
+} // namespace
+
+void saveScreenshot(Window w, const std::string& name)
+{
+  saveWindow(toolkitDisplay, w, name);
+}
+
+BoxAnswerer::BoxAnswerer(const std::string& title, std::vector<unsigned long> keys,
+                         const std::string& shot)
+  : display(XOpenDisplay(DisplayString(toolkitDisplay))), title(title), shot(shot), keys(keys)
+{
+  if (!display)
+    throw std::runtime_error("BoxAnswerer cannot open the display");
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+  thread = std::thread([this] { run(); });
+}
+
+BoxAnswerer::~BoxAnswerer()
+{
+  if (thread.joinable())
+    thread.join();
+  XCloseDisplay(display);
+}
+
+bool BoxAnswerer::answered()
+{
+  if (thread.joinable())
+    thread.join();
+  return done;
+}
+
+void BoxAnswerer::run()
+{
+  Window box = 0;
+  int64_t deadline = (plat::monotonicTime() / plat::ticksPerMs) + 20000;
+  while (!box && (plat::monotonicTime() / plat::ticksPerMs) < deadline) {
+    if (!XPending(display)) {
+      pollfd p{ConnectionNumber(display), POLLIN, 0};
+      poll(&p, 1, 100);
+      continue;
+    }
+    XEvent e;
+    XNextEvent(display, &e);
+    if (e.type != MapNotify)
+      continue;
+    char* name = nullptr;
+    if (XFetchName(display, e.xmap.window, &name) && name && title == name)
+      box = e.xmap.window;
+    if (name)
+      XFree(name);
+  }
+  if (!box)
+    return;
+  // Drawn once its background has replaced the black of a new window and
+  // two looks in a row see the same picture.
+  std::vector<unsigned long> previous;
+  while ((plat::monotonicTime() / plat::ticksPerMs) < deadline) {
+    XWindowAttributes attr;
+    XGetWindowAttributes(display, box, &attr);
+    XImage* image = XGetImage(display, box, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
+    std::vector<unsigned long> picture;
+    for (int y = 0; image && y < attr.height; y++)
+      for (int x = 0; x < attr.width; x++)
+        picture.push_back(XGetPixel(image, x, y) & 0xffffff);
+    if (image)
+      XDestroyImage(image);
+    if (picture.size() > static_cast<size_t>(attr.width) + 1 && picture[attr.width + 1] != 0 &&
+        picture == previous)
+      break;
+    previous = picture;
+    poll(nullptr, 0, 20);
+  }
+  if (!shot.empty())
+    saveWindow(display, box, shot);
+  XSetInputFocus(display, box, RevertToParent, CurrentTime);
+  for (unsigned long k : keys) {
+    KeyCode code = XKeysymToKeycode(display, k);
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+  }
+  XSync(display, False);
+  done = true;
 }
 
 } // namespace txtest

@@ -10,8 +10,10 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace txtest {
@@ -122,6 +124,32 @@ struct Call : plat::Timer::Callback {
 
 // The window manager's close button: WM_DELETE_WINDOW sent to w.
 void sendDeleteWindow(Window w);
+
+// Answers the next top-level window of that title to be mapped on the
+// toolkit's display, from a connection and thread of its own, since a
+// modal loop serves only its own window and timers: once the window shows
+// it is saved as a PNG under shot (when given), focused, and the keys are
+// typed into it. The destructor waits for the thread.
+class BoxAnswerer {
+public:
+  BoxAnswerer(const std::string& title, std::vector<unsigned long> keys, const std::string& shot = "");
+  ~BoxAnswerer();
+  BoxAnswerer(const BoxAnswerer&) = delete;
+  BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+  // Whether a window of the title came and was answered; waits for the
+  // thread.
+  bool answered();
+
+private:
+  void run();
+
+  Display* display;
+  std::string title, shot;
+  std::vector<unsigned long> keys;
+  std::atomic<bool> done{false};
+  std::thread thread;
+};
 
 // The pixel at (x, y) of the window as 0xRRGGBB.
 unsigned long pixelAt(Window w, int x, int y);

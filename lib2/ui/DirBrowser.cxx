@@ -1,0 +1,72 @@
+#include "lib2/ui/DirBrowser.h"
+
+#include "lib1/plat/Exception.h"
+#include "lib1/plat/File.h"
+#include "lib1/plat/Path.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace ui {
+
+  DirBrowser::~DirBrowser() { closeStream(); }
+
+  void DirBrowser::closeStream() {
+    if (stream) closedir(stream);
+    stream = nullptr;
+  }
+
+  void DirBrowser::beginListing() {
+    closeStream();
+    stream = opendir(directory.get() ? directory.get() : "");
+    if (!stream && errno != ENOENT) throw plat::SystemException("opendir", errno);
+  }
+
+  bool DirBrowser::nextItem(plat::String* name, bool* isDir) {
+    while (stream) {
+      struct dirent* e = readdir(stream);
+      if (!e) break;
+      const char* n = e->d_name;
+      if (strcmp(n, ".") == 0) continue;
+      if (n[0] == '.' && strcmp(n, "..") != 0 && !(flags & ShowHidden)) continue;
+      bool d = plat::isDirectory(joinPath(directory, n));
+      if (!d && !(flags & ListFiles)) continue;
+      *name = plat::String(n);
+      *isDir = d;
+      return true;
+    }
+    closeStream();
+    return false;
+  }
+
+  void DirBrowser::setDirectory(const char* dir) {
+    try {
+      plat::String real = plat::realPath(dir);
+      TreeBrowser::setDirectory(real);
+    } catch (plat::Exception&) {
+      TreeBrowser::setDirectory(dir);
+    }
+  }
+
+  bool DirBrowser::isAcceptable(const std::vector<plat::String>& paths) {
+    if (!(flags & RequireWritable)) return true;
+    for (const plat::String& p : paths)
+      if (!isWritablePath(p)) return false;
+    return true;
+  }
+
+  bool isWritablePath(const char* path) {
+    if (!path || !*path) return false;
+    if (access(path, W_OK) == 0) return true;
+    if (errno != ENOENT) return false;
+    try {
+      plat::String parent = plat::dirName(path);
+      if (strcmp(parent, path) == 0) return false;
+      return isWritablePath(parent);
+    } catch (plat::Exception&) {
+      return false;
+    }
+  }
+
+}
