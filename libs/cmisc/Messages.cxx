@@ -8,6 +8,10 @@ namespace {
     {"cmisc_fileoptions_usage", "Load parameters from FILE."},
     {"cmisc_ncd_recent", "Recent"},
     {"cmisc_ncd_search", "Search"},
+    {"cmisc_param_keepaliveinterval",
+     "The number of seconds between \"keep alive\" messages sent to maintain a (perhaps minimized or view-only) connection that might otherwise be considered idle and terminated by routers or gateways, or 0 to not send these messages."},
+    {"cmisc_param_keepaliveresponsetimeout",
+     "The number of seconds to wait for a response to a \"keep alive\" message, or 0 to wait for the standard TCP timeout."},
     {"cmisc_param_mruentries", "The number of host computer network addresses to remember."},
     {"cmisc_proxy_AuthenticationFailed",
      "The proxy rejected the username and password you supplied. Check that they are "
@@ -27,6 +31,7 @@ namespace {
      "The proxy could not connect you to Zor Server. Check that Zor Server is running, "
      "and check that your firewall is not preventing the proxy from connecting to it."},
     {"cmisc_proxy_Failure", "Zor Viewer was unable to negotiate a connection with the proxy."},
+    {"cmisc_reconnector_attempting", "Attempting to reconnect to Zor Server..."},
     {"cmisc_tcpConnect_override", "Connect to \"%S\""},
     {"cmisc_tcpConnect_proxyauth_change", "Proxy authentication has changed."},
     {"cmisc_tcpConnect_proxyauth_server", "Proxy server:"},
@@ -49,6 +54,10 @@ namespace {
     {"cmisc_fileoptions_usage", "Parameter aus DATEI laden."},
     {"cmisc_ncd_recent", "Zuletzt verwendet"},
     {"cmisc_ncd_search", "Suche"},
+    {"cmisc_param_keepaliveinterval",
+     "Die Anzahl der Sekunden zwischen \"Keep-Alive\"-Nachrichten, die eine (vielleicht minimierte oder nur zur Ansicht geöffnete) Verbindung aufrechterhalten, die Router oder Gateways sonst als untätig ansehen und beenden könnten, oder 0, um diese Nachrichten nicht zu senden."},
+    {"cmisc_param_keepaliveresponsetimeout",
+     "Die Anzahl der Sekunden, die auf eine Antwort auf eine \"Keep-Alive\"-Nachricht gewartet wird, oder 0, um auf das übliche TCP-Zeitlimit zu warten."},
     {"cmisc_param_mruentries", "Die Anzahl der Netzwerkadressen von Hostcomputern, die gespeichert werden."},
     {"cmisc_proxy_AuthenticationFailed",
      "Der Proxy hat den angegebenen Benutzernamen und das Kennwort abgelehnt. Prüfen Sie "
@@ -70,6 +79,8 @@ namespace {
      "Server läuft und ob Ihre Firewall den Proxy an der Verbindung hindert."},
     {"cmisc_proxy_Failure",
      "Zor Viewer konnte keine Verbindung mit dem Proxy aushandeln."},
+    {"cmisc_reconnector_attempting",
+     "Es wird versucht, die Verbindung zu Zor Server wiederherzustellen..."},
     {"cmisc_tcpConnect_override", "Verbinden mit \"%S\""},
     {"cmisc_tcpConnect_proxyauth_change", "Die Proxy-Authentifizierung hat sich geändert."},
     {"cmisc_tcpConnect_proxyauth_server", "Proxyserver:"},
@@ -92,6 +103,10 @@ namespace {
     {"cmisc_fileoptions_usage", "Cargar parámetros desde ARCHIVO."},
     {"cmisc_ncd_recent", "Recientes"},
     {"cmisc_ncd_search", "Buscar"},
+    {"cmisc_param_keepaliveinterval",
+     "El número de segundos entre los mensajes de \"mantenimiento de conexión\" que mantienen una conexión (quizá minimizada o de solo visualización) que los enrutadores o puertas de enlace podrían considerar inactiva y cerrar, o 0 para no enviar estos mensajes."},
+    {"cmisc_param_keepaliveresponsetimeout",
+     "El número de segundos que se espera la respuesta a un mensaje de \"mantenimiento de conexión\", o 0 para esperar el tiempo de espera estándar de TCP."},
     {"cmisc_param_mruentries", "El número de direcciones de red de equipos host que se recordarán."},
     {"cmisc_proxy_AuthenticationFailed",
      "El proxy rechazó el nombre de usuario y la contraseña proporcionados. Compruebe que "
@@ -111,6 +126,7 @@ namespace {
      "El proxy no pudo conectarle con Zor Server. Compruebe que Zor Server se está "
      "ejecutando y que su cortafuegos no impide que el proxy se conecte."},
     {"cmisc_proxy_Failure", "Zor Viewer no pudo negociar una conexión con el proxy."},
+    {"cmisc_reconnector_attempting", "Intentando volver a conectar con Zor Server..."},
     {"cmisc_tcpConnect_override", "Conectar a \"%S\""},
     {"cmisc_tcpConnect_proxyauth_change", "La autenticación del proxy ha cambiado."},
     {"cmisc_tcpConnect_proxyauth_server", "Servidor proxy:"},
@@ -133,6 +149,10 @@ namespace {
     {"cmisc_fileoptions_usage", "Charger les paramètres depuis FICHIER."},
     {"cmisc_ncd_recent", "Récents"},
     {"cmisc_ncd_search", "Rechercher"},
+    {"cmisc_param_keepaliveinterval",
+     "Le nombre de secondes entre les messages de \"maintien de connexion\" envoyés pour conserver une connexion (peut-être réduite ou en affichage seul) que des routeurs ou des passerelles pourraient sinon juger inactive et couper, ou 0 pour ne pas envoyer ces messages."},
+    {"cmisc_param_keepaliveresponsetimeout",
+     "Le nombre de secondes d'attente d'une réponse à un message de \"maintien de connexion\", ou 0 pour attendre le délai TCP standard."},
     {"cmisc_param_mruentries", "Le nombre d'adresses réseau d'ordinateurs hôtes à mémoriser."},
     {"cmisc_proxy_AuthenticationFailed",
      "Le proxy a refusé le nom d'utilisateur et le mot de passe fournis. Vérifiez qu'ils "
@@ -152,6 +172,7 @@ namespace {
      "Le proxy n'a pas pu vous connecter à Zor Server. Vérifiez que Zor Server est en "
      "cours d'exécution et que votre pare-feu n'empêche pas le proxy de s'y connecter."},
     {"cmisc_proxy_Failure", "Zor Viewer n'a pas pu négocier de connexion avec le proxy."},
+    {"cmisc_reconnector_attempting", "Tentative de reconnexion à Zor Server..."},
     {"cmisc_tcpConnect_override", "Se connecter à \"%S\""},
     {"cmisc_tcpConnect_proxyauth_change", "L'authentification du proxy a changé."},
     {"cmisc_tcpConnect_proxyauth_server", "Serveur proxy :"},

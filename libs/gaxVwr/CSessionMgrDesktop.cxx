@@ -3,6 +3,7 @@
 #include "libs/chat/CFeatureChat.h"
 #include "libs/cmisc/CFeatureCtrlComms.h"
 #include "libs/cmisc/CFeatureFileOptions.h"
+#include "libs/cmisc/CFeatureKeepAlive.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
 #include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/cmisc/Messages.h"
@@ -24,6 +25,7 @@ namespace gaxVwr {
     : CSessionMgr(options, callback) {
     // Features are owned by the manager from their construction on, so one
     // that throws leaves the earlier ones to the manager's destructor.
+    new cmisc::CFeatureKeepAlive(this);
     new cmisc::CFeatureTcpConnect(this);
     new CFeatureGaxCommon(this);
     new zeroconf::CFeatureZeroconf(this);

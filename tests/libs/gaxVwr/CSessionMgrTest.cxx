@@ -235,8 +235,9 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
   std::vector<std::string> names;
   for (feature::Feature* f : mgr.getFeatures()) names.push_back(f->getName());
   // The test's own connector comes last.
-  std::vector<std::string> expected = {"TcpConnect", "GaxCommon",   "Zeroconf",   "VirtualMedia",
-                                       "Chat",       "CtrlComms",   "MiscAliases", "ListenMode",
+  std::vector<std::string> expected = {"KeepAlive",   "TcpConnect", "GaxCommon",
+                                       "Zeroconf",    "VirtualMedia", "Chat",
+                                       "CtrlComms",   "MiscAliases", "ListenMode",
                                        "FileOptions", names.back()};
   EXPECT_EQ(expected, names);
 }
