@@ -1,8 +1,10 @@
 #include "libs/gaxVwr/CSessionMgrDesktop.h"
 
 #include "libs/chat/CFeatureChat.h"
+#include "libs/cmisc/CFeatureAboutDlg.h"
 #include "libs/cmisc/CFeatureCtrlComms.h"
 #include "libs/cmisc/CFeatureFileOptions.h"
+#include "libs/cmisc/CFeatureInfoDlg.h"
 #include "libs/cmisc/CFeatureKeepAlive.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
 #include "libs/cmisc/CModuleTcpConnect.h"
@@ -27,6 +29,8 @@ namespace gaxVwr {
     // that throws leaves the earlier ones to the manager's destructor.
     new cmisc::CFeatureKeepAlive(this);
     new cmisc::CFeatureTcpConnect(this);
+    new cmisc::CFeatureAboutDlg(this);
+    new cmisc::CFeatureInfoDlg(this);
     new CFeatureGaxCommon(this);
     new zeroconf::CFeatureZeroconf(this);
     new cmisc::CFeatureVirtualMedia(this);

@@ -235,9 +235,10 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
   std::vector<std::string> names;
   for (feature::Feature* f : mgr.getFeatures()) names.push_back(f->getName());
   // The test's own connector comes last.
-  std::vector<std::string> expected = {"KeepAlive",   "TcpConnect", "GaxCommon",
-                                       "Zeroconf",    "VirtualMedia", "Chat",
-                                       "CtrlComms",   "MiscAliases", "ListenMode",
-                                       "FileOptions", names.back()};
+  std::vector<std::string> expected = {"KeepAlive",   "TcpConnect",   "AboutDlg",
+                                       "InfoDlg",     "GaxCommon",    "Zeroconf",
+                                       "VirtualMedia", "Chat",        "CtrlComms",
+                                       "MiscAliases", "ListenMode",   "FileOptions",
+                                       names.back()};
   EXPECT_EQ(expected, names);
 }
