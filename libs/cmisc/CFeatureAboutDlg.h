@@ -1,15 +1,15 @@
 #ifndef LIBS_CMISC_CFEATUREABOUTDLG_H
 #define LIBS_CMISC_CFEATUREABOUTDLG_H
 
-#include "libs/vwr/CFeature.h"
+#include "libs/cmisc/CFeatureOneModule.h"
+#include "libs/cmisc/CModuleAboutDlg.h"
 
 namespace cmisc {
 
   // "AboutDlg": one CModuleAboutDlg per session.
-  class CFeatureAboutDlg : public vwr::CFeature {
+  class CFeatureAboutDlg : public CFeatureOneModule<CModuleAboutDlg> {
   public:
-    explicit CFeatureAboutDlg(vwr::CFeatureMgr* manager);
-    void createModule(vwr::CSession* session) override;
+    explicit CFeatureAboutDlg(vwr::CFeatureMgr* manager) : CFeatureOneModule("AboutDlg", manager) {}
   };
 
 }

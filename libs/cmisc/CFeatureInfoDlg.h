@@ -1,15 +1,15 @@
 #ifndef LIBS_CMISC_CFEATUREINFODLG_H
 #define LIBS_CMISC_CFEATUREINFODLG_H
 
-#include "libs/vwr/CFeature.h"
+#include "libs/cmisc/CFeatureOneModule.h"
+#include "libs/cmisc/CModuleInfoDlg.h"
 
 namespace cmisc {
 
   // "InfoDlg": one CModuleInfoDlg per session.
-  class CFeatureInfoDlg : public vwr::CFeature {
+  class CFeatureInfoDlg : public CFeatureOneModule<CModuleInfoDlg> {
   public:
-    explicit CFeatureInfoDlg(vwr::CFeatureMgr* manager);
-    void createModule(vwr::CSession* session) override;
+    explicit CFeatureInfoDlg(vwr::CFeatureMgr* manager) : CFeatureOneModule("InfoDlg", manager) {}
   };
 
 }
