@@ -1,5 +1,6 @@
 #include "libs/cmisc/CFeatureKeepAlive.h"
 #include "libs/cmisc/CModuleKeepAlive.h"
+#include "libs/cmisc/CModuleReconnector.h"
 
 #include "libs/vwr/CConn.h"
 
@@ -66,13 +67,20 @@ TEST_F(KeepAlive, OptionsReachEachNewConnectionAndChangesOnlyTheCurrentOne) {
   EXPECT_FALSE(keepAliveTimer()->isRunning());
 }
 
-TEST_F(SilentServer, AnUnansweredKeepAliveClosesTheConnection) {
+TEST_F(SilentServer, AnUnansweredKeepAliveClosesTheConnectionAndTheReconnectorTakesOver) {
+  cmisc::CModuleReconnector* reconnector = new cmisc::CModuleReconnector(&session);
+  session.addModule(reconnector, true);
   // Interval set last: the first keep-alive already waits for its answer.
   set("KeepAliveInterval", "1");
   set("KeepAliveResponseTimeout", "1");
   start();
-  ASSERT_TRUE(pumpUntil([&] { return !alert.messages.empty(); }));
-  EXPECT_EQ("Timed out waiting for response to \"keep alive\" message", alert.messages[0]);
+  ASSERT_TRUE(pumpUntil([&] { return !tcpModule()->closes.empty(); }));
+  EXPECT_STREQ("Timed out waiting for response to \"keep alive\" message",
+               tcpModule()->closes[0].message);
+  EXPECT_TRUE(reconnector->attemptTimer.isRunning());
+  EXPECT_TRUE(alert.messages.empty());
+  session.addModule(reconnector, false);
+  delete reconnector;
 }
 
 TEST_F(OldServer, BelowVersion4TheConnectionSendsNone) {
