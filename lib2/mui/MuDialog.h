@@ -62,7 +62,9 @@ namespace mui {
     virtual void setMinSize(MuSize) {}
     // The back-end's toolkit dialog object.
     virtual void* nativeWindow() { return nullptr; }
-    virtual void aboutToShow() {}
+    // Before showing: the toolkit window the dialog belongs to and stays
+    // above (null: none).
+    virtual void aboutToShow(void* /*ownerWindow*/) {}
     virtual void setSpecialButton(int kind, MuElement* element);
     virtual void setTitle(const char* title) = 0;
     virtual MuSize screenSize() = 0;

@@ -16,6 +16,11 @@ namespace tx {
 
   void TXDialog::deleteWindow(TXWindow*) { endDialog(false); }
 
+  void TXDialog::setOwner(TXWindow* window) {
+    owner = window;
+    if (window) XSetTransientForHint(toolkitDisplay, xWindow, window->xWindow);
+  }
+
   void TXDialog::show() {
     done = result = false;
     initDialog();

@@ -34,6 +34,11 @@ namespace tx {
     bool endDialog(bool result);
     void resize(int w, int h);
 
+    // The window the dialog stays above (WM_TRANSIENT_FOR) and is centred
+    // over when it has no parent dialog; not owned, null for none.
+    void setOwner(TXWindow* window);
+    TXWindow* getOwner() const { return owner; }
+
     bool isDone() const { return done; }
     bool getResult() const { return result; }
 
@@ -45,6 +50,7 @@ namespace tx {
     bool centre;
     wvw::WCanvas canvas;
     TXDialog* parentDialog;
+    TXWindow* owner = nullptr;
   };
 
 }

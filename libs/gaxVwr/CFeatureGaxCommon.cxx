@@ -3,6 +3,7 @@
 #include "lib1/plat/LogWriter.h"
 #include "libs/cmisc/CModulePtr3Button.h"
 #include "libs/cmisc/CModulePtrRateLimit.h"
+#include "libs/cmisc/CModuleReconnector.h"
 #include "libs/cmisc/CModuleSecurityNone.h"
 #include "libs/cmisc/CModuleSecurityZorAuth.h"
 
@@ -18,6 +19,7 @@ namespace gaxVwr {
   void CFeatureGaxCommon::createModule(vwr::CSession* session) {
     addModule(new cmisc::CModulePtr3Button(session), true);
     addModule(new cmisc::CModulePtrRateLimit(session), true);
+    addModule(new cmisc::CModuleReconnector(session), true);
     addModule(new cmisc::CModuleSecurityNone(session, nullptr), true);
     addModule(new cmisc::CModuleSecurityZorAuth(session, nullptr, nullptr), true);
   }

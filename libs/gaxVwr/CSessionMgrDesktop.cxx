@@ -1,8 +1,11 @@
 #include "libs/gaxVwr/CSessionMgrDesktop.h"
 
 #include "libs/chat/CFeatureChat.h"
+#include "libs/cmisc/CFeatureAboutDlg.h"
 #include "libs/cmisc/CFeatureCtrlComms.h"
 #include "libs/cmisc/CFeatureFileOptions.h"
+#include "libs/cmisc/CFeatureInfoDlg.h"
+#include "libs/cmisc/CFeatureKeepAlive.h"
 #include "libs/cmisc/CFeatureSaveConn.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
 #include "libs/cmisc/CModuleOptionsDlg.h"
@@ -29,9 +32,12 @@ namespace gaxVwr {
     : CSessionMgr(options, callback) {
     // Features are owned by the manager from their construction on, so one
     // that throws leaves the earlier ones to the manager's destructor.
+    new cmisc::CFeatureKeepAlive(this);
     new cmisc::CFeatureTcpConnect(this);
     new cmisc::CFeatureOptionsDlg(this);
+    new cmisc::CFeatureAboutDlg(this);
     new cmisc::CFeatureSaveConn(this);
+    new cmisc::CFeatureInfoDlg(this);
     new CFeatureGaxCommon(this);
     new zeroconf::CFeatureZeroconf(this);
     new print::CFeaturePrint(this);

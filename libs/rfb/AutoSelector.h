@@ -59,6 +59,8 @@ namespace rfb {
     const PixelFormat& fullColourPF() const { return fullColourPF_; }
     const PixelFormat& colourLevelPF() const { return colourLevelPF_; }
     int currentEncoding() const { return currentEncoding_; }
+    // The server's own format from its initialisation message.
+    const PixelFormat& serverFormat() const { return serverPF; }
     bool isFastLine() const { return fastLine; }
 
     // A pixel-format change is due.

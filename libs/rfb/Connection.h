@@ -65,6 +65,8 @@ namespace rfb {
     Extension* findExtension(const char* name);
     // Whether the peer has announced the name and not withdrawn it.
     bool hasPeerExtension(const char* name) const { return name && peerExtensions.count(name); }
+    // In byte order.
+    const std::set<std::string>& peerExtensionNames() const { return peerExtensions; }
     void notifyWriteReady();
     void notifyInitDone();
     // From the message readers.

@@ -22,7 +22,7 @@ TEST(ViewerSecurity, NoneConnectsAndZorAuthWithoutPasswordFails) {
     e2e::ServerProcess server(
       {"--security", c.security, "--password", "secret", "--close-after-update"});
     ASSERT_FALSE(server.port.empty());
-    e2e::Viewer viewer(display(), {"Log=*:stderr:30", server.address()});
+    e2e::Viewer viewer(display(), {"Log=*:stderr:30", "AutoReconnect=0", server.address()});
     std::string log;
     EXPECT_EQ(0, viewer.process.finish(&log)) << c.security;
     EXPECT_NE(std::string::npos, log.find(c.logText)) << log;

@@ -25,6 +25,7 @@ namespace {
         viewer(display(), withServer(options)),
         socket(e2e::channelPath(viewer.process.pid)) {}
     std::vector<std::string> withServer(std::vector<std::string> options) const {
+      options.push_back("AutoReconnect=0");
       options.push_back(server.address());
       return options;
     }

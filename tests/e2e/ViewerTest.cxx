@@ -7,10 +7,12 @@
 using Server = e2e::ServerProcess;
 using e2e::display;
 
+// The servers of these tests close on purpose: AutoReconnect=0 keeps the
+// viewer from connecting again.
 TEST(Viewer, EndsWithStatusZeroWhenItsOnlySessionHasEnded) {
   Server server({"--image", "pattern", "--close-after-update"});
   ASSERT_FALSE(server.port.empty());
-  e2e::Viewer viewer(display(), {"Log=*:stderr:30", server.address()});
+  e2e::Viewer viewer(display(), {"Log=*:stderr:30", "AutoReconnect=0", server.address()});
   std::string log;
   EXPECT_EQ(0, viewer.process.finish(&log));
   EXPECT_NE(std::string::npos, log.find("Beginning RFB connection to " + server.address())) << log;
@@ -23,7 +25,8 @@ TEST(Viewer, HostsAreTriedInTurnOrInParallel) {
   for (bool parallel : {false, true}) {
     Server refusing({"--security", ""});
     Server second({"--image", "pattern", "--close-after-update"});
-    std::vector<std::string> args = {"Log=*:stderr:30", refusing.address(), second.address()};
+    std::vector<std::string> args = {"Log=*:stderr:30", "AutoReconnect=0", refusing.address(),
+                                     second.address()};
     if (parallel) args.insert(args.begin(), "-ConnectInParallel");
     e2e::Viewer viewer(display(), args);
     std::string log;

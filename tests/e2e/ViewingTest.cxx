@@ -74,6 +74,9 @@ namespace {
         viewer(display(), withOptions(viewerOptions)), name(name) {}
 
     std::vector<std::string> withOptions(std::vector<std::string> options) const {
+      // A session ends when its server hangs up, unless the test reconnects.
+      bool reconnects = std::find(options.begin(), options.end(), "AutoReconnect=1") != options.end();
+      if (!reconnects) options.push_back("AutoReconnect=0");
       options.insert(options.end(), {"Log=*:stderr:30", "AutoSelect=0", "FullColor=1",
                                      server.address()});
       return options;
@@ -392,4 +395,47 @@ TEST(ViewerViewing, NewerLocalSelectionIsSentWhenTheWindowGainsTheFocus) {
   EXPECT_EQ(0, session.end(&log)) << log;
   EXPECT_EQ(std::string::npos, session.server.record().find("selected before"))
       << session.server.record();
+}
+
+// A lost connection dims the last picture behind the spinner and the
+// reason; about a second later the viewer is back with the served picture.
+// (A 3.x server that hangs up has ended its session: only 4.x is retried.)
+TEST(ViewerViewing, AHungUpSessionIsDimmedAndReconnected) {
+  const zortest::Image served = zortest::Image::testPattern(width, height);
+  Session session("zorE2e reconnect", {"--connections", "0", "--version", "4.1"},
+                  {"AutoReconnect=1"});
+  Window desktop = session.waitForDesktop();
+  ASSERT_NE(None, desktop) << session.server.record();
+  ASSERT_TRUE(e2e::pollUntil([&] { return compare(session.screen.grab(desktop), served).largest == 0; }));
+
+  session.server.hangUp();
+  // The corner keeps the picture, dimmed to grey.
+  auto dimmed = [](const zortest::Rgba& p) {
+    int grey = (p.r * 19661 + p.g * 38666 + p.b * 7209) >> 16;
+    return (grey * 90 + 127) / 255;
+  };
+  zortest::Image shot;
+  bool dim = e2e::pollUntil([&] {
+    shot = session.screen.grab(desktop);
+    if (shot.width() != width || shot.height() != height) return false;
+    const zortest::Rgba& p = shot.at(1, 1);
+    int want = dimmed(served.at(1, 1));
+    return std::abs(p.r - want) <= 1 && p.r == p.g && p.g == p.b;
+  });
+  if (!dim) {
+    std::string log;
+    session.viewer.process.finish(&log);
+    FAIL() << log;
+  }
+  int white = 0;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      const zortest::Rgba& p = shot.at(x, y);
+      white += p.r == 255 && p.g == 255 && p.b == 255;
+    }
+  EXPECT_GT(white, 100) << "no spinner or text";
+
+  ASSERT_TRUE(session.server.waitFor({updateRequest(false), updateRequest(true), updateRequest(false)}))
+      << session.server.record();
+  EXPECT_TRUE(e2e::pollUntil([&] { return compare(session.screen.grab(desktop), served).largest == 0; }));
 }

@@ -87,8 +87,11 @@ namespace mui {
     layoutChildren();
   }
 
+  void MuDialogTx::aboutToShow(void* ownerWindow) { setOwner(static_cast<TXWindow*>(ownerWindow)); }
+
   void MuDialogTx::placeWindow() {
-    tx::TXDialog* over = TXDialog::parentDialog;
+    TXWindow* over = TXDialog::parentDialog;
+    if (!over) over = owner;
     if (!over) {
       centreOnScreen();
       return;

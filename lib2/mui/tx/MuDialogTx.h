@@ -50,6 +50,7 @@ namespace mui {
     void removeChild(MuElement* element) override;
     void setMinSize(MuSize size) override;
     void* nativeWindow() override;
+    void aboutToShow(void* ownerWindow) override;
     void setTitle(const char* title) override;
     MuSize screenSize() override;
     void focusChanged(MuElement* element) override;

@@ -235,8 +235,9 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
   std::vector<std::string> names;
   for (feature::Feature* f : mgr.getFeatures()) names.push_back(f->getName());
   // The test's own connector comes last.
-  std::vector<std::string> expected = {"TcpConnect", "OptionsDlg", "SaveConn", "GaxCommon", "Zeroconf", "Print",
-                                       "VirtualMedia", "Chat",    "CtrlComms",   "MiscAliases",
-                                       "ListenMode",  "FileOptions", names.back()};
+  std::vector<std::string> expected = {"KeepAlive",    "TcpConnect", "OptionsDlg",  "AboutDlg",
+                                       "SaveConn",     "InfoDlg",    "GaxCommon",   "Zeroconf",
+                                       "Print",        "VirtualMedia", "Chat",      "CtrlComms",
+                                       "MiscAliases",  "ListenMode", "FileOptions", names.back()};
   EXPECT_EQ(expected, names);
 }

@@ -17,6 +17,7 @@
 #include "tests/support/ScratchDir.h"
 #include "tests/support/RealWindowManager.h"
 
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <atomic>
@@ -94,6 +95,27 @@ TEST(MuDialogTx, ADialogIsPlacedOverItsParent) {
     EXPECT_EQ(rfb::Point(200, 199), child.win()->rootPosition());
     EXPECT_EQ(mui::MuPoint(200, 199), child.dialog->getPosition());
     txtest::saveScreenshot(child.win()->xWindow, "dialog-window");
+  });
+}
+
+// A dialog told the window it belongs to stays above it and is centred
+// over it.
+TEST(MuDialogTx, ADialogIsPlacedOverTheWindowItBelongsTo) {
+  withBackends([] {
+    zortest::FakeWindowManager wm(DisplayString(toolkitDisplay), {});
+    TXWindow owner(400, 300);
+    owner.setPosition(rfb::Point(100, 100), true);
+    owner.map();
+    txtest::pump();
+    Dlg dlg(0, mui::MuSize(200, 100));
+    dlg.dialog->aboutToShow(&owner);
+    dlg.showAndSettle();
+    Window transient = 0;
+    XGetTransientForHint(toolkitDisplay, dlg.win()->xWindow, &transient);
+    EXPECT_EQ(owner.xWindow, transient);
+    rfb::Point o = owner.rootPosition(), p = dlg.win()->rootPosition();
+    EXPECT_EQ(o.x + (owner.width - dlg.win()->TXWindow::width) / 2, p.x);
+    EXPECT_EQ(o.y + (owner.height - dlg.win()->TXWindow::height) / 2, p.y);
   });
 }
 

@@ -1,0 +1,34 @@
+#ifndef LIBS_CMISC_CMODULEINFODLG_H
+#define LIBS_CMISC_CMODULEINFODLG_H
+
+#include "lib1/plat/String.h"
+#include "libs/cmisc/InfoDlg.h"
+#include "libs/vwr/CModule.h"
+#include "libs/vwr/MenuEntries.h"
+
+#include <memory>
+#include <vector>
+
+namespace cmisc {
+
+  // The connection information window of a session, opened from its
+  // toolbar button and F8 entry with the facts of that moment.
+  class CModuleInfoDlg : public vwr::CModule, public vwr::MenuEntry::Action {
+  public:
+    explicit CModuleInfoDlg(vwr::CSession* session);
+    ~CModuleInfoDlg() override;
+
+    void menuAction(vwr::MenuEntry* entry) override;
+
+    // One text per row of the window; none without a connection.
+    static std::vector<plat::String> buildRows(vwr::CSession* session);
+    static plat::String securityText(vwr::CSession* session);
+    static const char* connectionTypeText(vwr::CSession* session);
+
+    // Made on first use, so that a session without a display makes none.
+    std::unique_ptr<InfoDlg> window;
+  };
+
+}
+
+#endif
