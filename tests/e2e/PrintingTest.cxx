@@ -63,7 +63,7 @@ TEST(RemotePrinting, TheServerGetsTheQueueAndItsJobComesOutOfIt) {
   JobFolders job("Quarterly", 1);
   Server server(job.serverOptions());
   ASSERT_FALSE(server.port.empty());
-  e2e::Viewer viewer(display(), {"Log=*:stderr:30", server.address()});
+  e2e::Viewer viewer(display(), {"Log=*:stderr:30", "AutoReconnect=0", server.address()});
   std::vector<std::string> printed = cupsd.waitForJobs(1, 20000);
   ASSERT_EQ(1u, printed.size());
   EXPECT_EQ(0u, printed[0].find("Quarterly|"));
@@ -83,7 +83,7 @@ TEST(RemotePrinting, EveryDocumentTheQueueRefusesIsReportedOnce) {
   cupsd.accept("Office", false);
   JobFolders job("Refused", 2);
   Server server(job.serverOptions());
-  e2e::Viewer viewer(display(), {"Log=*:stderr:30", server.address()});
+  e2e::Viewer viewer(display(), {"Log=*:stderr:30", "AutoReconnect=0", server.address()});
   ASSERT_TRUE(waitUntil([&] { return server.record().find(jobReleased) != std::string::npos; }));
   server.hangUp();
   std::string log;
@@ -109,7 +109,7 @@ TEST(RemotePrinting, WithoutTheCupsLibraryTheViewerRunsAndSaysWhy) {
   e2e::Process viewer("/usr/bin/unshare",
                       {"--mount", "--propagation", "private", "sh", "-c", script,
                        e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer")), "Log=*:stderr:30",
-                       server.address()},
+                       "AutoReconnect=0", server.address()},
                       {{"HOME", home.path()}, {"DISPLAY", display()}});
   ASSERT_TRUE(waitUntil([&] {
     return server.record().find("FramebufferUpdateRequest") != std::string::npos;
