@@ -9,7 +9,11 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Logger_file.h"
+#include "lib2/mui/MuiComms.h"
+#include "lib2/mui/tx/MuBackends.h"
+#include "lib2/mui/wvw/MuiWvw.h"
 #include "lib2/tx/TXMsgBox.h"
+#include "lib2/tx/TXWindowIcon.h"
 #include "lib2/ui/unix/AppLoop.h"
 #include "libs/gaxVwr/Messages.h"
 #include "libs/product/Application.h"
@@ -47,6 +51,16 @@ namespace gaxVwr {
       SigHandler* handler;
     };
 
+    // The test-automation channel, closed while the loop it serves on is
+    // still there.
+    class TestChannel {
+    public:
+      TestChannel() { mui::MuiComms::init(nullptr, -1, -1); }
+      ~TestChannel() { mui::MuiComms::destroy(); }
+      TestChannel(const TestChannel&) = delete;
+      TestChannel& operator=(const TestChannel&) = delete;
+    };
+
   }
 
   plat::StringParameter displayName("display", plat::TextKey("gaxVwr_param_displayname"), "",
@@ -63,9 +77,11 @@ namespace gaxVwr {
     os::AppLoop::exit(1);
   }
 
-  void initDialogToolkit(const char*) {
-    // The dialog back-ends and the default window icon join here once the
-    // dialog framework and the embedded images exist.
+  void initDialogToolkit(const char* name) {
+    // Made once, installed as the framework singleton on every call.
+    mui::MuiWvw::get();
+    if (name) static TXWindowIcon icon(name);
+    mui::installBackends();
   }
 
   int viewerMain(int argc, char** argv) {
@@ -91,6 +107,7 @@ namespace gaxVwr {
       SigHandler sigHandler;
       SignalRoute route(&sigHandler);
       initDialogToolkit("zorviewer");
+      TestChannel channel;
       app.sessionMgr.start();
       return loop.run();
     } catch (plat::Exception& e) {
