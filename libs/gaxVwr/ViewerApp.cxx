@@ -9,6 +9,7 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Logger_file.h"
+#include "lib2/mui/MuiComms.h"
 #include "lib2/tx/TXMsgBox.h"
 #include "lib2/ui/unix/AppLoop.h"
 #include "libs/gaxVwr/Messages.h"
@@ -45,6 +46,16 @@ namespace gaxVwr {
       SignalRoute& operator=(const SignalRoute&) = delete;
     private:
       SigHandler* handler;
+    };
+
+    // The test-automation channel, closed while the loop it serves on is
+    // still there.
+    class TestChannel {
+    public:
+      TestChannel() { mui::MuiComms::init(nullptr, -1, -1); }
+      ~TestChannel() { mui::MuiComms::destroy(); }
+      TestChannel(const TestChannel&) = delete;
+      TestChannel& operator=(const TestChannel&) = delete;
     };
 
   }
@@ -91,6 +102,7 @@ namespace gaxVwr {
       SigHandler sigHandler;
       SignalRoute route(&sigHandler);
       initDialogToolkit("zorviewer");
+      TestChannel channel;
       app.sessionMgr.start();
       return loop.run();
     } catch (plat::Exception& e) {

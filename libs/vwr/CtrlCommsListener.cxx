@@ -1,9 +1,7 @@
 #include "libs/vwr/CtrlCommsListener.h"
 
 #include "lib1/os/NamedPipeListener.h"
-#include "lib1/os/RuntimeDir.h"
 #include "lib1/os/UnixIo.h"
-#include "lib1/plat/DString.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/rdr/OutStream.h"
 #include "libs/vwr/CtrlComms.h"
@@ -19,15 +17,10 @@ namespace {
 namespace vwr {
 
   CtrlCommsListener::CtrlCommsListener(CtrlComms* comms_) : comms(comms_) {
-    plat::DString path;
     try {
-      // Only a directory that is this user's alone keeps other users from
-      // planting or replacing the socket; makeRuntimeDir throws otherwise.
-      os::makeRuntimeDir();
-      os::runtimeSocketPath(path, "CtrlComms", nullptr, nullptr, -1, -1);
-      listener.reset(new os::NamedPipeListener(path.str(), false, false, true));
+      listener = os::NamedPipeListener::inRuntimeDir("CtrlComms", nullptr, -1, -1);
       listener->setAcceptor(this);
-      vlog.info("Listening on %s", path.str());
+      vlog.info("Listening on %s", listener->getPath());
     } catch (plat::Exception& e) {
       listener.reset();
       vlog.info("Not listening: %s", e.str());
