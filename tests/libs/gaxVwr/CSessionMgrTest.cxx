@@ -4,6 +4,7 @@
 #include "lib1/io/TcpConnector.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Exception.h"
+#include "libs/cmisc/CModuleCloseAlert.h"
 #include "libs/gaxVwr/CSessionMgrDesktop.h"
 #include "libs/rfbsec/CSecTypeNone.h"
 #include "libs/vwr/CConnOptions.h"
@@ -88,8 +89,13 @@ namespace {
     Sessions() : options(plat::Configuration::global()), mgr(&options, &ends) {
       gaxVwr::connectInParallel.unset(plat::PreferencePriority);
       gaxVwr::optionWords.clear();
+      // No dialog toolkit here: failed connections close without a box.
+      cmisc::CModuleCloseAlert::hideCloseAlert.setValue(true, plat::PreferencePriority);
     }
-    ~Sessions() override { gaxVwr::connectInParallel.unset(plat::PreferencePriority); }
+    ~Sessions() override {
+      gaxVwr::connectInParallel.unset(plat::PreferencePriority);
+      cmisc::CModuleCloseAlert::hideCloseAlert.unset(plat::PreferencePriority);
+    }
 
     bool pumpUntil(const std::function<bool()>& done) {
       auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
