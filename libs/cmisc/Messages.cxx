@@ -7,8 +7,9 @@ namespace {
   const plat::Message en[] = {
     {"cmisc_aboutdlg_f8menu", "Abo&ut Zor Viewer..."},
     {"cmisc_bad_rfb_version",
-     "The version of Zor Server you are connecting to is old and may not work well with "
-     "this version of Zor Viewer. Ask the server's administrator to upgrade Zor Server."},
+     "The server announced a non-standard protocol version, so Zor Viewer may fail to "
+     "work with it. A standard Zor Server can be obtained from the Zor web site. To "
+     "stop this warning, set the ProtocolVersion parameter to \"3.3\"."},
     {"cmisc_closeconn_f8menu", "&Close Zor Viewer"},
     {"cmisc_closeconn_prompt", "Are you sure you want to disconnect?"},
     {"cmisc_closeconn_tb", "Close connection"},
@@ -57,10 +58,10 @@ namespace {
      "desktop number."},
     {"cmisc_ncd_stop", "Stop"},
     {"cmisc_ncd_window_title", "Zor Viewer"},
+    {"cmisc_newconn_failed", "Zor Viewer could not start a new viewer: %S"},
     {"cmisc_no_matching_security_types",
-     "Zor Server and Zor Viewer could not agree on a security type. Upgrade Zor Server "
-     "to a newer version from Zor, or choose a weaker encryption setting in the Options "
-     "dialog."},
+     "Zor Viewer and Zor Server have no security type or encryption in common. Upgrade "
+     "Zor Server from Zor, or choose a weaker encryption setting."},
     {"cmisc_optionsbasic_display", "Display"},
     {"cmisc_optionsbasic_inputs", "Inputs"},
     {"cmisc_optionsbasic_title", "Basic"},
@@ -356,9 +357,10 @@ namespace {
   const plat::Message de[] = {
     {"cmisc_aboutdlg_f8menu", "&Über Zor Viewer..."},
     {"cmisc_bad_rfb_version",
-     "Die Version von Zor Server, mit der Sie sich verbinden, ist veraltet und arbeitet "
-     "mit dieser Version von Zor Viewer eventuell nicht richtig zusammen. Bitten Sie "
-     "den Administrator des Servers, Zor Server zu aktualisieren."},
+     "Der Server hat eine nicht standardmäßige Protokollversion angekündigt, daher "
+     "funktioniert Zor Viewer mit ihm eventuell nicht. Einen standardmäßigen Zor Server "
+     "erhalten Sie auf der Website von Zor. Um diese Warnung abzustellen, setzen Sie "
+     "den Parameter ProtocolVersion auf \"3.3\"."},
     {"cmisc_closeconn_f8menu", "Zor Viewer &schließen"},
     {"cmisc_closeconn_prompt", "Möchten Sie die Verbindung wirklich trennen?"},
     {"cmisc_closeconn_tb", "Verbindung schließen"},
@@ -407,10 +409,11 @@ namespace {
      "Port- oder Desktopnummer angeben."},
     {"cmisc_ncd_stop", "Stopp"},
     {"cmisc_ncd_window_title", "Zor Viewer"},
+    {"cmisc_newconn_failed", "Zor Viewer konnte keinen neuen Viewer starten: %S"},
     {"cmisc_no_matching_security_types",
-     "Zor Server und Zor Viewer konnten sich auf keinen Sicherheitstyp einigen. "
-     "Aktualisieren Sie Zor Server auf eine neuere Version von Zor oder wählen Sie im "
-     "Dialog Optionen eine schwächere Verschlüsselung."},
+     "Zor Viewer und Zor Server haben keinen gemeinsamen Sicherheitstyp und keine "
+     "gemeinsame Verschlüsselung. Aktualisieren Sie Zor Server von Zor oder wählen Sie "
+     "eine schwächere Verschlüsselung."},
     {"cmisc_optionsbasic_display", "Anzeige"},
     {"cmisc_optionsbasic_inputs", "Eingaben"},
     {"cmisc_optionsbasic_title", "Einfach"},
@@ -725,9 +728,10 @@ namespace {
   const plat::Message es[] = {
     {"cmisc_aboutdlg_f8menu", "Acerca de Zor Vie&wer..."},
     {"cmisc_bad_rfb_version",
-     "La versión de Zor Server a la que se conecta es antigua y puede no funcionar bien "
-     "con esta versión de Zor Viewer. Pida al administrador del servidor que actualice "
-     "Zor Server."},
+     "El servidor anunció una versión de protocolo no estándar, por lo que Zor Viewer "
+     "puede no funcionar con él. Puede obtener un Zor Server estándar en el sitio web "
+     "de Zor. Para no ver esta advertencia, establezca el parámetro ProtocolVersion en "
+     "\"3.3\"."},
     {"cmisc_closeconn_f8menu", "&Cerrar Zor Viewer"},
     {"cmisc_closeconn_prompt", "¿Seguro que desea desconectarse?"},
     {"cmisc_closeconn_tb", "Cerrar conexión"},
@@ -776,10 +780,10 @@ namespace {
      "número de puerto o de escritorio."},
     {"cmisc_ncd_stop", "Detener"},
     {"cmisc_ncd_window_title", "Zor Viewer"},
+    {"cmisc_newconn_failed", "Zor Viewer no pudo iniciar un nuevo visor: %S"},
     {"cmisc_no_matching_security_types",
-     "Zor Server y Zor Viewer no han podido acordar un tipo de seguridad. Actualice Zor "
-     "Server a una versión más reciente de Zor o elija un cifrado más débil en el "
-     "cuadro de diálogo Opciones."},
+     "Zor Viewer y Zor Server no tienen ningún tipo de seguridad ni cifrado en común. "
+     "Actualice Zor Server desde Zor o elija un cifrado más débil."},
     {"cmisc_optionsbasic_display", "Pantalla"},
     {"cmisc_optionsbasic_inputs", "Entradas"},
     {"cmisc_optionsbasic_title", "Básico"},
@@ -1087,9 +1091,10 @@ namespace {
   const plat::Message fr[] = {
     {"cmisc_aboutdlg_f8menu", "À &propos de Zor Viewer..."},
     {"cmisc_bad_rfb_version",
-     "La version de Zor Server à laquelle vous vous connectez est ancienne et risque de "
-     "mal fonctionner avec cette version de Zor Viewer. Demandez à l'administrateur du "
-     "serveur de mettre Zor Server à jour."},
+     "Le serveur a annoncé une version de protocole non standard ; Zor Viewer risque de "
+     "ne pas fonctionner avec lui. Un Zor Server standard est disponible sur le site "
+     "web de Zor. Pour ne plus voir cet avertissement, réglez le paramètre "
+     "ProtocolVersion sur \"3.3\"."},
     {"cmisc_closeconn_f8menu", "&Fermer Zor Viewer"},
     {"cmisc_closeconn_prompt", "Voulez-vous vraiment vous déconnecter ?"},
     {"cmisc_closeconn_tb", "Fermer la connexion"},
@@ -1138,10 +1143,10 @@ namespace {
      "numéro de port ou de bureau."},
     {"cmisc_ncd_stop", "Arrêter"},
     {"cmisc_ncd_window_title", "Zor Viewer"},
+    {"cmisc_newconn_failed", "Zor Viewer n'a pas pu démarrer un nouveau visualiseur : %S"},
     {"cmisc_no_matching_security_types",
-     "Zor Server et Zor Viewer n'ont pas pu s'accorder sur un type de sécurité. Mettez "
-     "Zor Server à jour vers une version plus récente de Zor ou choisissez un "
-     "chiffrement plus faible dans la boîte de dialogue Options."},
+     "Zor Viewer et Zor Server n'ont aucun type de sécurité ni chiffrement en commun. "
+     "Mettez Zor Server à jour auprès de Zor ou choisissez un chiffrement plus faible."},
     {"cmisc_optionsbasic_display", "Affichage"},
     {"cmisc_optionsbasic_inputs", "Entrées"},
     {"cmisc_optionsbasic_title", "Standard"},

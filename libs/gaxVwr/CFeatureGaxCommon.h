@@ -3,16 +3,28 @@
 
 #include "libs/vwr/CFeature.h"
 
+namespace cmisc {
+  class CFeatureMsgBox;
+  class CFeatureUserPasswd;
+}
+
 namespace gaxVwr {
 
-  // The modules every session has; today the pointer filters and the two
-  // basic security types.
-  // Until the identity-check and credential-prompt services exist, every
-  // server is accepted and passwords come from the stored options.
+  // The modules every session has: full screen, the close alert and the
+  // close command, keys, readable security failures, the pointer filters,
+  // refresh and the two basic security types.
+  // Until the identity-check service exists every server is accepted.
   class CFeatureGaxCommon : public vwr::CFeature {
   public:
-    explicit CFeatureGaxCommon(vwr::CFeatureMgr* manager);
+    // Either service may be null: passwords then come from the stored
+    // options alone, and nothing is shown in boxes.
+    CFeatureGaxCommon(vwr::CFeatureMgr* manager, cmisc::CFeatureUserPasswd* userPasswd,
+                      cmisc::CFeatureMsgBox* msgBox);
     void createModule(vwr::CSession* session) override;
+
+  private:
+    cmisc::CFeatureUserPasswd* userPasswd;
+    cmisc::CFeatureMsgBox* msgBox;
   };
 
 }

@@ -4,6 +4,8 @@
 #include "libs/cmisc/CFeatureCtrlComms.h"
 #include "libs/cmisc/CFeatureFileOptions.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
+#include "libs/cmisc/CModuleMsgBox.h"
+#include "libs/cmisc/CModuleUserPasswd.h"
 #include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/cmisc/Messages.h"
 #include "libs/gaxVwr/CFeatureGaxCommon.h"
@@ -23,8 +25,10 @@ namespace gaxVwr {
     : CSessionMgr(options, callback) {
     // Features are owned by the manager from their construction on, so one
     // that throws leaves the earlier ones to the manager's destructor.
+    auto* userPasswd = new cmisc::CFeatureUserPasswdGax(this);
+    auto* msgBox = new cmisc::CFeatureMsgBoxGax(this);
     new cmisc::CFeatureTcpConnect(this);
-    new CFeatureGaxCommon(this);
+    new CFeatureGaxCommon(this, userPasswd, msgBox);
     new cmisc::CFeatureVirtualMedia(this);
     new chat::CFeatureChat(this);
     new cmisc::CFeatureCtrlComms(this);

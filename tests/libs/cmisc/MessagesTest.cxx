@@ -13,7 +13,8 @@ namespace {
 
   TEST(CmiscMessages, EveryKeyInFourLanguagesRegisteredOnce) {
     cmisc::MessageCatalogue again, andAgain;
-    std::map<std::string, size_t> expected{{"de", 258}, {"en", 258}, {"es", 258}, {"fr", 258}};
+    // 258 keys, and the one of the failure to start a new viewer.
+    std::map<std::string, size_t> expected{{"de", 259}, {"en", 259}, {"es", 259}, {"fr", 259}};
     EXPECT_EQ(expected, zortest::registeredTexts("cmisc_"));
   }
 
