@@ -2,6 +2,7 @@
 
 #include "libs/cmisc/CFeatureIdStore.h"
 #include "libs/cmisc/CModuleSecVerify.h"
+#include "libs/cmisc/CModuleSecurityDlg.h"
 
 namespace cmisc {
 
@@ -11,11 +12,17 @@ namespace cmisc {
   void CFeatureSecVerifyGax::createModule(vwr::CSession* session) {
     // A disabled store feature leaves the check with an empty store.
     qnutil::IdStore* store = idStore ? idStore->getIdStore(session) : nullptr;
-    addModule(new CModuleSecVerify(session, store), true);
+    CModuleSecVerify* verifier = new CModuleSecVerify(session, store);
+    CModuleSecurityDlg* window = new CModuleSecurityDlg(session, verifier);
+    verifier->dlg = window;
+    // The newest module comes first in the feature's list, so the lookup
+    // of getSecVerifier finds the verifier.
+    addModule(window, true);
+    addModule(verifier, true);
   }
 
   rfb::SecVerifier* CFeatureSecVerifyGax::getSecVerifier(vwr::CSession* session) {
-    return static_cast<CModuleSecVerify*>(findModule(session));
+    return dynamic_cast<CModuleSecVerify*>(findModule(session));
   }
 
 }

@@ -12,6 +12,8 @@
 #include "libs/cmisc/CModuleSecurityNone.h"
 #include "libs/cmisc/CModuleSecurityZorAuth.h"
 #include "libs/cmisc/CModuleUserPasswd.h"
+#include "libs/cmisc/CFeatureSecVerify.h"
+#include "libs/cmisc/tx/CModuleSecNfn.h"
 #include "libs/cmisc/Messages.h"
 
 namespace gaxVwr {
@@ -21,11 +23,14 @@ namespace gaxVwr {
   }
 
   CFeatureGaxCommon::CFeatureGaxCommon(vwr::CFeatureMgr* manager,
+                                       cmisc::CFeatureSecVerify* secVerify,
                                        cmisc::CFeatureUserPasswd* userPasswd,
                                        cmisc::CFeatureMsgBox* msgBox)
-    : vwr::CFeature("GaxCommon", manager), userPasswd(userPasswd), msgBox(msgBox) {}
+    : vwr::CFeature("GaxCommon", manager), secVerify(secVerify), userPasswd(userPasswd),
+      msgBox(msgBox) {}
 
   void CFeatureGaxCommon::createModule(vwr::CSession* session) {
+    rfb::SecVerifier* verifier = secVerify ? secVerify->getSecVerifier(session) : nullptr;
     rfbsec::UserPasswdPrompt* prompt = userPasswd ? userPasswd->getUserPasswdPrompt(session) : nullptr;
     cmisc::MsgBox* box = msgBox ? msgBox->getMsgBox(session) : nullptr;
     addModule(new cmisc::CModuleFullScreen(session), true);
@@ -38,8 +43,9 @@ namespace gaxVwr {
     addModule(new cmisc::CModulePtr3Button(session), true);
     addModule(new cmisc::CModulePtrRateLimit(session), true);
     addModule(new cmisc::CModuleRefresh(session), true);
-    addModule(new cmisc::CModuleSecurityNone(session, nullptr), true);
-    addModule(new cmisc::CModuleSecurityZorAuth(session, prompt, nullptr), true);
+    addModule(new cmisc::CModuleSecNfn(session), true);
+    addModule(new cmisc::CModuleSecurityNone(session, verifier), true);
+    addModule(new cmisc::CModuleSecurityZorAuth(session, prompt, verifier), true);
   }
 
 }

@@ -5,6 +5,7 @@
 
 namespace cmisc {
   class CFeatureMsgBox;
+  class CFeatureSecVerify;
   class CFeatureUserPasswd;
 }
 
@@ -12,17 +13,17 @@ namespace gaxVwr {
 
   // The modules every session has: full screen, the close alert and the
   // close command, keys, readable security failures, the pointer filters,
-  // refresh and the two basic security types.
-  // Until the identity-check service exists every server is accepted.
+  // refresh, the encryption banner and the two basic security types.
   class CFeatureGaxCommon : public vwr::CFeature {
   public:
-    // Either service may be null: passwords then come from the stored
-    // options alone, and nothing is shown in boxes.
-    CFeatureGaxCommon(vwr::CFeatureMgr* manager, cmisc::CFeatureUserPasswd* userPasswd,
-                      cmisc::CFeatureMsgBox* msgBox);
+    // Any service may be null: every server is then accepted, passwords
+    // come from the stored options alone, and nothing is shown in boxes.
+    CFeatureGaxCommon(vwr::CFeatureMgr* manager, cmisc::CFeatureSecVerify* secVerify,
+                      cmisc::CFeatureUserPasswd* userPasswd, cmisc::CFeatureMsgBox* msgBox);
     void createModule(vwr::CSession* session) override;
 
   private:
+    cmisc::CFeatureSecVerify* secVerify;
     cmisc::CFeatureUserPasswd* userPasswd;
     cmisc::CFeatureMsgBox* msgBox;
   };

@@ -3,6 +3,10 @@
 #include "libs/chat/CFeatureChat.h"
 #include "libs/cmisc/CFeatureCtrlComms.h"
 #include "libs/cmisc/CFeatureFileOptions.h"
+#include "libs/cmisc/CFeatureIdStoreGax.h"
+#include "libs/cmisc/CFeaturePasswdFile.h"
+#include "libs/cmisc/CFeatureRsaKeyGax.h"
+#include "libs/cmisc/CFeatureSecVerifyGax.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
 #include "libs/cmisc/CModuleMsgBox.h"
 #include "libs/cmisc/CModuleUserPasswd.h"
@@ -25,16 +29,20 @@ namespace gaxVwr {
     : CSessionMgr(options, callback) {
     // Features are owned by the manager from their construction on, so one
     // that throws leaves the earlier ones to the manager's destructor.
+    auto* idStore = new cmisc::CFeatureIdStoreGax(this);
+    auto* secVerify = new cmisc::CFeatureSecVerifyGax(this, idStore);
     auto* userPasswd = new cmisc::CFeatureUserPasswdGax(this);
+    new cmisc::CFeatureRsaKeyGax(this);
     auto* msgBox = new cmisc::CFeatureMsgBoxGax(this);
     new cmisc::CFeatureTcpConnect(this);
-    new CFeatureGaxCommon(this, userPasswd, msgBox);
+    new CFeatureGaxCommon(this, secVerify, userPasswd, msgBox);
     new cmisc::CFeatureVirtualMedia(this);
     new chat::CFeatureChat(this);
     new cmisc::CFeatureCtrlComms(this);
     new CFeatureMiscAliases(this);
     new CFeatureListenMode(this, &listenerChildIo, &optionWords);
     new cmisc::CFeatureFileOptions(this);
+    new cmisc::CFeaturePasswdFile(this);
     enableAll(true);
     registerParameters(*options);
   }

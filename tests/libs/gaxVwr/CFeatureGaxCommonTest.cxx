@@ -9,6 +9,7 @@
 #include "libs/cmisc/CModulePtrRateLimit.h"
 #include "libs/cmisc/CModuleRefresh.h"
 #include "libs/cmisc/CModuleSecurityNone.h"
+#include "libs/cmisc/tx/CModuleSecNfn.h"
 #include "libs/cmisc/CModuleSecurityZorAuth.h"
 #include "libs/vwr/CFeatureMgr.h"
 #include "libs/vwr/CSession.h"
@@ -30,12 +31,12 @@ namespace {
 
 TEST(CFeatureGaxCommon, ModulesStandInTheirOrderAndLeaveWithTheSession) {
   vwr::CFeatureMgr mgr;
-  new gaxVwr::CFeatureGaxCommon(&mgr, nullptr, nullptr);
+  new gaxVwr::CFeatureGaxCommon(&mgr, nullptr, nullptr, nullptr);
   mgr.enableAll(true);
   vwr::CSession session(nullptr, nullptr, nullptr);
   mgr.addSession(&session, true);
 
-  ASSERT_EQ(12u, session.modules.size());
+  ASSERT_EQ(13u, session.modules.size());
   EXPECT_NE(nullptr, dynamic_cast<cmisc::CModuleFullScreen*>(session.modules[0]));
   EXPECT_NE(nullptr, dynamic_cast<cmisc::CModuleCloseAlert*>(session.modules[1]));
   EXPECT_NE(nullptr, dynamic_cast<cmisc::CModuleCloseConn*>(session.modules[2]));
@@ -48,8 +49,9 @@ TEST(CFeatureGaxCommon, ModulesStandInTheirOrderAndLeaveWithTheSession) {
   ASSERT_NE(nullptr, threeButton);
   ASSERT_NE(nullptr, rateLimit);
   EXPECT_NE(nullptr, dynamic_cast<cmisc::CModuleRefresh*>(session.modules[9]));
-  EXPECT_NE(nullptr, dynamic_cast<cmisc::CModuleSecurityNone*>(session.modules[10]));
-  EXPECT_NE(nullptr, dynamic_cast<cmisc::CModuleSecurityZorAuth*>(session.modules[11]));
+  EXPECT_NE(nullptr, dynamic_cast<cmisc::CModuleSecNfn*>(session.modules[10]));
+  EXPECT_NE(nullptr, dynamic_cast<cmisc::CModuleSecurityNone*>(session.modules[11]));
+  EXPECT_NE(nullptr, dynamic_cast<cmisc::CModuleSecurityZorAuth*>(session.modules[12]));
   // Emulation comes before rate limiting in the input chain.
   EXPECT_EQ(&threeButton->filter, session.pointerFilter.next);
   EXPECT_EQ(&rateLimit->filter, threeButton->filter.next);
