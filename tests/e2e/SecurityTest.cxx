@@ -6,7 +6,6 @@
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
 #include "tests/support/Image.h"
-#include "tests/support/Png.h"
 #include "tests/support/ScratchDir.h"
 
 #include <X11/keysym.h>
@@ -79,6 +78,11 @@ namespace {
       e2e::pollUntil([&] { return (w = screen.findDesktopWindow(desktopName, width, height)) != None; });
       return w;
     }
+    Window topLevel() {
+      for (Window w : screen.mappedTopLevels())
+        if (screen.title(w).find(desktopName) == 0) return w;
+      return None;
+    }
     int end() {
       server.hangUp();
       return viewer.process.finish();
@@ -121,17 +125,19 @@ TEST(ViewerSecurity, UnencryptedQuestionThenPasswordThenDesktopWithBanner) {
     EXPECT_EQ("1\n", run.channel().command("click SecurityDlg.vlay.buttons.continue"));
     ASSERT_TRUE(run.dialogShown("PasswdDlg")) << run.channel().command("dialogs");
     run.typePassword();
-    Window desktop = run.desktop();
-    ASSERT_NE(None, desktop) << run.server.record();
+    ASSERT_NE(None, run.desktop()) << run.server.record();
+    // The strip is a window of its own over the desktop's: what the user
+    // sees is the top-level window.
+    Window top = run.topLevel();
+    ASSERT_NE(None, top);
     // Above the strip the served picture; the strip red, then gone.
     zortest::Image shown;
     EXPECT_TRUE(e2e::pollUntil([&] {
-      shown = run.screen.grab(desktop);
+      shown = run.screen.grab(top);
       return matchesServed(shown, served, height / 2) && reddish(shown.at(2, height - 3));
     }, 2000));
-    zortest::savePng(shown, "e2e-banner.png");
     EXPECT_TRUE(e2e::pollUntil([&] {
-      return matchesServed(run.screen.grab(desktop), served, height);
+      return matchesServed(run.screen.grab(top), served, height);
     }, 5000));
     EXPECT_EQ(0, run.end());
   }
