@@ -3,8 +3,8 @@
 #include "lib1/loc/Localize.h"
 #include "lib1/plat/DString.h"
 #include "lib1/plat/LogWriter.h"
-#include "lib2/crypto/Catchphrase.h"
 #include "lib2/qnutil/IdStore.h"
+#include "libs/cmisc/KeyTexts.h"
 #include "libs/cmisc/Messages.h"
 #include "libs/rfb/ConnClose.h"
 #include "libs/rfb/Security.h"
@@ -163,14 +163,9 @@ namespace cmisc {
       return;
     }
     if (!dlg) throw plat::Exception("No SecurityDlg");
-    plat::String signature, catchphrase;
-    if (keyHash) {
-      signature = plat::String(keyHash->text());
-      plat::DString phrase(64);
-      crypto::makeCatchphrase(phrase, 8, keyHash->digest().data());
-      catchphrase = plat::String(phrase.str());
-    }
-    dlg->ask(identityResult, encryptionResult, signature, catchphrase, serverName(), matchingName);
+    KeyTexts key(keyHash.get());
+    dlg->ask(identityResult, encryptionResult, key.signature, key.catchphrase, serverName(),
+             matchingName);
   }
 
   void CModuleSecVerify::cancel(rfb::SecVerifierCallback* cb) {

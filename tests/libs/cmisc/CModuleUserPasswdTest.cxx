@@ -4,6 +4,7 @@
 #include "lib2/mui/MuButtonBar.h"
 #include "lib2/mui/MuDialog.h"
 #include "libs/cmisc/CModulePasswdDlg.h"
+#include "libs/rfb/ConnClose.h"
 #include "libs/vwr/CFeatureMgr.h"
 #include "tests/libs/cmisc/ModuleFixture.h"
 
@@ -115,4 +116,44 @@ TEST(CModuleUserPasswdAlone, WithoutAWindowServiceAskingFails) {
   } catch (const plat::Exception& e) {
     EXPECT_STREQ(e.str(), "No PasswdDlg");
   }
+}
+
+TEST_F(CModuleUserPasswd, AUserNameAloneIsAskedWhileUserNameIsItsDefault) {
+  session.options.userName.setParam("ann", plat::DefaultPriority);
+  Requester requester;
+  prompt->getUserPasswd(true, false, &requester);
+  ASSERT_NE(window->getWindow(), nullptr);
+  mui::MuDialog* dialog = window->getWindow()->getDialog();
+  EXPECT_EQ(static_cast<fake::Edit*>(dialog->findChild("main.uedit"))->text, "ann");
+  EXPECT_TRUE(dialog->findChild("main.pedit")->getFlags() & mui::MuElement::Disabled);
+  EXPECT_TRUE(fake::peer(dialog->findChild("main.pedit"))->focused);
+  // Without a server key the key part stays hidden.
+  EXPECT_FALSE(dialog->findChild("main.extra")->isShown());
+  EXPECT_EQ(requester.calls, 0);
+
+  // A name the user set answers at once.
+  session.options.userName.setParam("bob", plat::PreferencePriority);
+  Requester again;
+  prompt->getUserPasswd(true, false, &again);
+  EXPECT_EQ(again.calls, 1);
+  EXPECT_EQ(again.user, "bob");
+}
+
+TEST_F(CModuleUserPasswd, AReconnectionNeverAsksAndStopsReconnecting) {
+  session.connectedOnce = true;
+  Requester requester;
+  try {
+    prompt->getUserPasswd(false, true, &requester);
+    ADD_FAILURE();
+  } catch (rfb::ConnClose& e) {
+    EXPECT_STREQ(e.str(), "Zor Server authentication has changed.");
+    EXPECT_STREQ(e.typeName(), "AuthFailure");
+    EXPECT_EQ(e.reason, 13);
+  }
+  EXPECT_FALSE(session.reconnectAllowed);
+  EXPECT_EQ(window->getWindow(), nullptr);
+  // Stored values still answer a reconnection.
+  crypto::obfuscatePassword(session.options.password, "kept");
+  prompt->getUserPasswd(false, true, &requester);
+  EXPECT_EQ(requester.password, "kept");
 }
