@@ -17,6 +17,7 @@
 #include "libs/cmisc/Messages.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace cmisc {
 
@@ -112,47 +113,60 @@ namespace cmisc {
     if (page == Accepted || page == Refused) timer.start(0);
   }
 
+  namespace {
+    enum Value { ServerName, MatchingName, Catchphrase, Signature };
+    struct RowSpec {
+      const char* name;
+      const char* captionKey;
+      Value value;
+    };
+    struct PageSpec {
+      int result;
+      const char* headerKey;
+      const char* image;
+      bool red;
+      const char* titleKey;
+      const char* messageKey;
+      std::vector<RowSpec> rows;
+    };
+
+    const RowSpec serverRow{"server", "cmisc_secdlg_id_servername", ServerName};
+    const RowSpec catchRow{"catch", "cmisc_secdlg_id_catchphrase", Catchphrase};
+    const RowSpec sigRow{"sig", "cmisc_secdlg_id_signature", Signature};
+
+    // The last entry serves the Apple Remote Desktop result.
+    const PageSpec identityPages[] = {
+      {CModuleSecVerify::IdUnknown, "cmisc_secdlg_id_unknown_header", "bannerStatusQuestion", false,
+       "cmisc_secdlg_id_unknown_title", "cmisc_secdlg_id_unknownorduplicate_message",
+       {serverRow, catchRow, sigRow}},
+      {CModuleSecVerify::IdDuplicate, "cmisc_secdlg_id_duplicate_header", "bannerStatusWarning", false,
+       "cmisc_secdlg_id_duplicate_title", "cmisc_secdlg_id_unknownorduplicate_message",
+       {serverRow, {"matching", "cmisc_secdlg_id_matchingservername", MatchingName}, catchRow, sigRow}},
+      {CModuleSecVerify::IdMismatch, "cmisc_secdlg_id_mismatchorgone_header", "bannerStatusError", true,
+       "cmisc_secdlg_id_mismatch_title", "cmisc_secdlg_id_mismatchorgone_message",
+       {serverRow, {"catch", "cmisc_secdlg_id_newcatchphrase", Catchphrase},
+        {"sig", "cmisc_secdlg_id_newsignature", Signature}}},
+      {CModuleSecVerify::IdGone, "cmisc_secdlg_id_mismatchorgone_header", "bannerStatusError", true,
+       "cmisc_secdlg_id_gone_title", "cmisc_secdlg_id_mismatchorgone_message", {serverRow}},
+      {CModuleSecVerify::IdArd, "cmisc_secdlg_ard_header", "bannerStatusError", true,
+       "cmisc_secdlg_ard_title", "cmisc_secdlg_ard_message",
+       {{"server", "cmisc_secdlg_ard_servername", ServerName}}},
+    };
+  }
+
   void SecurityDlg::showIdentityPage() {
-    const char* value = serverName.get() ? serverName.get() : "";
-    const char* phrase = catchphrase.get() ? catchphrase.get() : "";
-    const char* sig = signature.get() ? signature.get() : "";
-    const char* matching = matchingName.get() ? matchingName.get() : "";
-    const mui::MuColour& amber = mui::Mui::amber;
-    const mui::MuColour& red = mui::Mui::red;
-    switch (identityResult) {
-    case CModuleSecVerify::IdUnknown:
-      showPage("cmisc_secdlg_id_titlebar", "cmisc_secdlg_id_unknown_header", "bannerStatusQuestion",
-               amber, "cmisc_secdlg_id_unknown_title", "cmisc_secdlg_id_unknownorduplicate_message",
-               {{"server", "cmisc_secdlg_id_servername", value},
-                {"catch", "cmisc_secdlg_id_catchphrase", phrase},
-                {"sig", "cmisc_secdlg_id_signature", sig}}, false);
-      break;
-    case CModuleSecVerify::IdDuplicate:
-      showPage("cmisc_secdlg_id_titlebar", "cmisc_secdlg_id_duplicate_header", "bannerStatusWarning",
-               amber, "cmisc_secdlg_id_duplicate_title", "cmisc_secdlg_id_unknownorduplicate_message",
-               {{"server", "cmisc_secdlg_id_servername", value},
-                {"matching", "cmisc_secdlg_id_matchingservername", matching},
-                {"catch", "cmisc_secdlg_id_catchphrase", phrase},
-                {"sig", "cmisc_secdlg_id_signature", sig}}, false);
-      break;
-    case CModuleSecVerify::IdMismatch:
-      showPage("cmisc_secdlg_id_titlebar", "cmisc_secdlg_id_mismatchorgone_header", "bannerStatusError",
-               red, "cmisc_secdlg_id_mismatch_title", "cmisc_secdlg_id_mismatchorgone_message",
-               {{"server", "cmisc_secdlg_id_servername", value},
-                {"catch", "cmisc_secdlg_id_newcatchphrase", phrase},
-                {"sig", "cmisc_secdlg_id_newsignature", sig}}, false);
-      break;
-    case CModuleSecVerify::IdGone:
-      showPage("cmisc_secdlg_id_titlebar", "cmisc_secdlg_id_mismatchorgone_header", "bannerStatusError",
-               red, "cmisc_secdlg_id_gone_title", "cmisc_secdlg_id_mismatchorgone_message",
-               {{"server", "cmisc_secdlg_id_servername", value}}, false);
-      break;
-    default:
-      showPage("cmisc_secdlg_id_titlebar", "cmisc_secdlg_ard_header", "bannerStatusError", red,
-               "cmisc_secdlg_ard_title", "cmisc_secdlg_ard_message",
-               {{"server", "cmisc_secdlg_ard_servername", value}}, true);
-      break;
+    const PageSpec* p = std::end(identityPages) - 1;
+    for (const PageSpec& candidate : identityPages)
+      if (candidate.result == identityResult) p = &candidate;
+    const plat::String* values[] = {&serverName, &matchingName, &catchphrase, &signature};
+    std::vector<Row> pageRows;
+    for (const RowSpec& r : p->rows) {
+      const char* v = values[r.value]->get();
+      pageRows.push_back({r.name, r.captionKey, v ? v : ""});
     }
+    showPage("cmisc_secdlg_id_titlebar", p->headerKey, p->image,
+             p->red ? mui::Mui::red : mui::Mui::amber, p->titleKey, p->messageKey, pageRows,
+             p->result == CModuleSecVerify::IdArd);
   }
 
   void SecurityDlg::showEncryptionPage() {
