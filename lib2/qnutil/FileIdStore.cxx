@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -112,6 +113,11 @@ namespace qnutil {
     // split; a leading ';' would turn the entry into a comment.
     if (!name || strpbrk(name, "=\n\r") || name[0] == ';')
       throw plat::Exception("Invalid name for the identity store");
+
+    // The first answer of a new user lands in a folder that may not exist.
+    if (const char* slash = strrchr(path.get(), '/'))
+      if (slash != path.get())
+        plat::mkDirs(std::string(path.get(), slash).c_str(), true, false);
 
     plat::FilePtr file;
     openLocked(path, file);

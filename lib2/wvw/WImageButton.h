@@ -24,6 +24,7 @@ namespace wvw {
     // Before the button is first disabled.
     void setImages(WImage* image, WImage* disabledImage);
     void setHighlighted(bool highlighted);
+    bool isHighlighted() const { return highlighted; }
 
     bool isHovered() const { return hovered; }
     WImage* getDisabledImage() const { return disabledImage; }

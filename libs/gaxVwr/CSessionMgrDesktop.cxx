@@ -4,12 +4,18 @@
 #include "libs/cmisc/CFeatureAboutDlg.h"
 #include "libs/cmisc/CFeatureCtrlComms.h"
 #include "libs/cmisc/CFeatureFileOptions.h"
+#include "libs/cmisc/CFeatureIdStoreGax.h"
 #include "libs/cmisc/CFeatureInfoDlg.h"
 #include "libs/cmisc/CFeatureKeepAlive.h"
+#include "libs/cmisc/CFeaturePasswdFile.h"
+#include "libs/cmisc/CFeatureRsaKeyGax.h"
 #include "libs/cmisc/CFeatureSaveConn.h"
+#include "libs/cmisc/CFeatureSecVerifyGax.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
+#include "libs/cmisc/CModuleMsgBox.h"
 #include "libs/cmisc/CModuleOptionsDlg.h"
 #include "libs/cmisc/CModuleTcpConnect.h"
+#include "libs/cmisc/CModuleUserPasswd.h"
 #include "libs/cmisc/Messages.h"
 #include "libs/gaxVwr/CFeatureGaxCommon.h"
 #include "libs/gaxVwr/CFeatureListenMode.h"
@@ -32,13 +38,18 @@ namespace gaxVwr {
     : CSessionMgr(options, callback) {
     // Features are owned by the manager from their construction on, so one
     // that throws leaves the earlier ones to the manager's destructor.
+    auto* idStore = new cmisc::CFeatureIdStoreGax(this);
+    auto* secVerify = new cmisc::CFeatureSecVerifyGax(this, idStore);
+    auto* userPasswd = new cmisc::CFeatureUserPasswdGax(this);
+    new cmisc::CFeatureRsaKeyGax(this);
+    auto* msgBox = new cmisc::CFeatureMsgBoxGax(this);
     new cmisc::CFeatureKeepAlive(this);
     new cmisc::CFeatureTcpConnect(this);
     new cmisc::CFeatureOptionsDlg(this);
     new cmisc::CFeatureAboutDlg(this);
     new cmisc::CFeatureSaveConn(this);
     new cmisc::CFeatureInfoDlg(this);
-    new CFeatureGaxCommon(this);
+    new CFeatureGaxCommon(this, secVerify, userPasswd, msgBox);
     new zeroconf::CFeatureZeroconf(this);
     new print::CFeaturePrint(this);
     new cmisc::CFeatureVirtualMedia(this);
@@ -47,6 +58,7 @@ namespace gaxVwr {
     new CFeatureMiscAliases(this);
     new CFeatureListenMode(this, &listenerChildIo, &optionWords);
     new cmisc::CFeatureFileOptions(this);
+    new cmisc::CFeaturePasswdFile(this);
     enableAll(true);
     registerParameters(*options);
   }

@@ -170,8 +170,20 @@ namespace e2e {
 
   }
 
-  Viewer::Viewer(const std::string& display, const std::vector<std::string>& args)
-    : process(runnableByNobody(buildPath("zorviewer/zorviewer")), args,
+  namespace {
+    std::vector<std::string> withNotices(const std::vector<std::string>& args, bool notices) {
+      if (notices) return args;
+      // Servers of the tests hang up on purpose: no reconnection either.
+      std::vector<std::string> quiet = {"WarnUnencrypted=0", "SecurityNotificationTimeout=0", "HideCloseAlert=1",
+                                        "AutoReconnect=0"};
+      quiet.insert(quiet.end(), args.begin(), args.end());
+      return quiet;
+    }
+  }
+
+  Viewer::Viewer(const std::string& display, const std::vector<std::string>& args,
+                 bool securityNotices)
+    : process(runnableByNobody(buildPath("zorviewer/zorviewer")), withNotices(args, securityNotices),
               {{"HOME", preparedHome(home)}, {"DISPLAY", display}},
               true) {}
 

@@ -50,7 +50,11 @@ namespace e2e {
   // the real home nor the system's log or configuration is touched.
   class Viewer {
   public:
-    Viewer(const std::string& display, const std::vector<std::string>& args);
+    // Unless securityNotices is set, the viewer neither asks about an
+    // unencrypted channel nor shows the encryption banner, which tests of
+    // other things would meet in their way.
+    Viewer(const std::string& display, const std::vector<std::string>& args,
+           bool securityNotices = false);
     zortest::ScratchDir home{"zorE2e"};
     Process process;
   };

@@ -1,34 +1,195 @@
 #include <gtest/gtest.h>
 
+#include "lib1/plat/MBuf.h"
+#include "lib2/crypto/standalone/PasswordObfuscation.h"
+#include "tests/e2e/Channel.h"
 #include "tests/e2e/Process.h"
+#include "tests/e2e/TestScreen.h"
+#include "tests/support/Image.h"
+#include "tests/support/ScratchDir.h"
 
+#include <X11/keysym.h>
+
+#include <memory>
 #include <string>
 
 using e2e::display;
+using zortest::MuiClient;
 
-// Security None reaches the desktop; ZorAuth without a stored password
-// ends as an authentication failure before any response is sent. Either
-// way the program ends with status 0 once its only session has gone.
-TEST(ViewerSecurity, NoneConnectsAndZorAuthWithoutPasswordFails) {
-  struct Case {
-    const char* security;
-    bool initialised;
-    const char* logText;
-  } cases[] = {
-    {"1", true, "Authentication successful"},
-    {"2", false, "[AuthFailure] Authentication failure: no password is stored"},
+namespace {
+
+  const int width = 203, height = 157;
+  const char* const desktopName = "zorE2e security";
+
+
+  // A ZorAuth server with the password "secret".
+  struct AuthServer : e2e::ServerProcess {
+    AuthServer()
+      : e2e::ServerProcess({"--security", "2", "--password", "secret", "--name", desktopName,
+                            "--size", std::to_string(width) + "x" + std::to_string(height),
+                            "--connections", "0"}) {}
   };
-  for (const Case& c : cases) {
-    e2e::ServerProcess server(
-      {"--security", c.security, "--password", "secret", "--close-after-update"});
-    ASSERT_FALSE(server.port.empty());
-    e2e::Viewer viewer(display(), {"Log=*:stderr:30", "AutoReconnect=0", server.address()});
-    std::string log;
-    EXPECT_EQ(0, viewer.process.finish(&log)) << c.security;
-    EXPECT_NE(std::string::npos, log.find(c.logText)) << log;
-    std::string record = server.record();
-    EXPECT_NE(std::string::npos, record.find(std::string("SecurityChoice type=") + c.security))
-        << record;
-    EXPECT_EQ(c.initialised, record.find("ClientInit") != std::string::npos) << record;
+
+  // A viewer of the server with its questions on, every run on one
+  // identity store.
+  struct AuthRun {
+    AuthRun(AuthServer& server, zortest::ScratchDir& shared_, std::vector<std::string> options)
+      : server(server), screen(display()), shared((e2e::giveToNobody(shared_.path()), true)),
+        viewer(display(), withOptions(shared_, options), true) {}
+    std::vector<std::string> withOptions(zortest::ScratchDir& shared, std::vector<std::string> o) {
+      o.insert(o.end(), {"_EnableTest=1", "Log=*:stderr:30", "AutoReconnect=0", "AutoSelect=0", "FullColor=1",
+                         "Identities=" + shared.at("identities"), server.address()});
+      return o;
+    }
+    MuiClient& channel() {
+      if (!client || !client->connected()) {
+        e2e::pollUntil([&] {
+          client = e2e::channelTo(viewer.process.pid);
+          return client->connected();
+        });
+      }
+      return *client;
+    }
+    bool dialogShown(const std::string& name) {
+      return e2e::pollUntil([&] {
+        std::string state = channel().command("state " + name);
+        return state.find("shown 1") == 0;
+      });
+    }
+    // Types the password into the password window, then Return.
+    void typePassword() {
+      Window w = None;
+      e2e::pollUntil([&] {
+        for (Window top : screen.mappedTopLevels())
+          if (screen.title(top) == "Zor Viewer - Authentication") w = top;
+        return w != None;
+      });
+      ASSERT_NE(None, w);
+      screen.focus(w);
+      for (char c : std::string("secret")) {
+        screen.key(static_cast<unsigned long>(c), true);
+        screen.key(static_cast<unsigned long>(c), false);
+      }
+      screen.key(XK_Return, true);
+      screen.key(XK_Return, false);
+    }
+    Window desktop() {
+      Window w = None;
+      e2e::pollUntil([&] { return (w = screen.findDesktopWindow(desktopName, width, height)) != None; });
+      return w;
+    }
+    Window topLevel() {
+      for (Window w : screen.mappedTopLevels())
+        if (screen.title(w).find(desktopName) == 0) return w;
+      return None;
+    }
+    int end() {
+      server.hangUp();
+      return viewer.process.finish();
+    }
+
+    AuthServer& server;
+    e2e::TestScreen screen;
+    // The viewer runs as another user, who reads and writes the shared files.
+    bool shared;
+    e2e::Viewer viewer;
+    std::unique_ptr<MuiClient> client;
+  };
+
+  bool reddish(const zortest::Rgba& p) { return p.r > 2 * p.g && p.r > 100; }
+
+  bool matchesServed(const zortest::Image& shown, const zortest::Image& served, int rows) {
+    for (int y = 0; y < rows; y++)
+      for (int x = 0; x < width; x++) {
+        const zortest::Rgba &a = shown.at(x, y), &b = served.at(x, y);
+        if (a.r != b.r || a.g != b.g || a.b != b.b) return false;
+      }
+    return true;
   }
+
+}
+
+// The main road: told the channel is unencrypted, the user goes on, types
+// the password and sees the desktop under a red strip that slides out. A
+// second run knows the answer and asks only for the password.
+TEST(ViewerSecurity, UnencryptedQuestionThenPasswordThenDesktopWithBanner) {
+  zortest::ScratchDir shared("zorE2eIds");
+  AuthServer server;
+  const zortest::Image served = zortest::Image::testPattern(width, height);
+  {
+    AuthRun run(server, shared, {});
+    ASSERT_TRUE(run.dialogShown("SecurityDlg")) << run.channel().command("dialogs");
+    std::string header = run.channel().command("state SecurityDlg.hframe.hlay.header");
+    EXPECT_NE(std::string::npos, header.find("label Unencrypted connection")) << header;
+    EXPECT_EQ("1\n", run.channel().command("click SecurityDlg.vlay.cframe.warn 1"));
+    EXPECT_EQ("1\n", run.channel().command("click SecurityDlg.vlay.buttons.continue"));
+    ASSERT_TRUE(run.dialogShown("PasswdDlg")) << run.channel().command("dialogs");
+    run.typePassword();
+    ASSERT_NE(None, run.desktop()) << run.server.record();
+    // The strip is a window of its own over the desktop's: what the user
+    // sees is the top-level window.
+    Window top = run.topLevel();
+    ASSERT_NE(None, top);
+    // Above the strip the served picture; the strip red, then gone.
+    zortest::Image shown;
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      shown = run.screen.grab(top);
+      return matchesServed(shown, served, height / 2) && reddish(shown.at(2, height - 3));
+    }, 2000));
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      return matchesServed(run.screen.grab(top), served, height);
+    }, 5000));
+    EXPECT_EQ(0, run.end());
+  }
+  std::string ids = zortest::ScratchDir::read(shared.at("identities"));
+  EXPECT_NE(std::string::npos, ids.find("/extra=0201")) << ids;
+  {
+    AuthRun run(server, shared, {"SecurityNotificationTimeout=0"});
+    ASSERT_TRUE(run.dialogShown("PasswdDlg")) << run.channel().command("dialogs");
+    EXPECT_EQ(std::string::npos, run.channel().command("dialogs").find("SecurityDlg"));
+    run.typePassword();
+    ASSERT_NE(None, run.desktop()) << run.server.record();
+    EXPECT_EQ(0, run.end());
+  }
+}
+
+// Cancel on the question ends the connection: no password window, no
+// desktop, no alert.
+TEST(ViewerSecurity, CancelOnTheQuestionEndsQuietly) {
+  zortest::ScratchDir shared("zorE2eIds");
+  AuthServer server;
+  AuthRun run(server, shared, {});
+  ASSERT_TRUE(run.dialogShown("SecurityDlg"));
+  EXPECT_EQ("1\n", run.channel().command("click SecurityDlg.vlay.buttons.cancel"));
+  std::string log;
+  EXPECT_EQ(0, run.viewer.process.finish(&log));
+  EXPECT_NE(std::string::npos, log.find("Refusing unencrypted connection.")) << log;
+  EXPECT_EQ(std::string::npos, log.find("PasswdDlg")) << log;
+  EXPECT_EQ(std::string::npos, run.server.record().find("ClientInit")) << run.server.record();
+}
+
+// A password file answers the challenge: no password window at all.
+TEST(ViewerSecurity, PasswordFileAnswersSilently) {
+  zortest::ScratchDir shared("zorE2eIds");
+  AuthServer server;
+  plat::MBuf<unsigned char> obfuscated;
+  crypto::obfuscatePassword(obfuscated, "secret");
+  shared.write("passwd", std::string(reinterpret_cast<const char*>(obfuscated.data()), obfuscated.length()));
+  AuthRun run(server, shared, {"WarnUnencrypted=0", "PasswordFile=" + shared.at("passwd")});
+  ASSERT_NE(None, run.desktop()) << run.server.record();
+  EXPECT_EQ(std::string::npos, run.channel().command("dialogs").find("PasswdDlg"));
+  EXPECT_EQ(0, run.end());
+}
+
+// Security None reaches the desktop; the program ends with status 0 once
+// its only session has gone.
+TEST(ViewerSecurity, NoneConnects) {
+  e2e::ServerProcess server({"--security", "1", "--close-after-update"});
+  ASSERT_FALSE(server.port.empty());
+  e2e::Viewer viewer(display(), {"Log=*:stderr:30", server.address()});
+  std::string log;
+  EXPECT_EQ(0, viewer.process.finish(&log));
+  EXPECT_NE(std::string::npos, log.find("Authentication successful")) << log;
+  EXPECT_NE(std::string::npos, server.record().find("SecurityChoice type=1")) << server.record();
+  EXPECT_NE(std::string::npos, server.record().find("ClientInit")) << server.record();
 }

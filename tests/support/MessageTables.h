@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zortest {
 
@@ -18,6 +19,30 @@ namespace zortest {
       for (size_t i = 0; i < t->count; i++)
         if (strncmp(t->messages[i].key, prefix, strlen(prefix)) == 0) counts[t->language]++;
     return counts;
+  }
+
+  // The texts of one language whose mnemonic markers, placeholders or line
+  // breaks differ from the English text of the same key.
+  inline std::vector<std::string> markerMismatches(const char* prefix, const char* language) {
+    auto shape = [](const char* text) {
+      std::string s;
+      for (const char* p = text; *p; p++)
+        if (*p == '&' || *p == '\n' || (*p == '%' && p[1])) s += *p == '%' ? *++p : *p;
+      return s;
+    };
+    std::map<std::string, std::string> english;
+    for (const plat::MessageTable* t : plat::messageTables())
+      if (strcmp(t->language, "en") == 0)
+        for (size_t i = 0; i < t->count; i++) english[t->messages[i].key] = shape(t->messages[i].text);
+    std::vector<std::string> bad;
+    for (const plat::MessageTable* t : plat::messageTables())
+      if (strcmp(t->language, language) == 0)
+        for (size_t i = 0; i < t->count; i++) {
+          const plat::Message& m = t->messages[i];
+          if (strncmp(m.key, prefix, strlen(prefix)) == 0 && english[m.key] != shape(m.text))
+            bad.push_back(m.key);
+        }
+    return bad;
   }
 
 }

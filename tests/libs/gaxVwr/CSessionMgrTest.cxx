@@ -6,6 +6,7 @@
 #include "lib1/os/RuntimeDir.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Exception.h"
+#include "libs/cmisc/CModuleCloseAlert.h"
 #include "libs/gaxVwr/CSessionMgrDesktop.h"
 #include "libs/rfbsec/CSecTypeNone.h"
 #include "libs/vwr/CConnOptions.h"
@@ -94,10 +95,13 @@ namespace {
       // test's own.
       os::AppInfo::set("zorviewer", "Quennet", "zor", nullptr, nullptr);
       os::setRuntimeBaseDir(runtime.path().c_str());
+      // No dialog toolkit here: failed connections close without a box.
+      cmisc::CModuleCloseAlert::hideCloseAlert.setValue(true, plat::PreferencePriority);
     }
     ~Sessions() override {
       gaxVwr::connectInParallel.unset(plat::PreferencePriority);
       os::setRuntimeBaseDir(nullptr);
+      cmisc::CModuleCloseAlert::hideCloseAlert.unset(plat::PreferencePriority);
     }
 
     bool pumpUntil(const std::function<bool()>& done) {
@@ -235,9 +239,11 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
   std::vector<std::string> names;
   for (feature::Feature* f : mgr.getFeatures()) names.push_back(f->getName());
   // The test's own connector comes last.
-  std::vector<std::string> expected = {"KeepAlive",    "TcpConnect", "OptionsDlg",  "AboutDlg",
-                                       "SaveConn",     "InfoDlg",    "GaxCommon",   "Zeroconf",
-                                       "Print",        "VirtualMedia", "Chat",      "CtrlComms",
-                                       "MiscAliases",  "ListenMode", "FileOptions", names.back()};
+  std::vector<std::string> expected = {
+    "IdStore",    "SecVerifyGax", "UserPasswdGax", "RsaKeyGax",   "MsgBox",
+    "KeepAlive",  "TcpConnect",   "OptionsDlg",    "AboutDlg",    "SaveConn",
+    "InfoDlg",    "GaxCommon",    "Zeroconf",      "Print",       "VirtualMedia",
+    "Chat",       "CtrlComms",    "MiscAliases",   "ListenMode",  "FileOptions",
+    "PasswdFile", names.back()};
   EXPECT_EQ(expected, names);
 }
