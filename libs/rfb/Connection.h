@@ -63,6 +63,8 @@ namespace rfb {
     // hears of it.
     void enableExtension(Extension* ext, bool on);
     Extension* findExtension(const char* name);
+    // Whether the peer has announced the extension and not withdrawn it.
+    bool peerHasExtension(const char* name) const { return name && peerExtensions.count(name) != 0; }
     void notifyWriteReady();
     void notifyInitDone();
     // From the message readers.
