@@ -10,7 +10,10 @@
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Logger_file.h"
 #include "lib2/mui/MuiComms.h"
+#include "lib2/mui/tx/MuBackends.h"
+#include "lib2/mui/wvw/MuiWvw.h"
 #include "lib2/tx/TXMsgBox.h"
+#include "lib2/tx/TXWindowIcon.h"
 #include "lib2/ui/unix/AppLoop.h"
 #include "libs/gaxVwr/Messages.h"
 #include "libs/product/Application.h"
@@ -74,9 +77,11 @@ namespace gaxVwr {
     os::AppLoop::exit(1);
   }
 
-  void initDialogToolkit(const char*) {
-    // The dialog back-ends and the default window icon join here once the
-    // dialog framework and the embedded images exist.
+  void initDialogToolkit(const char* name) {
+    // Made once, installed as the framework singleton on every call.
+    mui::MuiWvw::get();
+    if (name) static TXWindowIcon icon(name);
+    mui::installBackends();
   }
 
   int viewerMain(int argc, char** argv) {

@@ -56,6 +56,13 @@ namespace {
     static bool isGrey(const zortest::Rgba& c, int level) {
       return c.r == level && c.g == level && c.b == level;
     }
+    // Return on the box; the program's exit status and output.
+    int confirm(std::string* out = nullptr) {
+      screen.focus(window);
+      screen.key(XK_Return, true);
+      screen.key(XK_Return, false);
+      return viewer->process.finish(out);
+    }
     int blackIn(int x1, int y1, int x2, int y2) const {
       int n = 0;
       for (int y = y1; y < y2; y++)
@@ -103,11 +110,8 @@ TEST(ErrorBox, AListenFailureIsShownUntilReturnIsPressed) {
   EXPECT_GT(box.blackIn(52, 10, w - 10, 10 + contentHeight), 100);
   EXPECT_EQ(box.blackIn(0, 0, 52, 10 + contentHeight), 0);
 
-  box.screen.focus(box.window);
-  box.screen.key(XK_Return, true);
-  box.screen.key(XK_Return, false);
   std::string out;
-  EXPECT_EQ(box.viewer->process.finish(&out), 1);
+  EXPECT_EQ(box.confirm(&out), 1);
   EXPECT_NE(out.find("Unable to listen for incoming connections"), std::string::npos) << out;
 }
 
@@ -125,20 +129,14 @@ TEST(ErrorBox, TheGermanTextIsDrawn) {
   Box english;
   ASSERT_TRUE(english.found);
   int englishWidth = english.image.width();
-  english.screen.focus(english.window);
-  english.screen.key(XK_Return, true);
-  english.screen.key(XK_Return, false);
-  EXPECT_EQ(english.viewer->process.finish(), 1);
+  EXPECT_EQ(english.confirm(), 1);
 
   Box german({"Locale=de"});
   ASSERT_TRUE(german.found);
   zortest::savePng(german.image, e2e::buildPath("tests/e2e/errorbox-de.png"));
   EXPECT_GT(german.image.width(), englishWidth);
-  german.screen.focus(german.window);
-  german.screen.key(XK_Return, true);
-  german.screen.key(XK_Return, false);
   std::string out;
-  EXPECT_EQ(german.viewer->process.finish(&out), 1);
+  EXPECT_EQ(german.confirm(&out), 1);
   EXPECT_NE(out.find("Eingehende Verbindungen können nicht abgehört werden"), std::string::npos)
     << out;
 }
@@ -150,4 +148,19 @@ TEST(ErrorBox, ABadArgumentShowsNoBox) {
   EXPECT_EQ(viewer.process.finish(&out), 1);
   EXPECT_NE(out.find("Bad argument '-bogus'"), std::string::npos) << out;
   EXPECT_TRUE(screen.mappedTopLevels().empty());
+}
+
+TEST(ErrorBox, InvalidUtf8InAStringParameterIsShown) {
+  Box box({"display=bad\xff"});
+  ASSERT_TRUE(box.found);
+  std::string out;
+  EXPECT_EQ(box.confirm(&out), 1);
+  EXPECT_NE(out.find("Bad UTF-8 string for display"), std::string::npos) << out;
+}
+
+TEST(ErrorBox, WithoutADisplayTheBoxOnlyLogs) {
+  e2e::Viewer viewer(":4711", {"127.0.0.1::1"});
+  std::string out;
+  EXPECT_EQ(viewer.process.finish(&out), 1);
+  EXPECT_NE(out.find("unable to open display"), std::string::npos) << out;
 }

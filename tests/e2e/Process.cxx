@@ -35,6 +35,8 @@ namespace e2e {
     return !dropsRoot() || (setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0);
   }
 
+  uid_t viewerUid() { return dropsRoot() ? nobody : geteuid(); }
+
   std::string runnableByNobody(const std::string& program) {
     if (!dropsRoot()) return program;
     static std::map<std::string, std::string> copies;

@@ -74,6 +74,8 @@ namespace e2e {
   // In a child about to run a program: drops root to that account; false
   // when that fails.
   bool dropRoot();
+  // The user the viewer runs as: that account when the tests run as root.
+  uid_t viewerUid();
   // A path of the program that account may run: the program itself, or a
   // copy in a scratch folder when the build lies below a private folder.
   std::string runnableByNobody(const std::string& program);

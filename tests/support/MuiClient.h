@@ -12,6 +12,8 @@ class MuiClient {
 public:
   // Connects at once; connected() tells whether that worked.
   explicit MuiClient(const std::string& socketPath);
+  // Takes over a descriptor already connected to the channel.
+  explicit MuiClient(int connectedFd) : fd(connectedFd) {}
   ~MuiClient();
   MuiClient(const MuiClient&) = delete;
   MuiClient& operator=(const MuiClient&) = delete;

@@ -1,0 +1,68 @@
+#include "tests/e2e/Channel.h"
+
+#include "tests/e2e/Process.h"
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+
+  namespace {
+
+    // One byte with room for one descriptor beside it.
+    struct Message {
+      explicit Message(char* byte) : iov{byte, 1} {
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof(control);
+      }
+      struct iovec iov;
+      char control[CMSG_SPACE(sizeof(int))] = {};
+      struct msghdr msg = {};
+    };
+
+    // In a child running as the viewer's user: connects and hands the
+    // descriptor back over the pair; the peer credentials stay the child's.
+    int connectAsViewer(const std::string& path) {
+      int pair[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;
+      pid_t child = fork();
+      if (child == 0) {
+        close(pair[0]);
+        if (!dropRoot()) _exit(2);
+        zortest::MuiClient client(path);
+        if (!client.connected()) _exit(3);
+        char byte = 0;
+        Message m(&byte);
+        struct cmsghdr* c = CMSG_FIRSTHDR(&m.msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        memcpy(CMSG_DATA(c), &client.fd, sizeof(int));
+        _exit(sendmsg(pair[1], &m.msg, 0) == 1 ? 0 : 4);
+      }
+      close(pair[1]);
+      int fd = -1;
+      char byte;
+      Message m(&byte);
+      if (child > 0 && recvmsg(pair[0], &m.msg, 0) == 1) {
+        struct cmsghdr* c = CMSG_FIRSTHDR(&m.msg);
+        if (c && c->cmsg_type == SCM_RIGHTS) memcpy(&fd, CMSG_DATA(c), sizeof(int));
+      }
+      close(pair[0]);
+      if (child > 0) waitpid(child, nullptr, 0);
+      return fd;
+    }
+
+  }
+
+  std::string channelPath(pid_t pid) { return zortest::MuiClient::socketPathFor(pid, viewerUid()); }
+
+  std::unique_ptr<zortest::MuiClient> channelTo(pid_t pid) {
+    return std::unique_ptr<zortest::MuiClient>(new zortest::MuiClient(connectAsViewer(channelPath(pid))));
+  }
+
+}
