@@ -141,8 +141,17 @@ namespace e2e {
 
   }
 
-  Viewer::Viewer(const std::string& display, const std::vector<std::string>& args)
-    : process(runnableByNobody(buildPath("zorviewer/zorviewer")), args,
+  namespace {
+    std::vector<std::string> withAlerts(const std::vector<std::string>& args, bool closeAlerts) {
+      std::vector<std::string> all;
+      if (!closeAlerts) all.push_back("HideCloseAlert=1");
+      all.insert(all.end(), args.begin(), args.end());
+      return all;
+    }
+  }
+
+  Viewer::Viewer(const std::string& display, const std::vector<std::string>& args, bool closeAlerts)
+    : process(runnableByNobody(buildPath("zorviewer/zorviewer")), withAlerts(args, closeAlerts),
               {{"HOME", preparedHome(home)}, {"DISPLAY", display}},
               true) {}
 

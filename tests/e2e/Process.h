@@ -42,7 +42,10 @@ namespace e2e {
   // the real home nor the system's log or configuration is touched.
   class Viewer {
   public:
-    Viewer(const std::string& display, const std::vector<std::string>& args);
+    // Unless closeAlerts, HideCloseAlert=1 comes first, so that the viewer
+    // ends without a box when its server hangs up.
+    Viewer(const std::string& display, const std::vector<std::string>& args,
+           bool closeAlerts = false);
     zortest::ScratchDir home{"zorE2e"};
     Process process;
   };

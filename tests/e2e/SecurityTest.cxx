@@ -1,34 +1,132 @@
 #include <gtest/gtest.h>
 
+#include "tests/e2e/Channel.h"
 #include "tests/e2e/Process.h"
+#include "tests/e2e/TestScreen.h"
+#include "tests/support/MuiClient.h"
 
+#include <X11/keysym.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
 using e2e::display;
 
-// Security None reaches the desktop; ZorAuth without a stored password
-// ends as an authentication failure before any response is sent. Either
-// way the program ends with status 0 once its only session has gone.
-TEST(ViewerSecurity, NoneConnectsAndZorAuthWithoutPasswordFails) {
+namespace {
+
+  // The top-level window whose title begins with name, once it is mapped.
+  Window windowTitled(e2e::TestScreen& screen, const std::string& name) {
+    Window found = None;
+    e2e::pollUntil([&] {
+      for (Window w : screen.mappedTopLevels())
+        if (screen.title(w).compare(0, name.size(), name) == 0) found = w;
+      return found != None;
+    });
+    return found;
+  }
+
+  void type(e2e::TestScreen& screen, const std::string& text, unsigned long last) {
+    for (char c : text) {
+      screen.key(static_cast<unsigned char>(c), true);
+      screen.key(static_cast<unsigned char>(c), false);
+    }
+    screen.key(last, true);
+    screen.key(last, false);
+  }
+
+  // The dialogs the channel lists, waiting until one is named name (or,
+  // with name empty, for the reply as it stands).
+  std::string waitForDialog(zortest::MuiClient& client, const std::string& name) {
+    std::string listed;
+    e2e::pollUntil([&] {
+      listed = client.command("dialogs");
+      return name.empty() || listed.find(" " + name + "\n") != std::string::npos;
+    });
+    return listed;
+  }
+
+  std::string commandLine(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char& c : all)
+      if (c == '\0') c = ' ';
+    return all;
+  }
+
+}
+
+TEST(ViewerSecurity, NoneConnectsWithoutAsking) {
+  e2e::ServerProcess server({"--security", "1", "--close-after-update"});
+  ASSERT_FALSE(server.port.empty());
+  e2e::Viewer viewer(display(), {"Log=*:stderr:30", server.address()});
+  std::string log;
+  EXPECT_EQ(0, viewer.process.finish(&log));
+  EXPECT_NE(std::string::npos, log.find("Authentication successful")) << log;
+  EXPECT_NE(std::string::npos, server.record().find("ClientInit")) << server.record();
+}
+
+// ZorAuth without a stored password asks in the password window: the typed
+// password reaches the desktop; Escape ends the session quietly, without a
+// box. Either way the program ends with status 0.
+TEST(ViewerSecurity, ZorAuthAsksForThePasswordInItsWindow) {
   struct Case {
-    const char* security;
+    const char* typed;
+    unsigned long last;
     bool initialised;
-    const char* logText;
+  } cases[] = {{"secret", XK_Return, true}, {"", XK_Escape, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    e2e::ServerProcess server({"--security", "2", "--password", "secret", "--close-after-update"});
+    ASSERT_FALSE(server.port.empty());
+    e2e::TestScreen screen(display());
+    e2e::Viewer viewer(display(), {"Log=*:stderr:30", "_EnableTest=1", server.address()}, true);
+    std::unique_ptr<zortest::MuiClient> client;
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      client = e2e::channelTo(viewer.process.pid);
+      return client->connected();
+    }));
+    EXPECT_NE(std::string::npos, waitForDialog(*client, "PasswdDlg").find(" PasswdDlg\n"));
+    Window window = windowTitled(screen, "Zor Viewer - Authentication");
+    ASSERT_NE(None, window);
+    std::string shown = client->command("state PasswdDlg.main.server.item");
+    EXPECT_NE(std::string::npos, shown.find("127.0.0.1")) << shown;
+    screen.focus(window);
+    type(screen, c.typed, c.last);
+    std::string log;
+    EXPECT_EQ(0, viewer.process.finish(&log));
+    std::string record = server.record();
+    EXPECT_EQ(c.initialised, record.find("ClientInit") != std::string::npos) << record;
+    if (!c.initialised) {
+      EXPECT_NE(std::string::npos, log.find("Authentication cancelled")) << log;
+      EXPECT_EQ(std::string::npos, record.find("AuthResponse")) << record;
+    }
+    // What was typed never reaches the log.
+    EXPECT_EQ(std::string::npos, log.find("secret")) << log;
+  }
+}
+
+// A Ticket given on the command line shows as dots to other users.
+TEST(ViewerSecurity, ATicketOnTheCommandLineTurnsToDots) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string shown;
   } cases[] = {
-    {"1", true, "Authentication successful"},
-    {"2", false, "[AuthFailure] Authentication failure: no password is stored"},
+    {{"Ticket=0a0b0c"}, "............. "},
+    {{"-Ticket", "0a0b0c"}, "-Ticket ...... "},
   };
   for (const Case& c : cases) {
-    e2e::ServerProcess server(
-      {"--security", c.security, "--password", "secret", "--close-after-update"});
-    ASSERT_FALSE(server.port.empty());
-    e2e::Viewer viewer(display(), {"Log=*:stderr:30", server.address()});
-    std::string log;
-    EXPECT_EQ(0, viewer.process.finish(&log)) << c.security;
-    EXPECT_NE(std::string::npos, log.find(c.logText)) << log;
-    std::string record = server.record();
-    EXPECT_NE(std::string::npos, record.find(std::string("SecurityChoice type=") + c.security))
-        << record;
-    EXPECT_EQ(c.initialised, record.find("ClientInit") != std::string::npos) << record;
+    e2e::ServerProcess server({"--security", "1"});
+    std::vector<std::string> args = c.words;
+    args.push_back(server.address());
+    e2e::TestScreen screen(display());
+    e2e::Viewer viewer(display(), args);
+    ASSERT_NE(None, windowTitled(screen, ""));
+    std::string line = commandLine(viewer.process.pid);
+    EXPECT_NE(std::string::npos, line.find(c.shown + server.address())) << line;
+    EXPECT_EQ(std::string::npos, line.find("0a0b0c")) << line;
+    server.hangUp();
+    viewer.process.finish();
   }
 }
