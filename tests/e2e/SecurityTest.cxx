@@ -27,6 +27,23 @@ namespace {
     return found;
   }
 
+  // Whether the input focus is on w or a window inside it.
+  bool focusedIn(e2e::TestScreen& screen, Window w) {
+    Window focus = None;
+    int revert;
+    XGetInputFocus(screen.display(), &focus, &revert);
+    while (focus != None && focus != PointerRoot) {
+      if (focus == w) return true;
+      Window root, parent, *children = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(screen.display(), focus, &root, &parent, &children, &n)) return false;
+      if (children) XFree(children);
+      if (parent == root) return false;
+      focus = parent;
+    }
+    return false;
+  }
+
   void type(e2e::TestScreen& screen, const std::string& text, unsigned long last) {
     for (char c : text) {
       screen.key(static_cast<unsigned char>(c), true);
@@ -81,7 +98,10 @@ TEST(ViewerSecurity, ZorAuthAsksForThePasswordInItsWindow) {
     e2e::ServerProcess server({"--security", "2", "--password", "secret", "--close-after-update"});
     ASSERT_FALSE(server.port.empty());
     e2e::TestScreen screen(display());
-    e2e::Viewer viewer(display(), {"Log=*:stderr:30", "_EnableTest=1", server.address()}, true);
+    // The server hangs up after its update: only the cancelled case looks
+    // for close alerts, of which it must show none.
+    e2e::Viewer viewer(display(), {"Log=*:stderr:30", "_EnableTest=1", server.address()},
+                       !c.initialised);
     std::unique_ptr<zortest::MuiClient> client;
     ASSERT_TRUE(e2e::pollUntil([&] {
       client = e2e::channelTo(viewer.process.pid);
@@ -92,7 +112,11 @@ TEST(ViewerSecurity, ZorAuthAsksForThePasswordInItsWindow) {
     ASSERT_NE(None, window);
     std::string shown = client->command("state PasswdDlg.main.server.item");
     EXPECT_NE(std::string::npos, shown.find("127.0.0.1")) << shown;
-    screen.focus(window);
+    // Keys typed before the window has the focus would go nowhere.
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      screen.focus(window);
+      return focusedIn(screen, window);
+    }));
     type(screen, c.typed, c.last);
     std::string log;
     EXPECT_EQ(0, viewer.process.finish(&log));
@@ -120,11 +144,13 @@ TEST(ViewerSecurity, ATicketOnTheCommandLineTurnsToDots) {
     e2e::ServerProcess server({"--security", "1"});
     std::vector<std::string> args = c.words;
     args.push_back(server.address());
-    e2e::TestScreen screen(display());
     e2e::Viewer viewer(display(), args);
-    ASSERT_NE(None, windowTitled(screen, ""));
-    std::string line = commandLine(viewer.process.pid);
-    EXPECT_NE(std::string::npos, line.find(c.shown + server.address())) << line;
+    // The words are dotted once the options have taken them.
+    std::string line;
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      line = commandLine(viewer.process.pid);
+      return line.find(c.shown + server.address()) != std::string::npos;
+    })) << line;
     EXPECT_EQ(std::string::npos, line.find("0a0b0c")) << line;
     server.hangUp();
     viewer.process.finish();
