@@ -152,6 +152,8 @@ TEST(ViewerSecurity, ATicketOnTheCommandLineTurnsToDots) {
       return line.find(c.shown + server.address()) != std::string::npos;
     })) << line;
     EXPECT_EQ(std::string::npos, line.find("0a0b0c")) << line;
+    // A hang-up before the viewer connected would leave it running.
+    EXPECT_TRUE(e2e::pollUntil([&] { return server.record().find("ClientInit") != std::string::npos; }));
     server.hangUp();
     viewer.process.finish();
   }
