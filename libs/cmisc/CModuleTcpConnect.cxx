@@ -153,10 +153,7 @@ namespace cmisc {
     plat::String user;
     if (wantUser) user = proxyUserName->getValueStr();
     plat::String stored = session->options.getProxyPassword();
-    struct Wipe {
-      plat::String& s;
-      ~Wipe() { plat::wipeAndReplace(s, plat::String()); }
-    } wipe{stored};
+    plat::WipeOnExit wipe{stored};
 
     if (!wantPassword) {
       callback->passwordEntered(user.get(), nullptr);
