@@ -96,6 +96,12 @@ namespace plat {
   // Secrets.
   void wipe(void* memory, size_t length);
   void wipeAndReplace(String& variable, String&& replacement);
+  // Wipes and clears a text holding a secret when the scope ends, however
+  // it ends.
+  struct WipeOnExit {
+    String& text;
+    ~WipeOnExit() { wipeAndReplace(text, String()); }
+  };
   bool constTimeEqual(const void* a, const void* b, size_t length);
 
   enum { WildcardStar = 1 };

@@ -1,6 +1,7 @@
 #include "lib2/ui/Menu.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ui {
 
@@ -8,6 +9,12 @@ namespace ui {
     : manager(manager), defaultCallback(defaultCallback) {}
 
   Menu::~Menu() {}
+
+  bool Menu::differ(const char* a, const char* b) {
+    if (!a || !b)
+      return a != b;
+    return strcmp(a, b) != 0;
+  }
 
   bool Menu::contains(const Item* item) const {
     return item && std::find(items.begin(), items.end(), item) != items.end();

@@ -54,6 +54,8 @@ namespace ui {
     void clear();
 
     const std::vector<Item*>& getItems() const { return items; }
+    // Texts and image names differ when only one is null, or by bytes.
+    static bool differ(const char* a, const char* b);
     bool contains(const Item* item) const;
     ActionCallback* getDefaultCallback() const { return defaultCallback; }
 

@@ -1,16 +1,6 @@
 #include "lib2/ui/MenuProxy.h"
 
-#include <cstring>
-
 namespace ui {
-
-  namespace {
-    bool differ(const char* a, const char* b) {
-      if (!a || !b)
-        return a != b;
-      return strcmp(a, b) != 0;
-    }
-  }
 
   MenuProxy::Item::Item(MenuProxy* proxy, const char* text, const char* image,
                         Menu::ActionCallback* callback, int flags)
@@ -28,13 +18,13 @@ namespace ui {
   }
 
   void MenuProxy::Item::setText(const char* t) {
-    if (differ(t, text.get()))
+    if (Menu::differ(t, text.get()))
       text = plat::strDup(t);
     eachMirror([&](Menu::Item* m) { m->setText(t); });
   }
 
   void MenuProxy::Item::setImage(const char* i) {
-    if (differ(i, image.get()))
+    if (Menu::differ(i, image.get()))
       image = plat::strDup(i);
     eachMirror([&](Menu::Item* m) { m->setImage(i); });
   }

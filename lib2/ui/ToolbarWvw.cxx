@@ -4,18 +4,10 @@
 #include "lib2/rfb/Region.h"
 #include "lib2/wvw/Style.h"
 
-#include <cstring>
-
 namespace ui {
 
   namespace {
     enum { pictureOnly = 1 };
-
-    bool differ(const char* a, const char* b) {
-      if (!a || !b)
-        return a != b;
-      return strcmp(a, b) != 0;
-    }
   }
 
   void ToolbarWvw::Separator::paint(rfb::FullFramePixelBuffer* pb) {
@@ -66,12 +58,12 @@ namespace ui {
 
   void ToolbarWvw::Item::setText(const char* text) {
     wvw::Widget* w = widget();
-    if (w && differ(text, w->getTooltip()))
+    if (w && Menu::differ(text, w->getTooltip()))
       w->setTooltip(text);
   }
 
   void ToolbarWvw::Item::setImage(const char* name) {
-    if (separator || !differ(name, imageName.get()))
+    if (separator || !Menu::differ(name, imageName.get()))
       return;
     imageName = plat::strDup(name);
     wvw::WImage* old = image;

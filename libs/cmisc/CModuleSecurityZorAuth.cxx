@@ -17,10 +17,7 @@ namespace cmisc {
     plat::String user;
     if (wantUser) user = session->options.userName.getValueStr();
     plat::String passwd;
-    struct Wipe {
-      plat::String& s;
-      ~Wipe() { plat::wipeAndReplace(s, plat::String()); }
-    } wipe{passwd};
+    plat::WipeOnExit wipe{passwd};
     if (wantPasswd && session->options.password.length() != 0)
       passwd = crypto::deobfuscatePassword(session->options.password);
 

@@ -1,5 +1,7 @@
 #include "libs/cmisc/CModuleTcpConnect.h"
 
+#include "libs/vwr/CConn.h"
+
 #include "lib1/io/Endpoint.h"
 #include "lib1/io/IpInfo.h"
 #include "lib1/io/ProxyError.h"
@@ -89,9 +91,7 @@ namespace cmisc {
     return strpbrk(host.get(), ":/?#[]@") == nullptr;
   }
 
-  void CModuleTcpConnect::connectionChanged(vwr::CConn*, bool) {
-    // The proxy password window is closed here once it exists.
-  }
+  void CModuleTcpConnect::connectionChanged(vwr::CConn*, bool) { window.reset(); }
 
   bool CModuleTcpConnect::translateError(const plat::Exception& e, rfb::ConnClose& out) {
     if (const io::ProxyError* proxy = dynamic_cast<const io::ProxyError*>(&e)) {
@@ -145,14 +145,11 @@ namespace cmisc {
   }
 
   void CModuleTcpConnect::getUserPasswd(bool wantUser, bool wantPassword, const char* proxyName,
-                                        Callback* callback) {
+                                        io::ProxyPasswdPrompt::Callback* callback) {
     plat::String user;
     if (wantUser) user = proxyUserName->getValueStr();
     plat::String stored = session->options.getProxyPassword();
-    struct Wipe {
-      plat::String& s;
-      ~Wipe() { plat::wipeAndReplace(s, plat::String()); }
-    } wipe{stored};
+    plat::WipeOnExit wipe{stored};
 
     if (!wantPassword) {
       callback->passwordEntered(user.get(), nullptr);
@@ -162,11 +159,38 @@ namespace cmisc {
       callback->passwordEntered(user.get(), stored.get());
       return;
     }
-    // No window to ask in yet: fail as an attempt that may not prompt does.
-    vlog.info("No stored password for proxy %s", proxyName ? proxyName : "");
-    session->reconnectAllowed = false;
-    const char* text = PLAT_TEXT("cmisc_tcpConnect_proxyauth_change");
-    throw rfb::ConnClose(text, "AuthFailure", 13, text);
+    if (session->connectedOnce) {
+      // Nobody is there to answer during an automatic reconnection.
+      vlog.info("No stored password for proxy %s", proxyName ? proxyName : "");
+      session->reconnectAllowed = false;
+      const char* text = PLAT_TEXT("cmisc_tcpConnect_proxyauth_change");
+      throw rfb::ConnClose(text, "AuthFailure", 13, text);
+    }
+    pending = callback;
+    window.reset();
+    window.reset(new PasswdDlg(this, PLAT_TEXT("cmisc_tcpConnect_proxyauth_title"),
+                               session->getDialogParent()));
+    window->setDetails(PLAT_TEXT("cmisc_tcpConnect_proxyauth_server"), proxyName ? proxyName : "",
+                       wantUser ? (user.get() ? user.get() : "") : nullptr, wantPassword,
+                       nullptr, nullptr);
+  }
+
+  void CModuleTcpConnect::answered(bool ok, const char* user, const char* password) {
+    io::ProxyPasswdPrompt::Callback* callback = pending;
+    pending = nullptr;
+    if (!ok) {
+      const char* text = "Authentication cancelled";
+      if (session->conn)
+        session->conn->close(rfb::ConnClose(text, "AuthCancelled", 0, text));
+    } else {
+      if (user)
+        proxyUserName->setParam(user, plat::PreferencePriority);
+      if (password)
+        session->options.setProxyPassword(password);
+      if (callback)
+        callback->passwordEntered(user, password);
+    }
+    window.reset();
   }
 
 }

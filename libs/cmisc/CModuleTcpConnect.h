@@ -3,10 +3,12 @@
 
 #include "lib1/io/ProxyPasswdPrompt.h"
 #include "lib1/plat/String.h"
+#include "libs/cmisc/PasswdDlg.h"
 #include "libs/vwr/CFeature.h"
 #include "libs/vwr/CModule.h"
 #include "libs/vwr/ServerListEntry.h"
 
+#include <memory>
 #include <string>
 
 namespace plat {
@@ -44,7 +46,8 @@ namespace cmisc {
     std::string typed;
   };
 
-  class CModuleTcpConnect : public vwr::CModule, public io::ProxyPasswdPrompt {
+  class CModuleTcpConnect : public vwr::CModule, public io::ProxyPasswdPrompt,
+                            public PasswdDlg::Callback {
   public:
     explicit CModuleTcpConnect(vwr::CSession* session);
     ~CModuleTcpConnect() override;
@@ -60,12 +63,18 @@ namespace cmisc {
     vwr::ServerListEntry* serverListEntry(const char* name, bool override) override;
     io::IoConnector* createConnector() override;
 
-    // Stored credentials only: without a stored password the attempt fails
-    // with "Proxy authentication has changed." and no automatic retry.
+    // Stored credentials, else the password window; during a reconnection
+    // the attempt fails with "Proxy authentication has changed." instead.
     void getUserPasswd(bool wantUser, bool wantPassword, const char* proxyName,
-                       Callback* callback) override;
+                       io::ProxyPasswdPrompt::Callback* callback) override;
+    // The window's answer.
+    void answered(bool ok, const char* user, const char* password) override;
+
+    PasswdDlg* getWindow() const { return window.get(); }
 
   private:
+    io::ProxyPasswdPrompt::Callback* pending = nullptr;
+    std::unique_ptr<PasswdDlg> window;
     plat::StringParameter* proxyServer;
     plat::StringParameter* proxyUserName;
     plat::EnumParameter* proxyType;

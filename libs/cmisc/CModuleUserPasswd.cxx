@@ -19,11 +19,6 @@ namespace cmisc {
   namespace {
     plat::LogWriter vlog("CModuleUserPasswd");
     MessageCatalogue messages;
-
-    struct Wipe {
-      plat::String& s;
-      ~Wipe() { plat::wipeAndReplace(s, plat::String()); }
-    };
   }
 
   CFeatureUserPasswdGax::CFeatureUserPasswdGax(vwr::CFeatureMgr* manager)
@@ -44,7 +39,7 @@ namespace cmisc {
   void CModuleUserPasswd::getUserPasswd(bool wantUser, bool wantPasswd,
                                         rfbsec::UserPasswdPromptCallback* requester) {
     plat::String stored;
-    Wipe wipeStored{stored};
+    plat::WipeOnExit wipeStored{stored};
     if (wantPasswd && session->options.password.length() != 0)
       stored = crypto::deobfuscatePassword(session->options.password);
     plat::String user;

@@ -123,10 +123,7 @@ namespace cmisc {
     passwdEdit->setText("");
     Callback* told = callback;
     bool accepted = ok;
-    struct Wipe {
-      plat::String& s;
-      ~Wipe() { plat::wipeAndReplace(s, plat::String()); }
-    } wipe{password};
+    plat::WipeOnExit wipe{password};
     // The receiver may delete this window.
     told->answered(accepted, user.get(), password.get());
     return false;

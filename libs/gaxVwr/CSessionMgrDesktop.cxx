@@ -11,15 +11,21 @@
 #include "libs/cmisc/CFeatureRsaKeyGax.h"
 #include "libs/cmisc/CFeatureSaveConn.h"
 #include "libs/cmisc/CFeatureSecVerifyGax.h"
+#include "libs/cmisc/CFeatureSecretArg.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
+#include "libs/cmisc/CModuleBadVersion.h"
+#include "libs/cmisc/CModuleMinimize.h"
 #include "libs/cmisc/CModuleMsgBox.h"
 #include "libs/cmisc/CModuleOptionsDlg.h"
+#include "libs/cmisc/CModuleRelPtr.h"
+#include "libs/cmisc/CModuleSelectDesktop.h"
 #include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/cmisc/CModuleUserPasswd.h"
 #include "libs/cmisc/Messages.h"
 #include "libs/gaxVwr/CFeatureGaxCommon.h"
 #include "libs/gaxVwr/CFeatureListenMode.h"
 #include "libs/gaxVwr/CFeatureMiscAliases.h"
+#include "libs/gaxVwr/CModuleNewConn.h"
 #include "libs/gaxVwr/Messages.h"
 #include "libs/print/CFeaturePrint.h"
 #include "libs/print/MessageCatalogue.h"
@@ -47,9 +53,16 @@ namespace gaxVwr {
     new cmisc::CFeatureTcpConnect(this);
     new cmisc::CFeatureOptionsDlg(this);
     new cmisc::CFeatureAboutDlg(this);
+    new cmisc::CFeatureBadVersion(this);
+    new CFeatureNewConn(this);
     new cmisc::CFeatureSaveConn(this);
     new cmisc::CFeatureInfoDlg(this);
     new CFeatureGaxCommon(this, secVerify, userPasswd, msgBox);
+    new cmisc::CFeatureSelectDesktop(this);
+    new cmisc::CFeatureMinimize(this);
+    new cmisc::CFeatureRelPtr(this);
+    new cmisc::CFeatureSecurityTicket(this);
+    new cmisc::CFeatureSecurityS3(this);
     new zeroconf::CFeatureZeroconf(this);
     new print::CFeaturePrint(this);
     new cmisc::CFeatureVirtualMedia(this);

@@ -51,8 +51,9 @@ namespace e2e {
   class Viewer {
   public:
     // Unless securityNotices is set, the viewer neither asks about an
-    // unencrypted channel nor shows the encryption banner, which tests of
-    // other things would meet in their way.
+    // unencrypted channel nor shows the encryption banner, hides its close
+    // alert and does not reconnect, which tests of other things would meet
+    // in their way.
     Viewer(const std::string& display, const std::vector<std::string>& args,
            bool securityNotices = false);
     zortest::ScratchDir home{"zorE2e"};

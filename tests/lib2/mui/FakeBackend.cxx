@@ -158,12 +158,12 @@ namespace fake {
     if (shown && (getDialogFlags() & AppModal) && modalLoop) modalLoop(this);
   }
 
-  Test::Test() {
+  Backend::Backend() {
     mui::Mui::setInstance(&mui);
     install();
   }
 
-  Test::~Test() {
+  Backend::~Backend() {
     uninstall();
     Dialog::modalLoop = nullptr;
   }

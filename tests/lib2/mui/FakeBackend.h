@@ -144,14 +144,24 @@ namespace fake {
     static std::function<void(Dialog*)> modalLoop;
   };
 
-  // Installs the fake back-end and a framework singleton, and gives the
-  // thread a timer manager; the hooks are cleared again afterwards.
-  class Test : public ::testing::Test {
-  protected:
-    Test();
-    ~Test() override;
+  // Installs the fake back-end and a framework singleton for its lifetime,
+  // for fixtures whose thread already has a dispatcher.
+  class Backend {
+  public:
+    Backend();
+    ~Backend();
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
 
     mui::Mui mui;
+  };
+
+  // The fake back-end, and a timer manager for the thread; the hooks are
+  // cleared again afterwards.
+  class Test : public ::testing::Test {
+  protected:
+    Backend backend;
+    mui::Mui& mui = backend.mui;
     plat::TimerManager timers;
   };
 

@@ -12,6 +12,7 @@
 #include "libs/vwr/CSession.h"
 #include "libs/vwr/CSessionCallback.h"
 
+#include "tests/lib2/mui/FakeBackend.h"
 #include "tests/support/ScriptedProxy.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,8 @@ namespace {
     int reason = -1;
   };
 
-  // One session whose only feature is the TCP connector.
+  // One session whose only feature is the TCP connector, over the dialog
+  // model without a toolkit.
   struct TcpSession : public ::testing::Test {
     TcpSession() : base(nullptr) {
       os::AppInfo::set("zorviewer", "Quennet", "zor", nullptr, nullptr);
@@ -125,18 +127,25 @@ namespace {
       alert.session = session.get();
       session->closeAlert = &alert;
       session->options.host = plat::String(name);
+      session->connectedOnce = reconnecting;
       session->start(nullptr, false);
+      ASSERT_TRUE(pumpUntil([&] { return owner.closed; }));
+    }
+    bool pumpUntil(const std::function<bool()>& done) {
       auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!owner.closed && std::chrono::steady_clock::now() < end) dispatcher.wait(20);
-      ASSERT_TRUE(owner.closed);
+      while (!done() && std::chrono::steady_clock::now() < end) dispatcher.wait(20);
+      return done();
     }
 
+    fake::Backend backend;
     io::FdSelectManager dispatcher;
     vwr::CFeatureMgr mgr;
     vwr::CConnOptions base;
     Owner owner;
     RecordingAlert alert;
     std::unique_ptr<vwr::CSession> session;
+    // Start as an automatic reconnection would.
+    bool reconnecting = false;
   };
 
   // A loopback port that refuses: bound, never listening, so no other
@@ -212,7 +221,9 @@ TEST_F(TcpSession, MissingPasswordOrProxyTypeFailsTheAttempt) {
                         ScriptedProxy::readToEnd()}});
   set("ProxyType", "socks");
   set("ProxyServer", proxy.endpoint().c_str());
+  reconnecting = true;
   run("server.example");
+  reconnecting = false;
   EXPECT_EQ(0u, alert.text.find("Unable to connect via ")) << alert.text;
   EXPECT_NE(std::string::npos, alert.text.find(": Proxy authentication has changed."))
       << alert.text;
@@ -240,4 +251,36 @@ TEST_F(TcpSession, ListEntriesOnlyForTcpNames) {
   EXPECT_STREQ("pc:1", over->serverName());
   EXPECT_EQ(nullptr, module->serverListEntry("user@pc", true));
   EXPECT_EQ(nullptr, module->serverListEntry("[::1", false));
+}
+
+TEST_F(TcpSession, AProxyWantingCredentialsGetsThemFromItsWindow) {
+  ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(bytes({5, 2})),
+                        ScriptedProxy::read(12), ScriptedProxy::readToEnd()}});
+  set("ProxyType", "socks");
+  set("ProxyServer", proxy.endpoint().c_str());
+  session.reset(new vwr::CSession(&owner, nullptr, &base));
+  mgr.addSession(session.get(), true);
+  alert.session = session.get();
+  session->closeAlert = &alert;
+  session->options.host = plat::String("server.example");
+  session->start(nullptr, false);
+  auto* module = dynamic_cast<cmisc::CModuleTcpConnect*>(session->modules.at(0));
+  ASSERT_TRUE(pumpUntil([&] { return module->getWindow() != nullptr; }));
+  mui::MuDialog* dialog = module->getWindow()->getDialog();
+  EXPECT_EQ(static_cast<fake::Dialog*>(dialog)->title, "Zor Viewer - Proxy Authentication");
+  EXPECT_TRUE(dialog->isShown());
+  EXPECT_TRUE(fake::peer(dialog->findChild("main.uedit"))->focused);
+  static_cast<fake::Edit*>(dialog->findChild("main.uedit"))->text = "ann";
+  static_cast<fake::Edit*>(dialog->findChild("main.pedit"))->text = "secret";
+  mui::MuElement* ok = dialog->findChild("main.buttons.ok");
+  ok->notify(ok, mui::MuElement::Activated);
+  ASSERT_TRUE(pumpUntil([&] { return module->getWindow() == nullptr; }));
+  // Kept in the session's options at priority 50, the password obfuscated.
+  EXPECT_STREQ(session->options.getStringParameter("ProxyUserName")->getValueText(), "ann");
+  EXPECT_STREQ(session->options.getProxyPassword().get(), "secret");
+  session->closeAlert = &session->defaultCloseAlert;
+  mgr.addSession(session.get(), false);
+  session.reset();
+  ASSERT_TRUE(proxy.waitScripts(1));
+  EXPECT_NE(std::string::npos, proxy.received(0).find(bytes({1, 3}) + "ann" + bytes({6}) + "secret"));
 }

@@ -240,10 +240,11 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
   for (feature::Feature* f : mgr.getFeatures()) names.push_back(f->getName());
   // The test's own connector comes last.
   std::vector<std::string> expected = {
-    "IdStore",    "SecVerifyGax", "UserPasswdGax", "RsaKeyGax",   "MsgBox",
-    "KeepAlive",  "TcpConnect",   "OptionsDlg",    "AboutDlg",    "SaveConn",
-    "InfoDlg",    "GaxCommon",    "Zeroconf",      "Print",       "VirtualMedia",
-    "Chat",       "CtrlComms",    "MiscAliases",   "ListenMode",  "FileOptions",
-    "PasswdFile", names.back()};
+    "IdStore",        "SecVerifyGax",   "UserPasswdGax", "RsaKeyGax",    "MsgBox",
+    "KeepAlive",      "TcpConnect",     "OptionsDlg",    "AboutDlg",     "BadVersion",
+    "NewConn",        "SaveConn",       "InfoDlg",       "GaxCommon",    "SelectDesktop",
+    "Minimize",       "RelPtr",         "SecurityTicket", "SecurityS3",  "Zeroconf",
+    "Print",          "VirtualMedia",   "Chat",          "CtrlComms",    "MiscAliases",
+    "ListenMode",     "FileOptions",    "PasswdFile",    names.back()};
   EXPECT_EQ(expected, names);
 }

@@ -1,0 +1,23 @@
+#include "libs/cmisc/CModuleMinimize.h"
+
+#include "lib2/tx/TXWindow.h"
+#include "libs/vwr/CDesktop.h"
+#include "libs/vwr/CSession.h"
+
+namespace cmisc {
+
+  void CFeatureMinimize::createModule(vwr::CSession* session) {
+    addModule(new CModuleMinimize(session), true);
+  }
+
+  CModuleMinimize::CModuleMinimize(vwr::CSession* session) : CModuleCommand(session) {
+    addF8Entry(4, "cmisc_minimize_f8menu");
+  }
+
+  void CModuleMinimize::menuAction(ui::Menu::Item*) {
+    TXWindow* window = session->desktop ? session->desktop->getTopLevelWindow() : nullptr;
+    if (window)
+      window->iconify();
+  }
+
+}

@@ -1,0 +1,63 @@
+// A connection that fails is explained in a box unless HideCloseAlert is
+// set; the program ends once the box is answered.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/Channel.h"
+#include "tests/e2e/Process.h"
+#include "tests/e2e/TestScreen.h"
+#include "tests/support/MuiClient.h"
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+using e2e::display;
+
+namespace {
+
+  // A loopback port bound and never listening, so that connections to it
+  // are refused and no other program takes it while the test runs.
+  struct RefusingPort {
+    RefusingPort() : fd(socket(AF_INET, SOCK_STREAM, 0)) {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t length = sizeof(a);
+      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+      port = ntohs(a.sin_port);
+    }
+    ~RefusingPort() { close(fd); }
+    std::string address() const { return "127.0.0.1::" + std::to_string(port); }
+    int fd;
+    int port = 0;
+  };
+
+}
+
+TEST(CloseAlert, ARefusedConnectionIsExplainedUntilOk) {
+  RefusingPort port;
+  e2e::Viewer viewer(display(), {"_EnableTest=1", port.address()}, true);
+  std::unique_ptr<zortest::MuiClient> client;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    client = e2e::channelTo(viewer.process.pid);
+    return client->connected() && client->command("dialogs").find(" messagebox\n") != std::string::npos;
+  }));
+  std::string text = client->command("state messagebox.main.frame.split.info.msg");
+  EXPECT_NE(std::string::npos, text.find("refused")) << text;
+  std::string icon = client->command("state messagebox.main.frame.split.icon");
+  EXPECT_NE(std::string::npos, icon.find("statusError")) << icon;
+  EXPECT_EQ("1\n", client->command("click messagebox.main.buttons.ok"));
+  EXPECT_EQ(0, viewer.process.finish());
+}
+
+TEST(CloseAlert, HideCloseAlertEndsWithoutABox) {
+  RefusingPort port;
+  e2e::Viewer viewer(display(), {"HideCloseAlert=1", "Log=*:stderr:30", port.address()}, true);
+  std::string log;
+  EXPECT_EQ(0, viewer.process.finish(&log));
+  EXPECT_EQ(std::string::npos, log.find("messagebox")) << log;
+}

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "tests/e2e/Channel.h"
+#include "tests/e2e/Process.h"
+#include "tests/e2e/TestScreen.h"
+#include "tests/support/MuiClient.h"
+
+#include <X11/keysym.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+using e2e::display;
+
+namespace {
+
+  // The top-level window whose title begins with name, once it is mapped.
+  Window windowTitled(e2e::TestScreen& screen, const std::string& name) {
+    Window found = None;
+    e2e::pollUntil([&] {
+      for (Window w : screen.mappedTopLevels())
+        if (screen.title(w).compare(0, name.size(), name) == 0) found = w;
+      return found != None;
+    });
+    return found;
+  }
+
+  // Whether the input focus is on w or a window inside it.
+  bool focusedIn(e2e::TestScreen& screen, Window w) {
+    Window focus = None;
+    int revert;
+    XGetInputFocus(screen.display(), &focus, &revert);
+    while (focus != None && focus != PointerRoot) {
+      if (focus == w) return true;
+      Window root, parent, *children = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(screen.display(), focus, &root, &parent, &children, &n)) return false;
+      if (children) XFree(children);
+      if (parent == root) return false;
+      focus = parent;
+    }
+    return false;
+  }
+
+  void type(e2e::TestScreen& screen, const std::string& text, unsigned long last) {
+    for (char c : text) {
+      screen.key(static_cast<unsigned char>(c), true);
+      screen.key(static_cast<unsigned char>(c), false);
+    }
+    screen.key(last, true);
+    screen.key(last, false);
+  }
+
+  // The dialogs the channel lists, waiting until one is named name (or,
+  // with name empty, for the reply as it stands).
+  std::string waitForDialog(zortest::MuiClient& client, const std::string& name) {
+    std::string listed;
+    e2e::pollUntil([&] {
+      listed = client.command("dialogs");
+      return name.empty() || listed.find(" " + name + "\n") != std::string::npos;
+    });
+    return listed;
+  }
+
+  std::string commandLine(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char& c : all)
+      if (c == '\0') c = ' ';
+    return all;
+  }
+
+}
+
+TEST(PasswordWindow, ZorAuthAsksForThePasswordInItsWindow) {
+  struct Case {
+    const char* typed;
+    unsigned long last;
+    bool initialised;
+  } cases[] = {{"secret", XK_Return, true}, {"", XK_Escape, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    e2e::ServerProcess server({"--security", "2", "--password", "secret", "--close-after-update"});
+    ASSERT_FALSE(server.port.empty());
+    e2e::TestScreen screen(display());
+    // The server hangs up after its update: only the cancelled case looks
+    // for close alerts, of which it must show none.
+    e2e::Viewer viewer(display(), {"Log=*:stderr:30", "_EnableTest=1", "WarnUnencrypted=0", "AutoReconnect=0",
+                        server.address()},
+                       !c.initialised);
+    std::unique_ptr<zortest::MuiClient> client;
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      client = e2e::channelTo(viewer.process.pid);
+      return client->connected();
+    }));
+    EXPECT_NE(std::string::npos, waitForDialog(*client, "PasswdDlg").find(" PasswdDlg\n"));
+    Window window = windowTitled(screen, "Zor Viewer - Authentication");
+    ASSERT_NE(None, window);
+    std::string shown = client->command("state PasswdDlg.main.server.item");
+    EXPECT_NE(std::string::npos, shown.find("127.0.0.1")) << shown;
+    // Keys typed before the window has the focus would go nowhere.
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      screen.focus(window);
+      return focusedIn(screen, window);
+    }));
+    type(screen, c.typed, c.last);
+    std::string log;
+    EXPECT_EQ(0, viewer.process.finish(&log));
+    std::string record = server.record();
+    EXPECT_EQ(c.initialised, record.find("ClientInit") != std::string::npos) << record;
+    if (!c.initialised) {
+      EXPECT_NE(std::string::npos, log.find("Authentication cancelled")) << log;
+      EXPECT_EQ(std::string::npos, record.find("AuthResponse")) << record;
+    }
+    // What was typed never reaches the log.
+    EXPECT_EQ(std::string::npos, log.find("secret")) << log;
+  }
+}
+
+// A Ticket given on the command line shows as dots to other users.
+TEST(PasswordWindow, ATicketOnTheCommandLineTurnsToDots) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string shown;
+  } cases[] = {
+    {{"Ticket=0a0b0c"}, "............. "},
+    {{"-Ticket", "0a0b0c"}, "-Ticket ...... "},
+  };
+  for (const Case& c : cases) {
+    e2e::ServerProcess server({"--security", "1"});
+    std::vector<std::string> args = c.words;
+    args.push_back(server.address());
+    e2e::Viewer viewer(display(), args);
+    // The words are dotted once the options have taken them.
+    std::string line;
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      line = commandLine(viewer.process.pid);
+      return line.find(c.shown + server.address()) != std::string::npos;
+    })) << line;
+    EXPECT_EQ(std::string::npos, line.find("0a0b0c")) << line;
+    // A hang-up before the viewer connected would leave it running.
+    EXPECT_TRUE(e2e::pollUntil([&] { return server.record().find("ClientInit") != std::string::npos; }));
+    server.hangUp();
+    viewer.process.finish();
+  }
+}

@@ -1,0 +1,116 @@
+// The session's toolbar and F8 commands, driven through the test channel
+// by their text keys, and the modules that act on the protocol itself.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/Channel.h"
+#include "tests/e2e/Process.h"
+#include "tests/e2e/TestScreen.h"
+#include "tests/support/MuiClient.h"
+
+#include <X11/keysym.h>
+
+#include <memory>
+#include <string>
+
+using e2e::display;
+
+namespace {
+
+  size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+  }
+
+  struct Running {
+    Running(std::vector<std::string> serverOptions, std::vector<std::string> options)
+      : server(serverOptions), viewer(display(), withServer(options), true) {
+      e2e::pollUntil([&] {
+        client = e2e::channelTo(viewer.process.pid);
+        return client->connected();
+      });
+    }
+    std::vector<std::string> withServer(std::vector<std::string> options) const {
+      options.insert(options.begin(), "_EnableTest=1");
+      options.push_back(server.address());
+      return options;
+    }
+    bool recorded(const std::string& part, size_t times = 1) {
+      return e2e::pollUntil([&] { return count(server.record(), part) >= times; });
+    }
+    bool dialogShown(const std::string& name) {
+      return e2e::pollUntil(
+        [&] { return client->command("dialogs").find(" " + name + "\n") != std::string::npos; });
+    }
+    e2e::ServerProcess server;
+    e2e::Viewer viewer;
+    std::unique_ptr<zortest::MuiClient> client;
+  };
+
+}
+
+TEST(SessionCommands, KeysRefreshAndCloseByTheirTextKeys) {
+  Running run({"--security", "1"}, {});
+  ASSERT_TRUE(run.client->connected());
+  ASSERT_TRUE(run.recorded("incremental=0"));
+
+  EXPECT_EQ("1\n", run.client->command("menu cmisc_sendcad_tb"));
+  EXPECT_TRUE(run.recorded("KeyEvent down=0 key=0xffe3"));
+  std::string record = run.server.record();
+  size_t first = record.find("KeyEvent down=1 key=0xffe3");
+  const char* order[] = {"KeyEvent down=1 key=0xffe9", "KeyEvent down=1 key=0xffff",
+                         "KeyEvent down=0 key=0xffff", "KeyEvent down=0 key=0xffe9",
+                         "KeyEvent down=0 key=0xffe3"};
+  for (const char* next : order) {
+    size_t at = record.find(next, first);
+    EXPECT_NE(std::string::npos, at) << next << "\n" << record;
+    first = at;
+  }
+
+  size_t full = count(run.server.record(), "incremental=0");
+  EXPECT_EQ("1\n", run.client->command("menu cmisc_refresh_f8menu"));
+  EXPECT_TRUE(run.recorded("incremental=0", full + 1));
+
+  // The toolbar's close asks first; No keeps the session.
+  EXPECT_EQ("1\n", run.client->command("menu cmisc_closeconn_tb"));
+  ASSERT_TRUE(run.dialogShown("messagebox"));
+  std::string text = run.client->command("state messagebox.main.frame.split.info.msg");
+  EXPECT_NE(std::string::npos, text.find("Are you sure you want to disconnect?")) << text;
+  EXPECT_EQ("1\n", run.client->command("click messagebox.main.buttons.no"));
+  EXPECT_TRUE(e2e::pollUntil([&] { return run.client->command("dialogs") == "\n"; }));
+  // The F8 menu's closes at once.
+  EXPECT_EQ("1\n", run.client->command("menu cmisc_closeconn_f8menu"));
+  EXPECT_EQ(0, run.viewer.process.finish());
+}
+
+TEST(SessionCommands, SelectDesktopGoesOutBeforeClientInit) {
+  Running run({"--security", "1", "--version", "4.1", "--close-after-update"},
+              {"HideCloseAlert=1", "SelectDesktop=kvm2"});
+  EXPECT_EQ(0, run.viewer.process.finish());
+  std::string record = run.server.record();
+  size_t message = record.find("ExtensionMessage name=SelectDesktop bytes=046b766d32");
+  EXPECT_NE(std::string::npos, message) << record;
+  EXPECT_LT(message, record.find("ClientInit")) << record;
+}
+
+// The warning box runs its own loop, which serves only the display and
+// timers: the test answers it as a user would.
+TEST(SessionCommands, AnUnknownVersionIsWarnedOnceThenSpokenAs33) {
+  e2e::ServerProcess server({"--security", "1", "--version", "3.5", "--close-after-update"});
+  e2e::TestScreen screen(display());
+  e2e::Viewer viewer(display(), {server.address()});
+  Window box = None;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    for (Window w : screen.mappedTopLevels())
+      if (screen.title(w).compare(0, 10, "Zor Viewer") == 0) box = w;
+    return box != None;
+  }));
+  EXPECT_EQ(std::string::npos, server.record().find("ClientInit"));
+  screen.focus(box);
+  screen.key(XK_Return, true);
+  screen.key(XK_Return, false);
+  EXPECT_EQ(0, viewer.process.finish());
+  std::string record = server.record();
+  EXPECT_NE(std::string::npos, record.find("Version RFB 003.003")) << record;
+  EXPECT_NE(std::string::npos, record.find("ClientInit")) << record;
+}
