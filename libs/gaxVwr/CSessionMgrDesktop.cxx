@@ -6,6 +6,8 @@
 #include "libs/cmisc/CFeatureVirtualMedia.h"
 #include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/cmisc/Messages.h"
+#include "libs/cmisc/desktop/CModuleAboutDlg.h"
+#include "libs/cmisc/desktop/CModuleNewConnDlg.h"
 #include "libs/gaxVwr/CFeatureGaxCommon.h"
 #include "libs/gaxVwr/CFeatureListenMode.h"
 #include "libs/gaxVwr/CFeatureMiscAliases.h"
@@ -25,6 +27,8 @@ namespace gaxVwr {
     // Features are owned by the manager from their construction on, so one
     // that throws leaves the earlier ones to the manager's destructor.
     new cmisc::CFeatureTcpConnect(this);
+    vwr::CFeature* about = new cmisc::CFeatureAboutDlg(this);
+    new cmisc::CFeatureNewConnDlg(this, about);
     new CFeatureGaxCommon(this);
     new zeroconf::CFeatureZeroconf(this);
     new cmisc::CFeatureVirtualMedia(this);

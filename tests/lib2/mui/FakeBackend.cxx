@@ -158,12 +158,12 @@ namespace fake {
     if (shown && (getDialogFlags() & AppModal) && modalLoop) modalLoop(this);
   }
 
-  Test::Test() {
+  Installed::Installed() {
     mui::Mui::setInstance(&mui);
     install();
   }
 
-  Test::~Test() {
+  Installed::~Installed() {
     uninstall();
     Dialog::modalLoop = nullptr;
   }

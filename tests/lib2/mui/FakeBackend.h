@@ -137,14 +137,24 @@ namespace fake {
     static std::function<void(Dialog*)> modalLoop;
   };
 
+  // The fake back-end in all hooks and a framework singleton while it
+  // lives, also for fixtures of other libraries' dialogs.
+  class Installed {
+  public:
+    Installed();
+    ~Installed();
+    Installed(const Installed&) = delete;
+    Installed& operator=(const Installed&) = delete;
+
+    mui::Mui mui;
+  };
+
   // Installs the fake back-end and a framework singleton, and gives the
   // thread a timer manager; the hooks are cleared again afterwards.
   class Test : public ::testing::Test {
   protected:
-    Test();
-    ~Test() override;
-
-    mui::Mui mui;
+    Installed installed;
+    mui::Mui& mui = installed.mui;
     plat::TimerManager timers;
   };
 

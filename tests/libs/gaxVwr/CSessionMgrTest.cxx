@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/lib2/mui/FakeBackend.h"
+
 #include "lib1/io/FdSelectManager.h"
 #include "lib1/io/TcpConnector.h"
 #include "lib1/os/AppInfo.h"
@@ -122,6 +124,8 @@ namespace {
 
     zortest::ScratchDir runtime{"zorRuntime"};
     io::FdSelectManager dispatcher;
+    // Every session makes its new-connection window.
+    fake::Installed dialogs;
     Ends ends;
     vwr::CConnOptions options;
     Manager mgr;
@@ -235,8 +239,8 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
   std::vector<std::string> names;
   for (feature::Feature* f : mgr.getFeatures()) names.push_back(f->getName());
   // The test's own connector comes last.
-  std::vector<std::string> expected = {"TcpConnect", "GaxCommon",   "Zeroconf",   "VirtualMedia",
-                                       "Chat",       "CtrlComms",   "MiscAliases", "ListenMode",
-                                       "FileOptions", names.back()};
+  std::vector<std::string> expected = {"TcpConnect", "AboutDlg",     "NewConnDlg", "GaxCommon",
+                                       "Zeroconf",   "VirtualMedia", "Chat",       "CtrlComms",
+                                       "MiscAliases", "ListenMode",  "FileOptions", names.back()};
   EXPECT_EQ(expected, names);
 }
