@@ -7,15 +7,12 @@
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
 #include "tests/support/Image.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/Png.h"
 #include "tests/support/ScratchDir.h"
 
 #include <X11/keysym.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -26,32 +23,6 @@ using e2e::display;
 namespace {
 
   const int width = 203, height = 157;
-
-  // A loopback port: listening (the viewer's socket connects but the
-  // server never speaks) or closed again (the connection is refused).
-  class Port {
-  public:
-    explicit Port(bool listening) {
-      fd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      socklen_t len = sizeof(a);
-      if (bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd, 1) != 0 ||
-          getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        ADD_FAILURE() << "cannot take a port";
-      address = "127.0.0.1::" + std::to_string(ntohs(a.sin_port));
-      if (!listening) {
-        close(fd);
-        fd = -1;
-      }
-    }
-    ~Port() {
-      if (fd >= 0) close(fd);
-    }
-    int fd;
-    std::string address;
-  };
 
   // The viewer started without a host, its window found on the screen
   // and through the test channel.
@@ -103,6 +74,10 @@ namespace {
     void typeServer(const std::string& text) {
       screen.focus(window);
       screen.type(text);
+    }
+    void enter(const std::string& text) {
+      typeServer(text);
+      press(XK_Return);
     }
 
     e2e::TestScreen screen;
@@ -183,14 +158,13 @@ TEST(NewConnDlg, ATypedHostConnectsWithReturnAndIsPreselectedNextTime) {
 
 TEST(NewConnDlg, ARefusedPortLeavesTheWindowIdleWithItsTextAndConnectWorksAgain) {
   zortest::ScratchDir home("zorE2eHome");
-  Port refused(false);
+  zortest::LoopbackPort refused(false);
   NewConn run(home);
   ASSERT_NE(None, run.window);
-  run.typeServer(refused.address);
-  run.press(XK_Return);
+  run.enter(refused.address());
   EXPECT_NE("", run.viewer.process.waitForLineWith("connection error"));
   ASSERT_TRUE(e2e::pollUntil([&] { return run.idle(); }));
-  EXPECT_EQ(refused.address, run.value("lyt1.server", "value"));
+  EXPECT_EQ(refused.address(), run.value("lyt1.server", "value"));
 
   Server server;
   ASSERT_EQ("1\n", run.client->command("settext NewConnDlg.lyt1.server " + server.address()));
@@ -205,17 +179,16 @@ TEST(NewConnDlg, ARefusedPortLeavesTheWindowIdleWithItsTextAndConnectWorksAgain)
 
 TEST(NewConnDlg, StopEndsTheAttemptAndEscapeClosesTheWindow) {
   zortest::ScratchDir home("zorE2eHome");
-  Port silent(true);
+  zortest::LoopbackPort silent;
   NewConn run(home);
   ASSERT_NE(None, run.window);
-  run.typeServer(silent.address);
-  run.press(XK_Return);
+  run.enter(silent.address());
   ASSERT_TRUE(e2e::pollUntil([&] { return run.connecting(); }));
   // The connecting row has the focus: Return there presses Stop.
   run.press(XK_Return);
   ASSERT_TRUE(e2e::pollUntil([&] { return run.idle(); }));
   EXPECT_NE("", run.viewer.process.waitForLineWith("close: [Cancelled]"));
-  EXPECT_EQ(silent.address, run.value("lyt1.server", "value"));
+  EXPECT_EQ(silent.address(), run.value("lyt1.server", "value"));
 
   // Once the pop-up that typing opened has gone, Escape closes the window
   // and ends the program.
@@ -229,11 +202,11 @@ TEST(NewConnDlg, StopEndsTheAttemptAndEscapeClosesTheWindow) {
 
 TEST(NewConnDlg, AHostOnTheCommandLineShowsTheWindowConnecting) {
   zortest::ScratchDir home("zorE2eHome");
-  Port silent(true);
-  NewConn run(home, {silent.address});
+  zortest::LoopbackPort silent;
+  NewConn run(home, {silent.address()});
   ASSERT_NE(None, run.window);
   ASSERT_TRUE(e2e::pollUntil([&] { return run.connecting(); }));
-  EXPECT_EQ(silent.address, run.value("lyt1.server", "value"));
+  EXPECT_EQ(silent.address(), run.value("lyt1.server", "value"));
   zortest::Image shot;
   ASSERT_TRUE(e2e::pollUntil([&] { return !(shot = run.screen.grab(run.window)).empty(); }));
   zortest::savePng(shot, e2e::buildPath("tests/e2e/newconndlg-connecting.png"));
