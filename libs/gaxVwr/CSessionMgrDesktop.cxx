@@ -22,6 +22,7 @@
 #include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/cmisc/CModuleUserPasswd.h"
 #include "libs/cmisc/Messages.h"
+#include "libs/cmisc/desktop/CModuleNewConnDlg.h"
 #include "libs/gaxVwr/CFeatureGaxCommon.h"
 #include "libs/gaxVwr/CFeatureListenMode.h"
 #include "libs/gaxVwr/CFeatureMiscAliases.h"
@@ -52,10 +53,11 @@ namespace gaxVwr {
     new cmisc::CFeatureKeepAlive(this);
     new cmisc::CFeatureTcpConnect(this);
     new cmisc::CFeatureOptionsDlg(this);
-    new cmisc::CFeatureAboutDlg(this);
+    vwr::CFeature* about = new cmisc::CFeatureAboutDlg(this);
     new cmisc::CFeatureBadVersion(this);
     new CFeatureNewConn(this);
     new cmisc::CFeatureSaveConn(this);
+    new cmisc::CFeatureNewConnDlg(this, about);
     new cmisc::CFeatureInfoDlg(this);
     new CFeatureGaxCommon(this, secVerify, userPasswd, msgBox);
     new cmisc::CFeatureSelectDesktop(this);

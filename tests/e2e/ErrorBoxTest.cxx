@@ -4,39 +4,16 @@
 
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/Png.h"
 
 #include <X11/keysym.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
 using e2e::display;
 
 namespace {
-
-  // A loopback port held by the test, so that the viewer cannot listen on it.
-  class HeldPort {
-  public:
-    HeldPort() {
-      fd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      socklen_t len = sizeof(a);
-      if (bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd, 1) != 0 ||
-          getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        ADD_FAILURE() << "cannot hold a port";
-      port = std::to_string(ntohs(a.sin_port));
-    }
-    ~HeldPort() { close(fd); }
-    int fd;
-    std::string port;
-  };
 
   struct Box {
     explicit Box(const std::vector<std::string>& extra = {}) : screen(display()) {
@@ -69,7 +46,7 @@ namespace {
         for (int x = x1; x < x2; x++) n += isBlack(image.at(x, y));
       return n;
     }
-    HeldPort held;
+    zortest::LoopbackPort held;
     e2e::TestScreen screen;
     std::unique_ptr<e2e::Viewer> viewer;
     Window window = 0;

@@ -187,6 +187,11 @@ namespace e2e {
               {{"HOME", preparedHome(home)}, {"DISPLAY", display}},
               true) {}
 
+  Viewer::Viewer(const std::string& display, const std::vector<std::string>& args,
+                 zortest::ScratchDir& sharedHome)
+    : process(runnableByNobody(buildPath("zorviewer/zorviewer")), args,
+              {{"HOME", preparedHome(sharedHome)}, {"DISPLAY", display}}, true) {}
+
   ServerProcess::ServerProcess(std::vector<std::string> options) {
     options.insert(options.end(), {"--record", dir.at("record")});
     process.reset(new Process(buildPath("tests/support/zor-scripted-server"), options));

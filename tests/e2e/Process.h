@@ -56,6 +56,10 @@ namespace e2e {
     // in their way.
     Viewer(const std::string& display, const std::vector<std::string>& args,
            bool securityNotices = false);
+    // With the home folder of an earlier run, as the same user starting
+    // the program again.
+    Viewer(const std::string& display, const std::vector<std::string>& args,
+           zortest::ScratchDir& sharedHome);
     zortest::ScratchDir home{"zorE2e"};
     Process process;
   };

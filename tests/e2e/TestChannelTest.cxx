@@ -34,7 +34,8 @@ namespace {
       Window w = None;
       e2e::pollUntil([&] {
         std::vector<Window> tops = screen.mappedTopLevels();
-        if (tops.size() == 1) w = tops[0];
+        // Not the new-connection window that shows the attempt first.
+        if (tops.size() == 1 && screen.title(tops[0]) != "Zor Viewer") w = tops[0];
         return w != None;
       });
       return w;
@@ -66,8 +67,9 @@ TEST(TestChannel, AnswersOnAPrivateSocketThatGoesAtExit) {
   EXPECT_EQ(0700, ScratchDir::modeOf(run.socket.substr(0, run.socket.rfind('/'))));
   std::unique_ptr<MuiClient> client = e2e::channelTo(run.viewer.process.pid);
   ASSERT_TRUE(client->connected());
-  EXPECT_EQ("\n", client->command("dialogs"));
-  EXPECT_EQ("0\n", client->command("state 0"));
+  // The new-connection window that showed the attempt stays, hidden.
+  EXPECT_EQ("0 NewConnDlg\n1 NewConnDlg_lyt1_server_popup\n", client->command("dialogs"));
+  EXPECT_EQ(0u, client->command("state 0").find("shown 0\n"));
   EXPECT_EQ("0\n", client->command("menu About"));
   // Another user's connection is closed unanswered.
   MuiClient other(run.socket);

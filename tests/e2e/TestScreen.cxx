@@ -1,8 +1,10 @@
 #include "tests/e2e/TestScreen.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <stdexcept>
 #include <thread>
@@ -157,6 +159,18 @@ namespace e2e {
     if (!code) throw std::runtime_error("no key for the symbol");
     XTestFakeKeyEvent(display_, code, down, CurrentTime);
     XSync(display_, False);
+  }
+
+  void TestScreen::type(const std::string& text) {
+    for (char c : text) {
+      KeySym sym = static_cast<unsigned char>(c);
+      KeyCode code = XKeysymToKeycode(display_, sym);
+      bool shift = code && XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
+      if (shift) key(XK_Shift_L, true);
+      key(sym, true);
+      key(sym, false);
+      if (shift) key(XK_Shift_L, false);
+    }
   }
 
   Time TestScreen::serverTime() {

@@ -46,6 +46,9 @@ namespace e2e {
     void button(unsigned int number, bool down);
     // A key by the symbol the display's keyboard map gives it.
     void key(unsigned long keysym, bool down);
+    // Presses and releases the keys of a printable ASCII text, with Shift
+    // where the keyboard map puts a sign on the shifted level.
+    void type(const std::string& text);
 
     // Takes the selection with text at the server's current time, later
     // than any taken before.

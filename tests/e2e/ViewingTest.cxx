@@ -83,11 +83,13 @@ namespace {
     }
 
     // The desktop window once the first update is drawn, or None: after
-    // that update the viewer asks for the next, incremental one.
+    // that update the viewer asks for the next, incremental one. By then
+    // the new-connection window, which showed the attempt, has gone too.
     Window waitForDesktop() {
       if (!server.waitFor({updateRequest(false), updateRequest(true)})) return None;
       Window w = None;
       e2e::pollUntil([&] { return (w = screen.findDesktopWindow(name, width, height)) != None; });
+      e2e::pollUntil([&] { return screen.mappedTopLevels().size() == 1; });
       return w;
     }
 

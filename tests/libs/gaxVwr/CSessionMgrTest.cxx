@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/lib2/mui/FakeBackend.h"
+
 #include "lib1/io/FdSelectManager.h"
 #include "lib1/io/TcpConnector.h"
 #include "lib1/os/AppInfo.h"
@@ -126,6 +128,8 @@ namespace {
 
     zortest::ScratchDir runtime{"zorRuntime"};
     io::FdSelectManager dispatcher;
+    // Every session makes its new-connection window.
+    fake::Backend dialogs;
     Ends ends;
     vwr::CConnOptions options;
     Manager mgr;
@@ -242,9 +246,9 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
   std::vector<std::string> expected = {
     "IdStore",        "SecVerifyGax",   "UserPasswdGax", "RsaKeyGax",    "MsgBox",
     "KeepAlive",      "TcpConnect",     "OptionsDlg",    "AboutDlg",     "BadVersion",
-    "NewConn",        "SaveConn",       "InfoDlg",       "GaxCommon",    "SelectDesktop",
-    "Minimize",       "RelPtr",         "SecurityTicket", "SecurityS3",  "Zeroconf",
-    "Print",          "VirtualMedia",   "Chat",          "CtrlComms",    "MiscAliases",
-    "ListenMode",     "FileOptions",    "PasswdFile",    names.back()};
+    "NewConn",        "SaveConn",       "NewConnDlg",    "InfoDlg",      "GaxCommon",
+    "SelectDesktop",  "Minimize",       "RelPtr",        "SecurityTicket", "SecurityS3",
+    "Zeroconf",       "Print",          "VirtualMedia",  "Chat",         "CtrlComms",
+    "MiscAliases",    "ListenMode",     "FileOptions",   "PasswdFile",   names.back()};
   EXPECT_EQ(expected, names);
 }

@@ -1,0 +1,213 @@
+// Without a host the program opens the new-connection window: the user
+// types a server and Return, the window shows it connecting and hides when
+// the desktop appears; a failed attempt leaves it idle for the next one.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/Channel.h"
+#include "tests/e2e/Process.h"
+#include "tests/e2e/TestScreen.h"
+#include "tests/support/Image.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/Png.h"
+#include "tests/support/ScratchDir.h"
+
+#include <X11/keysym.h>
+
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using e2e::display;
+
+namespace {
+
+  const int width = 203, height = 157;
+
+  // The viewer started without a host, its window found on the screen
+  // and through the test channel.
+  struct NewConn {
+    explicit NewConn(zortest::ScratchDir& home, const std::vector<std::string>& host = {})
+      : screen(display()), viewer(display(), withOptions(host), home) {
+      e2e::pollUntil([&] {
+        client = e2e::channelTo(viewer.process.pid);
+        return client->connected() && isShown();
+      });
+      e2e::pollUntil([&] { return (window = find()) != None; });
+    }
+    static std::vector<std::string> withOptions(const std::vector<std::string>& host) {
+      std::vector<std::string> args = {"_EnableTest=1", "Log=*:stderr:30", "AutoSelect=0",
+                                       "FullColor=1"};
+      args.insert(args.end(), host.begin(), host.end());
+      return args;
+    }
+    Window find() {
+      for (Window w : screen.mappedTopLevels())
+        if (screen.title(w) == "Zor Viewer") return w;
+      return None;
+    }
+    std::string state(const std::string& element) {
+      return client->command("state NewConnDlg" + (element.empty() ? "" : "." + element));
+    }
+    // The value of one line of an element's state.
+    std::string value(const std::string& element, const std::string& key) {
+      std::string s = state(element);
+      size_t at = s.find(key + " ");
+      if (at == std::string::npos || (at > 0 && s[at - 1] != '\n')) return "<none>";
+      at += key.size() + 1;
+      return s.substr(at, s.find('\n', at) - at);
+    }
+    bool isShown() { return value("", "shown") == "1"; }
+    bool idle() {
+      return isShown() && value("lyt1.server", "enabled") == "1" &&
+             value("lyt1.btnLyt", "shown") == "1" && value("lyt1.connLyt", "shown") == "0";
+    }
+    bool connecting() {
+      return value("lyt1.server", "enabled") == "0" && value("lyt1.btnLyt", "shown") == "0" &&
+             value("lyt1.connLyt.connStatic", "label") == "Connecting..." &&
+             value("lyt1.connLyt.spinner", "shown") == "1";
+    }
+    void press(unsigned long keysym) {
+      screen.key(keysym, true);
+      screen.key(keysym, false);
+    }
+    void typeServer(const std::string& text) {
+      screen.focus(window);
+      screen.type(text);
+    }
+    void enter(const std::string& text) {
+      typeServer(text);
+      press(XK_Return);
+    }
+
+    e2e::TestScreen screen;
+    e2e::Viewer viewer;
+    std::unique_ptr<zortest::MuiClient> client;
+    Window window = None;
+  };
+
+  struct Server : e2e::ServerProcess {
+    Server() : e2e::ServerProcess({"--name", "NewConn", "--connections", "2", "--size",
+                                   std::to_string(width) + "x" + std::to_string(height)}) {}
+  };
+
+  bool sameColours(const zortest::Image& a, const zortest::Image& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); y++)
+      for (int x = 0; x < a.width(); x++) {
+        const zortest::Rgba &p = a.at(x, y), &q = b.at(x, y);
+        if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
+      }
+    return true;
+  }
+
+  // Return connects to what the box holds: the window shows it connecting
+  // and goes, and the desktop shows the served picture.
+  void connectsWithReturn(NewConn& run, Server& server) {
+    run.press(XK_Return);
+    Window desktop = None;
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      return (desktop = run.screen.findDesktopWindow("NewConn", width, height)) != None;
+    }));
+    EXPECT_TRUE(e2e::pollUntil([&] { return !run.isShown() && run.find() == None; }));
+    zortest::Image served = zortest::Image::testPattern(width, height);
+    EXPECT_TRUE(e2e::pollUntil([&] { return sameColours(run.screen.grab(desktop), served); }));
+    server.hangUp();
+    std::string out;
+    EXPECT_EQ(0, run.viewer.process.finish(&out)) << out;
+  }
+
+}
+
+TEST(NewConnDlg, ATypedHostConnectsWithReturnAndIsPreselectedNextTime) {
+  zortest::ScratchDir home("zorE2eHome");
+  Server server;
+  {
+    NewConn run(home);
+    ASSERT_NE(None, run.window);
+    std::string elements = run.client->command("list NewConnDlg");
+    for (const char* name : {"lyt1.server (superbox)", "lyt1.enc (choice)",
+                             "lyt1.btnLyt.connect (button)"})
+      EXPECT_NE(std::string::npos, elements.find(name)) << elements;
+    EXPECT_EQ("", run.value("lyt1.server", "value"));
+    EXPECT_TRUE(run.idle());
+    zortest::Image shot;
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      shot = run.screen.grab(run.window);
+      return !shot.empty();
+    }));
+    zortest::savePng(shot, e2e::buildPath("tests/e2e/newconndlg.png"));
+
+    run.typeServer(server.address());
+    ASSERT_TRUE(e2e::pollUntil([&] { return run.value("lyt1.server", "value") == server.address(); }));
+    connectsWithReturn(run, server);
+  }
+  std::string recent = zortest::ScratchDir::read(home.at(".zor/recent_hosts"));
+  EXPECT_EQ(server.address() + "\n", recent);
+  // Connect stored the encryption as the user's preference.
+  std::string prefs = zortest::ScratchDir::read(home.at(".zor/config.d/zorviewer"));
+  EXPECT_NE(std::string::npos, prefs.find("Encryption")) << prefs;
+
+  NewConn next(home);
+  ASSERT_NE(None, next.window);
+  EXPECT_EQ(server.address(), next.value("lyt1.server", "value"));
+  next.screen.focus(next.window);
+  connectsWithReturn(next, server);
+  EXPECT_EQ(server.address() + "\n", zortest::ScratchDir::read(home.at(".zor/recent_hosts")));
+}
+
+TEST(NewConnDlg, ARefusedPortLeavesTheWindowIdleWithItsTextAndConnectWorksAgain) {
+  zortest::ScratchDir home("zorE2eHome");
+  zortest::LoopbackPort refused(false);
+  NewConn run(home);
+  ASSERT_NE(None, run.window);
+  run.enter(refused.address());
+  EXPECT_NE("", run.viewer.process.waitForLineWith("connection error"));
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.idle(); }));
+  EXPECT_EQ(refused.address(), run.value("lyt1.server", "value"));
+
+  Server server;
+  ASSERT_EQ("1\n", run.client->command("settext NewConnDlg.lyt1.server " + server.address()));
+  ASSERT_EQ("1\n", run.client->command("click NewConnDlg.lyt1.btnLyt.connect"));
+  Window desktop = None;
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    return (desktop = run.screen.findDesktopWindow("NewConn", width, height)) != None;
+  }));
+  server.hangUp();
+  EXPECT_EQ(0, run.viewer.process.finish());
+}
+
+TEST(NewConnDlg, StopEndsTheAttemptAndEscapeClosesTheWindow) {
+  zortest::ScratchDir home("zorE2eHome");
+  zortest::LoopbackPort silent;
+  NewConn run(home);
+  ASSERT_NE(None, run.window);
+  run.enter(silent.address());
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.connecting(); }));
+  // The connecting row has the focus: Return there presses Stop.
+  run.press(XK_Return);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.idle(); }));
+  EXPECT_NE("", run.viewer.process.waitForLineWith("close: [Cancelled]"));
+  EXPECT_EQ(silent.address(), run.value("lyt1.server", "value"));
+
+  // Once the pop-up that typing opened has gone, Escape closes the window
+  // and ends the program.
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    return run.client->command("state NewConnDlg_lyt1_server_popup").compare(0, 8, "shown 0\n") == 0;
+  }));
+  run.screen.focus(run.window);
+  run.press(XK_Escape);
+  EXPECT_EQ(0, run.viewer.process.finish());
+}
+
+TEST(NewConnDlg, AHostOnTheCommandLineShowsTheWindowConnecting) {
+  zortest::ScratchDir home("zorE2eHome");
+  zortest::LoopbackPort silent;
+  NewConn run(home, {silent.address()});
+  ASSERT_NE(None, run.window);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.connecting(); }));
+  EXPECT_EQ(silent.address(), run.value("lyt1.server", "value"));
+  zortest::Image shot;
+  ASSERT_TRUE(e2e::pollUntil([&] { return !(shot = run.screen.grab(run.window)).empty(); }));
+  zortest::savePng(shot, e2e::buildPath("tests/e2e/newconndlg-connecting.png"));
+}
