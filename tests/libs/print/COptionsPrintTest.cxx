@@ -1,6 +1,18 @@
+// The page on the dialog model's fake back-end, and in the options window
+// with the real back-ends under Xvfb.
+#include "tests/lib2/mui/tx/WindowFixture.h"
+
 #include "libs/print/COptionsPrint.h"
 
+#include "lib1/os/AppInfo.h"
 #include "lib1/os/SystemInfo.h"
+#include "lib1/plat/ConfigParameter.h"
+#include "lib1/plat/Configuration.h"
+#include "lib1/plat/TimerManager.h"
+#include "lib2/mui/wvw/MuCommonWvw.h"
+#include "lib2/tx/TXUtil.h"
+#include "libs/cmisc/CModuleTcpConnect.h"
+#include "libs/cmisc/COptionsDlg.h"
 #include "lib2/mui/MuCheck.h"
 #include "lib2/mui/MuStatic.h"
 #include "libs/print/CFeaturePrint.h"
@@ -133,7 +145,94 @@ TEST(COptionsPrint, WithoutCupsSharingIsExplainedAndTheBoxDisabled) {
 
 TEST(COptionsPrint, WithoutTheLibrary) {
   if (zortest::Cupsd::cupsHidden()) GTEST_SKIP() << "already inside";
-  int status = zortest::Cupsd::runWithoutCups("COptionsPrint.WithoutCups*");
+  int status = zortest::Cupsd::runWithoutCups("COptionsPrint*.WithoutCups*");
   if (status < 0) GTEST_SKIP() << "no private mount namespace here";
   EXPECT_EQ(0, status);
+}
+
+namespace {
+
+  // Clicks the box of a check box of the shown dialog, at its left end.
+  void clickOn(mui::MuDialog* dialog, mui::MuCheck* e) {
+    rfb::Point origin;
+    wvw::Widget* w = mui::MuCommonWvw::widgetOf(e);
+    w->getRoot(&origin);
+    origin = origin - txwin::window(dialog)->rootPosition();
+    txtest::User user;
+    user.moveTo(txwin::window(dialog)->xWindow, origin.x + 6, origin.y + w->height() / 2);
+    user.click(1);
+  }
+
+}
+
+namespace {
+
+  // The options window in advanced form with the print feature, shown on
+  // its Printing page, for body; in a toolkit child.
+  void onPrintingPage(const std::function<void(mui::MuDialog*, print::COptionsPrint*)>& body) {
+    plat::Configuration::global()->get("AdvancedOptions")->setParam("1", plat::PreferencePriority);
+    txtest::inChild([&] {
+      // Nested over the static timers of the connection driver linked in.
+      plat::TimerManager timers(true);
+      os::AppInfo::set("zorviewer", "Zor", "zor", nullptr, "Zor Viewer");
+      txwin::installBackends();
+      vwr::CFeatureMgr features;
+      vwr::CConnOptions options(nullptr);
+      (new cmisc::CFeatureTcpConnect(&features))->registerParameters(options);
+      auto* feature = new print::CFeaturePrint(&features);
+      feature->registerParameters(options);
+      feature->setEnabled(true);
+      cmisc::COptionsDlg c(&options, nullptr);
+      c.show();
+      mui::MuDialog* dialog = c.getDialog()->getDialog();
+      ASSERT_TRUE(txtest::runUntil([&] { return txwin::window(dialog)->hasImage(); }));
+      auto* page = static_cast<print::COptionsPrint*>(c.getDialog()->findSection("printing"));
+      ASSERT_NE(nullptr, page);
+      c.getDialog()->showSection(page);
+      txtest::pump();
+      body(dialog, page);
+    });
+    plat::Configuration::global()->get("AdvancedOptions")->unset(plat::PreferencePriority);
+  }
+
+  void screenshot(mui::MuDialog* dialog, const char* name) {
+    txwin::window(dialog)->repaint();
+    txtest::pump();
+    txtest::saveScreenshot(txwin::window(dialog)->xWindow, name);
+  }
+
+  bool widgetEnabled(mui::MuElement* e) { return mui::MuCommonWvw::widgetOf(e)->isEnabled(); }
+
+}
+
+TEST(COptionsPrintWindow, TheAdvancedOptionsShowThePageAndItsTextFollowsAClick) {
+  if (zortest::Cupsd::cupsHidden()) GTEST_SKIP() << "needs CUPS";
+  zortest::Cupsd cupsd;
+  cupsd.addQueue("Office");
+  onPrintingPage([](mui::MuDialog* dialog, print::COptionsPrint* page) {
+    EXPECT_EQ(sharedAs("Office") +
+                "This printer will be made the Zor Server's default printer while you are connected.",
+              std::string(page->getInfo()->getLabel()));
+    screenshot(dialog, "OptionsPrint-shared");
+    auto shows = [&](const std::string& text) {
+      return txtest::runUntil([&] { return text == page->getInfo()->getLabel(); });
+    };
+    clickOn(dialog, page->getDefaultCheck());
+    EXPECT_TRUE(shows(sharedAs("Office") + "The Zor Server's default printer will not be changed."))
+      << page->getInfo()->getLabel();
+    clickOn(dialog, page->getEnableCheck());
+    EXPECT_TRUE(shows(disabled)) << page->getInfo()->getLabel();
+    EXPECT_FALSE(widgetEnabled(page->getDefaultCheck()));
+    screenshot(dialog, "OptionsPrint-not-shared");
+  });
+}
+
+TEST(COptionsPrintWindow, WithoutCupsTheShareBoxIsDisabled) {
+  if (!zortest::Cupsd::cupsHidden()) GTEST_SKIP() << "runs inside COptionsPrint.WithoutTheLibrary";
+  onPrintingPage([](mui::MuDialog* dialog, print::COptionsPrint* page) {
+    EXPECT_EQ(noCups, std::string(page->getInfo()->getLabel()));
+    EXPECT_FALSE(widgetEnabled(page->getEnableCheck()));
+    EXPECT_TRUE(page->getEnableCheck()->isChecked());
+    screenshot(dialog, "OptionsPrint-no-cups");
+  });
 }
