@@ -19,13 +19,16 @@ namespace print {
   DialogPrintReports::DialogPrintReports(vwr::CSession* s) : session(s) {}
 
   bool DialogPrintReports::setProgress(uint32_t percent) {
+    if (!dialog) dialog.reset(new ProgressDlg);
     // The session's window may have come since the last job.
     TXWindow* parent = session && session->desktop ? session->desktop->getTopLevelWindow() : nullptr;
-    if (parent && !dialog.isShowing())
-      XSetTransientForHint(toolkitDisplay, dialog.xWindow, parent->xWindow);
-    return dialog.setProgress(static_cast<int>(percent));
+    if (parent && !dialog->isShowing())
+      XSetTransientForHint(toolkitDisplay, dialog->xWindow, parent->xWindow);
+    return dialog->setProgress(static_cast<int>(percent));
   }
 
-  void DialogPrintReports::jobFinished() { dialog.endDialog(true); }
+  void DialogPrintReports::jobFinished() {
+    if (dialog) dialog->endDialog(true);
+  }
 
 }

@@ -4,6 +4,8 @@
 #include "libs/print/LogPrintReports.h"
 #include "libs/print/tx/ProgressDlg.h"
 
+#include <memory>
+
 namespace vwr { class CSession; }
 
 namespace print {
@@ -20,11 +22,13 @@ namespace print {
     bool setProgress(uint32_t percent) override;
     void jobFinished() override;
 
-    ProgressDlg* getDialog() { return &dialog; }
+    // Null until the first job reports.
+    ProgressDlg* getDialog() { return dialog.get(); }
 
   private:
     vwr::CSession* session;
-    ProgressDlg dialog;
+    // Made by the first job: a session that prints nothing needs no window.
+    std::unique_ptr<ProgressDlg> dialog;
   };
 
 }

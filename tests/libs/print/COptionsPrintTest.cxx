@@ -152,21 +152,6 @@ TEST(COptionsPrint, WithoutTheLibrary) {
 
 namespace {
 
-  // Clicks the box of a check box of the shown dialog, at its left end.
-  void clickOn(mui::MuDialog* dialog, mui::MuCheck* e) {
-    rfb::Point origin;
-    wvw::Widget* w = mui::MuCommonWvw::widgetOf(e);
-    w->getRoot(&origin);
-    origin = origin - txwin::window(dialog)->rootPosition();
-    txtest::User user;
-    user.moveTo(txwin::window(dialog)->xWindow, origin.x + 6, origin.y + w->height() / 2);
-    user.click(1);
-  }
-
-}
-
-namespace {
-
   // The options window in advanced form with the print feature, shown on
   // its Printing page, for body; in a toolkit child.
   void onPrintingPage(const std::function<void(mui::MuDialog*, print::COptionsPrint*)>& body) {
@@ -217,10 +202,10 @@ TEST(COptionsPrintWindow, TheAdvancedOptionsShowThePageAndItsTextFollowsAClick) 
     auto shows = [&](const std::string& text) {
       return txtest::runUntil([&] { return text == page->getInfo()->getLabel(); });
     };
-    clickOn(dialog, page->getDefaultCheck());
+    txwin::clickOn(dialog, page->getDefaultCheck(), 6);  // on its box
     EXPECT_TRUE(shows(sharedAs("Office") + "The Zor Server's default printer will not be changed."))
       << page->getInfo()->getLabel();
-    clickOn(dialog, page->getEnableCheck());
+    txwin::clickOn(dialog, page->getEnableCheck(), 6);
     EXPECT_TRUE(shows(disabled)) << page->getInfo()->getLabel();
     EXPECT_FALSE(widgetEnabled(page->getDefaultCheck()));
     screenshot(dialog, "OptionsPrint-not-shared");
