@@ -43,6 +43,9 @@ namespace tx {
     bool getResult() const { return result; }
 
     Callback* callback = nullptr;  // not owned
+    // Space left of and right of a dialog's widgets, and between rows.
+    int xPad = 10;
+    int yPad = 6;
 
   protected:
     bool done = false;

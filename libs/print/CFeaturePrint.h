@@ -1,19 +1,29 @@
 #ifndef LIBS_PRINT_CFEATUREPRINT_H
 #define LIBS_PRINT_CFEATUREPRINT_H
 
+#include "libs/cmisc/COptionsDlgCommon.h"
 #include "libs/print/LogPrintReports.h"
 #include "libs/vwr/CFeature.h"
 
 namespace print {
 
-  // "Print": the options of remote printing and a print module per session.
-  class CFeaturePrint : public vwr::CFeature {
+  // "Print": the options of remote printing, a print module per session and
+  // the Printing page of the advanced options.
+  class CFeaturePrint : public vwr::CFeature, public cmisc::COptionsDlgSectionAdder {
   public:
-    // reports null: progress and failures go to the log.
+    // What a session's reports are made by; the module owns them.
+    typedef PrintReports* (*ReportsFactory)(vwr::CSession* session);
+    static void setReportsFactory(ReportsFactory factory);
+
+    // reports null: each session's from the factory, without one the log.
     explicit CFeaturePrint(vwr::CFeatureMgr* manager, PrintReports* reports = nullptr);
+    ~CFeaturePrint() override;
 
     void registerParameters(vwr::CConnOptions& options) override;
     void createModule(vwr::CSession* session) override;
+    // While enabled and not connected.
+    void addSections(mui::MuConfigDialog* dialog, vwr::CConnOptions* options,
+                     bool connected) override;
 
   private:
     LogPrintReports logReports;

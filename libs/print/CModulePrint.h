@@ -47,6 +47,7 @@ namespace print {
     plat::BoolParameter* changeDefault;
     plat::BoolParameter* scaleOutput;
     PrintReports* reports;
+    std::unique_ptr<PrintReports> ownedReports;  // reports, when the module's own
     std::unique_ptr<PrintReports::Prompt> busyPrompt;
   };
 

@@ -1,17 +1,20 @@
 // Remote printing: the built viewer offers the private print server's
 // default queue to the scripted server and prints the job it sends.
 
+// gtest before Xlib, whose None macro breaks it.
+#include <gtest/gtest.h>
+
 #include "tests/e2e/Process.h"
+#include "tests/e2e/TestScreen.h"
 #include "tests/support/Cupsd.h"
 #include "tests/support/ScratchDir.h"
-
-#include <gtest/gtest.h>
 
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 using Server = e2e::ServerProcess;
@@ -52,6 +55,33 @@ namespace {
     return h.substr(0, h.find('.'));
   }
 
+  // What became of the windows of a title mapped on the display since the
+  // watch began: how many showed, and whether each went again.
+  struct WindowWatch {
+    WindowWatch(e2e::TestScreen& screen, const std::string& title) : screen(screen), title(title) {
+      XSelectInput(screen.display(), DefaultRootWindow(screen.display()), SubstructureNotifyMask);
+      XSync(screen.display(), False);
+    }
+    void read() {
+      Display* d = screen.display();
+      XSync(d, False);
+      while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == MapNotify && screen.title(e.xmap.window) == title) {
+          shown++;
+          showing.insert(e.xmap.window);
+        } else if (e.type == UnmapNotify) {
+          showing.erase(e.xunmap.window);
+        }
+      }
+    }
+    e2e::TestScreen& screen;
+    std::string title;
+    int shown = 0;
+    std::set<Window> showing;
+  };
+
   // ReleaseShare of the first print job, as the server records it.
   const char* const jobReleased = "bytes=0000000900000065";
 
@@ -63,6 +93,8 @@ TEST(RemotePrinting, TheServerGetsTheQueueAndItsJobComesOutOfIt) {
   JobFolders job("Quarterly", 1);
   Server server(job.serverOptions());
   ASSERT_FALSE(server.port.empty());
+  e2e::TestScreen screen(display());
+  WindowWatch progress(screen, "Zor Viewer - Print Progress");
   e2e::Viewer viewer(display(), {"Log=*:stderr:30", "AutoReconnect=0", server.address()});
   std::vector<std::string> printed = cupsd.waitForJobs(1, 20000);
   ASSERT_EQ(1u, printed.size());
@@ -71,6 +103,12 @@ TEST(RemotePrinting, TheServerGetsTheQueueAndItsJobComesOutOfIt) {
   std::string offer = zortest::ScratchDir::read(job.dir.at("offer/Office via Zor from " + host()));
   EXPECT_NE(std::string::npos, offer.find("\nRealPrinterName=Office\n")) << offer;
   ASSERT_TRUE(waitUntil([&] { return server.record().find(jobReleased) != std::string::npos; }));
+  // The progress window came with the job and went when it was complete.
+  EXPECT_TRUE(waitUntil([&] {
+    progress.read();
+    return progress.shown > 0 && progress.showing.empty();
+  }));
+  EXPECT_EQ(1, progress.shown);
   server.hangUp();
   std::string log;
   EXPECT_EQ(0, viewer.process.finish(&log));

@@ -18,18 +18,6 @@
 
 namespace {
 
-  // Clicks the middle of an element of the shown dialog.
-  void clickOn(mui::MuDialog* dialog, mui::MuElement* e) {
-    rfb::Point origin;
-    wvw::Widget* w = mui::MuCommonWvw::widgetOf(e);
-    w->getRoot(&origin);
-    origin = origin - txwin::window(dialog)->rootPosition();
-    txtest::User user;
-    user.moveTo(txwin::window(dialog)->xWindow, origin.x + w->width() / 2,
-                origin.y + w->height() / 2);
-    user.click(1);
-  }
-
   // A checksum of what the window shows.
   unsigned long shown(Window w) {
     XSync(toolkitDisplay, False);
@@ -61,9 +49,9 @@ TEST(OptionsDlgWindow, BasicThenAdvancedPagesAsTheUserSwitches) {
     txtest::pump();
     txtest::saveScreenshot(win->xWindow, "OptionsDlg-basic");
     auto* basic = static_cast<cmisc::OptionsBasic*>(c.getDialog()->findSection("basic"));
-    clickOn(dialog, basic->getViewOnly());
+    txwin::clickOn(dialog, basic->getViewOnly());
     ASSERT_TRUE(txtest::runUntil([&] { return c.getEdited()->get("SendKeyEvents")->getInt() == 0; }));
-    clickOn(dialog, c.getDialog()->getAdvancedButton());
+    txwin::clickOn(dialog, c.getDialog()->getAdvancedButton());
     ASSERT_TRUE(txtest::runUntil([&] { return c.getDialog()->isAdvanced(); }));
     txtest::pump();
     EXPECT_EQ(c.getDialog()->getPager()->childCount(), 5);
@@ -76,7 +64,7 @@ TEST(OptionsDlgWindow, BasicThenAdvancedPagesAsTheUserSwitches) {
       EXPECT_TRUE(txtest::runUntil([&] { return shown(win->xWindow) != before; }));
       txtest::saveScreenshot(win->xWindow, std::string("OptionsDlg-") + pager->childAt(page)->getName());
     }
-    clickOn(dialog, c.getDialog()->getButtonBar()->findButton(mui::MuButtonBar::Ok));
+    txwin::clickOn(dialog, c.getDialog()->getButtonBar()->findButton(mui::MuButtonBar::Ok));
     ASSERT_TRUE(txtest::runUntil([&] { return options.get("SendKeyEvents")->getInt() == 0; }));
     EXPECT_TRUE(txtest::runUntil([&] { return !dialog->isShown(); }));
   });

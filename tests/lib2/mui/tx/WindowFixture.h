@@ -25,6 +25,10 @@ namespace txwin {
   std::vector<long> cardinals(Window w, const char* property);
   bool hasProperty(Window w, const char* property);
 
+  // The user's click on an element of the shown dialog, through XTest:
+  // in its middle, or x pixels from its left edge when x is given.
+  void clickOn(mui::MuDialog* dialog, mui::MuElement* e, int x = -1);
+
 }
 
 #endif
