@@ -52,7 +52,14 @@ namespace {
     {"cmisc_tcpconnect_param_proxyusername",
      "The user name with which to authenticate to a proxy server."},
     {"cmisc_virtualmedia_f8menu", "&Virtual Media..."},
+    {"cmisc_virtualmedia_propdlg_drivetype_cdrom", "CD-ROM Drive"},
+    {"cmisc_virtualmedia_propdlg_drivetype_harddisk", "Disk"},
+    {"cmisc_virtualmedia_propdlg_label_blocksize", "Block Size (bytes):"},
+    {"cmisc_virtualmedia_propdlg_label_drivetype", "Drive Type:"},
+    {"cmisc_virtualmedia_unix_check_readonly", "Read-only:"},
+    {"cmisc_virtualmedia_unix_info", "Enter the device or disk image file to share"},
     {"cmisc_virtualmedia_unix_invaliddiskimage", "Invalid disk image %S"},
+    {"cmisc_virtualmedia_unix_title", "Zor Virtual Media: choose device"},
   };
 
   const plat::Message de[] = {
@@ -95,7 +102,14 @@ namespace {
     {"cmisc_tcpconnect_param_proxyusername",
      "Der Benutzername für die Authentifizierung bei einem Proxyserver."},
     {"cmisc_virtualmedia_f8menu", "&Virtuelle Medien..."},
+    {"cmisc_virtualmedia_propdlg_drivetype_cdrom", "CD-ROM-Laufwerk"},
+    {"cmisc_virtualmedia_propdlg_drivetype_harddisk", "Festplatte"},
+    {"cmisc_virtualmedia_propdlg_label_blocksize", "Blockgröße (Bytes):"},
+    {"cmisc_virtualmedia_propdlg_label_drivetype", "Laufwerkstyp:"},
+    {"cmisc_virtualmedia_unix_check_readonly", "Schreibgeschützt:"},
+    {"cmisc_virtualmedia_unix_info", "Geben Sie das Gerät oder die Datenträgerabbilddatei zur Freigabe ein"},
     {"cmisc_virtualmedia_unix_invaliddiskimage", "Ungültiges Datenträgerabbild %S"},
+    {"cmisc_virtualmedia_unix_title", "Zor Virtuelle Medien: Gerät wählen"},
   };
 
   const plat::Message es[] = {
@@ -136,7 +150,14 @@ namespace {
     {"cmisc_tcpconnect_param_proxyusername",
      "El nombre de usuario para autenticarse en un servidor proxy."},
     {"cmisc_virtualmedia_f8menu", "Medios &virtuales..."},
+    {"cmisc_virtualmedia_propdlg_drivetype_cdrom", "Unidad de CD-ROM"},
+    {"cmisc_virtualmedia_propdlg_drivetype_harddisk", "Disco"},
+    {"cmisc_virtualmedia_propdlg_label_blocksize", "Tamaño de bloque (bytes):"},
+    {"cmisc_virtualmedia_propdlg_label_drivetype", "Tipo de unidad:"},
+    {"cmisc_virtualmedia_unix_check_readonly", "Solo lectura:"},
+    {"cmisc_virtualmedia_unix_info", "Introduzca el dispositivo o el archivo de imagen de disco que desea compartir"},
     {"cmisc_virtualmedia_unix_invaliddiskimage", "Imagen de disco no válida %S"},
+    {"cmisc_virtualmedia_unix_title", "Zor Medios virtuales: elegir dispositivo"},
   };
 
   const plat::Message fr[] = {
@@ -177,7 +198,14 @@ namespace {
     {"cmisc_tcpconnect_param_proxyusername",
      "Le nom d'utilisateur pour s'authentifier auprès d'un serveur proxy."},
     {"cmisc_virtualmedia_f8menu", "Médias &virtuels..."},
+    {"cmisc_virtualmedia_propdlg_drivetype_cdrom", "Lecteur de CD-ROM"},
+    {"cmisc_virtualmedia_propdlg_drivetype_harddisk", "Disque"},
+    {"cmisc_virtualmedia_propdlg_label_blocksize", "Taille de bloc (octets) :"},
+    {"cmisc_virtualmedia_propdlg_label_drivetype", "Type de lecteur :"},
+    {"cmisc_virtualmedia_unix_check_readonly", "Lecture seule :"},
+    {"cmisc_virtualmedia_unix_info", "Entrez le périphérique ou le fichier image disque à partager"},
     {"cmisc_virtualmedia_unix_invaliddiskimage", "Image disque non valide %S"},
+    {"cmisc_virtualmedia_unix_title", "Zor Médias virtuels : choisir le périphérique"},
   };
 
   PLAT_MESSAGE_TABLES(cmiscTables, en, de, es, fr);
