@@ -17,10 +17,12 @@ namespace {
 
   cmisc::MessageCatalogue catalogue;
 
-  // The toolkit half of virtual media comes with the program.
+  // The toolkit half of virtual media comes with the program. Sessions
+  // made before the display is open (or without one) get no window.
   const bool factoryInstalled =
     (CModuleVirtualMedia::setDialogFactory([](vwr::CSession* s, rfbext::MassStorageExt* e) {
-      return static_cast<CModuleVirtualMedia::Dialog*>(new VirtualMediaDialog(s, e));
+      return toolkitDisplay ? static_cast<CModuleVirtualMedia::Dialog*>(new VirtualMediaDialog(s, e))
+                            : nullptr;
     }), true);
 
   TXWindow* ownerWindow(vwr::CSession* session) {
