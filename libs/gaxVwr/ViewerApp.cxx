@@ -15,6 +15,7 @@
 #include "lib2/tx/TXMsgBox.h"
 #include "lib2/tx/TXWindowIcon.h"
 #include "lib2/ui/unix/AppLoop.h"
+#include "libs/chat/CChatGui.h"
 #include "libs/gaxVwr/Messages.h"
 #include "libs/product/Application.h"
 #include "libs/vwr/Messages.h"
@@ -82,6 +83,8 @@ namespace gaxVwr {
     mui::MuiWvw::get();
     if (name) static TXWindowIcon icon(name);
     mui::installBackends();
+    // Chat bars are made of the dialog model, whose back-ends are now in.
+    chat::CModuleChat::setGuiFactory(chat::CChatGui::create);
   }
 
   int viewerMain(int argc, char** argv) {

@@ -98,6 +98,10 @@ struct ServerConfig {
   // Framed versions: the bar flags sent as the answer to the client's chat
   // open request ("Chat" type 0); negative: none.
   int64_t chatFlagsOnOpen = -1;
+  // The same, sent when the client enables "Chat", and as the answer to
+  // each chat line it sends (type 1); negative: none.
+  int64_t chatFlagsOnEnable = -1;
+  int64_t chatFlagsOnLine = -1;
 
   // Framed versions with "Printing" among the extensions: the server's side
   // of printing on the same messages. The printer share the client offers

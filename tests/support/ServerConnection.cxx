@@ -583,14 +583,20 @@ void ServerConnection::handle(int type, const Bytes& body)
         fileTransfer_[m.text]->handle(m.body);
       else if (m.text == storage::kAnswerName && storageReader_)
         storageReader_->handle(m.body);
-      else if (m.text == "Chat" && config_.chatFlagsOnOpen >= 0 && m.body == Bytes{0})
-        sendMessage(kExtensionMessage,
-                    WireWriter().string8("Chat").u8(2).u32(static_cast<uint32_t>(config_.chatFlagsOnOpen)).take());
+      else if (m.text == "Chat" && !m.body.empty()) {
+        int64_t answer = m.body == Bytes{0} ? config_.chatFlagsOnOpen
+                                            : m.body[0] == 1 ? config_.chatFlagsOnLine : -1;
+        if (answer >= 0) sendChatFlags(answer);
+      }
     } catch (const std::exception& e) {
       record(m);
       violation(e.what());
       return;
     }
+    break;
+  case Kind::ExtensionEnable:
+    if (m.text == "Chat" && m.flag && config_.chatFlagsOnEnable >= 0)
+      sendChatFlags(config_.chatFlagsOnEnable);
     break;
   case Kind::Sync:
     if (!m.flag && config_.answerSync)
@@ -602,6 +608,11 @@ void ServerConnection::handle(int type, const Bytes& body)
   // Recorded after the server acted on it: a test that sees a request
   // knows its answer is on the wire.
   record(m);
+}
+
+void ServerConnection::sendChatFlags(int64_t flags)
+{
+  sendMessage(kExtensionMessage, WireWriter().string8("Chat").u8(2).u32(static_cast<uint32_t>(flags)).take());
 }
 
 void ServerConnection::answerRequest(const ClientMessage& request)

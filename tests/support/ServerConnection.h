@@ -74,6 +74,8 @@ private:
   ClientMessage parse(int type, const Bytes& body) const;
   void handle(int type, const Bytes& body);
   void answerRequest(const ClientMessage& request);
+  // "Chat" type 2: the input bar the server wants.
+  void sendChatFlags(int64_t flags);
   void violation(const std::string& text);
   void record(ClientMessage m);
 

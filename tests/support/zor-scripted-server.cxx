@@ -53,6 +53,8 @@ const char kUsage[] =
   "  --extensions LIST        extension names announced on framed versions, e.g. MStorageC,Chat\n"
   "  --read-storage FILE      read every drive the client attaches, block by block, into FILE\n"
   "  --chat-flags N           answer the client's chat open request with these bar flags\n"
+  "  --chat-flags-on-enable N send these bar flags when the client enables Chat\n"
+  "  --chat-flags-on-line N   answer each chat line the client sends with these bar flags\n"
   "  --connections N          clients accepted one after another (0: no limit; default 1)\n"
   "  --cut-text TEXT          send clipboard text after the first full update\n"
   "  --cut-text-on-input      send it after the client's first key or pointer event instead,\n"
@@ -270,6 +272,10 @@ int main(int argc, char** argv)
       config.storageCopy = value();
     else if (opt == "--chat-flags")
       config.chatFlagsOnOpen = number(value());
+    else if (opt == "--chat-flags-on-enable")
+      config.chatFlagsOnEnable = number(value());
+    else if (opt == "--chat-flags-on-line")
+      config.chatFlagsOnLine = number(value());
     else if (opt == "--connections")
       config.connections = number(value());
     else if (opt == "--cut-text")

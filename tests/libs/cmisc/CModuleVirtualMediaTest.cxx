@@ -76,8 +76,9 @@ TEST_F(AnnouncingServer, TheEntryOffersThroughTheWindowAndTheServerReadsTheImage
 
   session.f8Menu->entries()[0]->activate();
   EXPECT_EQ(1, static_cast<OfferingDialog*>(module()->dialog.get())->shown);
+  // The server may already be reading: the attach comes first.
   std::vector<Message> attach = answers(1);
-  ASSERT_EQ(1u, attach.size());
+  ASSERT_LE(1u, attach.size());
   EXPECT_EQ(dir.at("cd.iso"), attach[0].name);
   EXPECT_EQ(5u, attach[0].blockCount);
 
