@@ -127,6 +127,10 @@ namespace rfb {
     io::Io* getIo() const { return io; }
     rdr::InStream* getInStream() const { return is; }
     rdr::OutStream* getOutStream() const { return os; }
+    // For security layers that stack record streams on the transport; they
+    // tell the connection through inStreamChanged and outStreamChanged.
+    void setInStream(rdr::InStream* stream) { is = stream; }
+    void setOutStream(rdr::OutStream* stream) { os = stream; }
 
     bool useCopyRect;
     bool useCursor;
