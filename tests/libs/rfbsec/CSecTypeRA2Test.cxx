@@ -86,12 +86,8 @@ namespace {
     zortest::ServerConfig config = ra2Config("RFB 003.008\n", zortest::kSecRA2_128);
     config.badServerNonce = true;
     Ra2Run run(config);
-    try {
-      run.client.handshake();
-      ADD_FAILURE() << "accepted";
-    } catch (const plat::Exception& e) {
-      EXPECT_STREQ("RFB protocol error: Session key mismatch", e.message);
-    }
+    EXPECT_EQ("RFB protocol error: Session key mismatch",
+              rfbsectest::errorOf([&] { run.client.handshake(); }));
     EXPECT_EQ(0, run.verifier.asked);
   }
 

@@ -10,12 +10,24 @@
 #include "tests/support/MemIo.h"
 #include "tests/support/RsaTestKeys.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace rfbsectest {
 
   using zortest::Bytes;
+
+  // The message of the plat::Exception that run throws; "accepted" when
+  // it throws none.
+  inline std::string errorOf(const std::function<void()>& run) {
+    try {
+      run();
+    } catch (const plat::Exception& e) {
+      return e.message;
+    }
+    return "accepted";
+  }
 
   // A connection over memory that records every pause and resume.
   class MemConnection : public rfb::Connection {

@@ -75,12 +75,7 @@ namespace {
         EXPECT_EQ(clientKeyLength + 2 + 64, conn.output().size());
         continue;
       }
-      try {
-        ra2.run();
-        ADD_FAILURE() << "accepted";
-      } catch (const plat::Exception& e) {
-        EXPECT_STREQ(c.error, e.message);
-      }
+      EXPECT_EQ(c.error, errorOf([&] { ra2.run(); }));
     }
   }
 
@@ -92,12 +87,7 @@ namespace {
     Bytes early = serverKeyMessage();
     early.insert(early.end(), {0, 1, 0});
     conn.feed(early);
-    try {
-      ra2.run();
-      ADD_FAILURE() << "accepted";
-    } catch (const plat::Exception& e) {
-      EXPECT_STREQ("RFB protocol error: Public key not yet sent", e.message);
-    }
+    EXPECT_EQ("RFB protocol error: Public key not yet sent", errorOf([&] { ra2.run(); }));
   }
 
   TEST(SecTypeRA2, PendingKeyRequestIsCancelled) {
