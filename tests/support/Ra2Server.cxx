@@ -239,6 +239,64 @@ bool Ra2Server::exchange()
   return true;
 }
 
+Bytes Ra2Server::sha1(std::initializer_list<const Bytes*> parts)
+{
+  Bytes joined;
+  for (const Bytes* p : parts)
+    joined.insert(joined.end(), p->begin(), p->end());
+  Bytes out(20);
+  check(mbedtls_md(mbedtls_md_info_from_type(MBEDTLS_MD_SHA1), joined.data(), joined.size(),
+                   out.data()),
+        "md");
+  return out;
+}
+
+bool Ra2Server::exchangeS3(const Bytes& id, const Bytes& secret, uint8_t status, bool badProof,
+                           bool& matched)
+{
+  Bytes challenge(20);
+  randomBytes(nullptr, challenge.data(), challenge.size());
+  write_(WireWriter(keys_->ownWire).bytes(challenge).take());
+
+  uint8_t lengthBytes[2];
+  if (!readRaw_(lengthBytes, 2))
+    return fail("client went before its response");
+  size_t blockLength = WireReader(lengthBytes, 2).u16();
+  if (blockLength != keys_->own.len)
+    return fail("client response block of " + std::to_string(blockLength) + " bytes");
+  Bytes block(blockLength), plain(blockLength);
+  if (!readRaw_(block.data(), block.size()))
+    return fail("client went in its response");
+  size_t plainLength = 0;
+  if (mbedtls_rsa_pkcs1_decrypt(&keys_->own, randomBytes, nullptr, MBEDTLS_RSA_PRIVATE,
+                                &plainLength, block.data(), plain.data(), plain.size()) != 0)
+    return fail("client response does not decrypt");
+  plain.resize(plainLength);
+  if (plain.empty() || plain.size() != 1u + plain[0] + 40)
+    return fail("client response of " + std::to_string(plain.size()) + " bytes");
+  Bytes gotId(plain.begin() + 1, plain.begin() + 1 + plain[0]);
+  Bytes clientRandom(plain.begin() + 1 + plain[0], plain.end() - 20);
+  Bytes proof(plain.end() - 20, plain.end());
+  matched = gotId == id && proof == sha1({&challenge, &secret});
+
+  Bytes ownProof = sha1({&clientRandom, &secret});
+  if (badProof)
+    ownProof[0] ^= 1;
+  write_(WireWriter().u8(status).bytes(ownProof).take());
+  if (status != 0)
+    return fail("session refused");
+  uint8_t goAhead;
+  if (!readRaw_(&goAhead, 1))
+    return fail("client went before its go-ahead");
+  if (goAhead != 0)
+    return fail("client refused the server");
+  Bytes outKey = sha1({&challenge, &secret, &clientRandom});
+  Bytes inKey = sha1({&clientRandom, &secret, &challenge});
+  out_.setKey(Bytes(outKey.begin(), outKey.begin() + 16));
+  in_.setKey(Bytes(inKey.begin(), inKey.begin() + 16));
+  return true;
+}
+
 bool Ra2Server::rekey()
 {
   Bytes clientNonce(keySize_), serverNonce(keySize_);

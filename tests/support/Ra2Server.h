@@ -29,8 +29,9 @@ private:
   uint8_t counter_[16] = {};
 };
 
-// The server's end of the RA2 key exchange and of the records that follow
-// it, over a blocking reader and a writer of the connection.
+// The server's end of the RA2 key exchange or of the S3 exchange, and of
+// the records that follow, over a blocking reader and a writer of the
+// connection.
 class Ra2Server {
 public:
   using Read = std::function<bool(void* buf, size_t n)>;
@@ -44,6 +45,12 @@ public:
   // Messages 1 to 6; false, with the reason in error(), when the client
   // went or broke the exchange.
   bool exchange();
+  // S3: our key and a challenge; the client's response checked against id
+  // and secret (matched); our status and proof (a wrong one with
+  // badProof); the client's go-ahead byte, which must be 0; then the
+  // records' keys.
+  bool exchangeS3(const Bytes& id, const Bytes& secret, uint8_t status, bool badProof,
+                  bool& matched);
   // The re-keying of RA2r: the client's nonce, ours, then new keys.
   bool rekey();
 
@@ -57,6 +64,7 @@ public:
 private:
   bool fail(const std::string& text);
   Bytes hash(const Bytes& a, const Bytes& b) const;
+  static Bytes sha1(std::initializer_list<const Bytes*> parts);
   void setKeys(const Bytes& clientNonce, const Bytes& serverNonce);
 
   struct Keys;

@@ -18,8 +18,12 @@ namespace zortest {
 enum SecurityTypeNumber : uint8_t {
   kSecNone = 1,
   kSecZorAuth = 2,
+  kSecS3 = 3,
+  kSecS3ne = 4,
   kSecRA2_128 = 5,
   kSecRA2ne_128 = 6,
+  kSecTicket = 9,
+  kSecTicketne = 10,
   kSecRA2r_128 = 13,
   kSecRA2_256 = 129,
   kSecRA2ne_256 = 130,
@@ -48,6 +52,13 @@ struct ServerConfig {
   uint8_t credentialRequest = 1;
   std::string user;
   bool badServerNonce = false;
+  // Ticket: the ticket expected. S3: the session id and shared secret
+  // expected, the status sent, and a wrong proof of the secret.
+  Bytes ticket;
+  Bytes s3Id;
+  Bytes s3Secret;
+  uint8_t s3Status = 0;
+  bool s3BadProof = false;
   Challenge challenge = {0x7a, 0x4f, 0x72, 0x20, 0x63, 0x68, 0x61, 0x6c,
                          0x6c, 0x65, 0x6e, 0x67, 0x65, 0x21, 0x0d, 0x0a};
   // SecurityResult: kResultAuto sends 0 for None and a right ZorAuth or

@@ -210,39 +210,52 @@ bool ServerConnection::handshake()
 
 bool ServerConnection::runRa2(uint8_t type, bool& answerRight)
 {
-  bool plainAfter = type == kSecRA2ne_128 || type == kSecRA2ne_256;
+  bool s3 = type == kSecS3 || type == kSecS3ne;
+  bool ticket = type == kSecTicket || type == kSecTicketne;
+  bool plainAfter = type == kSecRA2ne_128 || type == kSecRA2ne_256 || type == kSecS3ne ||
+                    type == kSecTicketne;
   bool rekeys = type == kSecRA2r_128 || type == kSecRA2r_256;
-  if (!plainAfter && !rekeys && type != kSecRA2_128 && type != kSecRA2_256) {
+  if (!s3 && !ticket && !plainAfter && !rekeys && type != kSecRA2_128 && type != kSecRA2_256) {
     violation("the scripted server cannot run security type " + std::to_string(type));
     return false;
   }
   ra2_ = std::make_unique<Ra2Server>(
     type, [this](void* buf, size_t n) { return socket_.readExact(buf, n); },
     [this](const Bytes& bytes) { write(bytes); }, config_.badServerNonce);
-  if (!ra2_->exchange()) {
-    violation("RA2: " + ra2_->error());
+  ClientMessage auth;
+  auth.kind = ClientMessage::Kind::AuthResponse;
+  bool exchanged = s3 ? ra2_->exchangeS3(config_.s3Id, config_.s3Secret, config_.s3Status,
+                                         config_.s3BadProof, answerRight)
+                      : ra2_->exchange();
+  if (!exchanged) {
+    violation("security type " + std::to_string(type) + ": " + ra2_->error());
     return false;
   }
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     sealed_ = true;
   }
-  write({config_.credentialRequest});
-  ClientMessage auth;
-  auth.kind = ClientMessage::Kind::AuthResponse;
-  if (config_.credentialRequest != 0) {
-    uint8_t length;
-    std::string user, passwd;
-    for (std::string* s : {&user, &passwd}) {
-      if (!readExact(&length, 1))
-        return false;
-      s->resize(length);
-      if (length && !readExact(&(*s)[0], length))
-        return false;
+  if (ticket) {
+    auth.body.resize(config_.ticket.size());
+    if (!readExact(auth.body.data(), auth.body.size()))
+      return false;
+    answerRight = auth.body == config_.ticket;
+  } else if (!s3) {
+    write({config_.credentialRequest});
+    if (config_.credentialRequest != 0) {
+      uint8_t length;
+      std::string user, passwd;
+      for (std::string* field : {&user, &passwd}) {
+        if (!readExact(&length, 1))
+          return false;
+        field->resize(length);
+        if (length && !readExact(&(*field)[0], length))
+          return false;
+      }
+      auth.text = user;
+      auth.body.assign(passwd.begin(), passwd.end());
+      answerRight = user == config_.user && passwd == config_.password;
     }
-    auth.text = user;
-    auth.body.assign(passwd.begin(), passwd.end());
-    answerRight = user == config_.user && passwd == config_.password;
   }
   auth.flag = answerRight;
   record(auth);

@@ -1,49 +1,30 @@
 #include "libs/rfbsec/CSecTypeRA2.h"
 
 #include "libs/rfb/SecTypes.h"
-#include "tests/libs/rfb/TestClient.h"
-#include "tests/libs/rfbsec/MemConnection.h"
+#include "tests/libs/rfbsec/SecLoopback.h"
 
 #include <gtest/gtest.h>
 
-using rfbtest::LoopbackClient;
 using zortest::ClientMessage;
 using Kind = zortest::ClientMessage::Kind;
 
 namespace {
 
-  struct Ra2Run {
-    explicit Ra2Run(zortest::ServerConfig config, bool keyAtOnce = true)
-      : server(std::move(config)), keys(keyAtOnce), verifier(true), prompt(true, "secret"),
-        client(server),
-        factory(&client.cb.secTypeFactories, &prompt, &keys, &verifier) {
-      client.cb.secTypes = rfb::IdList();
-      for (uint8_t t : server.config().securityTypes) client.cb.secTypes.add(t);
-    }
-    zortest::ScriptedServer server;
-    rfbsectest::TestKeyGetter keys;
-    rfbsectest::TestVerifier verifier;
-    rfbsectest::TestPrompt prompt;
-    LoopbackClient client;
+  using rfbsectest::secConfig;
+
+  struct Ra2Run : rfbsectest::SecLoopback {
+    explicit Ra2Run(zortest::ServerConfig config)
+      : SecLoopback(std::move(config)),
+        factory(&client.cb.secTypeFactories, &prompt, &keys, &verifier) {}
     rfbsec::CSecTypeRA2Factory factory;
   };
-
-  zortest::ServerConfig ra2Config(const char* version, uint8_t type) {
-    zortest::ServerConfig config;
-    config.version = version;
-    config.securityTypes = {type};
-    config.user = "user";
-    config.password = "secret";
-    config.answer = zortest::UpdateAnswer::Never;
-    return config;
-  }
 
   TEST(CSecTypeRA2Loopback, EveryNumberToNormalMessages) {
     for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
       for (uint8_t type : {zortest::kSecRA2_128, zortest::kSecRA2_256, zortest::kSecRA2r_128,
                            zortest::kSecRA2r_256, zortest::kSecRA2ne_128, zortest::kSecRA2ne_256}) {
         SCOPED_TRACE(std::string(version) + " type " + std::to_string(type));
-        Ra2Run run(ra2Config(version, type));
+        Ra2Run run(secConfig(version, type));
         rdr::InStream* plainIn = run.client.conn.getInStream();
         rdr::OutStream* plainOut = run.client.conn.getOutStream();
         ASSERT_TRUE(run.client.handshake()) << run.client.conn.closeReason().message;
@@ -69,7 +50,7 @@ namespace {
   TEST(CSecTypeRA2Loopback, NoCredentialsAskedWritesNone) {
     for (uint8_t type : {zortest::kSecRA2_128, zortest::kSecRA2r_128}) {
       SCOPED_TRACE(type);
-      zortest::ServerConfig config = ra2Config("RFB 003.008\n", type);
+      zortest::ServerConfig config = secConfig("RFB 003.008\n", type);
       config.credentialRequest = 0;
       Ra2Run run(config);
       ASSERT_TRUE(run.client.handshake()) << run.client.conn.closeReason().message;
@@ -83,7 +64,7 @@ namespace {
   }
 
   TEST(CSecTypeRA2Loopback, BadServerNonceFailsAtKeyConfirmation) {
-    zortest::ServerConfig config = ra2Config("RFB 003.008\n", zortest::kSecRA2_128);
+    zortest::ServerConfig config = secConfig("RFB 003.008\n", zortest::kSecRA2_128);
     config.badServerNonce = true;
     Ra2Run run(config);
     EXPECT_EQ("RFB protocol error: Session key mismatch",
