@@ -25,6 +25,7 @@ enum SecurityTypeNumber : uint8_t {
   kSecTicket = 9,
   kSecTicketne = 10,
   kSecRA2r_128 = 13,
+  kSecArd = 30,
   kSecRA2_256 = 129,
   kSecRA2ne_256 = 130,
   kSecRA2r_256 = 133,
@@ -46,7 +47,8 @@ struct ServerConfig {
   // server refuses the connection with failureReason.
   std::vector<uint8_t> securityTypes = {kSecNone};
   std::string password;                    // ZorAuth, bytes as the client sends them
-  // The RA2 types (see Ra2Server): the credential request code (0 none,
+  // Ard checks user and password too. The RA2 types (see Ra2Server): the
+  // credential request code (0 none,
   // 1 user and password, 2 password, 3 user), the user name expected, and
   // a server nonce with broken padding.
   uint8_t credentialRequest = 1;

@@ -1,5 +1,6 @@
 #include "tests/support/ServerConnection.h"
 
+#include "tests/support/ArdServer.h"
 #include "tests/support/WireReader.h"
 
 #include <algorithm>
@@ -169,6 +170,18 @@ bool ServerConnection::handshake()
     answerRight = response == zorAuthResponse(config_.challenge, config_.password);
     auth.flag = answerRight;
     record(auth);
+  } else if (type == kSecArd) {
+    ClientMessage auth;
+    auth.kind = ClientMessage::Kind::AuthResponse;
+    std::string passwd;
+    if (!ArdServer::exchange([this](void* buf, size_t n) { return readExact(buf, n); },
+                             [this](const Bytes& bytes) { write(bytes); }, auth.text, passwd)) {
+      violation("Ard: the client's answer does not decrypt");
+      return false;
+    }
+    auth.body.assign(passwd.begin(), passwd.end());
+    answerRight = auth.flag = auth.text == config_.user && passwd == config_.password;
+    record(auth);
   } else if (type != kSecNone) {
     if (!runRa2(type, answerRight))
       return false;
@@ -227,6 +240,8 @@ bool ServerConnection::runRa2(uint8_t type, bool& answerRight)
   bool exchanged = s3 ? ra2_->exchangeS3(config_.s3Id, config_.s3Secret, config_.s3Status,
                                          config_.s3BadProof, answerRight)
                       : ra2_->exchange();
+  if (!exchanged && s3 && config_.s3Status != 0)
+    return refuse(Bytes());
   if (!exchanged) {
     violation("security type " + std::to_string(type) + ": " + ra2_->error());
     return false;

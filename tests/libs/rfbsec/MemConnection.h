@@ -106,7 +106,7 @@ namespace rfbsectest {
       askedUser = wantUser;
       askedPasswd = wantPasswd;
       if (atOnce)
-        cb->gotUserPasswd("user", passwd.c_str());
+        cb->gotUserPasswd(user.c_str(), passwd.c_str());
       else
         pending = cb;
     }
@@ -117,10 +117,11 @@ namespace rfbsectest {
     void answer() {
       rfbsec::UserPasswdPromptCallback* cb = pending;
       pending = nullptr;
-      cb->gotUserPasswd("user", passwd.c_str());
+      cb->gotUserPasswd(user.c_str(), passwd.c_str());
     }
     bool atOnce;
     std::string passwd;
+    std::string user = "user";
     rfbsec::UserPasswdPromptCallback* pending = nullptr;
     bool askedUser = true, askedPasswd = false;
     int cancels = 0;
