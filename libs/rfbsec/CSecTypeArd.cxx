@@ -28,58 +28,23 @@ namespace rfbsec {
 
   CSecTypeArd::CSecTypeArd(rfb::Connection* conn, UserPasswdPrompt* prompt,
                            rfb::SecVerifier* verifier)
-    : CSecTypePrompting(rfb::secTypeArd, conn, prompt), verifier(verifier), keyLength(0),
-      state(readParameters) {}
+    : CSecTypeCheckedPrompt(rfb::secTypeArd, conn, prompt, verifier, true), keyLength(0) {}
 
-  CSecTypeArd::~CSecTypeArd() {
-    if (verifier) verifier->cancel(this);
-  }
-
-  bool CSecTypeArd::processMsg() {
-    for (;;) {
-      switch (state) {
-      case readParameters: {
-        rdr::InStream* is = conn->getInStream();
-        int generator = is->readU16();
-        keyLength = is->readU16();
-        if (keyLength >= 512) throw rfb::ProtocolError("key length too large");
-        plat::MBuf<unsigned char> prime;
-        readInto(is, prime, keyLength);
-        readInto(is, serverValue, keyLength);
-        is->setCheckpoint();
-        dh.generate(generator, prime);
-        state = checking;
-        if (verifier)
-          verifier->verify(conn, this);
-        else
-          state = identityConfirmed;
-        if (state == checking) return suspend();
-        break;
-      }
-      case checking:
-        checkNoData();
-        return false;
-      case identityConfirmed:
-        if (!credentialsReady(true, true)) return false;
-        writeCredentials();
-        state = done;
-        return true;
-      case done:
-        return true;
-      }
-    }
-  }
-
-  void CSecTypeArd::verified(rfb::Connection*) {
-    state = identityConfirmed;
-    resume();
+  void CSecTypeArd::readServerData(rdr::InStream* is) {
+    int generator = is->readU16();
+    keyLength = is->readU16();
+    if (keyLength >= 512) throw rfb::ProtocolError("key length too large");
+    plat::MBuf<unsigned char> prime;
+    readInto(is, prime, keyLength);
+    readInto(is, serverValue, keyLength);
+    dh.generate(generator, prime);
   }
 
   void CSecTypeArd::unexpectedData() {
     throw rfb::ProtocolError("Unexpected data");
   }
 
-  void CSecTypeArd::writeCredentials() {
+  void CSecTypeArd::writeAnswer() {
     // The secret as long as the prime: DhKey drops leading zero bytes.
     plat::MBuf<unsigned char> secret, padded(static_cast<int>(keyLength), true), key;
     dh.sharedSecret(serverValue, secret);

@@ -2,33 +2,27 @@
 #define LIBS_RFBSEC_CSECTYPEARD_H
 
 #include "lib2/crypto/DhKey.h"
-#include "libs/rfb/SecVerifier.h"
+#include "libs/rfbsec/CSecTypeCheckedPrompt.h"
 #include "libs/rfbsec/CSecTypeFactoryMgr.h"
-#include "libs/rfbsec/CSecTypePrompting.h"
 
 namespace rfbsec {
 
   // Type 30: Diffie-Hellman in the server's group, its secret hashed with
   // MD5 into an AES-128 key that encrypts the user name and password. The
   // session itself stays plain.
-  class CSecTypeArd : public CSecTypePrompting, public rfb::SecVerifierCallback {
+  class CSecTypeArd : public CSecTypeCheckedPrompt {
   public:
     CSecTypeArd(rfb::Connection* conn, UserPasswdPrompt* prompt, rfb::SecVerifier* verifier);
-    ~CSecTypeArd() override;
-    bool processMsg() override;
-    void verified(rfb::Connection* conn) override;
 
   protected:
+    void readServerData(rdr::InStream* is) override;
+    void writeAnswer() override;
     void unexpectedData() override;
 
   private:
-    void writeCredentials();
-
-    rfb::SecVerifier* verifier;
     crypto::DhKey dh;
     plat::MBuf<unsigned char> serverValue;
     size_t keyLength;
-    enum { readParameters, checking, identityConfirmed, done } state;
   };
 
   class CSecTypeArdFactory : public CSecTypeFactory {

@@ -1,24 +1,17 @@
 #include "tests/support/ArdServer.h"
 
+#include "tests/support/Ra2Server.h"
+
 #include <mbedtls/aes.h>
 #include <mbedtls/bignum.h>
 #include <mbedtls/dhm.h>
 #include <mbedtls/md5.h>
 
 #include <cstring>
-#include <random>
 
 namespace zortest {
 
 namespace {
-
-int randomBytes(void*, unsigned char* out, size_t n)
-{
-  static std::random_device device;
-  for (size_t i = 0; i < n; i++)
-    out[i] = static_cast<unsigned char>(device());
-  return 0;
-}
 
 // The NUL-ended text at the start of a 64-byte half.
 std::string text(const uint8_t* half)
@@ -41,13 +34,13 @@ bool ArdServer::exchange(const Read& read, const Write& write, std::string& user
   bool ok = mbedtls_mpi_read_binary(&dhm.P, prime, k) == 0 &&
             mbedtls_mpi_read_binary(&dhm.G, generator, sizeof(generator)) == 0;
   dhm.len = k;
-  ok = ok && mbedtls_dhm_make_public(&dhm, static_cast<int>(k), own.data(), k, randomBytes,
+  ok = ok && mbedtls_dhm_make_public(&dhm, static_cast<int>(k), own.data(), k, testRandom,
                                      nullptr) == 0;
   if (ok) {
     write(WireWriter().u16(2).u16(static_cast<unsigned>(k)).bytes(prime, k).bytes(own).take());
     ok = read(answer.data(), answer.size()) &&
          mbedtls_dhm_read_public(&dhm, answer.data() + 128, k) == 0 &&
-         mbedtls_dhm_calc_secret(&dhm, secret.data(), secret.size(), &secretLength, randomBytes,
+         mbedtls_dhm_calc_secret(&dhm, secret.data(), secret.size(), &secretLength, testRandom,
                                  nullptr) == 0;
   }
   mbedtls_dhm_free(&dhm);

@@ -17,14 +17,6 @@ namespace zortest {
 
 namespace {
 
-int randomBytes(void*, unsigned char* out, size_t n)
-{
-  static std::random_device device;
-  for (size_t i = 0; i < n; i++)
-    out[i] = static_cast<unsigned char>(device());
-  return 0;
-}
-
 Bytes fromHexText(const char* text)
 {
   Bytes out;
@@ -58,6 +50,14 @@ void omac(const Bytes& key, uint8_t t, const uint8_t* data, size_t n, uint8_t ou
 }
 
 } // namespace
+
+int testRandom(void*, unsigned char* out, size_t n)
+{
+  static std::random_device device;
+  for (size_t i = 0; i < n; i++)
+    out[i] = static_cast<unsigned char>(device());
+  return 0;
+}
 
 void EaxRecords::setKey(const Bytes& key)
 {
@@ -205,7 +205,7 @@ bool Ra2Server::exchange()
   if (!readRaw_(block.data(), block.size()))
     return fail("client went in its nonce");
   size_t nonceLength = 0;
-  if (mbedtls_rsa_pkcs1_decrypt(&keys_->own, randomBytes, nullptr, MBEDTLS_RSA_PRIVATE,
+  if (mbedtls_rsa_pkcs1_decrypt(&keys_->own, testRandom, nullptr, MBEDTLS_RSA_PRIVATE,
                                 &nonceLength, block.data(), clientNonce.data(),
                                 clientNonce.size()) != 0 ||
       nonceLength != keySize_)
@@ -213,12 +213,12 @@ bool Ra2Server::exchange()
   clientNonce.resize(keySize_);
 
   Bytes serverNonce(keySize_);
-  randomBytes(nullptr, serverNonce.data(), serverNonce.size());
+  testRandom(nullptr, serverNonce.data(), serverNonce.size());
   Bytes sealed(keys_->client.len);
   if (badNonce_)
-    randomBytes(nullptr, sealed.data(), sealed.size());
+    testRandom(nullptr, sealed.data(), sealed.size());
   else
-    check(mbedtls_rsa_pkcs1_encrypt(&keys_->client, randomBytes, nullptr, MBEDTLS_RSA_PUBLIC,
+    check(mbedtls_rsa_pkcs1_encrypt(&keys_->client, testRandom, nullptr, MBEDTLS_RSA_PUBLIC,
                                     keySize_, serverNonce.data(), sealed.data()),
           "rsa encrypt");
   if (badNonce_) // keeps the block below the modulus
@@ -255,7 +255,7 @@ bool Ra2Server::exchangeS3(const Bytes& id, const Bytes& secret, uint8_t status,
                            bool& matched)
 {
   Bytes challenge(20);
-  randomBytes(nullptr, challenge.data(), challenge.size());
+  testRandom(nullptr, challenge.data(), challenge.size());
   write_(WireWriter(keys_->ownWire).bytes(challenge).take());
 
   uint8_t lengthBytes[2];
@@ -268,7 +268,7 @@ bool Ra2Server::exchangeS3(const Bytes& id, const Bytes& secret, uint8_t status,
   if (!readRaw_(block.data(), block.size()))
     return fail("client went in its response");
   size_t plainLength = 0;
-  if (mbedtls_rsa_pkcs1_decrypt(&keys_->own, randomBytes, nullptr, MBEDTLS_RSA_PRIVATE,
+  if (mbedtls_rsa_pkcs1_decrypt(&keys_->own, testRandom, nullptr, MBEDTLS_RSA_PRIVATE,
                                 &plainLength, block.data(), plain.data(), plain.size()) != 0)
     return fail("client response does not decrypt");
   plain.resize(plainLength);
@@ -302,7 +302,7 @@ bool Ra2Server::rekey()
   Bytes clientNonce(keySize_), serverNonce(keySize_);
   if (!read(clientNonce.data(), clientNonce.size()))
     return fail("client went before its new nonce");
-  randomBytes(nullptr, serverNonce.data(), serverNonce.size());
+  testRandom(nullptr, serverNonce.data(), serverNonce.size());
   write_(seal(serverNonce));
   if (!pending_.empty())
     return fail("client data after its new nonce");

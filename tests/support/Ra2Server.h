@@ -10,6 +10,9 @@
 
 namespace zortest {
 
+// mbedtls's random callback, from the system's source.
+int testRandom(void* unused, unsigned char* out, size_t n);
+
 // One direction of AES-EAX records (u16 length, payload, 16-byte tag; the
 // length bytes authenticated, a little-endian record count as the nonce),
 // written from the EAX definition over mbedtls's AES and CMAC.

@@ -9,12 +9,8 @@ using Kind = zortest::ClientMessage::Kind;
 
 namespace {
 
-  // Sets s3 for one test and clears it again.
-  struct S3Value {
-    explicit S3Value(const Bytes& value) {
-      rfbsec::s3.setData(static_cast<int>(value.size()), value.data(), plat::DefaultPriority);
-    }
-    ~S3Value() { rfbsec::s3.setData(0, nullptr, plat::DefaultPriority); }
+  struct S3Value : ParamValue {
+    explicit S3Value(const Bytes& value) : ParamValue(rfbsec::s3, value) {}
   };
 
   const Bytes id = {'s', 'e', 's', 's', 'i', 'o', 'n'};

@@ -9,11 +9,8 @@ using Kind = zortest::ClientMessage::Kind;
 
 namespace {
 
-  struct TicketValue {
-    explicit TicketValue(const Bytes& value) {
-      rfbsec::ticket.setData(static_cast<int>(value.size()), value.data(), plat::DefaultPriority);
-    }
-    ~TicketValue() { rfbsec::ticket.setData(0, nullptr, plat::DefaultPriority); }
+  struct TicketValue : ParamValue {
+    explicit TicketValue(const Bytes& value) : ParamValue(rfbsec::ticket, value) {}
   };
 
   const Bytes shortest = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0};

@@ -1,6 +1,7 @@
 #ifndef TESTS_LIBS_RFBSEC_MEMCONNECTION_H
 #define TESTS_LIBS_RFBSEC_MEMCONNECTION_H
 
+#include "lib1/plat/ConfigParameter.h"
 #include "lib2/crypto/RsaPrivateKey.h"
 #include "lib2/crypto/RsaPrivateKeyGetter.h"
 #include "libs/rfb/Connection.h"
@@ -28,6 +29,15 @@ namespace rfbsectest {
     }
     return "accepted";
   }
+
+  // Sets a binary parameter for one test and clears it again.
+  struct ParamValue {
+    ParamValue(plat::BinaryParameter& param, const Bytes& value) : param(param) {
+      param.setData(static_cast<int>(value.size()), value.data(), plat::DefaultPriority);
+    }
+    ~ParamValue() { param.setData(0, nullptr, plat::DefaultPriority); }
+    plat::BinaryParameter& param;
+  };
 
   // A connection over memory that records every pause and resume.
   class MemConnection : public rfb::Connection {
