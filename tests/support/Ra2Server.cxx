@@ -195,22 +195,11 @@ bool Ra2Server::exchange()
   keys_->clientWire.assign(head, head + 4);
   keys_->clientWire.insert(keys_->clientWire.end(), ne.begin(), ne.end());
 
-  uint8_t lengthBytes[2];
-  if (!readRaw_(lengthBytes, 2))
-    return fail("client went before its nonce");
-  size_t blockLength = WireReader(lengthBytes, 2).u16();
-  if (blockLength != keys_->own.len)
-    return fail("client nonce block of " + std::to_string(blockLength) + " bytes");
-  Bytes block(blockLength), clientNonce(blockLength);
-  if (!readRaw_(block.data(), block.size()))
-    return fail("client went in its nonce");
-  size_t nonceLength = 0;
-  if (mbedtls_rsa_pkcs1_decrypt(&keys_->own, testRandom, nullptr, MBEDTLS_RSA_PRIVATE,
-                                &nonceLength, block.data(), clientNonce.data(),
-                                clientNonce.size()) != 0 ||
-      nonceLength != keySize_)
-    return fail("client nonce does not decrypt");
-  clientNonce.resize(keySize_);
+  Bytes clientNonce;
+  if (!readBlock("nonce", clientNonce))
+    return false;
+  if (clientNonce.size() != keySize_)
+    return fail("client nonce of " + std::to_string(clientNonce.size()) + " bytes");
 
   Bytes serverNonce(keySize_);
   testRandom(nullptr, serverNonce.data(), serverNonce.size());
@@ -239,6 +228,27 @@ bool Ra2Server::exchange()
   return true;
 }
 
+bool Ra2Server::readBlock(const char* what, Bytes& plain)
+{
+  uint8_t lengthBytes[2];
+  if (!readRaw_(lengthBytes, 2))
+    return fail(std::string("client went before its ") + what);
+  size_t blockLength = WireReader(lengthBytes, 2).u16();
+  if (blockLength != keys_->own.len)
+    return fail(std::string("client ") + what + " block of " + std::to_string(blockLength) +
+                " bytes");
+  Bytes block(blockLength);
+  plain.resize(blockLength);
+  if (!readRaw_(block.data(), block.size()))
+    return fail(std::string("client went in its ") + what);
+  size_t plainLength = 0;
+  if (mbedtls_rsa_pkcs1_decrypt(&keys_->own, testRandom, nullptr, MBEDTLS_RSA_PRIVATE,
+                                &plainLength, block.data(), plain.data(), plain.size()) != 0)
+    return fail(std::string("client ") + what + " does not decrypt");
+  plain.resize(plainLength);
+  return true;
+}
+
 Bytes Ra2Server::sha1(std::initializer_list<const Bytes*> parts)
 {
   Bytes joined;
@@ -258,20 +268,9 @@ bool Ra2Server::exchangeS3(const Bytes& id, const Bytes& secret, uint8_t status,
   testRandom(nullptr, challenge.data(), challenge.size());
   write_(WireWriter(keys_->ownWire).bytes(challenge).take());
 
-  uint8_t lengthBytes[2];
-  if (!readRaw_(lengthBytes, 2))
-    return fail("client went before its response");
-  size_t blockLength = WireReader(lengthBytes, 2).u16();
-  if (blockLength != keys_->own.len)
-    return fail("client response block of " + std::to_string(blockLength) + " bytes");
-  Bytes block(blockLength), plain(blockLength);
-  if (!readRaw_(block.data(), block.size()))
-    return fail("client went in its response");
-  size_t plainLength = 0;
-  if (mbedtls_rsa_pkcs1_decrypt(&keys_->own, testRandom, nullptr, MBEDTLS_RSA_PRIVATE,
-                                &plainLength, block.data(), plain.data(), plain.size()) != 0)
-    return fail("client response does not decrypt");
-  plain.resize(plainLength);
+  Bytes plain;
+  if (!readBlock("response", plain))
+    return false;
   if (plain.empty() || plain.size() != 1u + plain[0] + 40)
     return fail("client response of " + std::to_string(plain.size()) + " bytes");
   Bytes gotId(plain.begin() + 1, plain.begin() + 1 + plain[0]);

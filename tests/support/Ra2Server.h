@@ -66,6 +66,8 @@ public:
 
 private:
   bool fail(const std::string& text);
+  // A u16 length and an RSA block under our key, decrypted.
+  bool readBlock(const char* what, Bytes& plain);
   Bytes hash(const Bytes& a, const Bytes& b) const;
   static Bytes sha1(std::initializer_list<const Bytes*> parts);
   void setKeys(const Bytes& clientNonce, const Bytes& serverNonce);
