@@ -21,7 +21,11 @@ namespace rfbsec {
 
   void CSecTypeWaiting::checkNoData() {
     rdr::InStream* is = conn->getInStream();
-    if (is->avail() > 0 || is->check(false, 1)) throw plat::Exception("unexpected data during auth");
+    if (is->avail() > 0 || is->check(false, 1)) unexpectedData();
+  }
+
+  void CSecTypeWaiting::unexpectedData() {
+    throw plat::Exception("unexpected data during auth");
   }
 
 }

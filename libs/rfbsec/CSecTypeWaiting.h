@@ -19,6 +19,8 @@ namespace rfbsec {
     void resume();
     // The server must stay quiet while an answer is awaited.
     void checkNoData();
+    // Thrown by checkNoData; each type words it its own way.
+    virtual void unexpectedData();
     rfb::Connection* conn;
 
   private:

@@ -13,49 +13,18 @@ namespace rfbsec {
 
   CSecTypeZorAuth::CSecTypeZorAuth(rfb::Connection* conn, UserPasswdPrompt* prompt,
                                    rfb::SecVerifier* verifier)
-    : CSecTypePrompting(2, conn, prompt), verifier(verifier), challenge(), state(readChallenge) {}
+    : CSecTypeCheckedPrompt(2, conn, prompt, verifier, false), challenge() {}
 
   CSecTypeZorAuth::~CSecTypeZorAuth() {
-    if (verifier) verifier->cancel(this);
     plat::wipe(challenge, sizeof(challenge));
   }
 
-  bool CSecTypeZorAuth::processMsg() {
-    for (;;) {
-      switch (state) {
-      case readChallenge: {
-        rdr::InStream* is = conn->getInStream();
-        // The stream may answer with its own buffer instead of copying.
-        memmove(challenge, is->readBytes(challenge, sizeof(challenge)), sizeof(challenge));
-        is->setCheckpoint();
-        state = waiting;
-        if (verifier)
-          verifier->verify(conn, this);
-        else
-          state = identityConfirmed;
-        if (state == waiting) return suspend();
-        break;
-      }
-      case waiting:
-        checkNoData();
-        return false;
-      case identityConfirmed:
-        if (!credentialsReady(false, true)) return false;
-        writeResponse();
-        state = done;
-        return true;
-      case done:
-        return true;
-      }
-    }
+  void CSecTypeZorAuth::readServerData(rdr::InStream* is) {
+    // The stream may answer with its own buffer instead of copying.
+    memmove(challenge, is->readBytes(challenge, sizeof(challenge)), sizeof(challenge));
   }
 
-  void CSecTypeZorAuth::verified(rfb::Connection*) {
-    state = identityConfirmed;
-    resume();
-  }
-
-  void CSecTypeZorAuth::writeResponse() {
+  void CSecTypeZorAuth::writeAnswer() {
     const char* wire = conn->toWireCharset(passwd);
     plat::MBuf<uint8_t> key(8, true);
     memset(key.data(), 0, 8);

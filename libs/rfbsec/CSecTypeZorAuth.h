@@ -1,9 +1,8 @@
 #ifndef LIBS_RFBSEC_CSECTYPEZORAUTH_H
 #define LIBS_RFBSEC_CSECTYPEZORAUTH_H
 
-#include "libs/rfb/SecVerifier.h"
+#include "libs/rfbsec/CSecTypeCheckedPrompt.h"
 #include "libs/rfbsec/CSecTypeFactoryMgr.h"
-#include "libs/rfbsec/CSecTypePrompting.h"
 
 #include <cstdint>
 
@@ -11,18 +10,17 @@ namespace rfbsec {
 
   // The DES challenge: the server's 16 bytes encrypted under the first 8
   // bytes of the password. The identity check comes first, then the prompt.
-  class CSecTypeZorAuth : public CSecTypePrompting, public rfb::SecVerifierCallback {
+  class CSecTypeZorAuth : public CSecTypeCheckedPrompt {
   public:
     CSecTypeZorAuth(rfb::Connection* conn, UserPasswdPrompt* prompt, rfb::SecVerifier* verifier);
     ~CSecTypeZorAuth() override;
-    bool processMsg() override;
-    void verified(rfb::Connection* conn) override;
+
+  protected:
+    void readServerData(rdr::InStream* is) override;
+    void writeAnswer() override;
 
   private:
-    void writeResponse();
-    rfb::SecVerifier* verifier;
     uint8_t challenge[16];
-    enum { readChallenge, waiting, identityConfirmed, done } state;
   };
 
   class CSecTypeZorAuthFactory : public CSecTypeFactory {

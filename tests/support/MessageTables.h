@@ -45,6 +45,15 @@ namespace zortest {
     return bad;
   }
 
+  // The text a language's registered tables hold for key; empty without one.
+  inline std::string registeredText(const char* language, const char* key) {
+    for (const plat::MessageTable* t : plat::messageTables())
+      if (strcmp(t->language, language) == 0)
+        for (size_t i = 0; i < t->count; i++)
+          if (strcmp(t->messages[i].key, key) == 0) return t->messages[i].text;
+    return std::string();
+  }
+
 }
 
 #endif

@@ -15,7 +15,21 @@
 
 namespace zortest {
 
-enum SecurityTypeNumber : uint8_t { kSecNone = 1, kSecZorAuth = 2 };
+enum SecurityTypeNumber : uint8_t {
+  kSecNone = 1,
+  kSecZorAuth = 2,
+  kSecS3 = 3,
+  kSecS3ne = 4,
+  kSecRA2_128 = 5,
+  kSecRA2ne_128 = 6,
+  kSecTicket = 9,
+  kSecTicketne = 10,
+  kSecRA2r_128 = 13,
+  kSecArd = 30,
+  kSecRA2_256 = 129,
+  kSecRA2ne_256 = 130,
+  kSecRA2r_256 = 133,
+};
 
 // Which FramebufferUpdateRequests the server answers by itself with its
 // picture; the test pushes everything else.
@@ -33,10 +47,24 @@ struct ServerConfig {
   // server refuses the connection with failureReason.
   std::vector<uint8_t> securityTypes = {kSecNone};
   std::string password;                    // ZorAuth, bytes as the client sends them
+  // Ard checks user and password too. The RA2 types (see Ra2Server): the
+  // credential request code (0 none,
+  // 1 user and password, 2 password, 3 user), the user name expected, and
+  // a server nonce with broken padding.
+  uint8_t credentialRequest = 1;
+  std::string user;
+  bool badServerNonce = false;
+  // Ticket: the ticket expected. S3: the session id and shared secret
+  // expected, the status sent, and a wrong proof of the secret.
+  Bytes ticket;
+  Bytes s3Id;
+  Bytes s3Secret;
+  uint8_t s3Status = 0;
+  bool s3BadProof = false;
   Challenge challenge = {0x7a, 0x4f, 0x72, 0x20, 0x63, 0x68, 0x61, 0x6c,
                          0x6c, 0x65, 0x6e, 0x67, 0x65, 0x21, 0x0d, 0x0a};
-  // SecurityResult: kResultAuto sends 0 for None and a right ZorAuth
-  // answer, else 1; any other value is sent as it is.
+  // SecurityResult: kResultAuto sends 0 for None and a right ZorAuth or
+  // RA2 answer, else 1; any other value is sent as it is.
   static constexpr int64_t kResultAuto = -1;
   int64_t securityResult = kResultAuto;
   std::string failureReason = "Authentication failed";

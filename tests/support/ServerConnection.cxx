@@ -1,6 +1,7 @@
 #include "tests/support/ServerConnection.h"
 
 #include "tests/support/RsaTestKeys.h"
+#include "tests/support/ArdServer.h"
 #include "tests/support/WireReader.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ bool ServerConnection::handshake()
 {
   write(Bytes(config_.version.begin(), config_.version.end()));
   char line[13] = {};
-  if (!socket_.readExact(line, 12))
+  if (!readExact(line, 12))
     return false;
   ClientMessage version;
   version.kind = ClientMessage::Kind::Version;
@@ -133,7 +134,7 @@ bool ServerConnection::handshake()
     for (uint8_t t : config_.securityTypes)
       offer.u8(t);
     write(offer.take());
-    if (!socket_.readExact(&type, 1))
+    if (!readExact(&type, 1))
       return false;
     ClientMessage choice;
     choice.kind = ClientMessage::Kind::SecurityChoice;
@@ -150,7 +151,7 @@ bool ServerConnection::handshake()
   if (type == kSecZorAuth) {
     write(Bytes(config_.challenge.begin(), config_.challenge.end()));
     Challenge response;
-    if (!socket_.readExact(response.data(), response.size()))
+    if (!readExact(response.data(), response.size()))
       return false;
     ClientMessage auth;
     auth.kind = ClientMessage::Kind::AuthResponse;
@@ -158,9 +159,21 @@ bool ServerConnection::handshake()
     answerRight = response == zorAuthResponse(config_.challenge, config_.password);
     auth.flag = answerRight;
     record(auth);
+  } else if (type == kSecArd) {
+    ClientMessage auth;
+    auth.kind = ClientMessage::Kind::AuthResponse;
+    std::string passwd;
+    if (!ArdServer::exchange([this](void* buf, size_t n) { return readExact(buf, n); },
+                             [this](const Bytes& bytes) { write(bytes); }, auth.text, passwd)) {
+      violation("Ard: the client's answer does not decrypt");
+      return false;
+    }
+    auth.body.assign(passwd.begin(), passwd.end());
+    answerRight = auth.flag = auth.text == config_.user && passwd == config_.password;
+    record(auth);
   } else if (type != kSecNone) {
-    violation("the scripted server cannot run security type " + std::to_string(type));
-    return false;
+    if (!runRa2(type, answerRight))
+      return false;
   }
 
   if (!upTo37 || type != kSecNone) {
@@ -186,7 +199,7 @@ bool ServerConnection::handshake()
   }
   if (!framed_) {
     uint8_t shared;
-    if (!socket_.readExact(&shared, 1))
+    if (!readExact(&shared, 1))
       return false;
     ClientMessage init;
     init.kind = ClientMessage::Kind::ClientInit;
@@ -322,12 +335,84 @@ bool ServerConnection::handshakeV5()
   return true;
 }
 
+bool ServerConnection::runRa2(uint8_t type, bool& answerRight)
+{
+  bool s3 = type == kSecS3 || type == kSecS3ne;
+  bool ticket = type == kSecTicket || type == kSecTicketne;
+  bool plainAfter = type == kSecRA2ne_128 || type == kSecRA2ne_256 || type == kSecS3ne ||
+                    type == kSecTicketne;
+  bool rekeys = type == kSecRA2r_128 || type == kSecRA2r_256;
+  if (!s3 && !ticket && !plainAfter && !rekeys && type != kSecRA2_128 && type != kSecRA2_256) {
+    violation("the scripted server cannot run security type " + std::to_string(type));
+    return false;
+  }
+  ra2_ = std::make_unique<Ra2Server>(
+    type, [this](void* buf, size_t n) { return socket_.readExact(buf, n); },
+    [this](const Bytes& bytes) { write(bytes); }, config_.badServerNonce);
+  ClientMessage auth;
+  auth.kind = ClientMessage::Kind::AuthResponse;
+  bool exchanged = s3 ? ra2_->exchangeS3(config_.s3Id, config_.s3Secret, config_.s3Status,
+                                         config_.s3BadProof, answerRight)
+                      : ra2_->exchange();
+  if (!exchanged && s3 && config_.s3Status != 0)
+    return refuse(Bytes());
+  if (!exchanged) {
+    violation("security type " + std::to_string(type) + ": " + ra2_->error());
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    sealed_ = true;
+  }
+  if (ticket) {
+    auth.body.resize(config_.ticket.size());
+    if (!readExact(auth.body.data(), auth.body.size()))
+      return false;
+    answerRight = auth.body == config_.ticket;
+  } else if (!s3) {
+    write({config_.credentialRequest});
+    if (config_.credentialRequest != 0) {
+      uint8_t length;
+      std::string user, passwd;
+      for (std::string* field : {&user, &passwd}) {
+        if (!readExact(&length, 1))
+          return false;
+        field->resize(length);
+        if (length && !readExact(&(*field)[0], length))
+          return false;
+      }
+      auth.text = user;
+      auth.body.assign(passwd.begin(), passwd.end());
+      answerRight = user == config_.user && passwd == config_.password;
+    }
+  }
+  auth.flag = answerRight;
+  record(auth);
+  if (rekeys) {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    // Queued records keep the old keys: the new nonce is the last of them.
+    sealed_ = false;
+  }
+  if (rekeys && !ra2_->rekey()) {
+    violation("RA2r: " + ra2_->error());
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  sealed_ = !plainAfter;
+  return true;
+}
+
+bool ServerConnection::readExact(void* buf, size_t n)
+{
+  return sealed_ && ra2_ ? ra2_->read(buf, n) : socket_.readExact(buf, n);
+}
+
 // Sends the last bytes of a refused handshake and waits for the client to go.
 bool ServerConnection::refuse(const Bytes& lastWords)
 {
   write(lastWords, Then::ShutdownWrite);
   char sink[256];
-  while (socket_.readExact(sink, 1)) {
+  while (readExact(sink, 1)) {
   }
   return false;
 }
@@ -383,7 +468,7 @@ void ServerConnection::readPlainMessages()
 {
   for (;;) {
     uint8_t type;
-    if (!socket_.readExact(&type, 1))
+    if (!readExact(&type, 1))
       return;
     size_t fixed;
     switch (type) {
@@ -398,7 +483,7 @@ void ServerConnection::readPlainMessages()
       return;
     }
     Bytes body(fixed);
-    if (!socket_.readExact(body.data(), fixed))
+    if (!readExact(body.data(), fixed))
       return;
     size_t more = 0;
     if (type == kSetEncodings)
@@ -410,7 +495,7 @@ void ServerConnection::readPlainMessages()
       return;
     }
     body.resize(fixed + more);
-    if (more && !socket_.readExact(body.data() + fixed, more))
+    if (more && !readExact(body.data() + fixed, more))
       return;
     handle(type, body);
   }
@@ -443,7 +528,7 @@ bool ServerConnection::readFramedMessage(Bytes& message)
   }
   for (;;) {
     uint8_t header[2];
-    if (!socket_.readExact(header, 2))
+    if (!readExact(header, 2))
       return false;
     size_t length = size_t(header[0] & 0x7f) << 8 | header[1];
     if (message.size() + length > kMaxMessage) {
@@ -452,7 +537,7 @@ bool ServerConnection::readFramedMessage(Bytes& message)
     }
     size_t at = message.size();
     message.resize(at + length);
-    if (length && !socket_.readExact(message.data() + at, length))
+    if (length && !readExact(message.data() + at, length))
       return false;
     if (header[0] & 0x80)
       return true;
@@ -797,6 +882,8 @@ void ServerConnection::write(Bytes bytes, Then then)
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (rfb5_)
       bytes = rfb5_->protect(bytes);
+    else if (sealed_)
+      bytes = ra2_->seal(bytes);
     queue_.push_back({std::move(bytes), then, nullptr});
   }
   queueChanged_.notify_one();
@@ -806,7 +893,10 @@ void ServerConnection::writeShared(FrameCycle::Message bytes)
 {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
-    queue_.push_back({Bytes(), Then::Nothing, std::move(bytes)});
+    if (sealed_)
+      queue_.push_back({ra2_->seal(*bytes), Then::Nothing, nullptr});
+    else
+      queue_.push_back({Bytes(), Then::Nothing, std::move(bytes)});
   }
   queueChanged_.notify_one();
 }

@@ -7,6 +7,7 @@
 #include "tests/support/FrameCycle.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/Rfb5Peer.h"
+#include "tests/support/Ra2Server.h"
 #include "tests/support/ServerConfig.h"
 #include "tests/support/TestSocket.h"
 #include "tests/support/UpdateRect.h"
@@ -66,6 +67,9 @@ private:
   bool nextV5(Rfb5Peer::Message& m);
   bool expectV5(int type, Rfb5Peer::Message& m);
   void recordV5(const Rfb5Peer::Message& m);
+  bool runRa2(uint8_t type, bool& answerRight);
+  // Through the security type's records once they are on.
+  bool readExact(void* buf, size_t n);
   bool refuse(const Bytes& lastWords);
   void sendServerInit();
   void readPlainMessages();
@@ -96,6 +100,10 @@ private:
   MessageLog& log_;
   int major_ = 3, minor_ = 8;
   std::atomic<bool> framed_{false};
+  // Everything after the key exchange goes through its records; sealed
+  // under queueMutex_ so that records leave in their nonce order.
+  std::unique_ptr<Ra2Server> ra2_;
+  bool sealed_ = false;
   std::atomic<bool> inSession_{false};
 
   mutable std::mutex mutex_;

@@ -1,17 +1,43 @@
 #ifndef TESTS_LIBS_RFBSEC_MEMCONNECTION_H
 #define TESTS_LIBS_RFBSEC_MEMCONNECTION_H
 
+#include "lib1/plat/ConfigParameter.h"
+#include "lib2/crypto/RsaPrivateKey.h"
+#include "lib2/crypto/RsaPrivateKeyGetter.h"
 #include "libs/rfb/Connection.h"
 #include "libs/rfb/SecVerifier.h"
 #include "libs/rfbsec/UserPasswdPrompt.h"
+#include "tests/lib2/crypto/RsaTestUtil.h"
 #include "tests/support/MemIo.h"
+#include "tests/support/RsaTestKeys.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace rfbsectest {
 
   using zortest::Bytes;
+
+  // The message of the plat::Exception that run throws; "accepted" when
+  // it throws none.
+  inline std::string errorOf(const std::function<void()>& run) {
+    try {
+      run();
+    } catch (const plat::Exception& e) {
+      return e.message;
+    }
+    return "accepted";
+  }
+
+  // Sets a binary parameter for one test and clears it again.
+  struct ParamValue {
+    ParamValue(plat::BinaryParameter& param, const Bytes& value) : param(param) {
+      param.setData(static_cast<int>(value.size()), value.data(), plat::DefaultPriority);
+    }
+    ~ParamValue() { param.setData(0, nullptr, plat::DefaultPriority); }
+    plat::BinaryParameter& param;
+  };
 
   // A connection over memory that records every pause and resume.
   class MemConnection : public rfb::Connection {
@@ -51,6 +77,34 @@ namespace rfbsectest {
     bool atOnce;
     rfb::SecVerifierCallback* pending = nullptr;
     int asked = 0;
+    int cancels = 0;
+  };
+
+  // The viewer's own key: the 2048-bit test key, handed over inside getKey
+  // or held until answer().
+  class TestKeyGetter : public crypto::RsaPrivateKeyGetter {
+  public:
+    explicit TestKeyGetter(bool atOnce) : atOnce(atOnce) {
+      rsatest::loadKey(key, zortest::rsaTestKey2048);
+    }
+    void getKey(crypto::RsaKeyRequestCallback* cb, bool) override {
+      if (atOnce)
+        cb->gotKey(&key);
+      else
+        pending = cb;
+    }
+    void cancel(crypto::RsaKeyRequestCallback* cb) override {
+      if (cb == pending) pending = nullptr;
+      cancels++;
+    }
+    void answer() {
+      crypto::RsaKeyRequestCallback* cb = pending;
+      pending = nullptr;
+      cb->gotKey(&key);
+    }
+    bool atOnce;
+    crypto::RsaPrivateKey key;
+    crypto::RsaKeyRequestCallback* pending = nullptr;
     int cancels = 0;
   };
 

@@ -1,0 +1,122 @@
+#include "tests/support/KerberosRealm.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zortest {
+
+namespace {
+
+int freePort()
+{
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(a);
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    close(s);
+    throw std::runtime_error("no free port");
+  }
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+bool accepts(int port)
+{
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+  close(s);
+  return ok;
+}
+
+} // namespace
+
+KerberosRealm::KerberosRealm()
+{
+  char tmpl[] = "/tmp/zorRealmXXXXXX";
+  if (!mkdtemp(tmpl))
+    throw std::runtime_error("mkdtemp failed");
+  dir_ = tmpl;
+  port_ = freePort();
+  std::string p = std::to_string(port_);
+  std::ofstream(dir_ + "/krb5.conf")
+    << "[libdefaults]\n default_realm = " << realm
+    << "\n dns_canonicalize_hostname = false\n rdns = false\n dns_lookup_kdc = false\n"
+       " dns_lookup_realm = false\n udp_preference_limit = 1\n"
+    << "[realms]\n " << realm << " = {\n  kdc = 127.0.0.1:" << p << "\n }\n";
+  std::ofstream(dir_ + "/kdc.conf")
+    << "[kdcdefaults]\n kdc_ports = " << p << "\n kdc_tcp_ports = " << p << "\n"
+    << "[realms]\n " << realm << " = {\n  database_name = " << dir_ << "/principal\n"
+    << "  key_stash_file = " << dir_ << "/stash\n  acl_file = " << dir_ << "/kadm5.acl\n"
+    << "  kdc_ports = " << p << "\n  kdc_tcp_ports = " << p << "\n }\n"
+    << "[logging]\n kdc = FILE:" << dir_ << "/kdc.log\n";
+  std::ofstream(dir_ + "/kadm5.acl") << "";
+  setenv("KRB5_CONFIG", (dir_ + "/krb5.conf").c_str(), 1);
+  setenv("KRB5_KDC_PROFILE", (dir_ + "/kdc.conf").c_str(), 1);
+  setenv("KRB5CCNAME", ("FILE:" + dir_ + "/ccache").c_str(), 1);
+  setenv("KRB5_KTNAME", ("FILE:" + dir_ + "/keytab").c_str(), 1);
+  run(std::string("kdb5_util -r ") + realm + " -P master-password create -s");
+  run(std::string("kadmin.local -r ") + realm + " -q 'addprinc -pw " + userPassword + " user'");
+  run(std::string("kadmin.local -r ") + realm + " -q 'addprinc -randkey host/localhost'");
+  run(std::string("kadmin.local -r ") + realm + " -q 'ktadd -k " + dir_ +
+      "/keytab host/localhost'");
+
+  kdc_ = fork();
+  if (kdc_ == 0) {
+    execlp("krb5kdc", "krb5kdc", "-n", "-r", realm, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Waits for the KDC's port, for at most about ten seconds.
+  for (int i = 0; i < 1000 && !accepts(port_); i++) {
+    if (waitpid(kdc_, nullptr, WNOHANG) == kdc_) {
+      kdc_ = -1;
+      throw std::runtime_error("krb5kdc ended");
+    }
+    usleep(10000);
+  }
+  run("kinit user", std::string(userPassword) + "\n");
+}
+
+KerberosRealm::~KerberosRealm()
+{
+  if (kdc_ > 0) {
+    kill(kdc_, SIGTERM);
+    waitpid(kdc_, nullptr, 0);
+  }
+  for (const char* name : {"KRB5_CONFIG", "KRB5_KDC_PROFILE", "KRB5CCNAME", "KRB5_KTNAME"})
+    unsetenv(name);
+  std::system(("rm -rf '" + dir_ + "'").c_str());
+}
+
+void KerberosRealm::forgetTicket()
+{
+  run("kdestroy -q");
+}
+
+void KerberosRealm::run(const std::string& command, const std::string& input)
+{
+  std::string line = command + " > '" + dir_ + "/command.log' 2>&1";
+  FILE* f = popen(line.c_str(), "w");
+  if (!f)
+    throw std::runtime_error("cannot run " + command);
+  if (!input.empty())
+    fputs(input.c_str(), f);
+  if (pclose(f) != 0)
+    throw std::runtime_error(command + " failed");
+}
+
+} // namespace zortest
