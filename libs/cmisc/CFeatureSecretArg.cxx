@@ -1,6 +1,7 @@
 #include "libs/cmisc/CFeatureSecretArg.h"
 
-#include "libs/rfbsec/SecretParameters.h"
+#include "libs/rfbsec/CSecTypeS3.h"
+#include "libs/rfbsec/CSecTypeTicket.h"
 
 #include <cstring>
 #include <strings.h>
@@ -36,9 +37,9 @@ namespace cmisc {
   }
 
   CFeatureSecurityTicket::CFeatureSecurityTicket(vwr::CFeatureMgr* manager)
-    : CFeatureSecretArg("SecurityTicket", manager, &rfbsec::ticketParam) {}
+    : CFeatureSecretArg("SecurityTicket", manager, &rfbsec::ticket) {}
 
   CFeatureSecurityS3::CFeatureSecurityS3(vwr::CFeatureMgr* manager)
-    : CFeatureSecretArg("SecurityS3", manager, &rfbsec::s3Param) {}
+    : CFeatureSecretArg("SecurityS3", manager, &rfbsec::s3) {}
 
 }

@@ -2,7 +2,8 @@
 
 #include "lib1/plat/Configuration.h"
 #include "libs/cmisc/CModuleCloseAlert.h"
-#include "libs/rfbsec/SecretParameters.h"
+#include "libs/rfbsec/CSecTypeS3.h"
+#include "libs/rfbsec/CSecTypeTicket.h"
 #include "libs/vwr/CFeatureMgr.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,8 @@ namespace {
         s3->argHandled(cursor);
       }
     }
-    rfbsec::ticketParam.unset(plat::PreferencePriority);
-    rfbsec::s3Param.unset(plat::PreferencePriority);
+    rfbsec::ticket.unset(plat::PreferencePriority);
+    rfbsec::s3.unset(plat::PreferencePriority);
     return words;
   }
 
@@ -52,7 +53,7 @@ TEST(CFeatureSecretArg, OnlyTheWordsThatSetASecretTurnToDots) {
 }
 
 TEST(CFeatureSecretArg, ATicketFromElsewhereDotsNoOtherWord) {
-  rfbsec::ticketParam.setParam("0a0b", plat::PreferencePriority);
+  rfbsec::ticket.setParam("0a0b", plat::PreferencePriority);
   EXPECT_TRUE(rfbsec::ticketConfigured());
   vwr::CFeatureMgr mgr;
   auto* ticket = new cmisc::CFeatureSecurityTicket(&mgr);
@@ -63,6 +64,6 @@ TEST(CFeatureSecretArg, ATicketFromElsewhereDotsNoOtherWord) {
   ASSERT_TRUE(plat::Configuration::global()->processArg(cursor));
   ticket->argHandled(cursor);
   EXPECT_EQ(word, "-HideCloseAlert");
-  rfbsec::ticketParam.unset(plat::PreferencePriority);
+  rfbsec::ticket.unset(plat::PreferencePriority);
   cmisc::CModuleCloseAlert::hideCloseAlert.unset(plat::PreferencePriority);
 }
