@@ -45,9 +45,10 @@ TEST(ChatBar, ALineSentFromTheBarReachesTheServerWhoseHideGivesTheKeysBack) {
   e2e::TestScreen screen(display());
   e2e::Viewer viewer(display(), {"_EnableTest=1", server.address()});
   Window desktop = None;
+  // The new-connection window shows the attempt until the desktop is up.
   ASSERT_TRUE(e2e::pollUntil([&] {
     std::vector<Window> tops = screen.mappedTopLevels();
-    if (tops.size() == 1) desktop = tops[0];
+    if (tops.size() == 1 && screen.title(tops[0]) != "Zor Viewer") desktop = tops[0];
     return desktop != None;
   }));
   std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(viewer.process.pid);

@@ -147,7 +147,7 @@ TEST(RemotePrinting, WithoutTheCupsLibraryTheViewerRunsAndSaysWhy) {
   e2e::Process viewer("/usr/bin/unshare",
                       {"--mount", "--propagation", "private", "sh", "-c", script,
                        e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer")), "Log=*:stderr:30",
-                       "AutoReconnect=0", server.address()},
+                       "AutoReconnect=0", "WarnUnencrypted=0", "HideCloseAlert=1", server.address()},
                       {{"HOME", home.path()}, {"DISPLAY", display()}});
   ASSERT_TRUE(waitUntil([&] {
     return server.record().find("FramebufferUpdateRequest") != std::string::npos;

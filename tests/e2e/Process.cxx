@@ -189,7 +189,7 @@ namespace e2e {
 
   Viewer::Viewer(const std::string& display, const std::vector<std::string>& args,
                  zortest::ScratchDir& sharedHome)
-    : process(runnableByNobody(buildPath("zorviewer/zorviewer")), args,
+    : process(runnableByNobody(buildPath("zorviewer/zorviewer")), withNotices(args, false),
               {{"HOME", preparedHome(sharedHome)}, {"DISPLAY", display}}, true) {}
 
   ServerProcess::ServerProcess(std::vector<std::string> options) {

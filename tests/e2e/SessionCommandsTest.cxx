@@ -31,7 +31,9 @@ namespace {
       });
     }
     std::vector<std::string> withServer(std::vector<std::string> options) const {
-      options.insert(options.begin(), "_EnableTest=1");
+      // Close alerts stay on; the security notices and reconnection are off.
+      options.insert(options.begin(), {"_EnableTest=1", "WarnUnencrypted=0",
+                                       "SecurityNotificationTimeout=0", "AutoReconnect=0"});
       options.push_back(server.address());
       return options;
     }
@@ -77,7 +79,9 @@ TEST(SessionCommands, KeysRefreshAndCloseByTheirTextKeys) {
   std::string text = run.client->command("state messagebox.main.frame.split.info.msg");
   EXPECT_NE(std::string::npos, text.find("Are you sure you want to disconnect?")) << text;
   EXPECT_EQ("1\n", run.client->command("click messagebox.main.buttons.no"));
-  EXPECT_TRUE(e2e::pollUntil([&] { return run.client->command("dialogs") == "\n"; }));
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    return run.client->command("dialogs").find(" messagebox\n") == std::string::npos;
+  }));
   // The F8 menu's closes at once.
   EXPECT_EQ("1\n", run.client->command("menu cmisc_closeconn_f8menu"));
   EXPECT_EQ(0, run.viewer.process.finish());
@@ -99,10 +103,13 @@ TEST(SessionCommands, AnUnknownVersionIsWarnedOnceThenSpokenAs33) {
   e2e::ServerProcess server({"--security", "1", "--version", "3.5", "--close-after-update"});
   e2e::TestScreen screen(display());
   e2e::Viewer viewer(display(), {server.address()});
+  // The new-connection window, titled alike, shows the attempt first.
   Window box = None;
   ASSERT_TRUE(e2e::pollUntil([&] {
+    std::vector<Window> titled;
     for (Window w : screen.mappedTopLevels())
-      if (screen.title(w).compare(0, 10, "Zor Viewer") == 0) box = w;
+      if (screen.title(w).compare(0, 10, "Zor Viewer") == 0) titled.push_back(w);
+    if (titled.size() == 2) box = titled.back();
     return box != None;
   }));
   EXPECT_EQ(std::string::npos, server.record().find("ClientInit"));
