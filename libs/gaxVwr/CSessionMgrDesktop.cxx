@@ -12,6 +12,7 @@
 #include "libs/gaxVwr/CFeatureListenMode.h"
 #include "libs/gaxVwr/CFeatureMiscAliases.h"
 #include "libs/gaxVwr/Messages.h"
+#include "libs/ft/tx/CFeatureFt.h"
 #include "libs/print/CFeaturePrint.h"
 #include "libs/print/MessageCatalogue.h"
 #include "libs/vwr/CConnOptions.h"
@@ -35,6 +36,7 @@ namespace gaxVwr {
     new CFeatureGaxCommon(this);
     new zeroconf::CFeatureZeroconf(this);
     new print::CFeaturePrint(this);
+    new ft::CFeatureFt(this);
     new cmisc::CFeatureVirtualMedia(this);
     new chat::CFeatureChat(this);
     new cmisc::CFeatureCtrlComms(this);

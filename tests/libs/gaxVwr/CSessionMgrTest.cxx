@@ -236,7 +236,7 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
   for (feature::Feature* f : mgr.getFeatures()) names.push_back(f->getName());
   // The test's own connector comes last.
   std::vector<std::string> expected = {"TcpConnect", "OptionsDlg", "SaveConn", "GaxCommon", "Zeroconf", "Print",
-                                       "VirtualMedia", "Chat",    "CtrlComms",   "MiscAliases",
+                                       "Ft", "VirtualMedia", "Chat",    "CtrlComms",   "MiscAliases",
                                        "ListenMode",  "FileOptions", names.back()};
   EXPECT_EQ(expected, names);
 }
