@@ -10,8 +10,11 @@
 namespace ft {
 
   CModuleFt::CModuleFt(vwr::CSession* session)
-    : CModuleFtBase(session), manager(&extension),
-      dialog(new FileTransferDialog(&autoDownloader, manager.uploadManager(), false, nullptr)) {
+    : CModuleFtBase(session), manager(&extension) {
+    // Without a display (a session driven without windows) the module
+    // transfers without its window.
+    if (!toolkitDisplay) return;
+    dialog.reset(new FileTransferDialog(&autoDownloader, manager.uploadManager(), false, nullptr));
     if (TXWindow* top = session->desktop ? session->desktop->getTopLevelWindow() : nullptr)
       XSetTransientForHint(toolkitDisplay, dialog->xWindow, top->xWindow);
   }

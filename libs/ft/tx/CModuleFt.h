@@ -18,7 +18,9 @@ namespace ft {
     ~CModuleFt() override;
 
     UploadManager* getUploadManager() override { return manager.uploadManager(); }
-    void showDialog() override { dialog->show(); }
+    void showDialog() override {
+      if (dialog) dialog->show();
+    }
     void dialogDone(tx::TXDialog* dialog, bool result) override;
     bool timerExpired(plat::Timer* timer) override;
 

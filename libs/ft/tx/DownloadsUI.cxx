@@ -73,12 +73,12 @@ namespace ft {
   }
 
   void DownloadsUI::Item::setIcon(const char* path) {
-    view->iconSource.setIcon(&icon, path);
+    view->icons()->setIcon(&icon, path);
     view->repaintRow(this, view->iconRect(this));
   }
 
   void DownloadsUI::Item::setMultipleIcon() {
-    view->iconSource.setMultipleIcon(&icon);
+    view->icons()->setMultipleIcon(&icon);
     view->repaintRow(this, view->iconRect(this));
   }
 
@@ -120,6 +120,11 @@ namespace ft {
     actions.assign(list, list + count);
     if (view->hoverRow == this) view->repaintRow(this, view->buttonsRect(this));
     view->pointerMove(view->getLastPointer(), view);
+  }
+
+  FileIcon* DownloadsUI::icons() {
+    if (!iconSource) iconSource.reset(new FileIcon);
+    return iconSource.get();
   }
 
   // -- geometry

@@ -131,7 +131,10 @@ namespace ft {
     Item* selectedRow() const;
     int totalHeight() const;
 
-    FileIcon iconSource;
+    // Made on the first icon: the desktop libraries load only when a
+    // download shows.
+    FileIcon* icons();
+    std::unique_ptr<FileIcon> iconSource;
     Owner* owner;
     wvw::WLabelMarkedUp label;
     wvw::Style labelStyle;
