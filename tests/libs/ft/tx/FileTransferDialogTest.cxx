@@ -50,6 +50,19 @@ namespace {
 
   void setFetchDir(const char* value) { plat::Configuration::global()->set("FetchDir", value, 90); }
 
+  // The window of a session without connections, FetchDir empty.
+  struct Shown {
+    Shown() { setFetchDir(""); }
+    bool mapped() {
+      XWindowAttributes a;
+      XGetWindowAttributes(toolkitDisplay, dlg.xWindow, &a);
+      return a.map_state == IsViewable && a.width == 550;
+    }
+    Home home;
+    ft::ActiveShareAutoDownloader autoDownloader{nullptr, nullptr};
+    ft::FileTransferDialog dlg{&autoDownloader, nullptr, false, nullptr};
+  };
+
   std::vector<std::string> items(ft::FileTransferDialog& dlg) {
     std::vector<std::string> out;
     dlg.getFetchChoice()->getItemDescriptions(out);
@@ -61,10 +74,9 @@ namespace {
 
 TEST(FileTransferDialog, TheFetchListFollowsFetchDir) {
   txtest::inChild([] {
-    Home home;
-    ft::ActiveShareAutoDownloader autoDownloader(nullptr, nullptr);
-    setFetchDir("");
-    ft::FileTransferDialog dlg(&autoDownloader, nullptr, false, nullptr);
+    Shown w;
+    Home& home = w.home;
+    ft::FileTransferDialog& dlg = w.dlg;
     const std::string ask = "0:Ask every time", other = "3:Other...";
     EXPECT_EQ((std::vector<std::string>{ask, "1:Desk", other, "selected 1"}), items(dlg));
 
@@ -110,10 +122,8 @@ TEST(FileTransferDialog, AnUnavailableFolderSaysSo) {
 
 TEST(FileTransferDialog, NotificationsReplaceTheirKindAndShowTheWindow) {
   txtest::inChild([] {
-    Home home;
-    ft::ActiveShareAutoDownloader autoDownloader(nullptr, nullptr);
-    setFetchDir("");
-    ft::FileTransferDialog dlg(&autoDownloader, nullptr, false, nullptr);
+    Shown w;
+    ft::FileTransferDialog& dlg = w.dlg;
     ft::FtNotifier* n = dlg.getNotifier();
     dlg.notifyFailed();
     std::weak_ptr<ui::PopupNotification> first = n->lastFailure;
@@ -124,11 +134,7 @@ TEST(FileTransferDialog, NotificationsReplaceTheirKindAndShowTheWindow) {
     // A click on the pop-up brings up the window.
     EXPECT_FALSE(n->notificationEvent(n->lastFinished.get(), ui::Notifier::Clicked));
     EXPECT_FALSE(n->lastFinished);
-    EXPECT_TRUE(txtest::runUntil([&] {
-      XWindowAttributes a;
-      XGetWindowAttributes(toolkitDisplay, dlg.xWindow, &a);
-      return a.map_state == IsViewable;
-    }));
+    EXPECT_TRUE(txtest::runUntil([&] { return w.mapped(); }));
     // A timed-out pop-up only goes.
     n->notificationEvent(n->lastFailure.get(), ui::Notifier::TimedOut);
     EXPECT_FALSE(n->lastFailure);
@@ -137,20 +143,15 @@ TEST(FileTransferDialog, NotificationsReplaceTheirKindAndShowTheWindow) {
 
 TEST(FileTransferDialog, TheWindowShowsItsRows) {
   txtest::inChild([] {
-    Home home;
-    ft::ActiveShareAutoDownloader autoDownloader(nullptr, nullptr);
-    setFetchDir("");
-    ft::FileTransferDialog dlg(&autoDownloader, nullptr, false, nullptr);
+    Shown w;
+    Home& home = w.home;
+    ft::FileTransferDialog& dlg = w.dlg;
     ft::DownloadsDialog* model = dlg.getDownloadsUI()->getModel();
     model->downloadAdded({nullptr, 1}, {"report.txt"});
     model->setRootDir({nullptr, 1}, (home.desktop() + "/").c_str());
     model->setIconPath({nullptr, 1}, (home.desktop() + "/report.txt").c_str());
     model->progress({nullptr, 1}, 3000, 10000, 1, 1);
-    ASSERT_TRUE(txtest::runUntil([&] {
-      XWindowAttributes a;
-      XGetWindowAttributes(toolkitDisplay, dlg.xWindow, &a);
-      return a.map_state == IsViewable && a.width == 550;
-    }));
+    ASSERT_TRUE(txtest::runUntil([&] { return w.mapped(); }));
     txtest::pump();
     txtest::runUntil([] { return false; }, 300);
     txtest::saveScreenshot(dlg.xWindow, "file-transfer-window");
