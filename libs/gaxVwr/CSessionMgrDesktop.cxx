@@ -28,6 +28,7 @@
 #include "libs/gaxVwr/CFeatureMiscAliases.h"
 #include "libs/gaxVwr/CModuleNewConn.h"
 #include "libs/gaxVwr/Messages.h"
+#include "libs/ft/tx/CFeatureFt.h"
 #include "libs/print/CFeaturePrint.h"
 #include "libs/print/MessageCatalogue.h"
 #include "libs/vwr/CConnOptions.h"
@@ -67,6 +68,7 @@ namespace gaxVwr {
     new cmisc::CFeatureSecurityS3(this);
     new zeroconf::CFeatureZeroconf(this);
     new print::CFeaturePrint(this);
+    new ft::CFeatureFt(this);
     new cmisc::CFeatureVirtualMedia(this);
     new chat::CFeatureChat(this);
     new cmisc::CFeatureCtrlComms(this);

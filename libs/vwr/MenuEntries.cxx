@@ -1,6 +1,7 @@
 #include "libs/vwr/MenuEntries.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vwr {
 
@@ -12,6 +13,12 @@ namespace vwr {
   void MenuEntry::setEnabled(bool on) {
     if (enabled == on) return;
     enabled = on;
+    owner->entriesChanged();
+  }
+
+  void MenuEntry::setText(const char* newText) {
+    if (text.get() && newText && strcmp(text.get(), newText) == 0) return;
+    text = plat::strDup(newText);
     owner->entriesChanged();
   }
 

@@ -23,6 +23,7 @@ namespace vwr {
               Action* action, int flags);
 
     void setEnabled(bool on);
+    void setText(const char* newText);
     bool isEnabled() const { return enabled; }
     // What choosing the entry does; nothing while it is disabled.
     void activate();
@@ -30,7 +31,7 @@ namespace vwr {
     const int group;
     // Translated, "&" before the mnemonic letter; a toolbar shows it as
     // the button's tooltip.
-    const plat::String text;
+    plat::String text;
     // An embedded image's name, or null.
     const plat::String image;
     Action* const action;

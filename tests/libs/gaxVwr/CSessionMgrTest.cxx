@@ -248,7 +248,7 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
     "KeepAlive",      "TcpConnect",     "OptionsDlg",    "AboutDlg",     "BadVersion",
     "NewConn",        "SaveConn",       "NewConnDlg",    "InfoDlg",      "GaxCommon",
     "SelectDesktop",  "Minimize",       "RelPtr",        "SecurityTicket", "SecurityS3",
-    "Zeroconf",       "Print",          "VirtualMedia",  "Chat",         "CtrlComms",
+    "Zeroconf",       "Print",          "Ft",             "VirtualMedia",  "Chat",         "CtrlComms",
     "MiscAliases",    "ListenMode",     "FileOptions",   "PasswdFile",   names.back()};
   EXPECT_EQ(expected, names);
 }

@@ -1,0 +1,73 @@
+#include "libs/ft/tx/CModuleFtBase.h"
+
+#include "lib1/loc/Localize.h"
+#include "lib1/plat/ConfigParameter.h"
+#include "libs/ft/MessageCatalogue.h"
+#include "libs/vwr/CConn.h"
+#include "libs/vwr/CDesktop.h"
+#include "libs/vwr/CSession.h"
+#include "libs/vwr/F8Menu.h"
+#include "libs/vwr/Toolbar.h"
+
+namespace ft {
+
+  namespace {
+    const ft::MessageCatalogue catalogue;
+  }
+
+  CModuleFtBase::CModuleFtBase(vwr::CSession* session)
+    : vwr::CModule(session), autoDownloader(&extension, nullptr) {
+    toolbarItem = session->toolbar->addItem(2, "", "ftTb", this, 0);
+    session->toolbar->updatePosition();
+    menuItem = session->f8Menu->addItem(5, LOC_TRANSLATE("ft_cmoduleftbase_f8menu_filetransfer"), nullptr, this, 0);
+    shareFiles = session->options.getBoolParameter("ShareFiles");
+    menuItem->setEnabled(false);
+    toolbarItem->setEnabled(false);
+    toolbarItem->setText(LOC_TRANSLATE("ft_cmoduleftbase_toolbar_filetransfer_unsupported"));
+    extension.addPeerCallback(this);
+  }
+
+  CModuleFtBase::~CModuleFtBase() {
+    extension.removePeerCallback(this);
+    if (session->conn) session->conn->enableExtension(&extension, false);
+    // A module that ends before its session leaves no entry calling it.
+    session->toolbar->removeItems(this);
+    session->f8Menu->removeItems(this);
+  }
+
+  void CModuleFtBase::connectionChanged(vwr::CConn*, bool created) { enableExtension(created); }
+
+  void CModuleFtBase::optionsChanged(vwr::CConnOptions*) { enableExtension(true); }
+
+  void CModuleFtBase::enableExtension(bool on) {
+    if (!session->conn) return;
+    session->conn->enableExtension(&extension, on && shareFiles->getValue());
+    updateEntries();
+  }
+
+  void CModuleFtBase::updateEntries() {
+    if (!session->conn) return;
+    bool available = shareFiles->getValue() && session->conn->hasPeerExtension(extension.name());
+    toolbarItem->setEnabled(available);
+    menuItem->setEnabled(available);
+    toolbarItem->setText(available ? LOC_TRANSLATE("ft_cmoduleftbase_toolbar_filetransfer")
+                                   : LOC_TRANSLATE("ft_cmoduleftbase_toolbar_filetransfer_unsupported"));
+  }
+
+  void CModuleFtBase::menuAction(vwr::MenuEntry*) {
+    if (session->desktop) session->desktop->requestExitFullScreen();
+    showDialog();
+  }
+
+  bool CModuleFtBase::mayClose() {
+    if (!session->conn || !extension.isBusy(session->conn.get())) return true;
+    showBusyPrompt(LOC_TRANSLATE("ft_cmoduleftbase_busy_prompt"));
+    return false;
+  }
+
+  void CModuleFtBase::busyPromptAnswered(bool yes) {
+    closeBusyPrompt();
+    if (yes) session->close(false);
+  }
+
+}

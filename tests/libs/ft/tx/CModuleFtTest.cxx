@@ -1,0 +1,110 @@
+// gtest and the session harness before the X headers, whose None and
+// ClientMessage macros they would meet.
+#include <gtest/gtest.h>
+
+#include "tests/libs/vwr/SessionHarness.h"
+
+#include "libs/ft/tx/CModuleFt.h"
+
+#include "lib2/mui/tx/MuBackends.h"
+#include "lib2/mui/wvw/MuiWvw.h"
+#include "lib2/tx/TXUtil.h"
+#include "libs/ft/tx/CFeatureFt.h"
+#include "libs/vwr/CConnOptions.h"
+#include "libs/vwr/F8Menu.h"
+#include "libs/vwr/Toolbar.h"
+#include "tests/lib2/tx/ToolkitFixture.h"
+
+#undef ClientMessage
+
+namespace {
+
+  // A session with the file-transfer feature over 4.1 to a scripted server
+  // announcing the given extensions; built inside the toolkit's child.
+  struct FtSession : vwrtest::LiveSession {
+    FtSession(std::vector<std::string> extensions, bool shareFiles)
+      : vwrtest::LiveSession(config("RFB 004.001\n", extensions)) {
+      mui::MuiWvw::get();
+      mui::installBackends();
+      feature = new ft::CFeatureFt(&mgr);
+      feature->registerParameters(session.options);
+      session.options.getBoolParameter("ShareFiles")->setValue(shareFiles, 50);
+      mgr.enableAll(true);
+    }
+    void TestBody() override {}
+    ft::CModuleFt* module() { return moduleOf<ft::CModuleFt>(); }
+    bool mapped(Window w) {
+      XWindowAttributes a;
+      XGetWindowAttributes(toolkitDisplay, w, &a);
+      return a.map_state == IsViewable;
+    }
+    vwr::CFeature* feature;
+  };
+
+  const char* const unsupported = "Zor Server does not support file transfer";
+
+}
+
+TEST(CModuleFt, TheEntriesFollowTheServersAnnouncement) {
+  txtest::inChild([] {
+    FtSession s({"FileTransfer"}, true);
+    ft::CModuleFt* m = s.module();
+    ASSERT_TRUE(m);
+    ASSERT_EQ(1u, s.session.toolbar->entries().size());
+    ASSERT_EQ(1u, s.session.f8Menu->entries().size());
+    const vwr::MenuEntry* button = s.session.toolbar->entries()[0].get();
+    const vwr::MenuEntry* entry = s.session.f8Menu->entries()[0].get();
+    EXPECT_EQ(2, button->group);
+    EXPECT_STREQ("ftTb", button->image.get());
+    EXPECT_STREQ(unsupported, button->text.get());
+    EXPECT_EQ(5, entry->group);
+    EXPECT_STREQ("File Tran&sfer...", entry->text.get());
+    EXPECT_FALSE(button->isEnabled() || entry->isEnabled());
+
+    s.session.start(nullptr, false);
+    ASSERT_TRUE(s.connected());
+    ASSERT_TRUE(s.pumpUntil([&] { return button->isEnabled() && entry->isEnabled(); }));
+    EXPECT_STREQ("File transfer", button->text.get());
+    EXPECT_TRUE(m->mayClose()) << "nothing is being transferred";
+
+    // The entry brings up the window.
+    m->menuItem->activate();
+    EXPECT_TRUE(txtest::runUntil([&] { return s.mapped(m->getDialog()->xWindow); }));
+
+    // Withdrawn by the server: both go dark again.
+    s.server.sendExtensionEnable("FileTransfer", false);
+    ASSERT_TRUE(s.pumpUntil([&] { return !entry->isEnabled(); }));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_STREQ(unsupported, button->text.get());
+  });
+}
+
+TEST(CModuleFt, ShareFilesOffNeverEnablesTheExtension) {
+  txtest::inChild([] {
+    FtSession s({"FileTransfer"}, false);
+    s.session.start(nullptr, false);
+    ASSERT_TRUE(s.connected());
+    ft::CModuleFt* m = s.module();
+    auto enablesFt = [](const zortest::ClientMessage& c) {
+      return c.kind == zortest::ClientMessage::Kind::ExtensionEnable && c.text == "FileTransfer" && c.flag;
+    };
+    // A sync round trip shows the viewer has read the announcement.
+    s.server.sendSync(0x5eed, false);
+    ASSERT_TRUE(s.pumpUntil([&] { return s.server.count(zortest::is(zortest::ClientMessage::Kind::Sync)) > 0; }));
+    EXPECT_EQ(0u, s.server.count(enablesFt));
+    EXPECT_FALSE(m->menuItem->isEnabled() || m->toolbarItem->isEnabled());
+    EXPECT_STREQ(unsupported, m->toolbarItem->text.get());
+    EXPECT_TRUE(m->mayClose());
+  });
+}
+
+TEST(CModuleFt, AModuleEndingBeforeItsSessionTakesItsEntries) {
+  txtest::inChild([] {
+    FtSession s({"FileTransfer"}, true);
+    ASSERT_EQ(1u, s.session.f8Menu->entries().size());
+    s.mgr.enable("Ft", false);
+    EXPECT_FALSE(s.module());
+    EXPECT_TRUE(s.session.f8Menu->entries().empty());
+    EXPECT_TRUE(s.session.toolbar->entries().empty());
+  });
+}

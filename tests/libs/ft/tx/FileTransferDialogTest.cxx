@@ -1,0 +1,166 @@
+// gtest before the X headers, whose None macro it would meet.
+#include <gtest/gtest.h>
+
+#include "libs/ft/tx/FileTransferDialog.h"
+
+#include "lib1/os/AppInfo.h"
+#include "lib1/plat/Configuration.h"
+#include "lib1/plat/TimerManager.h"
+#include "lib2/mui/tx/MuBackends.h"
+#include "lib2/mui/wvw/MuiWvw.h"
+#include "lib2/qnutil/ConfigStoreFile.h"
+#include "libs/ft/ActiveShareAutoDownloader.h"
+#include "tests/lib2/tx/ToolkitFixture.h"
+#include "lib2/tx/TXUtil.h"
+#include "tests/support/ScratchDir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+  // A home with a desktop folder, and the preference file below it.
+  struct Home {
+    Home() {
+      mui::MuiWvw::get();
+      mui::installBackends();
+      setenv("HOME", dir.path().c_str(), 1);
+      setenv("XDG_DESKTOP_DIR", desktop().c_str(), 1);
+      os::userPreferenceFile = plat::String(dir.at("prefs").c_str());
+      store.reset(new qnutil::ConfigStoreFile);
+    }
+    ~Home() {
+      store.reset();
+      os::userPreferenceFile = nullptr;
+    }
+    std::string desktop() { return dir.at("Desk"); }
+    std::string prefs() {
+      std::ifstream in(dir.at("prefs"));
+      std::stringstream s;
+      s << in.rdbuf();
+      return s.str();
+    }
+    zortest::ScratchDir dir;
+    plat::TimerManager timers;
+    std::unique_ptr<qnutil::ConfigStoreFile> store;
+  };
+
+  void setFetchDir(const char* value) { plat::Configuration::global()->set("FetchDir", value, 90); }
+
+  // The window of a session without connections, FetchDir empty.
+  struct Shown {
+    Shown() { setFetchDir(""); }
+    bool mapped() {
+      XWindowAttributes a;
+      XGetWindowAttributes(toolkitDisplay, dlg.xWindow, &a);
+      return a.map_state == IsViewable && a.width == 550;
+    }
+    Home home;
+    ft::ActiveShareAutoDownloader autoDownloader{nullptr, nullptr};
+    ft::FileTransferDialog dlg{&autoDownloader, nullptr, false, nullptr};
+  };
+
+  std::vector<std::string> items(ft::FileTransferDialog& dlg) {
+    std::vector<std::string> out;
+    dlg.getFetchChoice()->getItemDescriptions(out);
+    out.push_back(std::string("selected ") + std::to_string(dlg.getFetchChoice()->getSelectedId()));
+    return out;
+  }
+
+}
+
+TEST(FileTransferDialog, TheFetchListFollowsFetchDir) {
+  txtest::inChild([] {
+    Shown w;
+    Home& home = w.home;
+    ft::FileTransferDialog& dlg = w.dlg;
+    const std::string ask = "0:Ask every time", other = "3:Other...";
+    EXPECT_EQ((std::vector<std::string>{ask, "1:Desk", other, "selected 1"}), items(dlg));
+
+    setFetchDir("?");
+    dlg.refreshFetchChoice();
+    EXPECT_EQ((std::vector<std::string>{ask, "2:Desk", other, "selected 0"}), items(dlg));
+
+    setFetchDir("/srv/in");
+    dlg.refreshFetchChoice();
+    EXPECT_EQ((std::vector<std::string>{ask, "1:/srv/in", "2:Desk", other, "selected 1"}), items(dlg));
+
+    // Choosing the default folder stores the empty text at preference
+    // priority, in the preference file too.
+    dlg.getFetchChoice()->setSelectedId(2);
+    dlg.valueChanged(dlg.getFetchChoice());
+    EXPECT_EQ((std::vector<std::string>{ask, "1:Desk", other, "selected 1"}), items(dlg));
+    plat::ConfigParameter* fetchDir = plat::Configuration::global()->get("FetchDir");
+    EXPECT_STREQ("", fetchDir->getValueStr().get());
+    EXPECT_EQ(50, fetchDir->getPriority());
+    EXPECT_NE(std::string::npos, home.prefs().find("FetchDir=")) << home.prefs();
+
+    // "Ask every time" stores "?".
+    dlg.getFetchChoice()->setSelectedId(0);
+    dlg.valueChanged(dlg.getFetchChoice());
+    EXPECT_STREQ("?", fetchDir->getValueStr().get());
+    EXPECT_NE(std::string::npos, home.prefs().find("FetchDir=?")) << home.prefs();
+  });
+}
+
+TEST(FileTransferDialog, AnUnavailableFolderSaysSo) {
+  txtest::inChild([] {
+    Home home;
+    unsetenv("XDG_DESKTOP_DIR");
+    unsetenv("HOME");
+    ft::ActiveShareAutoDownloader autoDownloader(nullptr, nullptr);
+    setFetchDir("");
+    ft::FileTransferDialog dlg(&autoDownloader, nullptr, false, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"0:Ask every time", "1:Download directory unavailable.", "2:",
+                                        "3:Other...", "selected 1"}),
+              items(dlg));
+  });
+}
+
+TEST(FileTransferDialog, NotificationsReplaceTheirKindAndShowTheWindow) {
+  txtest::inChild([] {
+    Shown w;
+    ft::FileTransferDialog& dlg = w.dlg;
+    ft::FtNotifier* n = dlg.getNotifier();
+    dlg.notifyFailed();
+    std::weak_ptr<ui::PopupNotification> first = n->lastFailure;
+    dlg.notifyFinished();
+    dlg.notifyFailed();
+    EXPECT_TRUE(first.expired()) << "the first failure is closed";
+    ASSERT_TRUE(n->lastFailure && n->lastFinished);
+    // A click on the pop-up brings up the window.
+    EXPECT_FALSE(n->notificationEvent(n->lastFinished.get(), ui::Notifier::Clicked));
+    EXPECT_FALSE(n->lastFinished);
+    EXPECT_TRUE(txtest::runUntil([&] { return w.mapped(); }));
+    // A timed-out pop-up only goes.
+    n->notificationEvent(n->lastFailure.get(), ui::Notifier::TimedOut);
+    EXPECT_FALSE(n->lastFailure);
+  });
+}
+
+TEST(FileTransferDialog, TheWindowShowsItsRows) {
+  txtest::inChild([] {
+    Shown w;
+    Home& home = w.home;
+    ft::FileTransferDialog& dlg = w.dlg;
+    ft::DownloadsDialog* model = dlg.getDownloadsUI()->getModel();
+    model->downloadAdded({nullptr, 1}, {"report.txt"});
+    model->setRootDir({nullptr, 1}, (home.desktop() + "/").c_str());
+    model->setIconPath({nullptr, 1}, (home.desktop() + "/report.txt").c_str());
+    model->progress({nullptr, 1}, 3000, 10000, 1, 1);
+    ASSERT_TRUE(txtest::runUntil([&] { return w.mapped(); }));
+    txtest::pump();
+    txtest::runUntil([] { return false; }, 300);
+    txtest::saveScreenshot(dlg.xWindow, "file-transfer-window");
+    // The running row is selected; "Clear" is disabled while nothing finished.
+    EXPECT_EQ(0x3838c8ul, txtest::pixelAt(dlg.xWindow, 300, 10));
+    EXPECT_FALSE(dlg.getClearButton()->isEnabled());
+    model->downloadComplete({nullptr, 1});
+    EXPECT_TRUE(dlg.getClearButton()->isEnabled());
+    dlg.activated(dlg.getClearButton());
+    EXPECT_TRUE(dlg.getDownloadsUI()->getRows().empty());
+  });
+}
