@@ -13,9 +13,9 @@ namespace {
 
   TEST(CmiscMessages, EveryKeyInFourLanguagesRegisteredOnce) {
     cmisc::MessageCatalogue again, andAgain;
-    // 258 keys, and the one of the failure to start a new viewer; the
-    // options pages' 80 texts, of which only the title is translated yet.
-    std::map<std::string, size_t> expected{{"de", 260}, {"en", 339}, {"es", 260}, {"fr", 260}};
+    // 258 keys, the one of the failure to start a new viewer, and the
+    // options dialog's two parameters.
+    std::map<std::string, size_t> expected{{"de", 261}, {"en", 261}, {"es", 261}, {"fr", 261}};
     EXPECT_EQ(expected, zortest::registeredTexts("cmisc_"));
   }
 
