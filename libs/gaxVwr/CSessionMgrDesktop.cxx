@@ -6,6 +6,7 @@
 #include "libs/cmisc/CFeatureFileOptions.h"
 #include "libs/cmisc/CFeatureIdStoreGax.h"
 #include "libs/cmisc/CFeatureInfoDlg.h"
+#include "libs/cmisc/CModuleF8Menu.h"
 #include "libs/cmisc/CFeatureKeepAlive.h"
 #include "libs/cmisc/CFeaturePasswdFile.h"
 #include "libs/cmisc/CFeatureRsaKeyGax.h"
@@ -50,6 +51,8 @@ namespace gaxVwr {
     auto* secVerify = new cmisc::CFeatureSecVerifyGax(this, idStore);
     auto* userPasswd = new cmisc::CFeatureUserPasswdGax(this);
     new cmisc::CFeatureRsaKeyGax(this);
+    // Before every feature whose modules add menu entries.
+    new cmisc::CFeatureF8Menu(this);
     auto* msgBox = new cmisc::CFeatureMsgBoxGax(this);
     new cmisc::CFeatureKeepAlive(this);
     new cmisc::CFeatureTcpConnect(this);

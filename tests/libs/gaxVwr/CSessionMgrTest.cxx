@@ -244,7 +244,7 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
   for (feature::Feature* f : mgr.getFeatures()) names.push_back(f->getName());
   // The test's own connector comes last.
   std::vector<std::string> expected = {
-    "IdStore",        "SecVerifyGax",   "UserPasswdGax", "RsaKeyGax",    "MsgBox",
+    "IdStore",        "SecVerifyGax",   "UserPasswdGax", "RsaKeyGax",    "F8Menu",       "MsgBox",
     "KeepAlive",      "TcpConnect",     "OptionsDlg",    "AboutDlg",     "BadVersion",
     "NewConn",        "SaveConn",       "NewConnDlg",    "InfoDlg",      "GaxCommon",
     "SelectDesktop",  "Minimize",       "RelPtr",        "SecurityTicket", "SecurityS3",
