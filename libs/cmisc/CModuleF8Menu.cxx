@@ -20,6 +20,20 @@ namespace cmisc {
     const char* const menuKeys[] = {"",   "F1", "F2", "F3",  "F4",  "F5",  "F6",
                                     "F7", "F8", "F9", "F10", "F11", "F12", nullptr};
     const uint32_t escapeKeysym = 0xFF1B;
+
+    // While shown the menu has the keyboard: Escape closes it, a chosen
+    // entry closes it too.
+    class RootMenu : public wvw::WRootMenu {
+    public:
+      RootMenu() : wvw::WRootMenu(tx::TXWRoot::instance()) { setVisible(false); }
+      bool keyEvent(unsigned keysym, bool down, wvw::Widget* w) override {
+        if (keysym == escapeKeysym) {
+          if (down) dismiss();
+          return true;
+        }
+        return wvw::WRootMenu::keyEvent(keysym, down, w);
+      }
+    };
   }
 
   CFeatureF8Menu::CFeatureF8Menu(vwr::CFeatureMgr* manager) : vwr::CFeature("F8Menu", manager) {}
@@ -88,19 +102,14 @@ namespace cmisc {
   }
 
   CModuleF8Menu::CModuleF8Menu(vwr::CSession* session)
-    : CModuleF8MenuBase(session) {}
+    : CModuleF8MenuBase(session), rootMenu(new RootMenu), menuWvw(new ui::MenuWvw(rootMenu.get(), nullptr)) {
+    proxy.addTarget(menuWvw.get(), nullptr);
+  }
 
   CModuleF8Menu::~CModuleF8Menu() {
     if (isShown()) rootMenu->dismiss();
   }
 
-  // Made on first use: sessions without a display never need the window.
-  void CModuleF8Menu::makeWindow() {
-    if (rootMenu) return;
-    rootMenu.reset(new wvw::WRootMenu(tx::TXWRoot::instance()));
-    menuWvw.reset(new ui::MenuWvw(rootMenu.get(), nullptr));
-    proxy.addTarget(menuWvw.get(), nullptr);
-  }
 
   void CModuleF8Menu::keyEvent(uint32_t keysym, bool down) {
     if (!isShown()) {
@@ -114,13 +123,12 @@ namespace cmisc {
   }
 
   void CModuleF8Menu::popup() {
-    makeWindow();
     rfb::Point at = getPointerRootPosition();
     at.x -= rootMenu->width() / 2;
     at.y -= rootMenu->height() / 2;
     rootMenu->popup(at, nullptr);
   }
 
-  bool CModuleF8Menu::isShown() { return rootMenu && rootMenu->isVisible() && rootMenu->getParent(); }
+  bool CModuleF8Menu::isShown() { return rootMenu->isVisible(); }
 
 }

@@ -68,7 +68,6 @@ namespace cmisc {
     bool isShown() override;
 
   private:
-    void makeWindow();
     std::unique_ptr<wvw::WRootMenu> rootMenu;
     std::unique_ptr<ui::MenuWvw> menuWvw;
   };

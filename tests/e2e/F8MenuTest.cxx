@@ -1,0 +1,136 @@
+// The F8 menu of the running program, driven by XTest as a user meets it:
+// the menu key pops the session menu up at the pointer without reaching
+// the server, a second press sends it on, Escape and mnemonics work in it.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/Channel.h"
+#include "tests/e2e/Process.h"
+#include "tests/e2e/TestScreen.h"
+#include "tests/support/Png.h"
+
+#include <X11/keysym.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using e2e::display;
+
+namespace {
+
+  size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+  }
+
+  struct MenuSession {
+    explicit MenuSession(std::vector<std::string> options)
+      : server({"--image", "pattern"}), screen(display()),
+        viewer(display(), withServer(std::move(options))) {
+      pollUntil([&] {
+        std::vector<Window> tops = screen.mappedTopLevels();
+        if (tops.size() == 1 && screen.title(tops[0]) != "Zor Viewer") desktop = tops[0];
+        return desktop != None;
+      });
+    }
+    std::vector<std::string> withServer(std::vector<std::string> options) const {
+      options.push_back(server.address());
+      return options;
+    }
+    static bool pollUntil(const std::function<bool()>& done) { return e2e::pollUntil(done); }
+    // The menu is the one other top-level window.
+    Window menu() {
+      for (Window w : screen.mappedTopLevels())
+        if (w != desktop) return w;
+      return None;
+    }
+    void tap(unsigned long keysym) {
+      screen.key(keysym, true);
+      screen.key(keysym, false);
+    }
+    bool recorded(const std::string& part, size_t times = 1) {
+      return e2e::pollUntil([&] { return count(server.record(), part) >= times; });
+    }
+    e2e::ServerProcess server;
+    e2e::TestScreen screen;
+    e2e::Viewer viewer;
+    Window desktop = None;
+  };
+
+  const std::string f8Down = "KeyEvent down=1 key=0xffc5";
+  const std::string f8Up = "KeyEvent down=0 key=0xffc5";
+
+}
+
+TEST(F8Menu, TheMenuKeyPopsTheMenuUpAtThePointerAndASecondPressSendsIt) {
+  MenuSession run({});
+  ASSERT_NE(None, run.desktop);
+  ASSERT_TRUE(run.recorded("incremental=0"));
+  run.screen.focus(run.desktop);
+  run.screen.moveTo(run.desktop, 200, 150);
+
+  run.tap(XK_F8);
+  Window menu = None;
+  ASSERT_TRUE(e2e::pollUntil([&] { return (menu = run.menu()) != None; }));
+  zortest::Image shown = run.screen.grab(menu);
+  zortest::savePng(shown, e2e::buildPath("tests/e2e/f8-menu.png"));
+  // Centred on the pointer, so the pointer lies inside it.
+  std::pair<int, int> pointer = run.screen.toRoot(run.desktop, 200, 150);
+  std::pair<int, int> corner = run.screen.toRoot(menu, 0, 0);
+  EXPECT_LT(corner.first, pointer.first);
+  EXPECT_LT(corner.second, pointer.second);
+  EXPECT_GT(corner.first + shown.width(), pointer.first);
+  EXPECT_GT(corner.second + shown.height(), pointer.second);
+  // Every entry in its group: a tall list, wider than its longest text.
+  EXPECT_GT(shown.height(), 200);
+
+  // The second press chooses Send F8: one press and one release.
+  run.tap(XK_F8);
+  ASSERT_TRUE(run.recorded(f8Up));
+  EXPECT_TRUE(e2e::pollUntil([&] { return run.menu() == None; }));
+  std::string record = run.server.record();
+  EXPECT_EQ(1u, count(record, f8Down)) << record;
+  EXPECT_EQ(1u, count(record, f8Up)) << record;
+}
+
+TEST(F8Menu, EscapeClosesItUnsentAndAMnemonicChoosesAnEntry) {
+  MenuSession run({});
+  ASSERT_NE(None, run.desktop);
+  ASSERT_TRUE(run.recorded("incremental=0"));
+  run.screen.focus(run.desktop);
+  run.screen.moveTo(run.desktop, 100, 100);
+
+  run.tap(XK_F8);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() != None; }));
+  run.tap(XK_Escape);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() == None; }));
+  // The second Escape goes to the server; the first did not.
+  run.tap(XK_Escape);
+  ASSERT_TRUE(run.recorded("KeyEvent down=0 key=0xff1b"));
+  EXPECT_EQ(1u, count(run.server.record(), "KeyEvent down=1 key=0xff1b"));
+
+  // "Refres&h Screen" by its letter.
+  size_t full = count(run.server.record(), "incremental=0");
+  run.tap(XK_F8);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() != None; }));
+  run.tap(XK_h);
+  EXPECT_TRUE(run.recorded("incremental=0", full + 1));
+  EXPECT_TRUE(e2e::pollUntil([&] { return run.menu() == None; }));
+  std::string record = run.server.record();
+  EXPECT_EQ(0u, count(record, f8Down)) << record;
+  EXPECT_EQ(0u, count(record, "key=0x68")) << record;
+}
+
+TEST(F8Menu, AnotherMenuKeyOpensItAndF8GoesToTheServer) {
+  MenuSession run({"MenuKey=F12"});
+  ASSERT_NE(None, run.desktop);
+  ASSERT_TRUE(run.recorded("incremental=0"));
+  run.screen.focus(run.desktop);
+  run.tap(XK_F8);
+  ASSERT_TRUE(run.recorded(f8Up));
+  EXPECT_EQ(None, run.menu());
+  run.tap(XK_F12);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() != None; }));
+  EXPECT_EQ(0u, count(run.server.record(), "key=0xffc9"));
+}
