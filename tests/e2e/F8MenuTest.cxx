@@ -25,8 +25,9 @@ namespace {
   }
 
   struct MenuSession {
-    explicit MenuSession(std::vector<std::string> options)
-      : server({"--image", "pattern"}), screen(display()),
+    explicit MenuSession(std::vector<std::string> options,
+                         std::vector<std::string> serverOptions = {"--image", "pattern"})
+      : server(serverOptions), screen(display()),
         viewer(display(), withServer(std::move(options))) {
       pollUntil([&] {
         std::vector<Window> tops = screen.mappedTopLevels();
@@ -122,6 +123,32 @@ TEST(F8Menu, EscapeClosesItUnsentAndAMnemonicChoosesAnEntry) {
   EXPECT_EQ(0u, count(record, "key=0x68")) << record;
 }
 
+TEST(F8Menu, InRelativeModeTheMenuKeyLetsGoOfThePointer) {
+  MenuSession run({"RelativePtr=1"}, {"--image", "pattern", "--version", "4.1", "--extensions", "RelPtr"});
+  ASSERT_NE(None, run.desktop);
+  ASSERT_TRUE(run.recorded("incremental=0"));
+  run.screen.focus(run.desktop);
+  Display* dpy = run.screen.display();
+  Window root = DefaultRootWindow(dpy);
+  auto grabbed = [&] {
+    int status = XGrabPointer(dpy, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                              None, None, CurrentTime);
+    if (status == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
+    XSync(dpy, False);
+    return status == GrabSuccess;
+  };
+  // The first movement over the desktop catches the pointer.
+  run.screen.moveTo(run.desktop, 100, 100);
+  run.screen.moveTo(run.desktop, 110, 100);
+  ASSERT_TRUE(e2e::pollUntil([&] { return !grabbed(); }));
+
+  run.tap(XK_F8);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() != None; }));
+  run.tap(XK_Escape);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() == None; }));
+  EXPECT_TRUE(grabbed());
+}
+
 TEST(F8Menu, AnotherMenuKeyOpensItAndF8GoesToTheServer) {
   MenuSession run({"MenuKey=F12"});
   ASSERT_NE(None, run.desktop);
@@ -133,4 +160,23 @@ TEST(F8Menu, AnotherMenuKeyOpensItAndF8GoesToTheServer) {
   run.tap(XK_F12);
   ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() != None; }));
   EXPECT_EQ(0u, count(run.server.record(), "key=0xffc9"));
+  run.tap(XK_Escape);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() == None; }));
+
+  // With a modifier held the menu key goes to the server.
+  run.screen.key(XK_Shift_L, true);
+  run.tap(XK_F12);
+  run.screen.key(XK_Shift_L, false);
+  EXPECT_TRUE(run.recorded("KeyEvent down=0 key=0xffc9"));
+  EXPECT_EQ(None, run.menu());
+}
+
+TEST(F8Menu, AnEmptyMenuKeyOpensNothing) {
+  MenuSession run({"MenuKey="});
+  ASSERT_NE(None, run.desktop);
+  ASSERT_TRUE(run.recorded("incremental=0"));
+  run.screen.focus(run.desktop);
+  run.tap(XK_F8);
+  ASSERT_TRUE(run.recorded(f8Up));
+  EXPECT_EQ(None, run.menu());
 }
