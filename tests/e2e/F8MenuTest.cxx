@@ -50,6 +50,12 @@ namespace {
       screen.key(keysym, true);
       screen.key(keysym, false);
     }
+    // The desktop is drawn and has the keyboard.
+    bool ready() {
+      if (desktop == None || !recorded("incremental=0")) return false;
+      screen.focus(desktop);
+      return true;
+    }
     bool recorded(const std::string& part, size_t times = 1) {
       return e2e::pollUntil([&] { return count(server.record(), part) >= times; });
     }
@@ -66,9 +72,7 @@ namespace {
 
 TEST(F8Menu, TheMenuKeyPopsTheMenuUpAtThePointerAndASecondPressSendsIt) {
   MenuSession run({});
-  ASSERT_NE(None, run.desktop);
-  ASSERT_TRUE(run.recorded("incremental=0"));
-  run.screen.focus(run.desktop);
+  ASSERT_TRUE(run.ready());
   run.screen.moveTo(run.desktop, 200, 150);
 
   run.tap(XK_F8);
@@ -97,9 +101,7 @@ TEST(F8Menu, TheMenuKeyPopsTheMenuUpAtThePointerAndASecondPressSendsIt) {
 
 TEST(F8Menu, EscapeClosesItUnsentAndAMnemonicChoosesAnEntry) {
   MenuSession run({});
-  ASSERT_NE(None, run.desktop);
-  ASSERT_TRUE(run.recorded("incremental=0"));
-  run.screen.focus(run.desktop);
+  ASSERT_TRUE(run.ready());
   run.screen.moveTo(run.desktop, 100, 100);
 
   run.tap(XK_F8);
@@ -125,9 +127,7 @@ TEST(F8Menu, EscapeClosesItUnsentAndAMnemonicChoosesAnEntry) {
 
 TEST(F8Menu, InRelativeModeTheMenuKeyLetsGoOfThePointer) {
   MenuSession run({"RelativePtr=1"}, {"--image", "pattern", "--version", "4.1", "--extensions", "RelPtr"});
-  ASSERT_NE(None, run.desktop);
-  ASSERT_TRUE(run.recorded("incremental=0"));
-  run.screen.focus(run.desktop);
+  ASSERT_TRUE(run.ready());
   Display* dpy = run.screen.display();
   Window root = DefaultRootWindow(dpy);
   auto grabbed = [&] {
@@ -151,9 +151,7 @@ TEST(F8Menu, InRelativeModeTheMenuKeyLetsGoOfThePointer) {
 
 TEST(F8Menu, AnotherMenuKeyOpensItAndF8GoesToTheServer) {
   MenuSession run({"MenuKey=F12"});
-  ASSERT_NE(None, run.desktop);
-  ASSERT_TRUE(run.recorded("incremental=0"));
-  run.screen.focus(run.desktop);
+  ASSERT_TRUE(run.ready());
   run.tap(XK_F8);
   ASSERT_TRUE(run.recorded(f8Up));
   EXPECT_EQ(None, run.menu());
@@ -173,9 +171,7 @@ TEST(F8Menu, AnotherMenuKeyOpensItAndF8GoesToTheServer) {
 
 TEST(F8Menu, AnEmptyMenuKeyOpensNothing) {
   MenuSession run({"MenuKey="});
-  ASSERT_NE(None, run.desktop);
-  ASSERT_TRUE(run.recorded("incremental=0"));
-  run.screen.focus(run.desktop);
+  ASSERT_TRUE(run.ready());
   run.tap(XK_F8);
   ASSERT_TRUE(run.recorded(f8Up));
   EXPECT_EQ(None, run.menu());
