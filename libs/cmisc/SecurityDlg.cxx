@@ -115,27 +115,27 @@ namespace cmisc {
 
   namespace {
     enum Value { ServerName, MatchingName, Catchphrase, Signature };
-    struct RowSpec {
+    struct RowLayout {
       const char* name;
       const char* captionKey;
       Value value;
     };
-    struct PageSpec {
+    struct PageLayout {
       int result;
       const char* headerKey;
       const char* image;
       bool red;
       const char* titleKey;
       const char* messageKey;
-      std::vector<RowSpec> rows;
+      std::vector<RowLayout> rows;
     };
 
-    const RowSpec serverRow{"server", "cmisc_secdlg_id_servername", ServerName};
-    const RowSpec catchRow{"catch", "cmisc_secdlg_id_catchphrase", Catchphrase};
-    const RowSpec sigRow{"sig", "cmisc_secdlg_id_signature", Signature};
+    const RowLayout serverRow{"server", "cmisc_secdlg_id_servername", ServerName};
+    const RowLayout catchRow{"catch", "cmisc_secdlg_id_catchphrase", Catchphrase};
+    const RowLayout sigRow{"sig", "cmisc_secdlg_id_signature", Signature};
 
     // The last entry serves the Apple Remote Desktop result.
-    const PageSpec identityPages[] = {
+    const PageLayout identityPages[] = {
       {CModuleSecVerify::IdUnknown, "cmisc_secdlg_id_unknown_header", "bannerStatusQuestion", false,
        "cmisc_secdlg_id_unknown_title", "cmisc_secdlg_id_unknownorduplicate_message",
        {serverRow, catchRow, sigRow}},
@@ -155,12 +155,12 @@ namespace cmisc {
   }
 
   void SecurityDlg::showIdentityPage() {
-    const PageSpec* p = std::end(identityPages) - 1;
-    for (const PageSpec& candidate : identityPages)
+    const PageLayout* p = std::end(identityPages) - 1;
+    for (const PageLayout& candidate : identityPages)
       if (candidate.result == identityResult) p = &candidate;
     const plat::String* values[] = {&serverName, &matchingName, &catchphrase, &signature};
     std::vector<Row> pageRows;
-    for (const RowSpec& r : p->rows) {
+    for (const RowLayout& r : p->rows) {
       const char* v = values[r.value]->get();
       pageRows.push_back({r.name, r.captionKey, v ? v : ""});
     }

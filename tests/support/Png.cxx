@@ -19,7 +19,7 @@ void noFlush(png_structp) {}
 
 // libpng long-jumps out of errors; the vector outlives the jump because it
 // belongs to the caller.
-bool writeAll(const PngSpec& spec, std::vector<uint8_t>* out)
+bool writeAll(const PngLayout& layout, std::vector<uint8_t>* out)
 {
   png_structp pp = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop ip = png_create_info_struct(pp);
@@ -28,22 +28,22 @@ bool writeAll(const PngSpec& spec, std::vector<uint8_t>* out)
     return false;
   }
   png_set_write_fn(pp, out, appendData, noFlush);
-  png_set_IHDR(pp, ip, spec.width, spec.height, spec.bitDepth, spec.colourType,
+  png_set_IHDR(pp, ip, layout.width, layout.height, layout.bitDepth, layout.colourType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color plte[256];
   png_byte trns[256];
   int trnsCount = 0;
-  if (!spec.palette.empty()) {
-    for (size_t i = 0; i < spec.palette.size() && i < 256; i++) {
-      plte[i] = {spec.palette[i].r, spec.palette[i].g, spec.palette[i].b};
-      trns[i] = spec.palette[i].a;
-      if (spec.palette[i].a != 255) trnsCount = static_cast<int>(i) + 1;
+  if (!layout.palette.empty()) {
+    for (size_t i = 0; i < layout.palette.size() && i < 256; i++) {
+      plte[i] = {layout.palette[i].r, layout.palette[i].g, layout.palette[i].b};
+      trns[i] = layout.palette[i].a;
+      if (layout.palette[i].a != 255) trnsCount = static_cast<int>(i) + 1;
     }
-    png_set_PLTE(pp, ip, plte, static_cast<int>(spec.palette.size()));
+    png_set_PLTE(pp, ip, plte, static_cast<int>(layout.palette.size()));
     if (trnsCount) png_set_tRNS(pp, ip, trns, trnsCount, nullptr);
   }
   png_write_info(pp, ip);
-  for (const auto& row : spec.rows) png_write_row(pp, row.data());
+  for (const auto& row : layout.rows) png_write_row(pp, row.data());
   png_write_end(pp, ip);
   png_destroy_write_struct(&pp, &ip);
   return true;
@@ -51,10 +51,10 @@ bool writeAll(const PngSpec& spec, std::vector<uint8_t>* out)
 
 } // namespace
 
-std::vector<uint8_t> encodePng(const PngSpec& spec)
+std::vector<uint8_t> encodePng(const PngLayout& layout)
 {
   std::vector<uint8_t> out;
-  if (static_cast<int>(spec.rows.size()) != spec.height || !writeAll(spec, &out))
+  if (static_cast<int>(layout.rows.size()) != layout.height || !writeAll(layout, &out))
     throw std::runtime_error("cannot encode the PNG");
   return out;
 }
@@ -75,18 +75,18 @@ void savePng(const Image& image, const std::string& path)
 
 std::vector<uint8_t> imagePng(const Image& image)
 {
-  PngSpec spec;
-  spec.width = image.width();
-  spec.height = image.height();
+  PngLayout layout;
+  layout.width = image.width();
+  layout.height = image.height();
   for (int y = 0; y < image.height(); y++) {
     std::vector<uint8_t> row;
     for (int x = 0; x < image.width(); x++) {
       const Rgba& p = image.at(x, y);
       row.insert(row.end(), {p.r, p.g, p.b, p.a});
     }
-    spec.rows.push_back(row);
+    layout.rows.push_back(row);
   }
-  return encodePng(spec);
+  return encodePng(layout);
 }
 
 } // namespace zortest

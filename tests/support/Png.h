@@ -12,14 +12,14 @@ namespace zortest {
 // A PNG made with libpng from rows already packed as the colour type and
 // bit depth want them (big-endian samples, indices packed from the high
 // bits). A palette entry whose alpha is below 255 adds a transparency chunk.
-struct PngSpec {
+struct PngLayout {
   int width = 0, height = 0;
   int colourType = 6;
   int bitDepth = 8;
   std::vector<std::vector<uint8_t>> rows;
   std::vector<Rgba> palette;
 };
-std::vector<uint8_t> encodePng(const PngSpec& spec);
+std::vector<uint8_t> encodePng(const PngLayout& layout);
 // An RGBA PNG of one colour.
 std::vector<uint8_t> solidPng(int width, int height, Rgba colour);
 

@@ -35,7 +35,7 @@ const char kUsage[] =
   "  --suites LIST            5.0: cipher suites accepted, in order, e.g. 0x0202,0x0101\n"
   "                           (default 0x0202,0x0303,0x0204,0x0101)\n"
   "  --rsa-key FILE           5.0: the server's RSA key, private wire form as hex text\n"
-  "  --auth-request SPEC      5.0: one more AuthRequest, REQUIRED:ID[=HEXDATA],... e.g.\n"
+  "  --auth-request REQUEST   5.0: one more AuthRequest, REQUIRED:ID[=HEXDATA],... e.g.\n"
   "                           1:1=0101 asks for user name and password (repeatable)\n"
   "  --signed-endpoint TEXT   5.0 SignOnly: the endpoint signed (default 127.0.0.1::PORT)\n"
   "  --auth-result N          send this security result instead of judging the answer\n"

@@ -10,7 +10,7 @@
 
 using qnutil::PngException;
 using qnutil::PngFile;
-using zortest::PngSpec;
+using zortest::PngLayout;
 using zortest::Rgba;
 
 namespace {
@@ -18,8 +18,8 @@ namespace {
   // Two pixels: the first opaque red-ish, the second half-transparent blue.
   const Rgba red{200, 100, 50, 255}, blue{10, 20, 250, 128};
 
-  PngSpec twoPixels(int colourType, int bitDepth, std::vector<uint8_t> row) {
-    PngSpec s;
+  PngLayout twoPixels(int colourType, int bitDepth, std::vector<uint8_t> row) {
+    PngLayout s;
     s.width = 2;
     s.height = 1;
     s.colourType = colourType;
@@ -28,8 +28,8 @@ namespace {
     return s;
   }
 
-  PngSpec palette(int bitDepth, bool withAlpha) {
-    PngSpec s = twoPixels(3, bitDepth, bitDepth == 4 ? std::vector<uint8_t>{0x01}
+  PngLayout palette(int bitDepth, bool withAlpha) {
+    PngLayout s = twoPixels(3, bitDepth, bitDepth == 4 ? std::vector<uint8_t>{0x01}
                                                      : std::vector<uint8_t>{0, 1});
     Rgba second = blue;
     if (!withAlpha) second.a = 255;
@@ -56,7 +56,7 @@ TEST(PngFile, EveryColourTypeBecomesEightBitBgrWithAlphaOrAZeroFiller) {
   const Rgba grey90{90, 90, 90, 255}, grey40{40, 40, 40, 128};
   struct Case {
     const char* what;
-    PngSpec spec;
+    PngLayout layout;
     int depth;
     std::vector<uint32_t> pixels;
   } cases[] = {
@@ -67,7 +67,7 @@ TEST(PngFile, EveryColourTypeBecomesEightBitBgrWithAlphaOrAZeroFiller) {
     {"16-bit RGB", twoPixels(2, 16, {200, 1, 100, 2, 50, 3, 10, 0xff, 20, 0xfe, 250, 0}), 24, {pixel(red, false), pixel(Rgba{10, 20, 250, 0}, false)}},
   };
   for (Case& c : cases) {
-    std::vector<uint8_t> png = zortest::encodePng(c.spec);
+    std::vector<uint8_t> png = zortest::encodePng(c.layout);
     PngFile file(static_cast<int>(png.size()), png.data(), false, c.what);
     rfb::PixelFormat pf = file.getPF();
     EXPECT_EQ(32, pf.bpp) << c.what;
@@ -80,7 +80,7 @@ TEST(PngFile, EveryColourTypeBecomesEightBitBgrWithAlphaOrAZeroFiller) {
 }
 
 TEST(PngFile, PremultipliesWhenAsked) {
-  PngSpec s;
+  PngLayout s;
   s.width = 1;
   s.height = 1;
   s.rows = {{200, 100, 50, 128}};

@@ -225,7 +225,7 @@ TEST(CProtoV5, ACipherWithoutIdentityCheckFailsClosed) {
 
 TEST(CProtoV5, NoIdentityCheckFailsClosed) {
   V5Client c(0x0202);
-  TestKeySource keys{zortest::rsaTestKey2048};
+  TestKeyGetter keys{true};
   rfbsec::CCipherRA4Factory ra4{&c.client.cb.cipherFactories, nullptr, &keys};
   c.start();
   EXPECT_EQ("[BadId] The server's identity cannot be checked",

@@ -19,43 +19,11 @@ namespace rfbtest {
   using zortest::Rfb5Peer;
 
   inline Bytes fromHex(const char* hex) {
-    Bytes b;
-    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
-      b.push_back(static_cast<uint8_t>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
-    return b;
+    std::string bytes = rsatest::fromHex(hex);
+    return Bytes(bytes.begin(), bytes.end());
   }
 
-  // The viewer's key from a test key: handed over inside getKey, or held
-  // until answer() as while a key is being generated.
-  class TestKeySource : public crypto::RsaPrivateKeyGetter {
-  public:
-    explicit TestKeySource(const char* hex, bool atOnce = true) : atOnce(atOnce) {
-      Bytes b = fromHex(hex);
-      rdr::MemInStream in(b.data(), b.size());
-      key.read(in);
-    }
-    void getKey(crypto::RsaKeyRequestCallback* cb, bool) override {
-      asked++;
-      if (atOnce)
-        cb->gotKey(&key);
-      else
-        pending = cb;
-    }
-    void cancel(crypto::RsaKeyRequestCallback* cb) override {
-      if (cb == pending) pending = nullptr;
-      cancels++;
-    }
-    void answer() {
-      crypto::RsaKeyRequestCallback* cb = pending;
-      pending = nullptr;
-      cb->gotKey(&key);
-    }
-    crypto::RsaPrivateKey key;
-    bool atOnce;
-    crypto::RsaKeyRequestCallback* pending = nullptr;
-    int asked = 0;
-    int cancels = 0;
-  };
+  using rfbsectest::TestKeyGetter;
 
   // The text of what run throws: "[Type] message", without the type for
   // protocol errors and untyped exceptions; empty when nothing is thrown.
@@ -137,8 +105,8 @@ namespace rfbtest {
   // Outlive the connection, whose cipher may still ask them to cancel.
   struct V5Sources {
     explicit V5Sources(const char* clientKey = zortest::rsaTestKey2048, bool keyAtOnce = true)
-      : keys(clientKey, keyAtOnce) {}
-    TestKeySource keys;
+      : keys(keyAtOnce, clientKey) {}
+    TestKeyGetter keys;
     rfbsectest::TestVerifier idCheck{true};
   };
 

@@ -40,7 +40,7 @@ TEST(CCipherRA4, TheServerMayNotChangeTheLevel) {
 
 TEST(CCipherRA4, FactoriesRegisterTheirSuitesAndRefuseAMissingIdentityCheck) {
   rfbsec::CCipherFactoryMgr mgr;
-  TestKeySource keys(zortest::rsaTestKey2048);
+  TestKeyGetter keys(true);
   {
     rfbsec::CCipherRA4Factory factory(&mgr, nullptr, &keys);
     try {

@@ -97,7 +97,7 @@ TEST(CipherRA4, ANonceBeforeTheKeyIsRefused) {
 }
 
 TEST(CipherRA4, APendingKeyRequestIsCancelled) {
-  TestKeySource keys(zortest::rsaTestKey2048, false);
+  TestKeyGetter keys(false);
   {
     zortest::MemIo io;
     RecordingCallback cb;

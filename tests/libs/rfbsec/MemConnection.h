@@ -80,14 +80,16 @@ namespace rfbsectest {
     int cancels = 0;
   };
 
-  // The viewer's own key: the 2048-bit test key, handed over inside getKey
-  // or held until answer().
+  // The viewer's own key, a test key (the 2048-bit one unless named),
+  // handed over inside getKey or held until answer().
   class TestKeyGetter : public crypto::RsaPrivateKeyGetter {
   public:
-    explicit TestKeyGetter(bool atOnce) : atOnce(atOnce) {
-      rsatest::loadKey(key, zortest::rsaTestKey2048);
+    explicit TestKeyGetter(bool atOnce, const char* hexKey = zortest::rsaTestKey2048)
+      : atOnce(atOnce) {
+      rsatest::loadKey(key, hexKey);
     }
     void getKey(crypto::RsaKeyRequestCallback* cb, bool) override {
+      asked++;
       if (atOnce)
         cb->gotKey(&key);
       else
@@ -105,6 +107,7 @@ namespace rfbsectest {
     bool atOnce;
     crypto::RsaPrivateKey key;
     crypto::RsaKeyRequestCallback* pending = nullptr;
+    int asked = 0;
     int cancels = 0;
   };
 
