@@ -7,10 +7,6 @@
 
 namespace cmisc {
 
-  void CFeatureBadVersion::createModule(vwr::CSession* session) {
-    addModule(new CModuleBadVersion(session), true);
-  }
-
   void CModuleBadVersion::versionChosen() {
     if (!session->conn || !session->conn->nonStandard)
       return;

@@ -1,16 +1,10 @@
 #ifndef LIBS_CMISC_CMODULEBADVERSION_H
 #define LIBS_CMISC_CMODULEBADVERSION_H
 
-#include "libs/vwr/CFeature.h"
+#include "libs/cmisc/CFeatureOneModule.h"
 #include "libs/vwr/CModule.h"
 
 namespace cmisc {
-
-  class CFeatureBadVersion : public vwr::CFeature {
-  public:
-    explicit CFeatureBadVersion(vwr::CFeatureMgr* manager) : vwr::CFeature("BadVersion", manager) {}
-    void createModule(vwr::CSession* session) override;
-  };
 
   // Warns, once per connection and before it goes on, that the server
   // announced a protocol version no standard server uses.
@@ -18,6 +12,11 @@ namespace cmisc {
   public:
     using vwr::CModule::CModule;
     void versionChosen() override;
+  };
+
+  class CFeatureBadVersion : public CFeatureOneModule<CModuleBadVersion> {
+  public:
+    explicit CFeatureBadVersion(vwr::CFeatureMgr* manager) : CFeatureOneModule("BadVersion", manager) {}
   };
 
 }

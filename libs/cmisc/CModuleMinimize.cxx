@@ -6,10 +6,6 @@
 
 namespace cmisc {
 
-  void CFeatureMinimize::createModule(vwr::CSession* session) {
-    addModule(new CModuleMinimize(session), true);
-  }
-
   CModuleMinimize::CModuleMinimize(vwr::CSession* session) : CModuleCommand(session) {
     addF8Entry(4, "cmisc_minimize_f8menu");
   }

@@ -14,22 +14,17 @@
 #include <string>
 #include <vector>
 
+using e2e::count;
 using e2e::display;
 
 namespace {
-
-  size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-    return n;
-  }
 
   struct MenuSession {
     explicit MenuSession(std::vector<std::string> options,
                          std::vector<std::string> serverOptions = {"--image", "pattern"})
       : server(serverOptions), screen(display()),
         viewer(display(), withServer(std::move(options))) {
-      pollUntil([&] {
+      e2e::pollUntil([&] {
         std::vector<Window> tops = screen.mappedTopLevels();
         if (tops.size() == 1 && screen.title(tops[0]) != "Zor Viewer") desktop = tops[0];
         return desktop != None;
@@ -39,7 +34,6 @@ namespace {
       options.push_back(server.address());
       return options;
     }
-    static bool pollUntil(const std::function<bool()>& done) { return e2e::pollUntil(done); }
     // The menu is the one other top-level window.
     Window menu() {
       for (Window w : screen.mappedTopLevels())

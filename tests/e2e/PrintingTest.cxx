@@ -9,7 +9,6 @@
 #include "tests/support/Cupsd.h"
 #include "tests/support/ScratchDir.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,15 +20,6 @@ using Server = e2e::ServerProcess;
 using e2e::display;
 
 namespace {
-
-  // Until the condition holds, or 20 s.
-  bool waitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000; i++) {
-      if (done()) return true;
-      poll(nullptr, 0, 20);
-    }
-    return done();
-  }
 
   // A print job of an INI titled name and the documents, and the folder
   // the server fetches the printer offer into.
@@ -102,9 +92,9 @@ TEST(RemotePrinting, TheServerGetsTheQueueAndItsJobComesOutOfIt) {
   EXPECT_EQ("%!PS\n%document 1\nshowpage\n", zortest::ScratchDir::read(cupsd.output("Office")));
   std::string offer = zortest::ScratchDir::read(job.dir.at("offer/Office via Zor from " + host()));
   EXPECT_NE(std::string::npos, offer.find("\nRealPrinterName=Office\n")) << offer;
-  ASSERT_TRUE(waitUntil([&] { return server.record().find(jobReleased) != std::string::npos; }));
+  ASSERT_TRUE(e2e::pollUntil([&] { return server.record().find(jobReleased) != std::string::npos; }));
   // The progress window came with the job and went when it was complete.
-  EXPECT_TRUE(waitUntil([&] {
+  EXPECT_TRUE(e2e::pollUntil([&] {
     progress.read();
     return progress.shown > 0 && progress.showing.empty();
   }));
@@ -122,15 +112,13 @@ TEST(RemotePrinting, EveryDocumentTheQueueRefusesIsReportedOnce) {
   JobFolders job("Refused", 2);
   Server server(job.serverOptions());
   e2e::Viewer viewer(display(), {"Log=*:stderr:30", "AutoReconnect=0", server.address()});
-  ASSERT_TRUE(waitUntil([&] { return server.record().find(jobReleased) != std::string::npos; }));
+  ASSERT_TRUE(e2e::pollUntil([&] { return server.record().find(jobReleased) != std::string::npos; }));
   server.hangUp();
   std::string log;
   EXPECT_EQ(0, viewer.process.finish(&log));
   // The user's report of each failure; without windows it is a log line.
   const std::string report = "PrintReports: Failed to print 'Refused' to printer 'Office': ";
-  size_t n = 0;
-  for (size_t at = log.find(report); at != std::string::npos; at = log.find(report, at + 1)) n++;
-  EXPECT_EQ(2u, n) << log;
+  EXPECT_EQ(2u, e2e::count(log, report)) << log;
 }
 
 // The viewer in a private mount namespace that hides the CUPS client
@@ -149,7 +137,7 @@ TEST(RemotePrinting, WithoutTheCupsLibraryTheViewerRunsAndSaysWhy) {
                        e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer")), "Log=*:stderr:30",
                        "AutoReconnect=0", "WarnUnencrypted=0", "HideCloseAlert=1", server.address()},
                       {{"HOME", home.path()}, {"DISPLAY", display()}});
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(e2e::pollUntil([&] {
     return server.record().find("FramebufferUpdateRequest") != std::string::npos;
   }));
   server.hangUp();

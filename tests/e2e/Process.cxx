@@ -73,6 +73,12 @@ namespace e2e {
     }
   }
 
+  size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+  }
+
   std::string buildPath(const std::string& relative) { return ZOR_BINARY_DIR "/" + relative; }
 
   Process::Process(const std::string& program, const std::vector<std::string>& args,

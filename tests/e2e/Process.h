@@ -84,6 +84,9 @@ namespace e2e {
   // whether it held.
   bool pollUntil(const std::function<bool()>& check, int timeoutMs = 20000);
 
+  // How often part stands in text (overlaps counted).
+  size_t count(const std::string& text, const std::string& part);
+
   // The X display of one Xvfb that every test of the program shares.
   const std::string& display();
 

@@ -12,15 +12,10 @@
 #include <memory>
 #include <string>
 
+using e2e::count;
 using e2e::display;
 
 namespace {
-
-  size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-    return n;
-  }
 
   struct Running {
     Running(std::vector<std::string> serverOptions, std::vector<std::string> options)
