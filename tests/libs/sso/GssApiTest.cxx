@@ -14,13 +14,20 @@ namespace {
 
   const char* systemLibrary = "/usr/lib/x86_64-linux-gnu/libgssapi_krb5.so.2";
 
-  // A directory beside the test, whose every parent belongs to root alone
-  // as the checks want; removed at the end.
+  // A directory whose every parent belongs to root alone, as the checks
+  // want (a build tree may lie below a world-writable /tmp); removed at
+  // the end.
   struct LibDir {
     LibDir() {
       char cwd[4096];
-      std::string tmpl = std::string(getcwd(cwd, sizeof(cwd))) + "/gssXXXXXX";
-      path = mkdtemp(&tmpl[0]);
+      for (std::string parent : {std::string("/run"), std::string("/var/cache"),
+                                 std::string(getcwd(cwd, sizeof(cwd)))}) {
+        std::string tmpl = parent + "/zorGssXXXXXX";
+        if (mkdtemp(&tmpl[0])) {
+          path = tmpl;
+          break;
+        }
+      }
       chmod(path.c_str(), 0755);
     }
     ~LibDir() { std::system(("rm -rf '" + path + "'").c_str()); }
@@ -72,7 +79,11 @@ namespace {
     EXPECT_EQ(0u, errorOf(link.c_str()).rfind("realpath(" + link + ")", 0)) << errorOf(link.c_str());
 
     zortest::LogCapture log("GssApi");
-    EXPECT_EQ("GSS-API DLL not found", errorOf(GSS_STUB_PATH));
+    std::string stub = dir.at("libstub.so");
+    std::ifstream from(GSS_STUB_PATH, std::ios::binary);
+    std::ofstream(stub, std::ios::binary) << from.rdbuf();
+    chmod(stub.c_str(), 0755);
+    EXPECT_EQ("GSS-API DLL not found", errorOf(stub.c_str()));
     EXPECT_EQ(1, log.count("GSS library error: "));
     EXPECT_EQ(1, log.count("gss_accept_sec_context"));
   }
