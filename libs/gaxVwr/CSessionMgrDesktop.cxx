@@ -56,12 +56,12 @@ namespace gaxVwr {
     auto* msgBox = new cmisc::CFeatureMsgBoxGax(this);
     new cmisc::CFeatureKeepAlive(this);
     new cmisc::CFeatureTcpConnect(this);
-    new cmisc::CFeatureOptionsDlg(this);
+    vwr::CFeature* optionsDlg = new cmisc::CFeatureOptionsDlg(this);
     vwr::CFeature* about = new cmisc::CFeatureAboutDlg(this);
     new cmisc::CFeatureBadVersion(this);
     new CFeatureNewConn(this);
     new cmisc::CFeatureSaveConn(this);
-    new cmisc::CFeatureNewConnDlg(this, about);
+    new cmisc::CFeatureNewConnDlg(this, optionsDlg, about);
     new cmisc::CFeatureInfoDlg(this);
     new CFeatureGaxCommon(this, secVerify, userPasswd, msgBox);
     new cmisc::CFeatureSelectDesktop(this);

@@ -15,6 +15,7 @@
 #include "lib2/tx/TXDialog.h"
 #include "libs/cmisc/Messages.h"
 #include "libs/cmisc/CModuleAboutDlg.h"
+#include "libs/cmisc/CModuleOptionsDlg.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CSession.h"
 #include "libs/vwr/Messages.h"
@@ -35,6 +36,10 @@ namespace {
     return eighths >= 0 ? (eighths + 4) / 8 : -((-eighths + 4) / 8);
   }
 
+  template <class Module> Module* moduleOf(vwr::CFeature* feature, vwr::CSession* session) {
+    return feature ? dynamic_cast<Module*>(feature->findModule(session)) : nullptr;
+  }
+
 }
 
 namespace cmisc {
@@ -44,8 +49,8 @@ namespace cmisc {
   }
 
   CModuleNewConnDlg::CModuleNewConnDlg(vwr::CSession* session, CModuleMru* mru,
-                                       CModuleAboutDlg* about_)
-    : CModuleNewConnDlgBase(session, mru), about(about_) {
+                                       CModuleOptionsDlg* options_, CModuleAboutDlg* about_)
+    : CModuleNewConnDlgBase(session, mru), options(options_), about(about_) {
     using mui::MuLayout;
     const mui::MuMetrics& metrics = mui::Mui::metrics();
 
@@ -211,6 +216,8 @@ namespace cmisc {
   void CModuleNewConnDlg::activated(mui::MuElement* element) {
     if (element == aboutBtn) {
       if (about) about->showDialog();
+    } else if (element == optionsBtn) {
+      if (options) options->showDialog();
     } else if (element == connectBtn) {
       connect();
     } else if (element == stopBtn) {
@@ -221,7 +228,6 @@ namespace cmisc {
       dropDownOpened();
       showPopup();
     }
-    // "options" waits for the options dialog.
   }
 
   void CModuleNewConnDlg::changed(mui::MuElement* element) {
@@ -285,14 +291,15 @@ namespace cmisc {
 
   // The feature
 
-  CFeatureNewConnDlg::CFeatureNewConnDlg(vwr::CFeatureMgr* mgr, vwr::CFeature* aboutFeature_)
-    : CFeatureNewConnDlgBase("NewConnDlg", mgr), aboutFeature(aboutFeature_) {}
+  CFeatureNewConnDlg::CFeatureNewConnDlg(vwr::CFeatureMgr* mgr, vwr::CFeature* optionsFeature_,
+                                         vwr::CFeature* aboutFeature_)
+    : CFeatureNewConnDlgBase("NewConnDlg", mgr), optionsFeature(optionsFeature_),
+      aboutFeature(aboutFeature_) {}
 
   CModuleNewConnDlgBase* CFeatureNewConnDlg::createDlgModule(vwr::CSession* session,
                                                             CModuleMru* mru) {
-    CModuleAboutDlg* about =
-      aboutFeature ? dynamic_cast<CModuleAboutDlg*>(aboutFeature->findModule(session)) : nullptr;
-    return new CModuleNewConnDlg(session, mru, about);
+    return new CModuleNewConnDlg(session, mru, moduleOf<CModuleOptionsDlg>(optionsFeature, session),
+                                 moduleOf<CModuleAboutDlg>(aboutFeature, session));
   }
 
 }

@@ -20,6 +20,7 @@ namespace mui {
 namespace cmisc {
 
   class CModuleAboutDlg;
+  class CModuleOptionsDlg;
 
   // The new-connection window: the server box with its list of recent
   // hosts and search results, the encryption choice, About, Options and
@@ -30,8 +31,9 @@ namespace cmisc {
                             public mui::ActionKeyCallback,
                             public mui::MuList::Callback {
   public:
-    // about may be null: the button then does nothing.
-    CModuleNewConnDlg(vwr::CSession* session, CModuleMru* mru, CModuleAboutDlg* about);
+    // options and about may be null: their buttons then do nothing.
+    CModuleNewConnDlg(vwr::CSession* session, CModuleMru* mru, CModuleOptionsDlg* options,
+                      CModuleAboutDlg* about);
     ~CModuleNewConnDlg() override;
 
     // Design units grown with TextSizeFactor, in pixels.
@@ -74,6 +76,7 @@ namespace cmisc {
     void moveSelection(int step);
     bool isHeader(int row) const;
 
+    CModuleOptionsDlg* options;
     CModuleAboutDlg* about;
     std::unique_ptr<mui::MuDialog> dialog;
     std::unique_ptr<mui::MuDialogBanner> banner;
@@ -96,11 +99,14 @@ namespace cmisc {
   // The recent hosts and the new-connection window of every session.
   class CFeatureNewConnDlg : public CFeatureNewConnDlgBase {
   public:
-    // aboutFeature may be null.
-    CFeatureNewConnDlg(vwr::CFeatureMgr* mgr, vwr::CFeature* aboutFeature);
+    // Either feature may be null; both are made before this one, so their
+    // modules of a session exist when its window is made.
+    CFeatureNewConnDlg(vwr::CFeatureMgr* mgr, vwr::CFeature* optionsFeature,
+                       vwr::CFeature* aboutFeature);
     CModuleNewConnDlgBase* createDlgModule(vwr::CSession* session, CModuleMru* mru) override;
 
   private:
+    vwr::CFeature* optionsFeature;
     vwr::CFeature* aboutFeature;
   };
 

@@ -2,10 +2,12 @@
 
 #include "lib1/plat/ConfigParameter.h"
 #include "lib2/mui/MuAnimation.h"
+#include "lib2/mui/MuButton.h"
 #include "lib2/mui/MuChoice.h"
 #include "lib2/mui/MuImage.h"
 #include "lib2/mui/MuLayout.h"
 #include "lib2/mui/MuStatic.h"
+#include "libs/cmisc/CModuleOptionsDlg.h"
 #include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CSession.h"
@@ -27,7 +29,8 @@ namespace {
   struct NewConnWindow : public cmisc::test::FeatureSession {
     NewConnWindow() {
       new cmisc::CFeatureTcpConnect(&mgr);
-      new cmisc::CFeatureNewConnDlg(&mgr, nullptr);
+      options = new cmisc::CFeatureOptionsDlg(&mgr);
+      new cmisc::CFeatureNewConnDlg(&mgr, options, nullptr);
       featuresMade();
     }
     // The windows go while the back-end is still there.
@@ -52,6 +55,7 @@ namespace {
     }
 
     fake::Backend dialogs;
+    cmisc::CFeatureOptionsDlg* options;
   };
 
 }
@@ -178,4 +182,19 @@ TEST_F(NewConnWindow, EscapeWithThePopupHiddenClosesTheSession) {
   EXPECT_FALSE(w.isShown());
   // The connection closes and the session asks its owner to end it.
   EXPECT_TRUE(waitUntil([this] { return owner.closed; }));
+}
+
+TEST_F(NewConnWindow, OptionsOpensTheSessionsOptionsDialog) {
+  cmisc::CModuleNewConnDlg& w = open("alpha\n");
+  auto* module = static_cast<cmisc::CModuleOptionsDlg*>(options->findModule(session.get()));
+  ASSERT_NE(nullptr, module);
+  EXPECT_EQ(nullptr, module->getController());
+  // What the button's widget tells the window when it is pressed.
+  auto* button = find<mui::MuButton>(w, "lyt1.btnLyt.options");
+  ASSERT_NE(nullptr, button);
+  button->notify(button, mui::MuElement::Activated);
+  ASSERT_NE(nullptr, module->getController());
+  mui::MuDialog* shown = module->getController()->getDialog()->getDialog();
+  EXPECT_TRUE(shown->isShown());
+  EXPECT_TRUE(w.isShown());
 }
