@@ -70,7 +70,7 @@ namespace gaxVwr {
     new cmisc::CFeatureSecurityTicket(this);
     new cmisc::CFeatureSecurityS3(this);
     new zeroconf::CFeatureZeroconf(this);
-    new print::CFeaturePrint(this);
+    new print::CFeaturePrint(this, msgBox);
     new ft::CFeatureFt(this);
     new cmisc::CFeatureVirtualMedia(this);
     new chat::CFeatureChat(this);

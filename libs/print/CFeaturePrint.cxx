@@ -1,6 +1,7 @@
 #include "libs/print/CFeaturePrint.h"
 
 #include "lib2/mui/MuConfigDialog.h"
+#include "libs/cmisc/CModuleMsgBox.h"
 #include "libs/print/CModulePrint.h"
 #include "libs/print/COptionsPrint.h"
 #include "libs/vwr/CConnOptions.h"
@@ -15,8 +16,9 @@ namespace print {
 
   void CFeaturePrint::setReportsFactory(ReportsFactory factory) { reportsFactory = factory; }
 
-  CFeaturePrint::CFeaturePrint(vwr::CFeatureMgr* manager, PrintReports* r)
-    : vwr::CFeature("Print", manager), reports(r) {
+  CFeaturePrint::CFeaturePrint(vwr::CFeatureMgr* manager, cmisc::CFeatureMsgBox* m,
+                               PrintReports* r)
+    : vwr::CFeature("Print", manager), msgBox(m), reports(r) {
     cmisc::registerSectionAdder(this, true);
   }
 
@@ -34,7 +36,7 @@ namespace print {
     if (reports || !reportsFactory) {
       module = new CModulePrint(session, reports ? reports : &logReports);
     } else {
-      PrintReports* own = reportsFactory(session);
+      PrintReports* own = reportsFactory(session, msgBox ? msgBox->getMsgBox(session) : nullptr);
       module = new CModulePrint(session, own);
       module->ownedReports.reset(own);
     }

@@ -5,18 +5,26 @@
 #include "libs/print/LogPrintReports.h"
 #include "libs/vwr/CFeature.h"
 
+namespace cmisc {
+  class CFeatureMsgBox;
+  class MsgBox;
+}
+
 namespace print {
 
   // "Print": the options of remote printing, a print module per session and
   // the Printing page of the advanced options.
   class CFeaturePrint : public vwr::CFeature, public cmisc::COptionsDlgSectionAdder {
   public:
-    // What a session's reports are made by; the module owns them.
-    typedef PrintReports* (*ReportsFactory)(vwr::CSession* session);
+    // What a session's reports are made by, over the session's message
+    // boxes (null when there are none); the module owns them.
+    typedef PrintReports* (*ReportsFactory)(vwr::CSession* session, cmisc::MsgBox* msgBox);
     static void setReportsFactory(ReportsFactory factory);
 
+    // msgBox: the feature of the sessions' message boxes, may be null.
     // reports null: each session's from the factory, without one the log.
-    explicit CFeaturePrint(vwr::CFeatureMgr* manager, PrintReports* reports = nullptr);
+    explicit CFeaturePrint(vwr::CFeatureMgr* manager, cmisc::CFeatureMsgBox* msgBox = nullptr,
+                           PrintReports* reports = nullptr);
     ~CFeaturePrint() override;
 
     void registerParameters(vwr::CConnOptions& options) override;
@@ -26,6 +34,7 @@ namespace print {
                      bool connected) override;
 
   private:
+    cmisc::CFeatureMsgBox* msgBox;
     LogPrintReports logReports;
     PrintReports* reports;
   };

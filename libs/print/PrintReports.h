@@ -7,8 +7,8 @@ namespace print {
 
   // What the print module shows the user: a job's download progress with a
   // way to cancel it, print failures, and the question asked before a
-  // session closes during a job. Windows implement it once the dialog
-  // framework exists; until then LogPrintReports does.
+  // session closes during a job. DialogPrintReports shows them in windows,
+  // LogPrintReports where there are none.
   class PrintReports {
   public:
     class Prompt {

@@ -65,4 +65,13 @@ namespace e2e {
     return std::unique_ptr<zortest::MuiClient>(new zortest::MuiClient(connectAsViewer(channelPath(pid))));
   }
 
+  std::string stateValue(zortest::MuiClient& channel, const std::string& element,
+                         const std::string& key) {
+    std::string s = "\n" + channel.command("state " + element);
+    size_t at = s.find("\n" + key + " ");
+    if (at == std::string::npos) return "<none>";
+    at += key.size() + 2;
+    return s.substr(at, s.find('\n', at) - at);
+  }
+
 }

@@ -17,6 +17,11 @@ namespace e2e {
   // connected when the socket is not there.
   std::unique_ptr<zortest::MuiClient> channelTo(pid_t pid);
 
+  // The value of one line ("key value") of an element's state, "<none>"
+  // when the state has no such line.
+  std::string stateValue(zortest::MuiClient& channel, const std::string& element,
+                         const std::string& key);
+
 }
 
 #endif

@@ -46,16 +46,9 @@ namespace {
         if (screen.title(w) == "Zor Viewer") return w;
       return None;
     }
-    std::string state(const std::string& element) {
-      return client->command("state NewConnDlg" + (element.empty() ? "" : "." + element));
-    }
     // The value of one line of an element's state.
     std::string value(const std::string& element, const std::string& key) {
-      std::string s = state(element);
-      size_t at = s.find(key + " ");
-      if (at == std::string::npos || (at > 0 && s[at - 1] != '\n')) return "<none>";
-      at += key.size() + 1;
-      return s.substr(at, s.find('\n', at) - at);
+      return e2e::stateValue(*client, "NewConnDlg" + (element.empty() ? "" : "." + element), key);
     }
     bool isShown() { return value("", "shown") == "1"; }
     bool idle() {

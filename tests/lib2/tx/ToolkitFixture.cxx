@@ -448,6 +448,9 @@ void BoxAnswerer::run()
   }
   if (!box)
     return;
+  Window owner = None;
+  if (XGetTransientForHint(display, box, &owner))
+    transientFor = owner;
   // Drawn once its background has replaced the black of a new window and
   // two looks in a row see the same picture.
   std::vector<unsigned long> previous;

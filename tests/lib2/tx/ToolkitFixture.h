@@ -140,6 +140,9 @@ public:
   // Whether a window of the title came and was answered; waits for the
   // thread.
   bool answered();
+  // The window the box was shown over (WM_TRANSIENT_FOR), None when none;
+  // valid after answered().
+  Window transientFor = None;
 
 private:
   void run();

@@ -2,6 +2,7 @@
 
 #include "lib1/loc/unix/LocaleSetter.h"
 #include "lib1/plat/ConfigParameter.h"
+#include "libs/cmisc/CModuleMsgBox.h"
 #include "libs/cmisc/COptionsDlgCommon.h"
 #include "libs/print/CModulePrint.h"
 #include "libs/vwr/CConnOptions.h"
@@ -42,10 +43,11 @@ TEST(CFeaturePrint, ThreeOptionsOnByDefaultDescribedInTheUsersLanguage) {
 
 namespace {
 
-  // Reports that count how many exist.
+  // Reports that count how many exist, with the message boxes they got.
   struct CountedReports : print::LogPrintReports {
-    CountedReports() { alive++; }
+    explicit CountedReports(cmisc::MsgBox* m) : msgBox(m) { alive++; }
     ~CountedReports() override { alive--; }
+    cmisc::MsgBox* msgBox;
     static int alive;
   };
   int CountedReports::alive = 0;
@@ -62,19 +64,25 @@ namespace {
 
 }
 
-TEST(CFeaturePrint, EachSessionsReportsComeFromTheFactoryAndGoWithItsModule) {
-  print::CFeaturePrint::setReportsFactory(
-    [](vwr::CSession*) { return static_cast<print::PrintReports*>(new CountedReports); });
+TEST(CFeaturePrint, EachSessionsReportsComeFromTheFactoryWithItsMessageBoxesAndGoWithItsModule) {
+  print::CFeaturePrint::setReportsFactory([](vwr::CSession*, cmisc::MsgBox* m) {
+    return static_cast<print::PrintReports*>(new CountedReports(m));
+  });
   Owner owner;
   vwr::CSession session(&owner, nullptr, nullptr);
   vwr::CFeatureMgr mgr;
-  auto* feature = new print::CFeaturePrint(&mgr);
+  auto* msgBox = new cmisc::CFeatureMsgBoxGax(&mgr);
+  msgBox->createModule(&session);
+  auto* feature = new print::CFeaturePrint(&mgr, msgBox);
   feature->registerParameters(session.options);
   feature->createModule(&session);
   auto* module = static_cast<print::CModulePrint*>(feature->findModule(&session));
   ASSERT_NE(nullptr, module);
   EXPECT_EQ(1, CountedReports::alive);
   EXPECT_EQ(module->ownedReports.get(), module->reports);
+  ASSERT_NE(nullptr, msgBox->getMsgBox(&session));
+  EXPECT_EQ(msgBox->getMsgBox(&session), static_cast<CountedReports*>(module->reports)->msgBox);
+  msgBox->removeModules(&session);
   feature->removeModules(&session);
   EXPECT_EQ(0, CountedReports::alive);
   print::CFeaturePrint::setReportsFactory(nullptr);

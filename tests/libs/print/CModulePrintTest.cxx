@@ -87,7 +87,7 @@ namespace {
       c.printerFolder = tmp.at("offer");
       c.printJobs = jobs;
       server = std::make_unique<zortest::ScriptedServer>(c);
-      feature = new print::CFeaturePrint(&mgr, &reports);
+      feature = new print::CFeaturePrint(&mgr, nullptr, &reports);
       feature->registerParameters(session.options);
       session.options.getBoolParameter("EnableRemotePrinting")->setParam(enabled ? "1" : "0", 50);
       vwrtest::connectOverTcp(mgr, journal, session, alert, server->port());
