@@ -1,7 +1,6 @@
 #include "libs/cmisc/CFeatureSecretArg.h"
 
-#include "libs/rfbsec/CSecTypeS3.h"
-#include "libs/rfbsec/CSecTypeTicket.h"
+#include "libs/cmisc/CModuleSecurity.h"
 
 #include <cstring>
 #include <strings.h>
@@ -9,8 +8,9 @@
 namespace cmisc {
 
   CFeatureSecretArg::CFeatureSecretArg(const char* name, vwr::CFeatureMgr* manager,
-                                       plat::ConfigParameter* secret)
-    : vwr::CFeature(name, manager), secret(secret) {}
+                                       plat::ConfigParameter* secret,
+                                       const SecurityServices& services)
+    : CFeatureSecurity(name, manager, services), secret(secret) {}
 
   bool CFeatureSecretArg::handleArg(const char* const*& cursor) {
     // The option forms: "[-|--]name=value" in one word, "-name value" in two.
@@ -36,10 +36,22 @@ namespace cmisc {
     memset(word, '.', strlen(word));
   }
 
-  CFeatureSecurityTicket::CFeatureSecurityTicket(vwr::CFeatureMgr* manager)
-    : CFeatureSecretArg("SecurityTicket", manager, &rfbsec::ticket) {}
+  CFeatureSecurityTicket::CFeatureSecurityTicket(vwr::CFeatureMgr* manager,
+                                                 const SecurityServices& services)
+    : CFeatureSecretArg("SecurityTicket", manager, &rfbsec::ticket, services) {}
 
-  CFeatureSecurityS3::CFeatureSecurityS3(vwr::CFeatureMgr* manager)
-    : CFeatureSecretArg("SecurityS3", manager, &rfbsec::s3) {}
+  void CFeatureSecurityTicket::createModule(vwr::CSession* session) {
+    addModule(new CModuleSecurityTicket(session, services.keyGetter(session),
+                                        services.verifier(session)),
+              true);
+  }
+
+  CFeatureSecurityS3::CFeatureSecurityS3(vwr::CFeatureMgr* manager,
+                                         const SecurityServices& services)
+    : CFeatureSecretArg("SecurityS3", manager, &rfbsec::s3, services) {}
+
+  void CFeatureSecurityS3::createModule(vwr::CSession* session) {
+    addModule(new CModuleSecurityS3(session, services.verifier(session)), true);
+  }
 
 }

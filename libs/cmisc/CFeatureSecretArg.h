@@ -1,7 +1,7 @@
 #ifndef LIBS_CMISC_CFEATURESECRETARG_H
 #define LIBS_CMISC_CFEATURESECRETARG_H
 
-#include "libs/vwr/CFeature.h"
+#include "libs/cmisc/CFeatureSecurity.h"
 
 namespace plat { class ConfigParameter; }
 
@@ -10,9 +10,10 @@ namespace cmisc {
   // A security feature whose secret may be given on the command line: the
   // word that carried it is overwritten with dots in the process's own
   // argument area, so that other users' process listings never show it.
-  class CFeatureSecretArg : public vwr::CFeature {
+  class CFeatureSecretArg : public CFeatureSecurity {
   public:
-    CFeatureSecretArg(const char* name, vwr::CFeatureMgr* manager, plat::ConfigParameter* secret);
+    CFeatureSecretArg(const char* name, vwr::CFeatureMgr* manager, plat::ConfigParameter* secret,
+                      const SecurityServices& services);
     // Notes a word that names the secret; consumes nothing.
     bool handleArg(const char* const*& cursor) override;
     void argHandled(const char* const* cursor) override;
@@ -23,14 +24,20 @@ namespace cmisc {
     const char* const* pending = nullptr;
   };
 
+  // "SecurityTicket": types 9 and 10 while Ticket holds a value.
   class CFeatureSecurityTicket : public CFeatureSecretArg {
   public:
-    explicit CFeatureSecurityTicket(vwr::CFeatureMgr* manager);
+    explicit CFeatureSecurityTicket(vwr::CFeatureMgr* manager,
+                                    const SecurityServices& services = SecurityServices());
+    void createModule(vwr::CSession* session) override;
   };
 
+  // "SecurityS3": types 3 and 4 while s3 holds a value.
   class CFeatureSecurityS3 : public CFeatureSecretArg {
   public:
-    explicit CFeatureSecurityS3(vwr::CFeatureMgr* manager);
+    explicit CFeatureSecurityS3(vwr::CFeatureMgr* manager,
+                                const SecurityServices& services = SecurityServices());
+    void createModule(vwr::CSession* session) override;
   };
 
 }

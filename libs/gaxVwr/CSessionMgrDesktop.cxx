@@ -13,6 +13,7 @@
 #include "libs/cmisc/CFeatureSaveConn.h"
 #include "libs/cmisc/CFeatureSecVerifyGax.h"
 #include "libs/cmisc/CFeatureSecretArg.h"
+#include "libs/cmisc/CFeatureSecurity.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
 #include "libs/cmisc/CModuleBadVersion.h"
 #include "libs/cmisc/CModuleMinimize.h"
@@ -32,6 +33,8 @@
 #include "libs/ft/tx/CFeatureFt.h"
 #include "libs/print/CFeaturePrint.h"
 #include "libs/print/MessageCatalogue.h"
+#include "libs/sso/Messages.h"
+#include "libs/sso/vwr/CFeatureSso.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/zeroconf/CModuleZeroconf.h"
 
@@ -39,7 +42,7 @@ namespace gaxVwr {
 
   namespace {
     const bool translationsRegistered =
-      (cmisc::registerTranslations(), registerTranslations(), true);
+      (cmisc::registerTranslations(), registerTranslations(), sso::initMessages(), true);
     print::MessageCatalogue printCatalogue;
   }
 
@@ -50,7 +53,7 @@ namespace gaxVwr {
     auto* idStore = new cmisc::CFeatureIdStoreGax(this);
     auto* secVerify = new cmisc::CFeatureSecVerifyGax(this, idStore);
     auto* userPasswd = new cmisc::CFeatureUserPasswdGax(this);
-    new cmisc::CFeatureRsaKeyGax(this);
+    auto* rsaKey = new cmisc::CFeatureRsaKeyGax(this);
     // Before every feature whose modules add menu entries.
     new cmisc::CFeatureF8Menu(this);
     auto* msgBox = new cmisc::CFeatureMsgBoxGax(this);
@@ -67,8 +70,15 @@ namespace gaxVwr {
     new cmisc::CFeatureSelectDesktop(this);
     new cmisc::CFeatureMinimize(this);
     new cmisc::CFeatureRelPtr(this);
-    new cmisc::CFeatureSecurityTicket(this);
-    new cmisc::CFeatureSecurityS3(this);
+    cmisc::SecurityServices services;
+    services.secVerify = secVerify;
+    services.userPasswd = userPasswd;
+    services.rsaKey = rsaKey;
+    new cmisc::CFeatureSecurityArd(this, services);
+    new cmisc::CFeatureSecurityRA2(this, services);
+    new cmisc::CFeatureSecurityTicket(this, services);
+    new cmisc::CFeatureSecurityS3(this, services);
+    new sso::CFeatureSso(this, services);
     new zeroconf::CFeatureZeroconf(this);
     new print::CFeaturePrint(this, msgBox);
     new ft::CFeatureFt(this);

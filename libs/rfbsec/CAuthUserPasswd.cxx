@@ -22,6 +22,12 @@ namespace rfbsec {
            cipher->cipherCore().outgoingLevel() == 1;
   }
 
+  void requireOutgoingProtected(rfb::CConnection* conn) {
+    if (!outgoingProtected(conn))
+      throw rfb::ConnClose("The server asked for credentials over an unencrypted connection",
+                           "RefuseUnencrypted", 1);
+  }
+
   CAuthUserPasswd::CAuthUserPasswd(rfb::CConnection* conn, UserPasswdPrompt* prompt)
     : CAuth(rfb::authMethodUserPasswd, conn), prompt(prompt) {}
 
@@ -49,9 +55,7 @@ namespace rfbsec {
   void CAuthUserPasswd::gotUserPasswd(const char* user, const char* passwd) {
     try {
       prompt = nullptr;
-      if (!outgoingProtected(conn))
-        throw rfb::ConnClose("The server asked for credentials over an unencrypted connection",
-                             "RefuseUnencrypted", 1);
+      requireOutgoingProtected(conn);
       rfb::CMsgWriter* w = writer();
       w->startMsg(msgAuthData);
       writeField(w->outStream(), user);

@@ -34,6 +34,8 @@ namespace rfbsec {
   // Whether what the client writes now is encrypted: by the connection's
   // cipher at its current outgoing level, or by a secure transport.
   bool outgoingProtected(rfb::CConnection* conn);
+  // Ends the connection ("RefuseUnencrypted") unless it is.
+  void requireOutgoingProtected(rfb::CConnection* conn);
 
 }
 

@@ -6,9 +6,10 @@
 
 namespace rfbsec {
 
-  CSecTypeUserPasswd::CSecTypeUserPasswd(int id, rfb::Connection* conn, UserPasswdPrompt* prompt)
-    : CSecTypePrompting(id, conn, prompt), wantUser(false), wantPasswd(false),
-      state(readRequest) {}
+  CSecTypeUserPasswd::CSecTypeUserPasswd(int id, rfb::Connection* conn, UserPasswdPrompt* prompt,
+                                         bool readsRequest)
+    : CSecTypePrompting(id, conn, prompt), wantUser(!readsRequest), wantPasswd(!readsRequest),
+      state(readsRequest ? readRequest : prompting) {}
 
   bool CSecTypeUserPasswd::processMsg() {
     for (;;) {

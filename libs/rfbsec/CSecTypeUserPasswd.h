@@ -6,10 +6,12 @@
 namespace rfbsec {
 
   // The user-name-and-password step that encrypting types run inside their
-  // channel: the server's request code says what it wants.
+  // channel: the server's request code says what it wants, or, without
+  // one, both are sent.
   class CSecTypeUserPasswd : public CSecTypePrompting {
   public:
-    CSecTypeUserPasswd(int id, rfb::Connection* conn, UserPasswdPrompt* prompt);
+    CSecTypeUserPasswd(int id, rfb::Connection* conn, UserPasswdPrompt* prompt,
+                       bool readsRequest = true);
     bool processMsg() override;
 
   private:

@@ -125,11 +125,12 @@ TEST(PasswordWindow, ATicketOnTheCommandLineTurnsToDots) {
     std::vector<std::string> words;
     std::string shown;
   } cases[] = {
-    {{"Ticket=0a0b0c"}, "............. "},
-    {{"-Ticket", "0a0b0c"}, "-Ticket ...... "},
+    {{"Ticket=0a0b0c0d0e0f101112000000"}, std::string(31, '.') + " "},
+    {{"-Ticket", "0a0b0c0d0e0f101112000000"}, "-Ticket " + std::string(24, '.') + " "},
   };
   for (const Case& c : cases) {
-    e2e::ServerProcess server({"--security", "1"});
+    // With a ticket the viewer offers the ticket types alone.
+    e2e::ServerProcess server({"--security", "9", "--ticket", "0a0b0c0d0e0f101112000000"});
     std::vector<std::string> args = c.words;
     args.push_back(server.address());
     e2e::Viewer viewer(display(), args);
@@ -141,7 +142,9 @@ TEST(PasswordWindow, ATicketOnTheCommandLineTurnsToDots) {
     })) << line;
     EXPECT_EQ(std::string::npos, line.find("0a0b0c")) << line;
     // A hang-up before the viewer connected would leave it running.
-    EXPECT_TRUE(e2e::pollUntil([&] { return server.record().find("ClientInit") != std::string::npos; }));
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      return server.record().find("SecurityChoice type=9") != std::string::npos;
+    }));
     server.hangUp();
     viewer.process.finish();
   }

@@ -9,6 +9,8 @@
 #include "lib1/rdr/MemOutStream.h"
 #include "tests/support/WireWriter.h"
 
+#include <string>
+
 namespace zortest {
 
 // A connection whose streams the test provides.
@@ -17,12 +19,14 @@ public:
   void setHandler(io::IoHandler*, bool) override {}
   void shutdown(bool, bool) override {}
   const char* displayName() override { return "stub"; }
-  const char* peerEndpoint() override { return "memory:1"; }
+  const char* peerEndpoint() override { return peer.c_str(); }
   const char* peerAddress() override { return "memory"; }
   const char* myEndpoint() override { return "memory:0"; }
   void setTimeout(int ms) override { timeout = ms; }
 
   int timeout = -1;
+  // The server as the user typed it.
+  std::string peer = "memory:1";
 };
 
 // Memory output whose free space and unsent bytes a test may dictate, as a

@@ -4,6 +4,7 @@
 #include "tests/support/ClientMessage.h"
 #include "tests/support/Image.h"
 #include "tests/support/RectEncoder.h"
+#include "tests/support/SsoServer.h"
 #include "tests/support/UpdateRect.h"
 #include "tests/support/ZorAuth.h"
 
@@ -24,11 +25,17 @@ enum SecurityTypeNumber : uint8_t {
   kSecRA2ne_128 = 6,
   kSecTicket = 9,
   kSecTicketne = 10,
+  kSecSSO_128 = 11,
+  kSecSSOne_128 = 12,
   kSecRA2r_128 = 13,
+  kSecSSOr_128 = 14,
   kSecArd = 30,
   kSecRA2_256 = 129,
   kSecRA2ne_256 = 130,
+  kSecSSO_256 = 131,
+  kSecSSOne_256 = 132,
   kSecRA2r_256 = 133,
+  kSecSSOr_256 = 134,
 };
 
 // Which FramebufferUpdateRequests the server answers by itself with its
@@ -61,6 +68,16 @@ struct ServerConfig {
   Bytes s3Secret;
   uint8_t s3Status = 0;
   bool s3BadProof = false;
+  // Single sign-on (the SSO types after their RA2 exchange, and method 4
+  // when an AuthRequest offers it, see SsoServer): the version byte sent,
+  // the packages offered in turn, each accepted by ssoAcceptor (the
+  // system's Kerberos acceptor when unset), and the pieces each server
+  // token is written in. When none signs on, the types read user name and
+  // password (checked as for RA2).
+  uint8_t ssoVersion = 1;
+  std::vector<SsoOffer> ssoOffers = {{"Kerberos", "host/localhost"}};
+  SsoServer::MakeAcceptor ssoAcceptor;
+  int ssoTokenParts = 1;
   Challenge challenge = {0x7a, 0x4f, 0x72, 0x20, 0x63, 0x68, 0x61, 0x6c,
                          0x6c, 0x65, 0x6e, 0x67, 0x65, 0x21, 0x0d, 0x0a};
   // SecurityResult: kResultAuto sends 0 for None and a right ZorAuth or

@@ -331,6 +331,9 @@ bool ServerConnection::handshakeV5()
     int method = m.body.size() == 2 ? m.body[0] << 8 | m.body[1] : -1;
     if (method == 1 && !expectV5(24, m))
       return false;
+    ClientMessage auth;
+    if (method == 4 && !runSso(true, auth))
+      return false;
   }
   return true;
 }
@@ -339,10 +342,14 @@ bool ServerConnection::runRa2(uint8_t type, bool& answerRight)
 {
   bool s3 = type == kSecS3 || type == kSecS3ne;
   bool ticket = type == kSecTicket || type == kSecTicketne;
+  bool sso = type == kSecSSO_128 || type == kSecSSO_256 || type == kSecSSOne_128 ||
+             type == kSecSSOne_256 || type == kSecSSOr_128 || type == kSecSSOr_256;
   bool plainAfter = type == kSecRA2ne_128 || type == kSecRA2ne_256 || type == kSecS3ne ||
-                    type == kSecTicketne;
-  bool rekeys = type == kSecRA2r_128 || type == kSecRA2r_256;
-  if (!s3 && !ticket && !plainAfter && !rekeys && type != kSecRA2_128 && type != kSecRA2_256) {
+                    type == kSecTicketne || type == kSecSSOne_128 || type == kSecSSOne_256;
+  bool rekeys = type == kSecRA2r_128 || type == kSecRA2r_256 || type == kSecSSOr_128 ||
+                type == kSecSSOr_256;
+  if (!s3 && !ticket && !sso && !plainAfter && !rekeys && type != kSecRA2_128 &&
+      type != kSecRA2_256) {
     violation("the scripted server cannot run security type " + std::to_string(type));
     return false;
   }
@@ -364,7 +371,11 @@ bool ServerConnection::runRa2(uint8_t type, bool& answerRight)
     std::lock_guard<std::mutex> lock(queueMutex_);
     sealed_ = true;
   }
-  if (ticket) {
+  if (sso) {
+    if (!runSso(false, auth))
+      return false;
+    answerRight = auth.flag;
+  } else if (ticket) {
     auth.body.resize(config_.ticket.size());
     if (!readExact(auth.body.data(), auth.body.size()))
       return false;
@@ -399,6 +410,55 @@ bool ServerConnection::runRa2(uint8_t type, bool& answerRight)
   }
   std::lock_guard<std::mutex> lock(queueMutex_);
   sealed_ = !plainAfter;
+  return true;
+}
+
+// Records the outcome as an AuthResponse: text the client signed on as or
+// the user name it gave, body the password, value the packages it refused.
+bool ServerConnection::runSso(bool method4, ClientMessage& auth)
+{
+  SsoServer::Read read;
+  SsoServer::Write write;
+  Bytes body;
+  size_t at = 0;
+  if (method4) {
+    read = [&](void* buf, size_t n) {
+      uint8_t* out = static_cast<uint8_t*>(buf);
+      while (n) {
+        Rfb5Peer::Message m;
+        if (at == body.size()) {
+          if (!expectV5(24, m))
+            return false;
+          body = std::move(m.body);
+          at = 0;
+          continue;
+        }
+        size_t take = std::min(n, body.size() - at);
+        std::copy(body.begin() + static_cast<long>(at), body.begin() + static_cast<long>(at + take), out);
+        at += take;
+        out += take;
+        n -= take;
+      }
+      return true;
+    };
+    write = [this](const Bytes& item) { this->write(Rfb5Peer::frameMessage(24, item)); };
+  } else {
+    read = [this](void* buf, size_t n) { return readExact(buf, n); };
+    write = [this](const Bytes& item) { this->write(item); };
+  }
+  SsoServer::Result result;
+  if (!SsoServer(read, write, method4)
+         .run(config_.ssoVersion, config_.ssoOffers, config_.ssoAcceptor, config_.ssoTokenParts,
+              result))
+    return false;
+  auth.kind = ClientMessage::Kind::AuthResponse;
+  auth.text = result.who;
+  auth.body.assign(result.passwd.begin(), result.passwd.end());
+  auth.value = static_cast<uint32_t>(result.refusals);
+  auth.flag = result.signedOn ||
+              (!method4 && result.who == config_.user && result.passwd == config_.password);
+  if (method4)
+    record(auth);
   return true;
 }
 

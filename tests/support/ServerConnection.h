@@ -68,6 +68,8 @@ private:
   bool expectV5(int type, Rfb5Peer::Message& m);
   void recordV5(const Rfb5Peer::Message& m);
   bool runRa2(uint8_t type, bool& answerRight);
+  // The SSO types' dialogue inside the records, or method 4 of 5.0.
+  bool runSso(bool method4, ClientMessage& auth);
   // Through the security type's records once they are on.
   bool readExact(void* buf, size_t n);
   bool refuse(const Bytes& lastWords);

@@ -31,7 +31,12 @@ const char kUsage[] =
   "  --version X.Y            version to announce (default 3.8; e.g. 3.3, 3.889, 4.1, 5.0)\n"
   "  --security LIST          offered security types: numbers or none,zorauth (default none;\n"
   "                           an empty list refuses the connection)\n"
-  "  --password TEXT          ZorAuth password\n"
+  "  --password TEXT          ZorAuth, Ard, RA2 and SSO fallback password\n"
+  "  --user TEXT              Ard, RA2 and SSO fallback user name\n"
+  "  --ticket HEX             Ticket (9, 10): the ticket expected\n"
+  "  --s3 HEXID:HEXSECRET     S3 (3, 4): the session id and shared secret expected\n"
+  "  --sso-offer PKG[:PRINC]  SSO types and 5.0 method 4: a package offered, with the principal\n"
+  "                           named (repeatable; default Kerberos:host/localhost; \"-\" none)\n"
   "  --suites LIST            5.0: cipher suites accepted, in order, e.g. 0x0202,0x0101\n"
   "                           (default 0x0202,0x0303,0x0204,0x0101)\n"
   "  --rsa-key FILE           5.0: the server's RSA key, private wire form as hex text\n"
@@ -99,6 +104,16 @@ int number(const std::string& text)
   if (text.empty() || *end || v < -2147483647L || v > 2147483647L)
     usageError("not a number: " + text);
   return static_cast<int>(v);
+}
+
+Bytes hexBytes(const std::string& hex)
+{
+  Bytes data;
+  if (hex.size() % 2 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    usageError("bad hex data " + hex);
+  for (size_t at = 0; at < hex.size(); at += 2)
+    data.push_back(static_cast<uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+  return data;
 }
 
 std::vector<std::string> split(const std::string& list)
@@ -170,6 +185,7 @@ int main(int argc, char** argv)
   Actions actions;
   int port = 0;
   std::string recordPath, imageName = "pattern";
+  bool ssoOffered = false;
 
   for (int i = 1; i < argc; i++) {
     std::string opt = argv[i];
@@ -201,6 +217,27 @@ int main(int argc, char** argv)
       }
     } else if (opt == "--password")
       config.password = value();
+    else if (opt == "--user")
+      config.user = value();
+    else if (opt == "--ticket")
+      config.ticket = hexBytes(value());
+    else if (opt == "--s3") {
+      std::string v = value();
+      size_t colon = v.find(':');
+      if (colon == std::string::npos)
+        usageError("bad s3 " + v);
+      config.s3Id = hexBytes(v.substr(0, colon));
+      config.s3Secret = hexBytes(v.substr(colon + 1));
+    } else if (opt == "--sso-offer") {
+      if (!ssoOffered)
+        config.ssoOffers.clear();
+      ssoOffered = true;
+      std::string v = value();
+      size_t colon = v.find(':');
+      if (v != "-")
+        config.ssoOffers.push_back({v.substr(0, colon),
+                                    colon == std::string::npos ? "" : v.substr(colon + 1)});
+    }
     else if (opt == "--suites") {
       config.cipherSuites.clear();
       for (const std::string& t : split(value()))
@@ -221,12 +258,7 @@ int main(int argc, char** argv)
       request.required = number(v.substr(0, colon)) != 0;
       for (const std::string& entry : split(v.substr(colon + 1))) {
         size_t eq = entry.find('=');
-        Bytes data;
-        std::string hex = eq == std::string::npos ? "" : entry.substr(eq + 1);
-        if (hex.size() % 2)
-          usageError("bad method data " + hex);
-        for (size_t at = 0; at < hex.size(); at += 2)
-          data.push_back(static_cast<uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+        Bytes data = hexBytes(eq == std::string::npos ? "" : entry.substr(eq + 1));
         request.methods.push_back({number(entry.substr(0, eq)), data});
       }
       config.authRequests.push_back(request);

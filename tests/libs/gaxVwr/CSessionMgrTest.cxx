@@ -11,6 +11,7 @@
 #include "libs/cmisc/CModuleCloseAlert.h"
 #include "libs/gaxVwr/CSessionMgrDesktop.h"
 #include "libs/rfbsec/CSecTypeNone.h"
+#include "libs/rfbsec/CSecTypeTicket.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CFeature.h"
 #include "libs/vwr/CModule.h"
@@ -18,6 +19,7 @@
 #include "tests/support/ScratchDir.h"
 #include "tests/support/ScriptedServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -247,8 +249,60 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
     "IdStore",        "SecVerifyGax",   "UserPasswdGax", "RsaKeyGax",    "F8Menu",       "MsgBox",
     "KeepAlive",      "TcpConnect",     "OptionsDlg",    "AboutDlg",     "BadVersion",
     "NewConn",        "SaveConn",       "NewConnDlg",    "InfoDlg",      "GaxCommon",
-    "SelectDesktop",  "Minimize",       "RelPtr",        "SecurityTicket", "SecurityS3",
-    "Zeroconf",       "Print",          "Ft",             "VirtualMedia",  "Chat",         "CtrlComms",
+    "SelectDesktop",  "Minimize",       "RelPtr",        "SecurityArd",  "SecurityRA2",
+    "SecurityTicket", "SecurityS3",     "Sso",           "Zeroconf",       "Print",          "Ft",             "VirtualMedia",  "Chat",         "CtrlComms",
     "MiscAliases",    "ListenMode",     "FileOptions",   "PasswdFile",   names.back()};
   EXPECT_EQ(expected, names);
+}
+
+namespace {
+
+  std::vector<uint32_t> types(vwr::CSession* s) {
+    std::vector<uint32_t> list;
+    s->secTypeFactories.listTypes(list);
+    return list;
+  }
+
+  bool offersMethod4(vwr::CSession* s) {
+    std::vector<uint32_t> list;
+    s->getAuthMethods(nullptr, list);
+    return std::count(list.begin(), list.end(), 4u) == 1;
+  }
+
+}
+
+TEST_F(Sessions, SecurityModulesOfferTheirTypesAndSingleSignOnFollowsItsOption) {
+  zortest::ServerConfig quiet = quietServer();
+  zortest::ScriptedServer server(quiet);
+  args({name(server.port())});
+  mgr.start();
+  ASSERT_EQ(1u, mgr.sessionCount());
+  vwr::CSession* s = mgr.sessions.at(0);
+  // Without Ticket or s3 none of 3, 4, 9 and 10.
+  const std::vector<uint32_t> all = {1, 2, 5, 6, 11, 12, 13, 14, 30, 129, 130, 131, 132, 133, 134};
+  EXPECT_EQ(all, types(s));
+  EXPECT_TRUE(offersMethod4(s));
+
+  plat::BoolParameter* sso = s->options.getBoolParameter("SingleSignOn");
+  ASSERT_TRUE(sso);
+  EXPECT_TRUE(static_cast<bool>(*sso));
+  sso->setValue(false, plat::PreferencePriority);
+  EXPECT_EQ((std::vector<uint32_t>{1, 2, 5, 6, 13, 30, 129, 130, 133}), types(s));
+  EXPECT_FALSE(offersMethod4(s));
+  sso->setValue(true, plat::PreferencePriority);
+  EXPECT_EQ(all, types(s));
+  EXPECT_TRUE(offersMethod4(s));
+}
+
+TEST_F(Sessions, ATicketMakesTypes9And10Available) {
+  rfbsec::ticket.setParam("000102030405060708090a0b", plat::PreferencePriority);
+  zortest::ScriptedServer server(quietServer());
+  args({name(server.port())});
+  mgr.start();
+  ASSERT_EQ(1u, mgr.sessionCount());
+  std::vector<uint32_t> list = types(mgr.sessions.at(0));
+  rfbsec::ticket.unset(plat::PreferencePriority);
+  EXPECT_EQ(1, std::count(list.begin(), list.end(), 9u));
+  EXPECT_EQ(1, std::count(list.begin(), list.end(), 10u));
+  EXPECT_EQ(0, std::count(list.begin(), list.end(), 3u));
 }
