@@ -14,6 +14,7 @@
 #include "libs/cmisc/CFeatureSecVerifyGax.h"
 #include "libs/cmisc/CFeatureSecretArg.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
+#include "libs/cmisc/CModuleToolbar.h"
 #include "libs/cmisc/CModuleBadVersion.h"
 #include "libs/cmisc/CModuleMinimize.h"
 #include "libs/cmisc/CModuleMsgBox.h"
@@ -54,6 +55,7 @@ namespace gaxVwr {
     // Before every feature whose modules add menu entries.
     new cmisc::CFeatureF8Menu(this);
     auto* msgBox = new cmisc::CFeatureMsgBoxGax(this);
+    new cmisc::CFeatureToolbar(this);
     new cmisc::CFeatureKeepAlive(this);
     new cmisc::CFeatureTcpConnect(this);
     new cmisc::CFeatureOptionsDlg(this);
