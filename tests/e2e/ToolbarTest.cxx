@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using e2e::count;
@@ -36,31 +37,38 @@ namespace {
       options.push_back(server.address());
       return options;
     }
-    // The toolbar: the mapped override-redirect window inside the session
-    // window.
-    Placed toolbar() {
-      Placed p;
+    // The mapped override-redirect windows inside the session window: the
+    // toolbar hanging from the top edge, the security banner from the
+    // bottom one.
+    std::vector<Placed> panels() {
+      std::vector<Placed> out;
       Display* dpy = screen.display();
       Window root, parent, *children = nullptr;
       unsigned n = 0;
-      if (top == None || !XQueryTree(dpy, top, &root, &parent, &children, &n)) return p;
+      if (top == None || !XQueryTree(dpy, top, &root, &parent, &children, &n)) return out;
       for (unsigned i = 0; i < n; i++) {
         XWindowAttributes a;
-        if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable) {
-          p.window = children[i];
-          p.x = a.x;
-          p.y = a.y;
-          p.width = a.width;
-          p.height = a.height;
-        }
+        if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+          out.push_back({children[i], a.x, a.y, a.width, a.height});
       }
       if (children) XFree(children);
-      return p;
+      return out;
     }
-    int topWidth() {
+    Placed toolbar() {
+      for (const Placed& p : panels())
+        if (p.y <= 0) return p;
+      return Placed();
+    }
+    bool bannerShown() {
+      int height = topSize().second;
+      for (const Placed& p : panels())
+        if (p.y > 0 && p.y < height) return true;
+      return false;
+    }
+    std::pair<int, int> topSize() {
       XWindowAttributes a;
       XGetWindowAttributes(screen.display(), top, &a);
-      return a.width;
+      return {a.width, a.height};
     }
     bool placedAt(int y) {
       return e2e::pollUntil([&] {
@@ -86,7 +94,7 @@ TEST(Toolbar, FlashesOnTheFirstConnectionLeavesAStripAndItsInfoButtonOpensTheWin
   // Every button of the session: eight, 24-pixel icons, three grooves.
   EXPECT_GT(shown.width, 8 * 24 + 3 * 10);
   EXPECT_GE(shown.height, 24);
-  EXPECT_EQ((run.topWidth() - shown.width) / 2, shown.x);
+  EXPECT_EQ((run.topSize().first - shown.width) / 2, shown.x);
 
   // Then out, leaving 4 pixels at the top edge, still centred.
   ASSERT_TRUE(run.placedAt(4 - shown.height));
@@ -112,13 +120,16 @@ TEST(Toolbar, FlashesOnTheFirstConnectionLeavesAStripAndItsInfoButtonOpensTheWin
   EXPECT_TRUE(run.placedAt(4 - shown.height));
 }
 
-TEST(Toolbar, AReconnectedSessionKeepsItHidden) {
+TEST(Toolbar, AReconnectedSessionShowsNeitherItNorTheBanner) {
   ToolbarSession run({"--image", "pattern", "--connections", "0", "--version", "4.1"},
-                     {"AutoReconnect=1", "_EnableTest=1"});
+                     {"AutoReconnect=1", "_EnableTest=1", "SecurityNotificationTimeout=3000"});
   ASSERT_NE(None, run.top);
+  // The first connection flashes the toolbar and shows the banner; both go.
   ASSERT_TRUE(run.placedAt(0));
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.bannerShown(); }));
   int hidden = 4 - run.toolbar().height;
   ASSERT_TRUE(run.placedAt(hidden));
+  ASSERT_TRUE(e2e::pollUntil([&] { return !run.bannerShown(); }));
 
   run.server.hangUp();
   ASSERT_TRUE(e2e::pollUntil([&] { return count(run.server.record(), "incremental=0") >= 2; }))
@@ -131,4 +142,5 @@ TEST(Toolbar, AReconnectedSessionKeepsItHidden) {
   Placed after = run.toolbar();
   EXPECT_NE(None, after.window);
   EXPECT_EQ(hidden, after.y);
+  EXPECT_FALSE(run.bannerShown());
 }

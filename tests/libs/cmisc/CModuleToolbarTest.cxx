@@ -148,8 +148,8 @@ TEST(CModuleToolbar, TheFirstConnectionFlashesItThenTheStripBringsItBack) {
     int width = s.window().width;
     EXPECT_EQ(rfb::Point((600 - width) / 2, 0), s.place());
     ASSERT_TRUE(txtest::runUntil([&] { return s.place().y == s.hiddenY(); }, 5000));
-    // Shown for a second before it slides out.
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    // Shown for a second, then sliding out over 0.3 s.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300));
     EXPECT_EQ((600 - width) / 2, s.place().x);
 
     // The pointer on the strip slides it in, its button acts.
