@@ -77,7 +77,9 @@ namespace cmisc {
     hider.updatePosition();
   }
 
-  void CModuleToolbar::layoutChanged() { hider.updatePosition(); }
+  void CModuleToolbar::layoutChanged() {
+    if (window) hider.updatePosition();
+  }
 
   wvw::WImage* CModuleToolbar::makeImage(const char* name) {
     std::unique_ptr<wvw::WImage>& image = images[name ? name : ""];

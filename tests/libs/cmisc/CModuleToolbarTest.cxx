@@ -185,3 +185,18 @@ TEST(CModuleToolbar, SwitchedOffItGoesEntirelyAndOnAgainAfterAReconnectionItWait
     EXPECT_FALSE(s.module->hider.isShown());
   });
 }
+
+TEST(CModuleToolbar, ASessionWithoutAWindowKeepsOnlyTheEntries) {
+  vwr::CSession session(nullptr, nullptr, nullptr);
+  {
+    cmisc::CModuleToolbar module(&session);
+    EXPECT_EQ(static_cast<vwr::Toolbar*>(&module), session.toolbar);
+    module.addEntry(3, "cmisc_infodlg_tb", "info", nullptr);
+    module.updatePosition();
+    module.layoutChanged();
+    module.show(true, true);
+    EXPECT_FALSE(module.window);
+    EXPECT_EQ(1u, module.buttons.getToolbar()->getItems().size());
+  }
+  EXPECT_EQ(&session.defaultToolbar, session.toolbar);
+}
