@@ -26,6 +26,8 @@ namespace ui {
       void activated(Menu::Item* mirror) override;
 
       const char* getText() const { return text.get(); }
+      const char* getImage() const { return image.get(); }
+      bool isEnabled() const { return enabled; }
       Menu::Item* mirrorIn(Menu* target) const;
 
     private:

@@ -18,12 +18,10 @@ namespace chat {
   void CModuleChat::setGuiFactory(GuiFactory factory) { guiFactory = factory; }
 
   CModuleChat::CModuleChat(vwr::CSession* session)
-    : vwr::CModule(session), gui(guiFactory ? guiFactory(session, &extension) : nullptr),
-      toolbarItem(nullptr), menuItem(nullptr), enableChat(nullptr) {
-    toolbarItem = session->toolbar->addItem(2, PLAT_TEXT("chat_cmodulechat_ti"), "chatTb", this, 0);
-    session->toolbar->updatePosition();
-    menuItem = session->f8Menu->addItem(5, PLAT_TEXT("chat_cmodulechat_mi"), nullptr, this, 0);
-    session->f8Menu->spareHook();
+    : cmisc::CModuleCommand(session), gui(guiFactory ? guiFactory(session, &extension) : nullptr),
+      enableChat(nullptr) {
+    addToolbarEntry(2, "chat_cmodulechat_ti", "chatTb");
+    addF8Entry(5, "chat_cmodulechat_mi");
     enableChat = session->options.getBoolParameter("EnableChat");
     extension.setInterface(this);
     updateEntries();
@@ -33,9 +31,6 @@ namespace chat {
     extension.setInterface(nullptr);
     gui.reset();
     if (session->conn) session->conn->enableExtension(&extension, false);
-    // The entries would call a module that is gone.
-    session->toolbar->removeItems(this);
-    session->f8Menu->removeItems(this);
   }
 
   void CModuleChat::enableExtension(bool on) {
@@ -63,14 +58,14 @@ namespace chat {
   void CModuleChat::updateEntries() {
     rfb::Connection* conn = extension.connection();
     bool available = enableChat->getValue() && conn && conn->hasPeerExtension("Chat");
-    toolbarItem->setEnabled(available);
-    menuItem->setEnabled(available);
+    toolbarEntry->setEnabled(available);
+    f8Entry->setEnabled(available);
     if (!available) {
       showWindow(false);
       createWindow(false);
     }
   }
 
-  void CModuleChat::menuAction(vwr::MenuEntry*) { extension.sendOpen(); }
+  void CModuleChat::menuAction(ui::Menu::Item*) { extension.sendOpen(); }
 
 }

@@ -3,8 +3,7 @@
 
 #include "libs/chat/CChatExtension.h"
 #include "libs/chat/CChatInterface.h"
-#include "libs/vwr/CModule.h"
-#include "libs/vwr/MenuEntries.h"
+#include "libs/cmisc/CModuleCommand.h"
 
 #include <memory>
 
@@ -15,7 +14,7 @@ namespace chat {
   // Chat in one session: the "Chat" extension on each connection while
   // EnableChat is on, the toolbar button and F8 entry that ask the server
   // for a chat, and the server's wishes for the input bar passed on to it.
-  class CModuleChat : public vwr::CModule, public CChatInterface, public vwr::MenuEntry::Action {
+  class CModuleChat : public cmisc::CModuleCommand, public CChatInterface {
   public:
     // The input bar, built on the dialog framework: the program installs
     // the factory, each module makes its bar's owner once.
@@ -44,12 +43,10 @@ namespace chat {
     // the extension is on announced "Chat"; otherwise any bar goes.
     void updateEntries();
     // Asks the server for a chat; the server decides about the bar.
-    void menuAction(vwr::MenuEntry* entry) override;
+    void menuAction(ui::Menu::Item* item) override;
 
     CChatExtension extension;
     std::unique_ptr<Gui> gui;
-    vwr::MenuEntry* toolbarItem;
-    vwr::MenuEntry* menuItem;
     plat::BoolParameter* enableChat;
 
   private:

@@ -13,15 +13,12 @@ namespace cmisc {
   }
 
   CModuleAboutDlg::CModuleAboutDlg(vwr::CSession* session)
-    : vwr::CModule(session) {
+    : CModuleCommand(session) {
     registerTranslations();
-    session->f8Menu->addItem(4, PLAT_TEXT("cmisc_aboutdlg_f8menu"), nullptr, this, 0);
-    session->f8Menu->spareHook();
+    addF8Entry(4, "cmisc_aboutdlg_f8menu");
   }
 
-  CModuleAboutDlg::~CModuleAboutDlg() { session->f8Menu->removeItems(this); }
-
-  void CModuleAboutDlg::menuAction(vwr::MenuEntry*) {
+  void CModuleAboutDlg::menuAction(ui::Menu::Item*) {
     if (session->desktop) session->desktop->requestExitFullScreen();
     showDialog();
   }

@@ -2,20 +2,17 @@
 #define LIBS_CMISC_CMODULEABOUTDLG_H
 
 #include "lib2/ui/AboutDialog.h"
-#include "libs/vwr/CModule.h"
-#include "libs/vwr/MenuEntries.h"
+#include "libs/cmisc/CModuleCommand.h"
 
 #include <memory>
 
 namespace cmisc {
 
   // The session's about box, shown from its F8 entry without a modal loop.
-  class CModuleAboutDlg : public vwr::CModule, public vwr::MenuEntry::Action {
+  class CModuleAboutDlg : public CModuleCommand {
   public:
     explicit CModuleAboutDlg(vwr::CSession* session);
-    ~CModuleAboutDlg() override;
-
-    void menuAction(vwr::MenuEntry* entry) override;
+    void menuAction(ui::Menu::Item* item) override;
     // Above the window the session's dialogs belong to at this moment.
     void showDialog();
 

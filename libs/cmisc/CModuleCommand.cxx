@@ -4,11 +4,17 @@
 
 namespace cmisc {
 
-  CModuleCommand::~CModuleCommand() {
-    if (toolbar)
+  CModuleCommand::~CModuleCommand() { removeEntries(); }
+
+  void CModuleCommand::removeEntries() {
+    if (toolbar && toolbarEntry) {
       toolbar->removeEntry(toolbarEntry);
-    if (f8Menu)
+      session->toolbar->updatePosition();
+    }
+    if (f8Menu && f8Entry) {
       f8Menu->removeEntry(f8Entry);
+      session->f8Menu->spareHook();
+    }
   }
 
   void CModuleCommand::addToolbarEntry(int group, const char* key, const char* image) {

@@ -28,6 +28,8 @@ namespace cmisc {
     void addF8Entry(int group, const char* key);
     // Checks or unchecks both entries.
     void setChecked(bool on);
+    // Takes both entries away before the module goes.
+    void removeEntries();
 
   private:
     vwr::SessionMenu* toolbar = nullptr;

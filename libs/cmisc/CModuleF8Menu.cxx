@@ -54,10 +54,7 @@ namespace cmisc {
     addInputFilter(this);
   }
 
-  CModuleF8MenuBase::~CModuleF8MenuBase() {
-    session->removeInputFilter(this);
-    for (auto& m : mirrors) grouper.removeItem(m->item);
-  }
+  CModuleF8MenuBase::~CModuleF8MenuBase() { session->removeInputFilter(this); }
 
   void CModuleF8MenuBase::optionsChanged(vwr::CConnOptions* options) {
     plat::EnumParameter* key = options->getEnumParameter("MenuKey");
@@ -88,17 +85,6 @@ namespace cmisc {
     if (keyboard) keyboard->releaseAllKeys();
     if (session->desktop) session->desktop->setPointerGrab(false);
     popup();
-  }
-
-  void CModuleF8MenuBase::entriesChanged() {
-    for (auto& m : mirrors) grouper.removeItem(m->item);
-    mirrors.clear();
-    for (auto& entry : entries()) {
-      auto mirror = std::make_unique<Mirror>(entry.get());
-      mirror->item = grouper.addItem(entry->group, entry->text.get(), nullptr, mirror.get(), 0);
-      mirror->item->setEnabled(entry->isEnabled());
-      mirrors.push_back(std::move(mirror));
-    }
   }
 
   CModuleF8Menu::CModuleF8Menu(vwr::CSession* session)

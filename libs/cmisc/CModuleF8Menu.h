@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace ui { class MenuWvw; }
 namespace wvw { class WRootMenu; }
@@ -39,21 +38,9 @@ namespace cmisc {
     void optionsChanged(vwr::CConnOptions* options) override;
     void activated(ui::Menu::Item* item) override;
     void keyEvent(uint32_t keysym, bool down) override;
-    // Entries of modules still on the older entry list join the grouper.
-    void entriesChanged() override;
 
     ui::Menu::Item* sendItem;
     uint32_t menuKeysym;
-
-  private:
-    class Mirror : public ui::Menu::ActionCallback {
-    public:
-      explicit Mirror(vwr::MenuEntry* entry) : entry(entry) {}
-      void activated(ui::Menu::Item*) override { entry->activate(); }
-      vwr::MenuEntry* entry;
-      ui::Menu::Item* item = nullptr;
-    };
-    std::vector<std::unique_ptr<Mirror>> mirrors;
   };
 
   // Shows the entries in a menu of its own on the screen, centred on the

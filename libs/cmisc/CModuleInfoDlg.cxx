@@ -41,21 +41,13 @@ namespace cmisc {
 
   }
 
-  CModuleInfoDlg::CModuleInfoDlg(vwr::CSession* session) : vwr::CModule(session) {
+  CModuleInfoDlg::CModuleInfoDlg(vwr::CSession* session) : CModuleCommand(session) {
     registerTranslations();
-    session->toolbar->addItem(3, PLAT_TEXT("cmisc_infodlg_tb"), "info", this, 0);
-    session->toolbar->updatePosition();
-    session->f8Menu->addItem(4, PLAT_TEXT("cmisc_infodlg_f8menu"), nullptr, this, 0);
-    session->f8Menu->spareHook();
+    addToolbarEntry(3, "cmisc_infodlg_tb", "info");
+    addF8Entry(4, "cmisc_infodlg_f8menu");
   }
 
-  CModuleInfoDlg::~CModuleInfoDlg() {
-    // The entries would call a module that is gone.
-    session->toolbar->removeItems(this);
-    session->f8Menu->removeItems(this);
-  }
-
-  void CModuleInfoDlg::menuAction(vwr::MenuEntry*) {
+  void CModuleInfoDlg::menuAction(ui::Menu::Item*) {
     if (session->desktop) session->desktop->requestExitFullScreen();
     if (!window) {
       void* owner = session->desktop ? session->desktop->getTopLevelWindow() : nullptr;

@@ -3,8 +3,7 @@
 
 #include "lib1/plat/String.h"
 #include "libs/cmisc/InfoDlg.h"
-#include "libs/vwr/CModule.h"
-#include "libs/vwr/MenuEntries.h"
+#include "libs/cmisc/CModuleCommand.h"
 
 #include <memory>
 #include <vector>
@@ -13,12 +12,10 @@ namespace cmisc {
 
   // The connection information window of a session, opened from its
   // toolbar button and F8 entry with the facts of that moment.
-  class CModuleInfoDlg : public vwr::CModule, public vwr::MenuEntry::Action {
+  class CModuleInfoDlg : public CModuleCommand {
   public:
     explicit CModuleInfoDlg(vwr::CSession* session);
-    ~CModuleInfoDlg() override;
-
-    void menuAction(vwr::MenuEntry* entry) override;
+    void menuAction(ui::Menu::Item* item) override;
 
     // One text per row of the window; none without a connection.
     static std::vector<plat::String> buildRows(vwr::CSession* session);

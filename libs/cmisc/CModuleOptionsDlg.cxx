@@ -30,20 +30,14 @@ namespace cmisc {
     addModule(new CModuleOptionsDlg(session), true);
   }
 
-  CModuleOptionsDlg::CModuleOptionsDlg(vwr::CSession* session) : vwr::CModule(session) {
-    session->toolbar->addItem(toolbarGroup, LOC_TRANSLATE("cmisc_optionsdlg_tb"), "options", this, 0);
-    session->toolbar->updatePosition();
-    session->f8Menu->addItem(f8MenuGroup, LOC_TRANSLATE("cmisc_optionsdlg_f8menu"), nullptr, this, 0);
-    session->f8Menu->spareHook();
+  CModuleOptionsDlg::CModuleOptionsDlg(vwr::CSession* session) : CModuleCommand(session) {
+    addToolbarEntry(toolbarGroup, "cmisc_optionsdlg_tb", "options");
+    addF8Entry(f8MenuGroup, "cmisc_optionsdlg_f8menu");
   }
 
-  CModuleOptionsDlg::~CModuleOptionsDlg() {
-    controller.reset();
-    session->toolbar->removeItems(this);
-    session->f8Menu->removeItems(this);
-  }
+  CModuleOptionsDlg::~CModuleOptionsDlg() { controller.reset(); }
 
-  void CModuleOptionsDlg::menuAction(vwr::MenuEntry*) { showDialog(); }
+  void CModuleOptionsDlg::menuAction(ui::Menu::Item*) { showDialog(); }
 
   void CModuleOptionsDlg::showDialog() {
     if (session->desktop) session->desktop->requestExitFullScreen();

@@ -2,9 +2,8 @@
 #define LIBS_CMISC_CMODULEOPTIONSDLG_H
 
 #include "libs/cmisc/COptionsDlg.h"
+#include "libs/cmisc/CModuleCommand.h"
 #include "libs/vwr/CFeature.h"
-#include "libs/vwr/CModule.h"
-#include "libs/vwr/MenuEntries.h"
 
 #include <memory>
 
@@ -22,12 +21,12 @@ namespace cmisc {
 
   // The options dialog of one session, opened from its toolbar, its F8
   // menu and the new-connection window.
-  class CModuleOptionsDlg : public vwr::CModule, public vwr::MenuEntry::Action {
+  class CModuleOptionsDlg : public CModuleCommand {
   public:
     explicit CModuleOptionsDlg(vwr::CSession* session);
     ~CModuleOptionsDlg() override;
 
-    void menuAction(vwr::MenuEntry* entry) override;
+    void menuAction(ui::Menu::Item* item) override;
     // Leaves full screen and replaces any dialog still open.
     virtual void showDialog();
 

@@ -15,8 +15,6 @@
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CDesktop.h"
 #include "libs/vwr/CSession.h"
-#include "libs/vwr/F8Menu.h"
-#include "libs/vwr/Toolbar.h"
 
 #include <unistd.h>
 
@@ -50,32 +48,16 @@ namespace cmisc {
 
   void CModuleSaveConn::setDialogFactory(DialogFactory factory) { dialogFactory = factory; }
 
-  CModuleSaveConn::CModuleSaveConn(vwr::CSession* session) : vwr::CModule(session) {
-    toolbarItem = session->toolbar->addItem(0, PLAT_TEXT("cmisc_saveconn_tb"), "save", this, 0);
-    session->toolbar->updatePosition();
-    menuItem = session->f8Menu->addItem(4, PLAT_TEXT("cmisc_saveconn_f8menu"), nullptr, this, 0);
-    session->f8Menu->spareHook();
-  }
-
-  CModuleSaveConn::~CModuleSaveConn() { removeItems(); }
-
-  void CModuleSaveConn::removeItems() {
-    if (toolbarItem) {
-      session->toolbar->removeItems(this);
-      session->toolbar->updatePosition();
-    }
-    if (menuItem) {
-      session->f8Menu->removeItems(this);
-      session->f8Menu->spareHook();
-    }
-    toolbarItem = menuItem = nullptr;
+  CModuleSaveConn::CModuleSaveConn(vwr::CSession* session) : CModuleCommand(session) {
+    addToolbarEntry(0, "cmisc_saveconn_tb", "save");
+    addF8Entry(4, "cmisc_saveconn_f8menu");
   }
 
   void CModuleSaveConn::connectionChanged(vwr::CConn*, bool created) {
-    if (created && session->incoming) removeItems();
+    if (created && session->incoming) removeEntries();
   }
 
-  void CModuleSaveConn::menuAction(vwr::MenuEntry*) {
+  void CModuleSaveConn::menuAction(ui::Menu::Item*) {
     if (!useAddrBook) {
       askAndShowDialog();
       return;

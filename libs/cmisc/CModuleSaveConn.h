@@ -3,8 +3,7 @@
 
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/DString.h"
-#include "libs/vwr/CModule.h"
-#include "libs/vwr/MenuEntries.h"
+#include "libs/cmisc/CModuleCommand.h"
 
 #include <memory>
 
@@ -18,7 +17,7 @@ namespace cmisc {
   // to the address-book program over its local socket when that is
   // wanted, else, or when the hand-off fails, written to a connection file
   // the user chooses. Sessions a listener accepted offer no entries.
-  class CModuleSaveConn : public vwr::CModule, public vwr::MenuEntry::Action {
+  class CModuleSaveConn : public CModuleCommand {
   public:
     // The windows, built on the toolkit: the toolkit half of this feature
     // installs the factory; the module makes its dialog on first use and
@@ -36,12 +35,9 @@ namespace cmisc {
     static void setDialogFactory(DialogFactory factory);
 
     explicit CModuleSaveConn(vwr::CSession* session);
-    // Takes its entries away, so that nothing left in a menu reaches a
-    // module that is gone.
-    ~CModuleSaveConn() override;
 
     void connectionChanged(vwr::CConn* conn, bool created) override;
-    void menuAction(vwr::MenuEntry* entry) override;
+    void menuAction(ui::Menu::Item* item) override;
 
     // Falls back to the dialog when the address book cannot be reached or
     // started.
@@ -55,12 +51,7 @@ namespace cmisc {
     // The address book's socket in the runtime directory.
     static void socketPath(plat::DString& out);
 
-    vwr::MenuEntry* toolbarItem;
-    vwr::MenuEntry* menuItem;
     std::unique_ptr<Dialog> dialog;
-
-  private:
-    void removeItems();
   };
 
 }

@@ -5,7 +5,6 @@
 #include "libs/vwr/CConn.h"
 #include "libs/vwr/CDesktop.h"
 #include "libs/vwr/CSession.h"
-#include "libs/vwr/F8Menu.h"
 
 namespace {
 
@@ -17,13 +16,12 @@ namespace {
 void CModuleVirtualMedia::setDialogFactory(DialogFactory factory) { dialogFactory = factory; }
 
 CModuleVirtualMedia::CModuleVirtualMedia(vwr::CSession* session)
-  : vwr::CModule(session), menuItem(nullptr),
+  : cmisc::CModuleCommand(session),
     dialog(dialogFactory ? dialogFactory(session, &massStorage) : nullptr) {}
 
 CModuleVirtualMedia::~CModuleVirtualMedia() {
   if (session->conn) session->conn->enableExtension(&massStorage, false);
   massStorage.deleteStorages();
-  if (menuItem) session->f8Menu->removeItems(this);
 }
 
 void CModuleVirtualMedia::connectionChanged(vwr::CConn* conn, bool created) {
@@ -32,12 +30,11 @@ void CModuleVirtualMedia::connectionChanged(vwr::CConn* conn, bool created) {
 }
 
 void CModuleVirtualMedia::initDone() {
-  if (menuItem || !session->conn || !session->conn->hasPeerExtension("MStorageC")) return;
-  menuItem = session->f8Menu->addItem(5, PLAT_TEXT("cmisc_virtualmedia_f8menu"), nullptr, this, 0);
-  session->f8Menu->spareHook();
+  if (f8Entry || !session->conn || !session->conn->hasPeerExtension("MStorageC")) return;
+  addF8Entry(5, "cmisc_virtualmedia_f8menu");
 }
 
-void CModuleVirtualMedia::menuAction(vwr::MenuEntry*) {
+void CModuleVirtualMedia::menuAction(ui::Menu::Item*) {
   if (session->desktop) session->desktop->requestExitFullScreen();
   if (dialog) dialog->show();
 }

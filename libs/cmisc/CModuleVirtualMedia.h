@@ -2,15 +2,14 @@
 #define LIBS_CMISC_CMODULEVIRTUALMEDIA_H
 
 #include "libs/rfb/MassStorageExt.h"
-#include "libs/vwr/CModule.h"
-#include "libs/vwr/MenuEntries.h"
+#include "libs/cmisc/CModuleCommand.h"
 
 #include <memory>
 
 // Virtual media in one session: the "MStorage" extension on each of its
 // connections, and the F8 menu entry that opens the window in which the
 // user offers a disk image or device to a server announcing "MStorageC".
-class CModuleVirtualMedia : public vwr::CModule, public vwr::MenuEntry::Action {
+class CModuleVirtualMedia : public cmisc::CModuleCommand {
 public:
   // The window the entry shows, built on the toolkit: the program installs
   // the factory, each module makes its window once and keeps it.
@@ -31,10 +30,9 @@ public:
   void connectionChanged(vwr::CConn* conn, bool created) override;
   // Adds the entry once, at the first initialisation with "MStorageC".
   void initDone() override;
-  void menuAction(vwr::MenuEntry* entry) override;
+  void menuAction(ui::Menu::Item* item) override;
 
   rfbext::MassStorageExt massStorage;
-  vwr::MenuEntry* menuItem;
   std::unique_ptr<Dialog> dialog;
 };
 

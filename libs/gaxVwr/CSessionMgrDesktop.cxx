@@ -15,6 +15,7 @@
 #include "libs/cmisc/CFeatureSecretArg.h"
 #include "libs/cmisc/CFeatureSecurity.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
+#include "libs/cmisc/CModuleToolbar.h"
 #include "libs/cmisc/CModuleBadVersion.h"
 #include "libs/cmisc/CModuleMinimize.h"
 #include "libs/cmisc/CModuleMsgBox.h"
@@ -57,6 +58,7 @@ namespace gaxVwr {
     // Before every feature whose modules add menu entries.
     new cmisc::CFeatureF8Menu(this);
     auto* msgBox = new cmisc::CFeatureMsgBoxGax(this);
+    new cmisc::CFeatureToolbar(this);
     new cmisc::CFeatureKeepAlive(this);
     new cmisc::CFeatureTcpConnect(this);
     vwr::CFeature* optionsDlg = new cmisc::CFeatureOptionsDlg(this);

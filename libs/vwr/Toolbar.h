@@ -1,16 +1,14 @@
 #ifndef LIBS_VWR_TOOLBAR_H
 #define LIBS_VWR_TOOLBAR_H
 
-#include "libs/vwr/MenuEntries.h"
 #include "libs/vwr/SessionMenu.h"
 
 namespace vwr {
 
   // The session's toolbar entries; groups 0 connection, 1 options and
   // display, 2 extensions, 3 information. The session's own object only
-  // keeps them. Modules still on the older entry list use the MenuEntries
-  // side until they move to the grouper.
-  class Toolbar : public MenuEntries, public SessionMenu {
+  // keeps them.
+  class Toolbar : public SessionMenu {
   public:
     ~Toolbar() override {}
     // Places the toolbar over the window again after entries changed.

@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,4 +170,19 @@ TEST(F8Menu, AnEmptyMenuKeyOpensNothing) {
   run.tap(XK_F8);
   ASSERT_TRUE(run.recorded(f8Up));
   EXPECT_EQ(None, run.menu());
+}
+
+TEST(F8Menu, ItsConnectionInfoEntryOpensTheInformationWindow) {
+  MenuSession run({"_EnableTest=1"});
+  ASSERT_TRUE(run.ready());
+  run.tap(XK_F8);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() != None; }));
+  // "Connection &Info..." by its letter.
+  run.tap(XK_i);
+  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process.pid);
+  ASSERT_TRUE(channel && channel->connected());
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    return channel->command("state infodlg").compare(0, 8, "shown 1\n") == 0;
+  })) << channel->command("dialogs");
+  EXPECT_EQ(0u, count(run.server.record(), "key=0x69"));
 }

@@ -52,8 +52,8 @@ namespace e2e {
   public:
     // Unless securityNotices is set, the viewer neither asks about an
     // unencrypted channel nor shows the encryption banner, hides its close
-    // alert and does not reconnect, which tests of other things would meet
-    // in their way.
+    // alert, does not reconnect and shows no toolbar, which tests of other
+    // things would meet in their way.
     Viewer(const std::string& display, const std::vector<std::string>& args,
            bool securityNotices = false);
     // With the home folder of an earlier run, as the same user starting

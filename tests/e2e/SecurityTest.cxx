@@ -37,8 +37,8 @@ namespace {
       : server(server), screen(display()), shared((e2e::giveToNobody(shared_.path()), true)),
         viewer(display(), withOptions(shared_, options), true) {}
     std::vector<std::string> withOptions(zortest::ScratchDir& shared, std::vector<std::string> o) {
-      o.insert(o.end(), {"_EnableTest=1", "Log=*:stderr:30", "AutoReconnect=0", "AutoSelect=0", "FullColor=1",
-                         "Identities=" + shared.at("identities"), server.address()});
+      o.insert(o.end(), {"_EnableTest=1", "Log=*:stderr:30", "AutoReconnect=0", "EnableToolbar=0",
+                         "AutoSelect=0", "FullColor=1", "Identities=" + shared.at("identities"), server.address()});
       return o;
     }
     MuiClient& channel() {

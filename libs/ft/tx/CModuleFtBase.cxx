@@ -6,8 +6,6 @@
 #include "libs/vwr/CConn.h"
 #include "libs/vwr/CDesktop.h"
 #include "libs/vwr/CSession.h"
-#include "libs/vwr/F8Menu.h"
-#include "libs/vwr/Toolbar.h"
 
 namespace ft {
 
@@ -16,23 +14,19 @@ namespace ft {
   }
 
   CModuleFtBase::CModuleFtBase(vwr::CSession* session)
-    : vwr::CModule(session), autoDownloader(&extension, nullptr) {
-    toolbarItem = session->toolbar->addItem(2, "", "ftTb", this, 0);
-    session->toolbar->updatePosition();
-    menuItem = session->f8Menu->addItem(5, LOC_TRANSLATE("ft_cmoduleftbase_f8menu_filetransfer"), nullptr, this, 0);
+    : cmisc::CModuleCommand(session), autoDownloader(&extension, nullptr) {
+    addToolbarEntry(2, "ft_cmoduleftbase_toolbar_filetransfer", "ftTb");
+    addF8Entry(5, "ft_cmoduleftbase_f8menu_filetransfer");
     shareFiles = session->options.getBoolParameter("ShareFiles");
-    menuItem->setEnabled(false);
-    toolbarItem->setEnabled(false);
-    toolbarItem->setText(LOC_TRANSLATE("ft_cmoduleftbase_toolbar_filetransfer_unsupported"));
+    f8Entry->setEnabled(false);
+    toolbarEntry->setEnabled(false);
+    toolbarEntry->setText(LOC_TRANSLATE("ft_cmoduleftbase_toolbar_filetransfer_unsupported"));
     extension.addPeerCallback(this);
   }
 
   CModuleFtBase::~CModuleFtBase() {
     extension.removePeerCallback(this);
     if (session->conn) session->conn->enableExtension(&extension, false);
-    // A module that ends before its session leaves no entry calling it.
-    session->toolbar->removeItems(this);
-    session->f8Menu->removeItems(this);
   }
 
   void CModuleFtBase::connectionChanged(vwr::CConn*, bool created) { enableExtension(created); }
@@ -48,13 +42,13 @@ namespace ft {
   void CModuleFtBase::updateEntries() {
     if (!session->conn) return;
     bool available = shareFiles->getValue() && session->conn->hasPeerExtension(extension.name());
-    toolbarItem->setEnabled(available);
-    menuItem->setEnabled(available);
-    toolbarItem->setText(available ? LOC_TRANSLATE("ft_cmoduleftbase_toolbar_filetransfer")
+    toolbarEntry->setEnabled(available);
+    f8Entry->setEnabled(available);
+    toolbarEntry->setText(available ? LOC_TRANSLATE("ft_cmoduleftbase_toolbar_filetransfer")
                                    : LOC_TRANSLATE("ft_cmoduleftbase_toolbar_filetransfer_unsupported"));
   }
 
-  void CModuleFtBase::menuAction(vwr::MenuEntry*) {
+  void CModuleFtBase::menuAction(ui::Menu::Item*) {
     if (session->desktop) session->desktop->requestExitFullScreen();
     showDialog();
   }

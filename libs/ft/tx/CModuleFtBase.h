@@ -3,8 +3,7 @@
 
 #include "libs/ft/ActiveShareAutoDownloader.h"
 #include "libs/ft/CExtension.h"
-#include "libs/vwr/CModule.h"
-#include "libs/vwr/MenuEntries.h"
+#include "libs/cmisc/CModuleCommand.h"
 
 namespace plat { class BoolParameter; }
 
@@ -16,7 +15,7 @@ namespace ft {
   // engine on the session's connection while ShareFiles is on, the
   // automatic downloader, the toolbar button and F8 entry that open the
   // window, and the question asked before closing mid-transfer.
-  class CModuleFtBase : public vwr::CModule, public Extension::PeerCallback, public vwr::MenuEntry::Action {
+  class CModuleFtBase : public cmisc::CModuleCommand, public Extension::PeerCallback {
   public:
     explicit CModuleFtBase(vwr::CSession* session);
     ~CModuleFtBase() override;
@@ -28,7 +27,7 @@ namespace ft {
     virtual UploadManager* getUploadManager() = 0;
     virtual void peerChanged() { updateEntries(); }
     virtual void showDialog() = 0;
-    void menuAction(vwr::MenuEntry* entry) override;
+    void menuAction(ui::Menu::Item* item) override;
     // The busy question's answer: Yes closes the session without asking again.
     virtual void busyPromptAnswered(bool yes);
     void peerExtensionChanged(rfb::Connection*, bool) override { peerChanged(); }
@@ -37,8 +36,6 @@ namespace ft {
 
     CExtension extension;
     ActiveShareAutoDownloader autoDownloader;
-    vwr::MenuEntry* toolbarItem;
-    vwr::MenuEntry* menuItem;
     plat::BoolParameter* shareFiles;
 
   protected:

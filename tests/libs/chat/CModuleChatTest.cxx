@@ -1,4 +1,5 @@
 #include "libs/chat/CModuleChat.h"
+#include "tests/libs/vwr/SessionMenuText.h"
 
 #include "libs/vwr/F8Menu.h"
 #include "libs/vwr/Toolbar.h"
@@ -19,36 +20,34 @@ namespace {
     ChatDisabled() : ChatSession({"Chat"}, false) {}
   };
 
-  bool enabled(const vwr::MenuEntry* e) { return e->isEnabled(); }
+  bool enabled(const ui::MenuProxy::Item* e) { return e->isEnabled(); }
 
 }
 
 TEST_F(ChatServer, ButtonAndEntryAskForAChatWithOneByte) {
   chat::CModuleChat* m = module();
-  ASSERT_EQ(1u, session.toolbar->entries().size());
-  ASSERT_EQ(1u, session.f8Menu->entries().size());
-  const vwr::MenuEntry* button = session.toolbar->entries()[0].get();
-  const vwr::MenuEntry* entry = session.f8Menu->entries()[0].get();
-  EXPECT_EQ(2, button->group);
-  EXPECT_STREQ("Start chat session", button->text.get());
-  EXPECT_STREQ("chatTb", button->image.get());
-  EXPECT_EQ(5, entry->group);
-  EXPECT_STREQ("Sta&rt chat session...", entry->text.get());
+  ASSERT_EQ(1u, session.toolbar->proxy.getItems().size());
+  ASSERT_EQ(1u, session.f8Menu->proxy.getItems().size());
+  const ui::MenuProxy::Item* button = vwrtest::entry(session.toolbar->proxy.getItems()[0]);
+  const ui::MenuProxy::Item* entry = vwrtest::entry(session.f8Menu->proxy.getItems()[0]);
+  EXPECT_STREQ("Start chat session", button->getText());
+  EXPECT_STREQ("chatTb", button->getImage());
+  EXPECT_STREQ("Sta&rt chat session...", entry->getText());
   EXPECT_FALSE(enabled(button));
   EXPECT_FALSE(enabled(entry));
 
   start();
-  ASSERT_TRUE(pumpUntil([&] { return enabled(m->toolbarItem) && enabled(m->menuItem); }));
+  ASSERT_TRUE(pumpUntil([&] { return enabled(vwrtest::entry(m->toolbarEntry)) && enabled(vwrtest::entry(m->f8Entry)); }));
   EXPECT_EQ(1u, server.count(chattest::enablesChat));
   takeEvents();
-  m->toolbarItem->activate();
+  vwrtest::choose(m->toolbarEntry);
   auto sent = server.waitForCount(chattest::isChatMessage, 1);
   ASSERT_EQ(1u, sent.size());
   EXPECT_EQ(zortest::Bytes{0}, sent[0].body);
   // The server's answer brings the bar; asking again changes nothing.
   ASSERT_TRUE(pumpUntil([&] { return m->extension.flags() == 3; }));
   EXPECT_EQ((std::vector<std::string>{"create 1", "show 1"}), takeEvents());
-  m->menuItem->activate();
+  vwrtest::choose(m->f8Entry);
   sent = server.waitForCount(chattest::isChatMessage, 2);
   ASSERT_EQ(2u, sent.size());
   EXPECT_EQ(zortest::Bytes{0}, sent[1].body);
@@ -57,8 +56,8 @@ TEST_F(ChatServer, ButtonAndEntryAskForAChatWithOneByte) {
 
   // Withdrawn by the server: the entries go dark and the bar with them.
   server.sendExtensionEnable("Chat", false);
-  ASSERT_TRUE(pumpUntil([&] { return !enabled(m->menuItem); }));
-  EXPECT_FALSE(enabled(m->toolbarItem));
+  ASSERT_TRUE(pumpUntil([&] { return !enabled(vwrtest::entry(m->f8Entry)); }));
+  EXPECT_FALSE(enabled(vwrtest::entry(m->toolbarEntry)));
   EXPECT_EQ((std::vector<std::string>{"show 0", "create 0"}), takeEvents());
 }
 
@@ -69,7 +68,7 @@ TEST_F(ChatServer, ALostConnectionTakesTheBarAndTheEntries) {
   takeEvents();
   server.closeConnection();
   ASSERT_TRUE(pumpUntil([&] { return journal.has("connectionDeleted"); }));
-  EXPECT_FALSE(enabled(m->menuItem));
+  EXPECT_FALSE(enabled(vwrtest::entry(m->f8Entry)));
   EXPECT_EQ(0u, m->extension.flags());
   EXPECT_EQ((std::vector<std::string>{"show 0", "create 0"}), takeEvents());
 }
@@ -77,22 +76,22 @@ TEST_F(ChatServer, ALostConnectionTakesTheBarAndTheEntries) {
 TEST_F(SilentServer, NoAnnouncementLeavesTheEntriesDisabled) {
   start();
   EXPECT_TRUE(pumpUntil([&] { return server.count(chattest::enablesChat) == 1; }));
-  EXPECT_FALSE(enabled(module()->menuItem));
-  EXPECT_FALSE(enabled(module()->toolbarItem));
+  EXPECT_FALSE(enabled(vwrtest::entry(module()->f8Entry)));
+  EXPECT_FALSE(enabled(vwrtest::entry(module()->toolbarEntry)));
 }
 
 TEST_F(ChatDisabled, EnableChatOffKeepsTheExtensionOffUntilItIsOn) {
   start();
   chat::CModuleChat* m = module();
-  m->menuAction(m->menuItem);
+  m->menuAction(vwrtest::entry(m->f8Entry));
   ASSERT_TRUE(sendFlags(3));
-  EXPECT_FALSE(enabled(m->menuItem));
-  EXPECT_FALSE(enabled(m->toolbarItem));
+  EXPECT_FALSE(enabled(vwrtest::entry(m->f8Entry)));
+  EXPECT_FALSE(enabled(vwrtest::entry(m->toolbarEntry)));
   EXPECT_EQ(0u, server.count(chattest::enablesChat));
   EXPECT_EQ(0u, server.count(chattest::isChatMessage));
 
   session.options.getBoolParameter("EnableChat")->setValue(true, 50);
   session.applyOptions();
-  ASSERT_TRUE(pumpUntil([&] { return enabled(m->menuItem); }));
+  ASSERT_TRUE(pumpUntil([&] { return enabled(vwrtest::entry(m->f8Entry)); }));
   EXPECT_TRUE(pumpUntil([&] { return server.count(chattest::enablesChat) == 1; }));
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "libs/cmisc/CModuleAboutDlg.h"
+#include "tests/libs/vwr/SessionMenuText.h"
 
 #include "lib1/os/AppInfo.h"
 #include "lib2/tx/TXUtil.h"
@@ -45,13 +46,12 @@ TEST(CModuleAboutDlg, TheEntryShowsEachSessionsBoxAboveTheWindowOfItsDialogs) {
   txtest::inChild([] {
     os::AppInfo::set("zorviewer", "Quennet", "zor", nullptr, nullptr);
     AboutSession one, two;
-    ASSERT_EQ(1u, one.session.f8Menu->entries().size());
-    vwr::MenuEntry& entry = *one.session.f8Menu->entries()[0];
-    EXPECT_EQ(4, entry.group);
-    EXPECT_STREQ("Abo&ut Zor Viewer...", entry.text.get());
-    EXPECT_TRUE(one.session.toolbar->entries().empty());
+    ASSERT_EQ(1u, one.session.f8Menu->proxy.getItems().size());
+    ui::MenuProxy::Item& entry = *vwrtest::entry(one.session.f8Menu->proxy.getItems()[0]);
+    EXPECT_STREQ("Abo&ut Zor Viewer...", entry.getText());
+    EXPECT_TRUE(one.session.toolbar->proxy.getItems().empty());
 
-    entry.activate();
+    vwrtest::choose(&entry);
     txtest::pump();
     EXPECT_EQ(1, one.desktop.exitRequests);
     EXPECT_TRUE(one.module->about->mapped);

@@ -1,4 +1,5 @@
 #include "libs/cmisc/CModuleInfoDlg.h"
+#include "tests/libs/vwr/SessionMenuText.h"
 
 #include "lib2/mui/MuStatic.h"
 #include "libs/vwr/CConn.h"
@@ -77,17 +78,15 @@ namespace {
 }
 
 TEST_F(InfoModule, ButtonAndEntryLeaveFullScreenAndShowTheWindow) {
-  ASSERT_EQ(1u, session.toolbar->entries().size());
-  const vwr::MenuEntry& button = *session.toolbar->entries()[0];
-  EXPECT_EQ(3, button.group);
-  EXPECT_STREQ("Connection information", button.text.get());
-  EXPECT_STREQ("info", button.image.get());
-  ASSERT_EQ(1u, session.f8Menu->entries().size());
-  vwr::MenuEntry& entry = *session.f8Menu->entries()[0];
-  EXPECT_EQ(4, entry.group);
-  EXPECT_STREQ("Connection &Info...", entry.text.get());
+  ASSERT_EQ(1u, session.toolbar->proxy.getItems().size());
+  const ui::MenuProxy::Item& button = *vwrtest::entry(session.toolbar->proxy.getItems()[0]);
+  EXPECT_STREQ("Connection information", button.getText());
+  EXPECT_STREQ("info", button.getImage());
+  ASSERT_EQ(1u, session.f8Menu->proxy.getItems().size());
+  ui::MenuProxy::Item& entry = *vwrtest::entry(session.f8Menu->proxy.getItems()[0]);
+  EXPECT_STREQ("Connection &Info...", entry.getText());
 
-  entry.activate();
+  vwrtest::choose(&entry);
   EXPECT_EQ(1, desktop.exitRequests);
   EXPECT_TRUE(module.window->getDialog()->isShown());
 }

@@ -1,4 +1,5 @@
 #include "libs/cmisc/CModuleOptionsDlg.h"
+#include "tests/libs/vwr/SessionMenuText.h"
 
 #include "lib2/mui/MuDialog.h"
 #include "lib2/mui/Mui.h"
@@ -41,24 +42,22 @@ namespace {
   TEST_F(CModuleOptionsDlgTest, TheToolbarAndTheMenuOpenOneDialogLeavingFullScreen) {
     {
       cmisc::CModuleOptionsDlg module(&session);
-      ASSERT_EQ(1u, session.toolbar->entries().size());
-      const vwr::MenuEntry* button = session.toolbar->entries()[0].get();
-      EXPECT_EQ(1, button->group);
-      EXPECT_STREQ("Options", button->text);
-      EXPECT_STREQ("options", button->image);
-      ASSERT_EQ(1u, session.f8Menu->entries().size());
-      vwr::MenuEntry* item = session.f8Menu->entries()[0].get();
-      EXPECT_EQ(4, item->group);
-      EXPECT_STREQ("&Options...", item->text);
-      item->activate();
-      item->activate();
+      ASSERT_EQ(1u, session.toolbar->proxy.getItems().size());
+      const ui::MenuProxy::Item* button = vwrtest::entry(session.toolbar->proxy.getItems()[0]);
+      EXPECT_STREQ("Options", button->getText());
+      EXPECT_STREQ("options", button->getImage());
+      ASSERT_EQ(1u, session.f8Menu->proxy.getItems().size());
+      ui::MenuProxy::Item* item = vwrtest::entry(session.f8Menu->proxy.getItems()[0]);
+      EXPECT_STREQ("&Options...", item->getText());
+      vwrtest::choose(item);
+      vwrtest::choose(item);
       EXPECT_EQ(2, desktop.exits);
       EXPECT_EQ(1, optionsDialogs());
       EXPECT_TRUE(module.getController()->getDialog()->getDialog()->isShown());
     }
     EXPECT_EQ(0, optionsDialogs());
-    EXPECT_TRUE(session.toolbar->entries().empty());
-    EXPECT_TRUE(session.f8Menu->entries().empty());
+    EXPECT_TRUE(session.toolbar->proxy.getItems().empty());
+    EXPECT_TRUE(session.f8Menu->proxy.getItems().empty());
   }
 
 }

@@ -1,4 +1,5 @@
 #include "libs/cmisc/CModuleSaveConn.h"
+#include "tests/libs/vwr/SessionMenuText.h"
 
 #include "lib1/os/AppInfo.h"
 #include "lib1/os/ProgramPath.h"
@@ -91,13 +92,7 @@ struct SaveConnSession : vwrtest::LiveSession {
     cmisc::CModuleSaveConn::socketPath(p);
     return p.str();
   }
-  void choose() { module()->menuAction(module()->menuItem); }
-  std::vector<std::string> entries(vwr::MenuEntries* m) {
-    std::vector<std::string> out;
-    for (const auto& e : m->entries())
-      out.push_back(std::to_string(e->group) + " " + e->text.get() + " " + (e->image.get() ? e->image.get() : "-"));
-    return out;
-  }
+  void choose() { module()->menuAction(module()->f8Entry); }
   zortest::ScratchDir base{"zorSaveConn"};
 };
 
@@ -105,22 +100,23 @@ struct SaveConnSession : vwrtest::LiveSession {
 
 TEST_F(SaveConnSession, EntriesComeAndGoWithTheModuleAndIncomingSessions)
 {
-  EXPECT_EQ(entries(session.toolbar), (std::vector<std::string>{"0 Save connection save"}));
-  EXPECT_EQ(entries(session.f8Menu), (std::vector<std::string>{"4 S&ave Connection... -"}));
+  EXPECT_EQ(vwrtest::read(*session.toolbar), "Save connection");
+  EXPECT_STREQ(vwrtest::entry(module()->toolbarEntry)->getImage(), "save");
+  EXPECT_EQ(vwrtest::read(*session.f8Menu), "S&ave Connection...");
   mgr.enable("SaveConn", false);
   EXPECT_EQ(module(), nullptr);
-  EXPECT_TRUE(session.toolbar->entries().empty());
-  EXPECT_TRUE(session.f8Menu->entries().empty());
+  EXPECT_TRUE(session.toolbar->proxy.getItems().empty());
+  EXPECT_TRUE(session.f8Menu->proxy.getItems().empty());
 
   mgr.enable("SaveConn", true);
   ASSERT_NE(module(), nullptr);
-  EXPECT_EQ(session.f8Menu->entries().size(), 1u);
+  EXPECT_EQ(session.f8Menu->proxy.getItems().size(), 1u);
   module()->connectionChanged(nullptr, true);
-  EXPECT_EQ(session.f8Menu->entries().size(), 1u);
+  EXPECT_EQ(session.f8Menu->proxy.getItems().size(), 1u);
   session.incoming = true;
   module()->connectionChanged(nullptr, true);
-  EXPECT_TRUE(session.toolbar->entries().empty());
-  EXPECT_TRUE(session.f8Menu->entries().empty());
+  EXPECT_TRUE(session.toolbar->proxy.getItems().empty());
+  EXPECT_TRUE(session.f8Menu->proxy.getItems().empty());
   session.incoming = false;
 }
 

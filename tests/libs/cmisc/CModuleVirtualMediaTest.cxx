@@ -1,4 +1,5 @@
 #include "libs/cmisc/CModuleVirtualMedia.h"
+#include "tests/libs/vwr/SessionMenuText.h"
 
 #include "libs/cmisc/VirtualMediaOffer.h"
 #include "tests/libs/cmisc/VirtualMediaSession.h"
@@ -56,8 +57,8 @@ namespace {
 TEST_F(PlainServer, NoEntryWithoutTheAnnouncementYetTheExtensionIsOn) {
   start();
   EXPECT_TRUE(pumpUntil([&] { return server.count(enables) == 1; }));
-  EXPECT_EQ(nullptr, module()->menuItem);
-  EXPECT_TRUE(session.f8Menu->entries().empty());
+  EXPECT_EQ(nullptr, module()->f8Entry);
+  EXPECT_TRUE(session.f8Menu->proxy.getItems().empty());
 }
 
 TEST_F(AnnouncingServer, TheEntryOffersThroughTheWindowAndTheServerReadsTheImage) {
@@ -66,15 +67,14 @@ TEST_F(AnnouncingServer, TheEntryOffersThroughTheWindowAndTheServerReadsTheImage
   dir.write("cd.iso", data);
   OfferingDialog::path = dir.at("cd.iso");
   start();
-  ASSERT_NE(nullptr, module()->menuItem);
+  ASSERT_NE(nullptr, module()->f8Entry);
   module()->initDone();
-  ASSERT_EQ(1u, session.f8Menu->entries().size());
-  const vwr::MenuEntry& entry = *session.f8Menu->entries()[0];
-  EXPECT_EQ(5, entry.group);
-  EXPECT_STREQ("&Virtual Media...", entry.text.get());
-  EXPECT_EQ(nullptr, entry.image.get());
+  ASSERT_EQ(1u, session.f8Menu->proxy.getItems().size());
+  const ui::MenuProxy::Item& entry = *vwrtest::entry(session.f8Menu->proxy.getItems()[0]);
+  EXPECT_STREQ("&Virtual Media...", entry.getText());
+  EXPECT_EQ(nullptr, entry.getImage());
 
-  session.f8Menu->entries()[0]->activate();
+  vwrtest::choose(session.f8Menu->proxy.getItems()[0]);
   EXPECT_EQ(1, static_cast<OfferingDialog*>(module()->dialog.get())->shown);
   // The server may already be reading: the attach comes first.
   std::vector<Message> attach = answers(1);
@@ -92,7 +92,7 @@ TEST_F(AnnouncingServer, StoragesGoWithTheirConnectionWithoutAWord) {
   dir.write("disk.img", std::string(4096, 'd'));
   OfferingDialog::path = dir.at("disk.img");
   start();
-  module()->menuItem->activate();
+  vwrtest::choose(module()->f8Entry);
   ASSERT_EQ(3u, answers(3).size());
   ASSERT_EQ(1u, ext()->storageCount());
   server.closeConnection();

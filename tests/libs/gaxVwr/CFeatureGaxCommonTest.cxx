@@ -14,21 +14,10 @@
 #include "libs/cmisc/CModuleSecurityZorAuth.h"
 #include "libs/vwr/CFeatureMgr.h"
 #include "libs/vwr/CSession.h"
+#include "tests/libs/vwr/SessionMenuText.h"
 
 #include <gtest/gtest.h>
 #include <string>
-
-namespace {
-  // The entries' texts joined by commas, "-" for a separator.
-  std::string read(const ui::Menu& menu) {
-    std::string s;
-    for (ui::Menu::Item* i : menu.getItems()) {
-      const char* t = static_cast<ui::MenuProxy::Item*>(i)->getText();
-      s += (s.empty() ? "" : ",") + std::string(t ? t : "-");
-    }
-    return s;
-  }
-}
 
 TEST(CFeatureGaxCommon, ModulesStandInTheirOrderAndLeaveWithTheSession) {
   vwr::CFeatureMgr mgr;
@@ -63,8 +52,8 @@ TEST(CFeatureGaxCommon, ModulesStandInTheirOrderAndLeaveWithTheSession) {
   EXPECT_EQ(reconnector, session.reconnector);
   EXPECT_EQ(session.closeAlert, dynamic_cast<vwr::CloseAlert*>(session.modules[1]));
 
-  EXPECT_EQ(read(session.toolbar->proxy), "Close connection,-,Full screen mode,Send Ctrl+Alt+Del");
-  EXPECT_EQ(read(session.f8Menu->proxy),
+  EXPECT_EQ(vwrtest::read(*session.toolbar), "Close connection,-,Full screen mode,Send Ctrl+Alt+Del");
+  EXPECT_EQ(vwrtest::read(*session.f8Menu),
             "&Full Screen,-,Send Ctrl+Alt+&Del,Ctr&l key,Al&t key,-,Refres&h Screen,-,"
             "&Close Zor Viewer");
 

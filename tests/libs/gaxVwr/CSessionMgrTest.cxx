@@ -16,6 +16,7 @@
 #include "libs/vwr/CFeature.h"
 #include "libs/vwr/CModule.h"
 #include "libs/vwr/CSession.h"
+#include "tests/libs/vwr/SessionMenuText.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -247,11 +248,12 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
   // The test's own connector comes last.
   std::vector<std::string> expected = {
     "IdStore",        "SecVerifyGax",   "UserPasswdGax", "RsaKeyGax",    "F8Menu",       "MsgBox",
-    "KeepAlive",      "TcpConnect",     "OptionsDlg",    "AboutDlg",     "BadVersion",
+    "Toolbar",        "KeepAlive",      "TcpConnect",    "OptionsDlg",   "AboutDlg",     "BadVersion",
     "NewConn",        "SaveConn",       "NewConnDlg",    "InfoDlg",      "GaxCommon",
     "SelectDesktop",  "Minimize",       "RelPtr",        "SecurityArd",  "SecurityRA2",
-    "SecurityTicket", "SecurityS3",     "Sso",           "Zeroconf",       "Print",          "Ft",             "VirtualMedia",  "Chat",         "CtrlComms",
-    "MiscAliases",    "ListenMode",     "FileOptions",   "PasswdFile",   names.back()};
+    "SecurityTicket", "SecurityS3",     "Sso",           "Zeroconf",     "Print",
+    "Ft",             "VirtualMedia",   "Chat",          "CtrlComms",    "MiscAliases",
+    "ListenMode",     "FileOptions",    "PasswdFile",    names.back()};
   EXPECT_EQ(expected, names);
 }
 
@@ -305,4 +307,21 @@ TEST_F(Sessions, ATicketMakesTypes9And10Available) {
   EXPECT_EQ(1, std::count(list.begin(), list.end(), 9u));
   EXPECT_EQ(1, std::count(list.begin(), list.end(), 10u));
   EXPECT_EQ(0, std::count(list.begin(), list.end(), 3u));
+}
+
+TEST_F(Sessions, EveryFeaturesEntriesStandInTheirGroupsInFeatureOrder) {
+  zortest::ScriptedServer server(quietServer());
+  args({name(server.port())});
+  mgr.start();
+  ASSERT_EQ(1u, mgr.sessionCount());
+  vwr::CSession* session = mgr.sessions.at(0);
+  EXPECT_EQ(vwrtest::read(*session->toolbar),
+            "New connection,Save connection,Close connection,-,Options,Full screen mode,"
+            "Send Ctrl+Alt+Del,-,Zor Server does not support file transfer,Start chat session,-,"
+            "Connection information");
+  EXPECT_EQ(vwrtest::read(*session->f8Menu),
+            "&Full Screen,Relative &Pointer Motion,-,Send F8,Send Ctrl+Alt+&Del,Ctr&l key,"
+            "Al&t key,-,Refres&h Screen,-,&Options...,Abo&ut Zor Viewer...,Ne&w Connection...,"
+            "S&ave Connection...,Connection &Info...,&Close Zor Viewer,Mi&nimize,-,"
+            "File Tran&sfer...,Sta&rt chat session...");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/libs/vwr/SessionHarness.h"
+#include "tests/libs/vwr/SessionMenuText.h"
 
 #include "libs/ft/tx/CModuleFt.h"
 
@@ -50,32 +51,30 @@ TEST(CModuleFt, TheEntriesFollowTheServersAnnouncement) {
     FtSession s({"FileTransfer"}, true);
     ft::CModuleFt* m = s.module();
     ASSERT_TRUE(m);
-    ASSERT_EQ(1u, s.session.toolbar->entries().size());
-    ASSERT_EQ(1u, s.session.f8Menu->entries().size());
-    const vwr::MenuEntry* button = s.session.toolbar->entries()[0].get();
-    const vwr::MenuEntry* entry = s.session.f8Menu->entries()[0].get();
-    EXPECT_EQ(2, button->group);
-    EXPECT_STREQ("ftTb", button->image.get());
-    EXPECT_STREQ(unsupported, button->text.get());
-    EXPECT_EQ(5, entry->group);
-    EXPECT_STREQ("File Tran&sfer...", entry->text.get());
+    ASSERT_EQ(1u, s.session.toolbar->proxy.getItems().size());
+    ASSERT_EQ(1u, s.session.f8Menu->proxy.getItems().size());
+    const ui::MenuProxy::Item* button = vwrtest::entry(s.session.toolbar->proxy.getItems()[0]);
+    const ui::MenuProxy::Item* entry = vwrtest::entry(s.session.f8Menu->proxy.getItems()[0]);
+    EXPECT_STREQ("ftTb", button->getImage());
+    EXPECT_STREQ(unsupported, button->getText());
+    EXPECT_STREQ("File Tran&sfer...", entry->getText());
     EXPECT_FALSE(button->isEnabled() || entry->isEnabled());
 
     s.session.start(nullptr, false);
     ASSERT_TRUE(s.connected());
     ASSERT_TRUE(s.pumpUntil([&] { return button->isEnabled() && entry->isEnabled(); }));
-    EXPECT_STREQ("File transfer", button->text.get());
+    EXPECT_STREQ("File transfer", button->getText());
     EXPECT_TRUE(m->mayClose()) << "nothing is being transferred";
 
     // The entry brings up the window.
-    m->menuItem->activate();
+    vwrtest::choose(m->f8Entry);
     EXPECT_TRUE(txtest::runUntil([&] { return s.mapped(m->getDialog()->xWindow); }));
 
     // Withdrawn by the server: both go dark again.
     s.server.sendExtensionEnable("FileTransfer", false);
     ASSERT_TRUE(s.pumpUntil([&] { return !entry->isEnabled(); }));
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_STREQ(unsupported, button->text.get());
+    EXPECT_STREQ(unsupported, button->getText());
   });
 }
 
@@ -92,8 +91,8 @@ TEST(CModuleFt, ShareFilesOffNeverEnablesTheExtension) {
     s.server.sendSync(0x5eed, false);
     ASSERT_TRUE(s.pumpUntil([&] { return s.server.count(zortest::is(zortest::ClientMessage::Kind::Sync)) > 0; }));
     EXPECT_EQ(0u, s.server.count(enablesFt));
-    EXPECT_FALSE(m->menuItem->isEnabled() || m->toolbarItem->isEnabled());
-    EXPECT_STREQ(unsupported, m->toolbarItem->text.get());
+    EXPECT_FALSE(vwrtest::entry(m->f8Entry)->isEnabled() || vwrtest::entry(m->toolbarEntry)->isEnabled());
+    EXPECT_STREQ(unsupported, vwrtest::entry(m->toolbarEntry)->getText());
     EXPECT_TRUE(m->mayClose());
   });
 }
@@ -101,10 +100,10 @@ TEST(CModuleFt, ShareFilesOffNeverEnablesTheExtension) {
 TEST(CModuleFt, AModuleEndingBeforeItsSessionTakesItsEntries) {
   txtest::inChild([] {
     FtSession s({"FileTransfer"}, true);
-    ASSERT_EQ(1u, s.session.f8Menu->entries().size());
+    ASSERT_EQ(1u, s.session.f8Menu->proxy.getItems().size());
     s.mgr.enable("Ft", false);
     EXPECT_FALSE(s.module());
-    EXPECT_TRUE(s.session.f8Menu->entries().empty());
-    EXPECT_TRUE(s.session.toolbar->entries().empty());
+    EXPECT_TRUE(s.session.f8Menu->proxy.getItems().empty());
+    EXPECT_TRUE(s.session.toolbar->proxy.getItems().empty());
   });
 }
