@@ -12,6 +12,7 @@
 #include "libs/cmisc/CFeatureRsaKeyGax.h"
 #include "libs/cmisc/CFeatureSaveConn.h"
 #include "libs/cmisc/CFeatureSecVerifyGax.h"
+#include "libs/cmisc/CFeatureSecurityCiphers.h"
 #include "libs/cmisc/CFeatureSecretArg.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
 #include "libs/cmisc/CModuleBadVersion.h"
@@ -50,7 +51,7 @@ namespace gaxVwr {
     auto* idStore = new cmisc::CFeatureIdStoreGax(this);
     auto* secVerify = new cmisc::CFeatureSecVerifyGax(this, idStore);
     auto* userPasswd = new cmisc::CFeatureUserPasswdGax(this);
-    new cmisc::CFeatureRsaKeyGax(this);
+    auto* rsaKey = new cmisc::CFeatureRsaKeyGax(this);
     // Before every feature whose modules add menu entries.
     new cmisc::CFeatureF8Menu(this);
     auto* msgBox = new cmisc::CFeatureMsgBoxGax(this);
@@ -67,6 +68,8 @@ namespace gaxVwr {
     new cmisc::CFeatureSelectDesktop(this);
     new cmisc::CFeatureMinimize(this);
     new cmisc::CFeatureRelPtr(this);
+    new cmisc::CFeatureSecurityNoneCiphers(this, secVerify, rsaKey);
+    new cmisc::CFeatureSecurityRA4(this, secVerify, rsaKey);
     new cmisc::CFeatureSecurityTicket(this);
     new cmisc::CFeatureSecurityS3(this);
     new zeroconf::CFeatureZeroconf(this);

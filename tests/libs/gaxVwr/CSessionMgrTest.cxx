@@ -247,7 +247,8 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
     "IdStore",        "SecVerifyGax",   "UserPasswdGax", "RsaKeyGax",    "F8Menu",       "MsgBox",
     "KeepAlive",      "TcpConnect",     "OptionsDlg",    "AboutDlg",     "BadVersion",
     "NewConn",        "SaveConn",       "NewConnDlg",    "InfoDlg",      "GaxCommon",
-    "SelectDesktop",  "Minimize",       "RelPtr",        "SecurityTicket", "SecurityS3",
+    "SelectDesktop",  "Minimize",       "RelPtr",        "SecurityNoneCiphers", "SecurityRA4",
+    "SecurityTicket", "SecurityS3",
     "Zeroconf",       "Print",          "Ft",             "VirtualMedia",  "Chat",         "CtrlComms",
     "MiscAliases",    "ListenMode",     "FileOptions",   "PasswdFile",   names.back()};
   EXPECT_EQ(expected, names);
