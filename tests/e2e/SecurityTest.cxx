@@ -52,9 +52,12 @@ namespace {
         viewer(home ? new e2e::Viewer(display(), withOptions(shared_, options), *home, true)
                     : new e2e::Viewer(display(), withOptions(shared_, options), true)) {}
     std::vector<std::string> withOptions(zortest::ScratchDir& shared, std::vector<std::string> o) {
-      o.insert(o.end(), {"_EnableTest=1", "Log=*:stderr:30", "AutoReconnect=0", "AutoSelect=0", "FullColor=1",
-                         "Identities=" + shared.at("identities"), server.address()});
-      return o;
+      // The test's own options after these, so that they win.
+      std::vector<std::string> all = {"_EnableTest=1", "Log=*:stderr:30", "AutoReconnect=0", "AutoSelect=0",
+                                      "FullColor=1", "Identities=" + shared.at("identities")};
+      all.insert(all.end(), o.begin(), o.end());
+      all.push_back(server.address());
+      return all;
     }
     MuiClient& channel() {
       if (!client || !client->connected()) {
@@ -248,8 +251,9 @@ TEST(ViewerSecurity, EveryRfb5SuiteConnectsThroughTheIdentityCheckAndThePassword
     SCOPED_TRACE(c.suite);
     zortest::ScratchDir shared("zorE2eIds");
     Rfb5Server server(c.suite);
-    // A 5.0 server that hangs up would leave a close alert up.
-    AuthRun run(server, shared, {"HideCloseAlert=1"}, &home);
+    // A 5.0 server that hangs up would leave a close alert up. The record
+    // layer's changes are logged in detail.
+    AuthRun run(server, shared, {"HideCloseAlert=1", "Log=*:stderr:30,CipherCore:stderr:100"}, &home);
     ASSERT_TRUE(run.dialogShown("SecurityDlg")) << run.channel().command("dialogs");
     EXPECT_EQ("Zor Server not recognized", run.label("SecurityDlg.hframe.hlay.header"));
     std::string signature = run.label("SecurityDlg.vlay.iframe.vlay.sig.item");
@@ -277,6 +281,9 @@ TEST(ViewerSecurity, EveryRfb5SuiteConnectsThroughTheIdentityCheckAndThePassword
     std::string log;
     EXPECT_EQ(0, run.end(&log));
     EXPECT_NE(std::string::npos, log.find(std::string("Notice: ") + c.notice)) << log;
+    // RA4ne drops to integrity alone once authenticated.
+    bool dropped = log.find("changing outgoing encryption (algorithm: NULL-HMAC-SHA1)") != std::string::npos;
+    EXPECT_EQ(std::string(c.suite) == "0x0204", dropped) << log;
     EXPECT_EQ(std::string::npos, log.find("s3cret")) << log;
     std::string record = server.record();
     EXPECT_NE(std::string::npos, record.find("type=24 bytes=" + credentialsHex("alice", "s3cret"))) << record;
