@@ -33,6 +33,26 @@ namespace {
                             "--connections", "0"}) {}
   };
 
+  bool reddish(const zortest::Rgba& p) { return p.r > 2 * p.g && p.r > 100; }
+  bool greenish(const zortest::Rgba& p) { return p.g > 2 * p.r && p.g > 100; }
+
+  // The user-and-password message body: each text in 256 bytes.
+  std::string credentialsHex(const std::string& user, const std::string& password) {
+    zortest::Bytes body(512, 0);
+    std::copy(user.begin(), user.end(), body.begin());
+    std::copy(password.begin(), password.end(), body.begin() + 256);
+    return zortest::hexText(body);
+  }
+
+  bool matchesServed(const zortest::Image& shown, const zortest::Image& served, int rows) {
+    for (int y = 0; y < rows; y++)
+      for (int x = 0; x < width; x++) {
+        const zortest::Rgba &a = shown.at(x, y), &b = served.at(x, y);
+        if (a.r != b.r || a.g != b.g || a.b != b.b) return false;
+      }
+    return true;
+  }
+
   // An RFB 5.0 server offering one cipher suite and asking for a user name
   // and a password.
   struct Rfb5Server : e2e::ServerProcess {
@@ -107,6 +127,21 @@ namespace {
         if (screen.title(w).find(desktopName) == 0) return w;
       return None;
     }
+    // The desktop under the security strip of the given colour, then
+    // without it.
+    void desktopUnderStrip(const zortest::Image& served, bool (*stripColour)(const zortest::Rgba&)) {
+      ASSERT_NE(None, desktop()) << server.record();
+      // The strip is a window of its own over the desktop's: what the user
+      // sees is the top-level window.
+      Window top = topLevel();
+      ASSERT_NE(None, top);
+      // Above the strip the served picture.
+      EXPECT_TRUE(e2e::pollUntil([&] {
+        zortest::Image shown = screen.grab(top);
+        return matchesServed(shown, served, height / 2) && stripColour(shown.at(2, height - 3));
+      }, 2000));
+      EXPECT_TRUE(e2e::pollUntil([&] { return matchesServed(screen.grab(top), served, height); }, 5000));
+    }
     int end(std::string* log = nullptr) {
       server.hangUp();
       return viewer->process.finish(log);
@@ -119,26 +154,6 @@ namespace {
     std::unique_ptr<e2e::Viewer> viewer;
     std::unique_ptr<MuiClient> client;
   };
-
-  bool reddish(const zortest::Rgba& p) { return p.r > 2 * p.g && p.r > 100; }
-  bool greenish(const zortest::Rgba& p) { return p.g > 2 * p.r && p.g > 100; }
-
-  // The user-and-password message body: each text in 256 bytes.
-  std::string credentialsHex(const std::string& user, const std::string& password) {
-    zortest::Bytes body(512, 0);
-    std::copy(user.begin(), user.end(), body.begin());
-    std::copy(password.begin(), password.end(), body.begin() + 256);
-    return zortest::hexText(body);
-  }
-
-  bool matchesServed(const zortest::Image& shown, const zortest::Image& served, int rows) {
-    for (int y = 0; y < rows; y++)
-      for (int x = 0; x < width; x++) {
-        const zortest::Rgba &a = shown.at(x, y), &b = served.at(x, y);
-        if (a.r != b.r || a.g != b.g || a.b != b.b) return false;
-      }
-    return true;
-  }
 
 }
 
@@ -158,20 +173,7 @@ TEST(ViewerSecurity, UnencryptedQuestionThenPasswordThenDesktopWithBanner) {
     EXPECT_EQ("1\n", run.channel().command("click SecurityDlg.vlay.buttons.continue"));
     ASSERT_TRUE(run.dialogShown("PasswdDlg")) << run.channel().command("dialogs");
     run.typePassword();
-    ASSERT_NE(None, run.desktop()) << run.server.record();
-    // The strip is a window of its own over the desktop's: what the user
-    // sees is the top-level window.
-    Window top = run.topLevel();
-    ASSERT_NE(None, top);
-    // Above the strip the served picture; the strip red, then gone.
-    zortest::Image shown;
-    EXPECT_TRUE(e2e::pollUntil([&] {
-      shown = run.screen.grab(top);
-      return matchesServed(shown, served, height / 2) && reddish(shown.at(2, height - 3));
-    }, 2000));
-    EXPECT_TRUE(e2e::pollUntil([&] {
-      return matchesServed(run.screen.grab(top), served, height);
-    }, 5000));
+    run.desktopUnderStrip(served, reddish);
     EXPECT_EQ(0, run.end());
   }
   std::string ids = zortest::ScratchDir::read(shared.at("identities"));
@@ -268,16 +270,7 @@ TEST(ViewerSecurity, EveryRfb5SuiteConnectsThroughTheIdentityCheckAndThePassword
     EXPECT_EQ(signature, run.label("PasswdDlg.main.extra.signature.item"));
     EXPECT_EQ("1\n", run.channel().command("settext PasswdDlg.main.uedit alice"));
     run.typePassword("s3cret");
-    ASSERT_NE(None, run.desktop()) << run.server.record();
-    Window top = run.topLevel();
-    ASSERT_NE(None, top);
-    zortest::Image shown;
-    EXPECT_TRUE(e2e::pollUntil([&] {
-      shown = run.screen.grab(top);
-      const zortest::Rgba& strip = shown.at(2, height - 3);
-      return matchesServed(shown, served, height / 2) && (c.unencrypted ? reddish(strip) : greenish(strip));
-    }, 2000));
-    EXPECT_TRUE(e2e::pollUntil([&] { return matchesServed(run.screen.grab(top), served, height); }, 5000));
+    run.desktopUnderStrip(served, c.unencrypted ? reddish : greenish);
     std::string log;
     EXPECT_EQ(0, run.end(&log));
     EXPECT_NE(std::string::npos, log.find(std::string("Notice: ") + c.notice)) << log;
