@@ -36,6 +36,9 @@ namespace cmisc {
     return dynamic_cast<CModuleUserPasswd*>(findModule(session));
   }
 
+  CModuleUserPasswd::CModuleUserPasswd(vwr::CSession* session)
+    : vwr::CModule(session), factory(&session->authFactories, this) {}
+
   void CModuleUserPasswd::getUserPasswd(bool wantUser, bool wantPasswd,
                                         rfbsec::UserPasswdPromptCallback* requester) {
     plat::String stored;

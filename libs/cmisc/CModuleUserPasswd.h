@@ -1,6 +1,7 @@
 #ifndef LIBS_CMISC_CMODULEUSERPASSWD_H
 #define LIBS_CMISC_CMODULEUSERPASSWD_H
 
+#include "libs/rfbsec/CAuthUserPasswd.h"
 #include "libs/rfbsec/UserPasswdPrompt.h"
 #include "libs/vwr/CFeature.h"
 #include "libs/vwr/CModule.h"
@@ -24,7 +25,8 @@ namespace cmisc {
   };
 
   // The session's credential prompt: answers at once from the stored user
-  // name and password, else asks in the password window.
+  // name and password, else asks in the password window. The session offers
+  // the user-and-password authentication method while it has the module.
   class CModuleUserPasswd : public vwr::CModule, public rfbsec::UserPasswdPrompt {
   public:
     // The window service.
@@ -37,7 +39,7 @@ namespace cmisc {
       virtual ~Dlg() {}
     };
 
-    explicit CModuleUserPasswd(vwr::CSession* session) : vwr::CModule(session) {}
+    explicit CModuleUserPasswd(vwr::CSession* session);
 
     void getUserPasswd(bool wantUser, bool wantPasswd,
                        rfbsec::UserPasswdPromptCallback* callback) override;
@@ -49,6 +51,7 @@ namespace cmisc {
     Dlg* dlg = nullptr;
 
   private:
+    rfbsec::CAuthUserPasswdFactory factory;
     rfbsec::UserPasswdPromptCallback* callback = nullptr;
   };
 

@@ -12,6 +12,7 @@
 #include "libs/cmisc/CFeatureRsaKeyGax.h"
 #include "libs/cmisc/CFeatureSaveConn.h"
 #include "libs/cmisc/CFeatureSecVerifyGax.h"
+#include "libs/cmisc/CFeatureSecurityCiphers.h"
 #include "libs/cmisc/CFeatureSecretArg.h"
 #include "libs/cmisc/CFeatureSecurity.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
@@ -77,7 +78,9 @@ namespace gaxVwr {
     services.userPasswd = userPasswd;
     services.rsaKey = rsaKey;
     new cmisc::CFeatureSecurityArd(this, services);
+    new cmisc::CFeatureSecurityNoneCiphers(this, secVerify, rsaKey);
     new cmisc::CFeatureSecurityRA2(this, services);
+    new cmisc::CFeatureSecurityRA4(this, secVerify, rsaKey);
     new cmisc::CFeatureSecurityTicket(this, services);
     new cmisc::CFeatureSecurityS3(this, services);
     new sso::CFeatureSso(this, services);

@@ -96,6 +96,9 @@ namespace rfb {
 
   bool CProtoV5::processNormalMsg() {
     for (;;) {
+      // Nothing more is read while the server's identity is judged, even
+      // from data that has already arrived.
+      if (secState == SecVerifying) return false;
       if (!step_) step_ = endStep;
       if (!(this->*step_)()) return false;
       if (is) is->setCheckpoint();

@@ -195,8 +195,8 @@ namespace e2e {
               true) {}
 
   Viewer::Viewer(const std::string& display, const std::vector<std::string>& args,
-                 zortest::ScratchDir& sharedHome)
-    : process(runnableByNobody(buildPath("zorviewer/zorviewer")), withNotices(args, false),
+                 zortest::ScratchDir& sharedHome, bool securityNotices)
+    : process(runnableByNobody(buildPath("zorviewer/zorviewer")), withNotices(args, securityNotices),
               {{"HOME", preparedHome(sharedHome)}, {"DISPLAY", display}}, true) {}
 
   ServerProcess::ServerProcess(std::vector<std::string> options) {

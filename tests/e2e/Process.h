@@ -59,7 +59,7 @@ namespace e2e {
     // With the home folder of an earlier run, as the same user starting
     // the program again.
     Viewer(const std::string& display, const std::vector<std::string>& args,
-           zortest::ScratchDir& sharedHome);
+           zortest::ScratchDir& sharedHome, bool securityNotices = false);
     zortest::ScratchDir home{"zorE2e"};
     Process process;
   };

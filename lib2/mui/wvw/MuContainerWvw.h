@@ -34,6 +34,10 @@ namespace mui {
       this->layoutChildren();
     }
 
+    // A live container emptied for new children, as a page that changes
+    // its rows is: the holder must not keep the widgets of deleted ones.
+    void destroyChildren() override { destroyChildWidgets(); }
+
     bool resized(wvw::Widget* w) override {
       if (w == MuCommonWvw::widgetOf(this)) this->layoutChildren();
       return false;

@@ -2,6 +2,7 @@
 
 #include "lib1/loc/Format.h"
 #include "lib1/loc/Localize.h"
+#include "lib1/plat/LogWriter.h"
 #include "lib1/plat/String.h"
 #include "libs/cmisc/Messages.h"
 #include "libs/cmisc/tx/SecurityNotification.h"
@@ -13,6 +14,7 @@
 namespace cmisc {
 
   namespace {
+    plat::LogWriter vlog("CModuleSecNfn");
     MessageCatalogue messages;
   }
 
@@ -41,7 +43,9 @@ namespace cmisc {
     banner.reset(new SecurityNotification(topLevel));
     rfb::Security* security = session->conn ? session->conn->security() : nullptr;
     int bits = security ? security->keyBits() : 0;
-    banner->setText(texture(bits), text(bits), timeout);
+    plat::String shown = text(bits);
+    vlog.info("Notice: %s", shown.get());
+    banner->setText(texture(bits), shown.get(), timeout);
   }
 
   void CModuleSecNfn::layoutChanged() {

@@ -9,6 +9,7 @@
 #include "tests/libs/cmisc/ModuleFixture.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,6 +105,15 @@ TEST_F(CModuleUserPasswd, CancelGivesTheRequesterNoAnswer) {
   answer(false, "ignored");
   EXPECT_EQ(requester.calls, 0);
   EXPECT_EQ(session.options.password.length(), 0u);
+}
+
+TEST_F(CModuleUserPasswd, TheSessionOffersUserAndPasswordWhileItHasThePrompt) {
+  std::vector<uint32_t> methods;
+  session.getAuthMethods(nullptr, methods);
+  EXPECT_EQ(methods, std::vector<uint32_t>{1});
+  mgr.enable("UserPasswdGax", false);
+  session.getAuthMethods(nullptr, methods);
+  EXPECT_TRUE(methods.empty());
 }
 
 TEST(CModuleUserPasswdAlone, WithoutAWindowServiceAskingFails) {

@@ -250,10 +250,11 @@ TEST_F(Sessions, FeaturesComeInTheirFixedOrder) {
     "IdStore",        "SecVerifyGax",   "UserPasswdGax", "RsaKeyGax",    "F8Menu",       "MsgBox",
     "Toolbar",        "KeepAlive",      "TcpConnect",    "OptionsDlg",   "AboutDlg",     "BadVersion",
     "NewConn",        "SaveConn",       "NewConnDlg",    "InfoDlg",      "GaxCommon",
-    "SelectDesktop",  "Minimize",       "RelPtr",        "SecurityArd",  "SecurityRA2",
-    "SecurityTicket", "SecurityS3",     "Sso",           "Zeroconf",     "Print",
-    "Ft",             "VirtualMedia",   "Chat",          "CtrlComms",    "MiscAliases",
-    "ListenMode",     "FileOptions",    "PasswdFile",    names.back()};
+    "SelectDesktop",  "Minimize",       "RelPtr",        "SecurityArd",  "SecurityNoneCiphers",
+    "SecurityRA2",    "SecurityRA4",    "SecurityTicket", "SecurityS3",  "Sso",
+    "Zeroconf",       "Print",          "Ft",            "VirtualMedia", "Chat",
+    "CtrlComms",      "MiscAliases",    "ListenMode",    "FileOptions",  "PasswdFile",
+    names.back()};
   EXPECT_EQ(expected, names);
 }
 

@@ -196,6 +196,20 @@ TEST(CProtoV5, ALaterIdentityAnswerResumesReading) {
   EXPECT_EQ(rfb::CConnection::stateServerInit, c.client.conn.state());
 }
 
+// The server's next message may arrive before the identity answer; a
+// reader that goes on until no progress is made must not get it.
+TEST(CProtoV5, NothingIsReadWhileTheIdentityIsJudged) {
+  Ra4Client c;
+  c.idCheck.atOnce = false;
+  c.ra4Exchange();
+  c.client.io.feed(c.peer.send(6, Bytes{0, 0, 0}));
+  EXPECT_FALSE(c.client.conn.processMsg());
+  EXPECT_EQ(rfb::CProtoV5::SecVerifying, proto(c)->currentSecState());
+  c.idCheck.answer(&c.client.conn);
+  c.client.pump();
+  EXPECT_EQ(rfb::CConnection::stateServerInit, c.client.conn.state());
+}
+
 namespace {
 
   // Makes cipher objects without an identity check, as no factory of the

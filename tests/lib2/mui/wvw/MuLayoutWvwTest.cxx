@@ -57,3 +57,18 @@ TEST(MuLayoutWvw, NestedLayoutsGoWithTheirWidgets)
   t.root->destroyChild(inner);
   EXPECT_EQ(layoutOf(t.root.get())->childCount(), 0);
 }
+
+TEST(MuLayoutWvw, EmptyingALiveLayoutTakesEveryWidgetOut)
+{
+  wvwbe::Tree t;
+  mui::MuLayout* rows = mui::MuLayout::create(t.root.get(), "rows", mui::MuLayout::Vertical);
+  mui::MuLayout* row = mui::MuLayout::create(rows, "row", mui::MuLayout::Horizontal);
+  mui::MuStatic::create(row, "x", "x");
+  mui::MuStatic::create(rows, "y", "y");
+  rows->destroyChildren();
+  EXPECT_EQ(layoutOf(rows)->childCount(), 0);
+  // A new row stands alone in the widget.
+  mui::MuStatic* z = mui::MuStatic::create(rows, "z", "z");
+  ASSERT_EQ(layoutOf(rows)->childCount(), 1);
+  EXPECT_EQ(layoutOf(rows)->child(0), MuCommonWvw::widgetOf(z));
+}
