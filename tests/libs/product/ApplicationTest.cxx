@@ -4,6 +4,7 @@
 #include "lib1/os/AppInfo.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Exception.h"
+#include "lib2/http/UserAgent.h"
 #include "lib2/qnutil/ProductInfo.h"
 
 #include "tests/support/ScratchDir.h"
@@ -80,6 +81,8 @@ TEST(Application, CreatesThePrivateUserDirectories) {
     if (!strstr(qnutil::ProductInfo::bannerText.get(), "For third party acknowledgements see:"))
       return 8;
     if (!strstr(qnutil::ProductInfo::acknowledgementsUrl.get(), "/1.0/")) return 9;
+    // The HTTP proxy learns the version from the User-Agent of CONNECT.
+    if (strncmp(http::userAgent().get(), "zorviewer/1.0.0 (", 17) != 0) return 10;
     return 0;
   });
   ASSERT_EQ(0, result);
