@@ -71,7 +71,7 @@ namespace gaxVwr {
     new cmisc::CFeatureSecurityS3(this);
     new zeroconf::CFeatureZeroconf(this);
     new print::CFeaturePrint(this);
-    new ft::CFeatureFt(this);
+    new ft::CFeatureFt(this, msgBox);
     new cmisc::CFeatureVirtualMedia(this);
     new chat::CFeatureChat(this);
     new cmisc::CFeatureCtrlComms(this);

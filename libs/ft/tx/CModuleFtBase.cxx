@@ -2,6 +2,7 @@
 
 #include "lib1/loc/Localize.h"
 #include "lib1/plat/ConfigParameter.h"
+#include "lib2/mui/MuMessageBox.h"
 #include "libs/ft/MessageCatalogue.h"
 #include "libs/vwr/CConn.h"
 #include "libs/vwr/CDesktop.h"
@@ -13,10 +14,12 @@ namespace ft {
 
   namespace {
     const ft::MessageCatalogue catalogue;
+    // No, the second button, is the default.
+    const int busyPromptNoFirst = 0x100;
   }
 
-  CModuleFtBase::CModuleFtBase(vwr::CSession* session)
-    : vwr::CModule(session), autoDownloader(&extension, nullptr) {
+  CModuleFtBase::CModuleFtBase(vwr::CSession* session, cmisc::MsgBox* msgBox_)
+    : vwr::CModule(session), autoDownloader(&extension, nullptr), msgBox(msgBox_) {
     toolbarItem = session->toolbar->addItem(2, "", "ftTb", this, 0);
     session->toolbar->updatePosition();
     menuItem = session->f8Menu->addItem(5, LOC_TRANSLATE("ft_cmoduleftbase_f8menu_filetransfer"), nullptr, this, 0);
@@ -29,10 +32,15 @@ namespace ft {
 
   CModuleFtBase::~CModuleFtBase() {
     extension.removePeerCallback(this);
-    if (session->conn) session->conn->enableExtension(&extension, false);
+    busyPrompt.reset();
+    leaveConnection();
     // A module that ends before its session leaves no entry calling it.
     session->toolbar->removeItems(this);
     session->f8Menu->removeItems(this);
+  }
+
+  void CModuleFtBase::leaveConnection() {
+    if (session->conn) session->conn->enableExtension(&extension, false);
   }
 
   void CModuleFtBase::connectionChanged(vwr::CConn*, bool created) { enableExtension(created); }
@@ -60,13 +68,19 @@ namespace ft {
   }
 
   bool CModuleFtBase::mayClose() {
-    if (!session->conn || !extension.isBusy(session->conn.get())) return true;
-    showBusyPrompt(LOC_TRANSLATE("ft_cmoduleftbase_busy_prompt"));
+    // Without message boxes nobody could answer, and the session would
+    // never close.
+    if (!session->conn || !extension.isBusy(session->conn.get()) || !msgBox) return true;
+    busyPrompt.reset();
+    busyPrompt.reset(msgBox->show(this, LOC_TRANSLATE("ft_cmoduleftbase_busy_prompt"),
+                                  mui::MuMessageBox::YesNo | mui::MuMessageBox::Question |
+                                    busyPromptNoFirst,
+                                  nullptr));
     return false;
   }
 
   void CModuleFtBase::busyPromptAnswered(bool yes) {
-    closeBusyPrompt();
+    busyPrompt.reset();
     if (yes) session->close(false);
   }
 
