@@ -147,6 +147,10 @@ TEST(CModuleFt, ClosingMidTransferAsksAndOnlyYesCloses) {
     EXPECT_EQ(button(prompt, mui::MuButtonBar::No),
               prompt->box.getDialog()->specialButton(mui::MuDialog::Default));
     EXPECT_TRUE(button(prompt, mui::MuButtonBar::Yes));
+    // The box shows on the bare screen's centre.
+    Window root = DefaultRootWindow(toolkitDisplay);
+    EXPECT_TRUE(txtest::runUntil([&] { return txtest::pixelAt(root, 512, 384) != 0; }));
+    txtest::saveScreenshot(root, "ft-busy-question");
     press(prompt, mui::MuButtonBar::No);
     ASSERT_TRUE(s.pumpUntil([&] { return !m->busyPrompt; }));
     EXPECT_FALSE(s.journal.has("sessionClosing"));
