@@ -13,6 +13,8 @@ namespace plat {
     LinkedPtr() {}
     // Takes ownership of object (made with new), or holds nothing.
     explicit LinkedPtr(T* object) : p(object) {}
+    // Shares an object that shared_ptr handles already own.
+    explicit LinkedPtr(std::shared_ptr<T> shared) : p(std::move(shared)) {}
 
     // Leaves the object to its other owners, deleting it when there are
     // none, and takes ownership of object.

@@ -1,9 +1,11 @@
 #include "lib2/qnutil/ProductInfo.h"
 
-#include "lib1/plat/DString.h"
+#include "lib1/plat/Configuration.h"
 #include "lib1/plat/Logger_file.h"
+#include "lib2/plat/XmlConfig.h"
 
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 
 namespace qnutil {
 
@@ -11,35 +13,35 @@ namespace qnutil {
   plat::IntParameter textSizeFactor("TextSizeFactor",
     "Factor for text size on this system, normal being 100", 100, true, nullptr, 1, 1000);
 
-  plat::String ProductInfo::version;
-  plat::String ProductInfo::homePage;
-  plat::String ProductInfo::acknowledgementsUrl;
-  plat::String ProductInfo::buildLine;
-  plat::String ProductInfo::aboutText;
-  plat::String ProductInfo::bannerText;
+  ProductInfo productInfo;
 
   void setLogBanner() {
-    static const struct {
-      const char* sign;
-      const char* ascii;
-    } signs[] = {{"\xc2\xae", "(R)"}, {"\xc2\xa9", "(C)"}, {"\xe2\x84\xa2", "(TM)"}};
-    plat::DString banner;
-    const char* text = ProductInfo::bannerText.get() ? ProductInfo::bannerText.get() : "";
-    while (*text) {
-      bool replaced = false;
-      for (const auto& s : signs) {
-        size_t n = strlen(s.sign);
-        if (strncmp(text, s.sign, n) == 0) {
-          banner.append(s.ascii);
-          text += n;
-          replaced = true;
-          break;
-        }
-      }
-      if (!replaced) banner.append(text++, 1);
-    }
+    plat::DString& banner = productInfo.banner;
+    banner.clear();
+    banner.append(productInfo.bannerSource.str());
+    banner.replaceAll("\xc2\xae", "(R)");
+    banner.replaceAll("\xc2\xa9", "(C)");
+    banner.replaceAll("\xe2\x84\xa2", "(TM)");
     banner.wrap(79, 0);
     plat::Logger_file::setBanner(banner.str());
+  }
+
+  void printParametersXml(plat::Configuration* config) {
+    plat::String xml = plat::XmlConfig::write(config, false);
+    fputs(xml.get(), stdout);
+    fflush(stdout);
+  }
+
+  void printUsageAndExit(int kind, plat::Configuration* config) {
+    if (kind == 2) {
+      printParametersXml(config);
+    } else {
+      printf("%s\n\n", productInfo.banner.str());
+      fflush(stdout);
+      config->printUsage(kind == 1, true);
+      fflush(stdout);
+    }
+    exit(1);
   }
 
 }

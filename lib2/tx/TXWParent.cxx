@@ -178,6 +178,11 @@ namespace tx {
     return false;
   }
 
+  void TXWParent::ignoreInput(bool flag) {
+    hideTooltip();
+    inputIgnored = flag;
+  }
+
   void TXWParent::hideTooltip() {
     tooltipTimer.stop();
     if (tooltip) tooltip->hide();
@@ -225,12 +230,12 @@ namespace tx {
 
   void TXWParent::sendPointerEvent(int x, int y, int mask) {
     hideTooltip();
-    if (!inputBlocked && rootWidget) rootWidget->pointerEvent(rfb::Point(x, y), mask);
+    if (!inputIgnored && rootWidget) rootWidget->pointerEvent(rfb::Point(x, y), mask);
   }
 
   void TXWParent::handleKey(XKeyEvent* event) {
     hideTooltip();
-    if (inputBlocked || !rootWidget) return;
+    if (inputIgnored || !rootWidget) return;
     if (event->type == KeyRelease) {
       auto i = pressedKeys.find(event->keycode);
       if (i != pressedKeys.end()) passKey(i->first, i->second, false);

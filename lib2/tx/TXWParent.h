@@ -53,13 +53,14 @@ namespace tx {
     void resizeToWidget();
     void repaint();
     void hideTooltip();
+    // While set, key and pointer input from X does not reach the widgets;
+    // a tooltip showing goes first.
+    void ignoreInput(bool flag);
+    bool isIgnoringInput() const { return inputIgnored; }
 
     wvw::Widget* getWidget() const { return rootWidget; }
     wvw::WTooltip* getTooltip() const { return tooltip.get(); }
     bool hasImage() const { return image != nullptr; }
-
-    // While set, key and pointer input from X does not reach the widgets.
-    bool inputBlocked = false;
 
   protected:
     void updateImage();
@@ -77,6 +78,7 @@ namespace tx {
     plat::Timer repaintTimer;
     std::unique_ptr<wvw::WTooltip> tooltip;
     plat::Timer tooltipTimer;
+    bool inputIgnored = false;
   };
 
 }

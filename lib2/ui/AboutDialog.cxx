@@ -57,11 +57,11 @@ namespace ui {
   plat::String AboutDialog::textFor(bool withLinks) {
     plat::DString out;
     if (withLinks) {
-      appendLiteral(out, qnutil::ProductInfo::buildLine.get());
+      appendLiteral(out, qnutil::productInfo.productLine.str());
       out.append("\n\n");
-      out.append(qnutil::ProductInfo::aboutText.get() ? qnutil::ProductInfo::aboutText.get() : "");
+      out.append(qnutil::productInfo.aboutText.str());
     } else {
-      appendLiteral(out, qnutil::ProductInfo::bannerText.get());
+      appendLiteral(out, qnutil::productInfo.bannerSource.str());
     }
     return out.release();
   }
@@ -112,8 +112,8 @@ namespace ui {
   }
 
   void AboutDialog::linkClicked(int link) {
-    const plat::String& url = link == 2 ? qnutil::ProductInfo::acknowledgementsUrl
-                                        : qnutil::ProductInfo::homePage;
+    const plat::String& url = link == 2 ? qnutil::productInfo.ackAddress
+                                        : qnutil::productInfo.webAddress;
     if (url.get()) os::openUrl(url.get());
   }
 

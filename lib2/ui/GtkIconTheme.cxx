@@ -51,6 +51,13 @@ namespace gtk {
     pixbuf.take(loaded);
   }
 
+  void gdk_pixbuf_new_from_data(ObjectRef<GdkPixbuf>& pixbuf, const unsigned char* data,
+                                bool hasAlpha, int width, int height) {
+    const int rgb = 0;
+    pixbuf.take(gtk::gdk_pixbuf_new_from_data(data, rgb, hasAlpha, 8, width, height,
+                                              width * (hasAlpha ? 4 : 3), nullptr, nullptr));
+  }
+
   bool isInstanceOf(void* object, GType type) {
     if (!object) return false;
     // An instance begins with its class, and a class with its type.

@@ -57,6 +57,10 @@ namespace gtk {
   // The holder takes the pixbuf of the image file; gtk::Exception when it
   // cannot be loaded.
   void gdk_pixbuf_new_from_file(ObjectRef<GdkPixbuf>& pixbuf, const char* fileName);
+  // The holder takes an 8-bit RGB(A) pixbuf over data with rows width x 4
+  // bytes long with alpha, width x 3 without; data must outlive it.
+  void gdk_pixbuf_new_from_data(ObjectRef<GdkPixbuf>& pixbuf, const unsigned char* data,
+                                bool hasAlpha, int width, int height);
 
 }
 

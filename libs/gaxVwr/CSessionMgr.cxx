@@ -11,7 +11,6 @@
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Messages.h"
 #include "lib1/plat/Utf8.h"
-#include "lib2/plat/XmlConfig.h"
 #include "lib2/qnutil/ProductInfo.h"
 #include "libs/gaxVwr/Messages.h"
 #include "libs/vwr/CConnOptions.h"
@@ -96,9 +95,7 @@ namespace gaxVwr {
     if (plat::Configuration::isHelpArg(*cursor)) {
       const char* next = cursor[1];
       if (next && strcasecmp(next, "xml") == 0) {
-        plat::String xml = plat::XmlConfig::write(options, false);
-        fputs(xml.get(), stdout);
-        fflush(stdout);
+        qnutil::printParametersXml(options);
         exit(1);
       }
       usage(next && strcasecmp(next, "all") == 0);
@@ -115,8 +112,8 @@ namespace gaxVwr {
   }
 
   void CSessionMgr::usage(bool all) {
-    const char* banner = qnutil::ProductInfo::bannerText.get();
-    if (banner && *banner) printWrapped(banner, 79, 0);
+    const char* banner = qnutil::productInfo.bannerSource.str();
+    if (*banner) printWrapped(banner, 79, 0);
     printf("\n");
 
     const char* label = PLAT_TEXT("plat_usage_label");

@@ -86,7 +86,7 @@ namespace gaxVwr {
     new sso::CFeatureSso(this, services);
     new zeroconf::CFeatureZeroconf(this);
     new print::CFeaturePrint(this, msgBox);
-    new ft::CFeatureFt(this);
+    new ft::CFeatureFt(this, msgBox);
     new cmisc::CFeatureVirtualMedia(this);
     new chat::CFeatureChat(this);
     new cmisc::CFeatureCtrlComms(this);

@@ -6,6 +6,8 @@
 #include "lib1/plat/DynamicFn.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/TempFile.h"
+#include "lib1/rdr/FileOutStream.h"
+#include "lib1/rdr/StreamPrinter.h"
 #include "libs/print/CupsApi.h"
 #include "libs/print/PrintIniFile.h"
 #include "libs/print/PrintProgressCallback.h"
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -26,17 +29,6 @@ namespace {
   plat::BoolParameter enablePrintDebug(
     "_EnablePrintDebug", "Save files associated with currently shared printer and printer job.",
     false);
-
-  // Writes the whole text to the descriptor; throws on a short write.
-  void writeText(int fd, const char* data, size_t length) {
-    while (length) {
-      ssize_t n = write(fd, data, length);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw plat::SystemException("write", n < 0 ? errno : ENOSPC);
-      data += n;
-      length -= static_cast<size_t>(n);
-    }
-  }
 
   struct Fd {
     explicit Fd(int fd) : fd(fd) {}
@@ -145,22 +137,28 @@ namespace print {
     prefix.appendFormat("%s%szorprint_sharedprinter_debug", dir.get(),
                         len && dir.get()[len - 1] == '/' ? "" : "/");
     plat::String path;
-    Fd file(plat::TempFile::createUnique(prefix.str(), &path));
-    if (file.fd < 0) throw plat::SystemException("create debug file", errno);
+    int fd = plat::TempFile::createUnique(prefix.str(), &path);
+    if (fd < 0) throw plat::SystemException("create debug file", errno);
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+      int error = errno;
+      close(fd);
+      throw plat::SystemException("create debug file", error);
+    }
+    rdr::FileOutStream out(file, true);
     vlog.debug("DEBUG: Save printer details '%s'", path.get());
 
     char arch[os::ArchitectureSize];
     os::getArchitecture(arch);
     plat::String distribution = os::getDistribution();
-    plat::DString text;
-    text.appendFormat("Platform: %s; %s", os::getOsVersion().get(), arch);
-    if (distribution.get()) text.appendFormat("; %s", distribution.get());
-    text.appendFormat("\nPrinter name: %s\n", proxy->shareName());
-    text.appendFormat("Paper size: %s, %d x %d\n", media ? media : "(none)", width, height);
-    text.appendFormat("Size code: %d\n", paperCode);
-    text.appendFormat("\n-------------- INI FILE --------------\n\n%s\n", proxy->text.str());
-    text.append("\n-------------- PPD FILE --------------\n\n");
-    writeText(file.fd, text.str(), static_cast<size_t>(text.length()));
+    rdr::StreamPrinter printer(&out);
+    printer.printf("Platform: %s; %s", os::getOsVersion().get(), arch);
+    if (distribution.get()) printer.printf("; %s", distribution.get());
+    printer.printf("\nPrinter name: %s\n", proxy->shareName());
+    printer.printf("Paper size: %s, %d x %d\n", media ? media : "(none)", width, height);
+    printer.printf("Size code: %d\n", paperCode);
+    printer.printf("\n-------------- INI FILE --------------\n\n%s\n", proxy->text.str());
+    printer.print("\n-------------- PPD FILE --------------\n\n");
 
     cups::PpdFile ppd(destName);
     Fd in(open(ppd.path(), O_RDONLY | O_CLOEXEC));
@@ -171,8 +169,9 @@ namespace print {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw plat::SystemException("read PPD file", errno);
       if (n == 0) break;
-      writeText(file.fd, buf, static_cast<size_t>(n));
+      out.writeBytes(buf, static_cast<size_t>(n));
     }
+    out.flush();
   }
 
 }

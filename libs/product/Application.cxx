@@ -12,6 +12,7 @@
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Logger_file.h"
 #include "lib1/plat/Path.h"
+#include "lib2/http/UserAgent.h"
 #include "lib2/qnutil/ConfigStoreFile.h"
 #include "lib2/qnutil/ProductInfo.h"
 #include "libs/product/Messages.h"
@@ -68,12 +69,15 @@ namespace product {
                          text("product_copyright"), text("product_trademarks"),
                          text("product_patents"), text("product_further_info"),
                          text("product_ack_intro"), ack.str());
-    qnutil::ProductInfo::version = plat::String(release.str());
-    qnutil::ProductInfo::buildLine = plat::String(line.c_str());
-    qnutil::ProductInfo::homePage = plat::String(homePage);
-    qnutil::ProductInfo::acknowledgementsUrl = plat::String(ack.str());
-    qnutil::ProductInfo::aboutText = plat::String(about.str());
-    qnutil::ProductInfo::bannerText = plat::String(banner.str());
+    qnutil::ProductInfo& info = qnutil::productInfo;
+    info.version = plat::String(release.str());
+    appVersionText = plat::String(release.str());
+    info.webAddress = plat::String(homePage);
+    info.ackAddress = plat::String(ack.str());
+    info.productLine.clear();
+    info.productLine.append(line.c_str());
+    info.aboutText = std::move(about);
+    info.bannerSource = std::move(banner);
     qnutil::setLogBanner();
   }
 

@@ -183,7 +183,7 @@ namespace ui {
       errorBox.setText(e.str(), 1, 1);
       errorBox.show();
       browser->setDirectory(old);
-      inputBlocked = true;
+      ignoreInput(true);
     }
   }
 
@@ -329,7 +329,7 @@ namespace ui {
   }
 
   void WFileDialog::dialogDone(tx::TXDialog* dialog, bool) {
-    if (dialog == &errorBox) inputBlocked = false;
+    if (dialog == &errorBox) ignoreInput(false);
   }
 
 }

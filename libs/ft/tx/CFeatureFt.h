@@ -3,14 +3,20 @@
 
 #include "libs/vwr/CFeature.h"
 
+namespace cmisc { class CFeatureMsgBox; }
+
 namespace ft {
 
-  // "Ft": the connection option ShareFiles and one CModuleFt per session.
+  // "Ft": the connection option ShareFiles and one CModuleFt per session,
+  // asking its questions through msgBox's boxes (none without it).
   class CFeatureFt : public vwr::CFeature {
   public:
-    explicit CFeatureFt(vwr::CFeatureMgr* manager);
+    CFeatureFt(vwr::CFeatureMgr* manager, cmisc::CFeatureMsgBox* msgBox);
     void registerParameters(vwr::CConnOptions& options) override;
     void createModule(vwr::CSession* session) override;
+
+  private:
+    cmisc::CFeatureMsgBox* msgBox;
   };
 
 }

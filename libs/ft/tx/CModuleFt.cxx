@@ -9,8 +9,8 @@
 
 namespace ft {
 
-  CModuleFt::CModuleFt(vwr::CSession* session)
-    : CModuleFtBase(session), manager(&extension) {
+  CModuleFt::CModuleFt(vwr::CSession* session, cmisc::MsgBox* msgBox)
+    : CModuleFtBase(session, msgBox), manager(&extension) {
     // Without a display (a session driven without windows) the module
     // transfers without its window.
     if (!toolkitDisplay) return;
@@ -20,34 +20,8 @@ namespace ft {
   }
 
   CModuleFt::~CModuleFt() {
-    answerTimer.stop();
-    busyPrompt.reset();
     dialog.reset();
-  }
-
-  void CModuleFt::showBusyPrompt(const char* text) {
-    closeBusyPrompt();
-    busyPrompt.reset(new tx::TXMsgBox(nullptr, text,
-                                      tx::TXMsgBox::YesNo | tx::TXMsgBox::IconQuestion |
-                                        tx::TXMsgBox::DefaultLast));
-    busyPrompt->callback = this;
-    busyPrompt->show();
-  }
-
-  void CModuleFt::closeBusyPrompt() {
-    answerTimer.stop();
-    busyPrompt.reset();
-  }
-
-  void CModuleFt::dialogDone(tx::TXDialog* d, bool result) {
-    if (d != busyPrompt.get()) return;
-    answer = result;
-    answerTimer.start(0);
-  }
-
-  bool CModuleFt::timerExpired(plat::Timer*) {
-    busyPromptAnswered(answer);
-    return false;
+    leaveConnection();
   }
 
 }

@@ -2,6 +2,7 @@
 
 #include "lib1/loc/Localize.h"
 #include "lib1/plat/ConfigParameter.h"
+#include "lib2/mui/MuMessageBox.h"
 #include "libs/ft/MessageCatalogue.h"
 #include "libs/vwr/CConn.h"
 #include "libs/vwr/CDesktop.h"
@@ -11,10 +12,12 @@ namespace ft {
 
   namespace {
     const ft::MessageCatalogue catalogue;
+    // No, the second button, is the default.
+    const int busyPromptNoFirst = 0x100;
   }
 
-  CModuleFtBase::CModuleFtBase(vwr::CSession* session)
-    : cmisc::CModuleCommand(session), autoDownloader(&extension, nullptr) {
+  CModuleFtBase::CModuleFtBase(vwr::CSession* session, cmisc::MsgBox* msgBox_)
+    : cmisc::CModuleCommand(session), autoDownloader(&extension, nullptr), msgBox(msgBox_) {
     addToolbarEntry(2, "ft_cmoduleftbase_toolbar_filetransfer", "ftTb");
     addF8Entry(5, "ft_cmoduleftbase_f8menu_filetransfer");
     shareFiles = session->options.getBoolParameter("ShareFiles");
@@ -26,6 +29,11 @@ namespace ft {
 
   CModuleFtBase::~CModuleFtBase() {
     extension.removePeerCallback(this);
+    busyPrompt.reset();
+    leaveConnection();
+  }
+
+  void CModuleFtBase::leaveConnection() {
     if (session->conn) session->conn->enableExtension(&extension, false);
   }
 
@@ -54,13 +62,19 @@ namespace ft {
   }
 
   bool CModuleFtBase::mayClose() {
-    if (!session->conn || !extension.isBusy(session->conn.get())) return true;
-    showBusyPrompt(LOC_TRANSLATE("ft_cmoduleftbase_busy_prompt"));
+    // Without message boxes nobody could answer, and the session would
+    // never close.
+    if (!session->conn || !extension.isBusy(session->conn.get()) || !msgBox) return true;
+    busyPrompt.reset();
+    busyPrompt.reset(msgBox->show(this, LOC_TRANSLATE("ft_cmoduleftbase_busy_prompt"),
+                                  mui::MuMessageBox::YesNo | mui::MuMessageBox::Question |
+                                    busyPromptNoFirst,
+                                  nullptr));
     return false;
   }
 
   void CModuleFtBase::busyPromptAnswered(bool yes) {
-    closeBusyPrompt();
+    busyPrompt.reset();
     if (yes) session->close(false);
   }
 

@@ -4,6 +4,9 @@
 #include "libs/ft/ActiveShareAutoDownloader.h"
 #include "libs/ft/CExtension.h"
 #include "libs/cmisc/CModuleCommand.h"
+#include "libs/cmisc/MsgBox.h"
+
+#include <memory>
 
 namespace plat { class BoolParameter; }
 
@@ -15,9 +18,11 @@ namespace ft {
   // engine on the session's connection while ShareFiles is on, the
   // automatic downloader, the toolbar button and F8 entry that open the
   // window, and the question asked before closing mid-transfer.
-  class CModuleFtBase : public cmisc::CModuleCommand, public Extension::PeerCallback {
+  class CModuleFtBase : public cmisc::CModuleCommand, public Extension::PeerCallback,
+                        public cmisc::MsgBox::Callback {
   public:
-    explicit CModuleFtBase(vwr::CSession* session);
+    // msgBox: the session's message boxes, which ask the busy question.
+    CModuleFtBase(vwr::CSession* session, cmisc::MsgBox* msgBox);
     ~CModuleFtBase() override;
 
     void connectionChanged(vwr::CConn* conn, bool created) override;
@@ -31,18 +36,21 @@ namespace ft {
     // The busy question's answer: Yes closes the session without asking again.
     virtual void busyPromptAnswered(bool yes);
     void peerExtensionChanged(rfb::Connection*, bool) override { peerChanged(); }
+    void msgBoxDone(bool yes) override { busyPromptAnswered(yes); }
 
     void updateEntries();
 
     CExtension extension;
     ActiveShareAutoDownloader autoDownloader;
     plat::BoolParameter* shareFiles;
+    cmisc::MsgBox* msgBox;
+    // The busy question while it is shown.
+    std::unique_ptr<cmisc::MsgBox::Dialog> busyPrompt;
 
   protected:
-    // Shows the question with Yes and No, No preselected; a question still
-    // shown is replaced.
-    virtual void showBusyPrompt(const char* text) = 0;
-    virtual void closeBusyPrompt() = 0;
+    // Turns the engine off on the connection; a subclass does so before its
+    // connection manager goes, since the engine's transfers use it.
+    void leaveConnection();
 
   private:
     void enableExtension(bool on);

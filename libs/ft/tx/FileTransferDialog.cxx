@@ -205,7 +205,7 @@ namespace ft {
     }
     if (w == &sendButton) {
       sendChooser.show();
-      inputBlocked = true;
+      ignoreInput(true);
       return true;
     }
     return tx::TXDialog::activated(w);
@@ -224,7 +224,7 @@ namespace ft {
         folderChooser.setBrowser(&folderBrowser);
         folderChooser.setMessage("");
         folderChooser.show();
-        inputBlocked = true;
+        ignoreInput(true);
         restoreSelection();
         break;
       default: restoreSelection(); break;
@@ -236,14 +236,14 @@ namespace ft {
   }
 
   void FileTransferDialog::showError(const char* text) {
-    inputBlocked = true;
+    ignoreInput(true);
     errorBox.setText(text, 1, 1);
     errorBox.show();
   }
 
   void FileTransferDialog::showInformation(const char* text) {
     infoBox.setText(text, 0, 1);
-    inputBlocked = true;
+    ignoreInput(true);
     infoBox.show();
   }
 
@@ -260,7 +260,7 @@ namespace ft {
   }
 
   void FileTransferDialog::dialogDone(tx::TXDialog* dialog, bool result) {
-    inputBlocked = false;
+    ignoreInput(false);
     try {
       if (dialog == &sendChooser && result) {
         sendChosenFiles();
@@ -295,7 +295,7 @@ namespace ft {
     folderChooser.setMessage(message.c_str());
     chooserOpen = true;
     folderChooser.show();
-    inputBlocked = true;
+    ignoreInput(true);
   }
 
   void FileTransferDialog::cancelFirstQueued() {

@@ -3,8 +3,8 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/LogWriter.h"
+#include "lib2/qnutil/ScaleCursor.h"
 #include "lib2/rfb/Cursor.h"
-#include "lib2/rfb/CursorWithAlpha.h"
 #include "lib2/rfb/CursorWithMask.h"
 #include "lib2/rfb/Region.h"
 #include "lib2/tx/TXUtil.h"
@@ -41,30 +41,6 @@ namespace vwr {
     int clampSide(int64_t v) {
       return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, 1),
                                                 CDesktopX11::maxDesktopSide));
-    }
-
-    // The shape in 32-bit ARGB, resized by dst / src with its hotspot.
-    std::shared_ptr<rfb::Cursor> scaleCursor(rfb::Cursor* shape, const rfb::Point& src,
-                                             const rfb::Point& dst) {
-      const rfb::PixelFormat& argb = rfb::PixelFormat::argb8888();
-      rfb::CursorWithAlpha source(argb, shape->image.getRect());
-      shape->copyToAlpha(&source);
-      rfb::Rect r = source.image.getRect();
-      rfb::Point tl(static_cast<int>(int64_t(r.tl.x) * dst.x / src.x),
-                    static_cast<int>(int64_t(r.tl.y) * dst.y / src.y));
-      rfb::Point size(std::max(1, static_cast<int>(int64_t(r.width()) * dst.x / src.x)),
-                      std::max(1, static_cast<int>(int64_t(r.height()) * dst.y / src.y)));
-      auto scaled = std::make_shared<rfb::CursorWithAlpha>(
-        argb, rfb::Rect(tl, tl + size));
-      qnutil::Scaler scaler;
-      scaler.dstPF = scaled->image.getPf();
-      scaler.coords_.dstSz = size;
-      scaler.setSource(&source.image, false);
-      if (!scaler.hasScaleFn()) return nullptr;
-      int stride;
-      uint8_t* pixels = scaled->image.getPixelsRW(scaled->image.getRect(), &stride);
-      scaler.getImage(pixels, rfb::Rect(0, 0, size.x, size.y), stride);
-      return scaled;
     }
 
     void copyPixels(rfb::PixelBuffer& from, rfb::FullFramePixelBuffer& to) {
@@ -263,9 +239,9 @@ namespace vwr {
 
   bool CDesktopX11::setCursor() {
     if (!session || !session->cursor) return false;
-    std::shared_ptr<rfb::Cursor> shape = session->cursor;
-    if (isScaled()) shape = scaleCursor(shape.get(), scaler.coords_.srcSz, scaler.coords_.dstSz);
-    if (!shape || !serverCursor.createCursor(shape.get())) return false;
+    plat::LinkedPtr<rfb::Cursor> shape(session->cursor);
+    if (isScaled()) qnutil::scaleCursor(rfb::PixelFormat::argb8888(), scaler.coords_, shape);
+    if (!serverCursor.createCursor(shape.get())) return false;
     serverCursor.defineOn(window.xWindow);
     return true;
   }

@@ -168,7 +168,7 @@ TEST(TXWParent, OnlyKeysThatTypeNoCharacterAreLogged)
   });
 }
 
-TEST(TXWParent, LosingTheFocusReleasesHeldKeysEvenWithInputBlocked)
+TEST(TXWParent, LosingTheFocusReleasesHeldKeysEvenWithInputIgnored)
 {
   inChild([] {
     Shown s;
@@ -178,14 +178,14 @@ TEST(TXWParent, LosingTheFocusReleasesHeldKeysEvenWithInputBlocked)
     user.keysym(XK_x, true);
     runUntil([&] { return s.root.seen.size() >= 2; });
     EXPECT_TRUE(s.window.isKeyPressed(XK_Control_L));
-    s.window.inputBlocked = true;
+    s.window.ignoreInput(true);
     s.root.seen.clear();
     user.focus(PointerRoot);
     runUntil([&] { return s.root.seen.size() >= 2; });
     EXPECT_EQ(s.root.seen.size(), 2u);
     EXPECT_FALSE(s.window.isKeyPressed(XK_Control_L));
 
-    // Blocked: new keys and clicks go nowhere.
+    // Ignored: new keys and clicks go nowhere.
     user.focus(s.window.xWindow);
     user.keysym(XK_y, true);
     user.moveTo(s.window.xWindow, 5, 5);
@@ -230,5 +230,11 @@ TEST(TXWParent, ATooltipShowsAfterThePointerRestsHalfASecond)
 
     user.moveTo(s.window.xWindow, 11, 12);
     EXPECT_TRUE(runUntil([&] { return screen->popupOf(tip) == nullptr; }));
+
+    // Input ignored from now on: the tooltip showing goes at once.
+    user.moveTo(s.window.xWindow, 10, 12);
+    EXPECT_TRUE(runUntil([&] { return screen->popupOf(tip) != nullptr; }));
+    s.window.ignoreInput(true);
+    EXPECT_EQ(nullptr, screen->popupOf(tip));
   });
 }

@@ -24,9 +24,10 @@ namespace {
 
   void setProductTexts() {
     os::AppInfo::set("zorviewer", "Quennet", "zor", nullptr, nullptr);
-    qnutil::ProductInfo::buildLine = plat::String("Zor ^bViewer 1.0");
-    qnutil::ProductInfo::aboutText = plat::String("Made ^bwith^b care. ^l2{Thanks}");
-    qnutil::ProductInfo::bannerText = plat::String("Zor ^bViewer 1.0\nPlain ^l2{text}");
+    qnutil::ProductInfo& info = qnutil::productInfo;
+    info.productLine = plat::DString(plat::DString::Fmt(), "%s", "Zor ^bViewer 1.0");
+    info.aboutText = plat::DString(plat::DString::Fmt(), "%s", "Made ^bwith^b care. ^l2{Thanks}");
+    info.bannerSource = plat::DString(plat::DString::Fmt(), "%s", "Zor ^bViewer 1.0\nPlain ^l2{text}");
   }
 
   std::string windowName(Window w) {

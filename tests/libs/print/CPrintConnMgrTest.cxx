@@ -266,6 +266,7 @@ TEST_F(Printing, TheDebugFileIsNewPrivateAndNamedInTheLog) {
   EXPECT_EQ(0600, zortest::ScratchDir::modeOf(path));
   std::string text = zortest::ScratchDir::read(path);
   EXPECT_EQ(0u, text.find("Platform: Linux "));
+  EXPECT_EQ(std::string::npos, text.find('\0')) << "the printer's terminator stays out of the file";
   EXPECT_NE(std::string::npos, text.find("Printer name: Office via Zor from " + host() + "\n"));
   EXPECT_NE(std::string::npos, text.find("\n-------------- INI FILE --------------\n\n[ZorPrinting]\n"));
   EXPECT_NE(std::string::npos, text.find("\n-------------- PPD FILE --------------\n\n*PPD-Adobe"));

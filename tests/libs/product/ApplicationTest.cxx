@@ -4,6 +4,7 @@
 #include "lib1/os/AppInfo.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Exception.h"
+#include "lib2/http/UserAgent.h"
 #include "lib2/qnutil/ProductInfo.h"
 
 #include "tests/support/ScratchDir.h"
@@ -76,10 +77,12 @@ TEST(Application, CreatesThePrivateUserDirectories) {
     if (strcmp(global->get("LogFile")->getValueStr().get(), "zorviewer.log") != 0) return 4;
     if (strcmp(global->get("Log")->getValueStr().get(), "*:stderr:10") != 0) return 5;
     if (strcmp(os::AppInfo::displayName(), "Zor\xc2\xae Viewer") != 0) return 6;
-    if (!strstr(qnutil::ProductInfo::buildLine.get(), "Zor\xc2\xae Viewer 1.0.0 (r1) x64")) return 7;
-    if (!strstr(qnutil::ProductInfo::bannerText.get(), "For third party acknowledgements see:"))
+    if (!strstr(qnutil::productInfo.productLine.str(), "Zor\xc2\xae Viewer 1.0.0 (r1) x64")) return 7;
+    if (!strstr(qnutil::productInfo.bannerSource.str(), "For third party acknowledgements see:"))
       return 8;
-    if (!strstr(qnutil::ProductInfo::acknowledgementsUrl.get(), "/1.0/")) return 9;
+    if (!strstr(qnutil::productInfo.ackAddress.get(), "/1.0/")) return 9;
+    // The HTTP proxy learns the version from the User-Agent of CONNECT.
+    if (strncmp(http::userAgent().get(), "zorviewer/1.0.0 (", 17) != 0) return 10;
     return 0;
   });
   ASSERT_EQ(0, result);
@@ -113,7 +116,7 @@ TEST(Application, ProductTextsFollowTheLocale) {
     if (strcmp(plat::Configuration::global()->get("Log")->getValueStr().get(), "*:stderr:0") != 0)
       return 2;
     plat::Configuration::global()->set("Locale", "de_DE", 50);
-    if (!strstr(qnutil::ProductInfo::bannerText.get(), "Danksagungen von Dritten finden Sie unter:"))
+    if (!strstr(qnutil::productInfo.bannerSource.str(), "Danksagungen von Dritten finden Sie unter:"))
       return 3;
     return 0;
   });

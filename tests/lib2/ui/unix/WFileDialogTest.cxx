@@ -226,10 +226,10 @@ TEST(WFileDialog, AFolderThatCannotBeEnteredKeepsTheOldOne)
     EXPECT_NE(std::string(s.dialog.getErrorBox()->getLabel()->getText()).find("opendir"),
               std::string::npos);
     EXPECT_STREQ(s.browser.getDirectory(), (t.root + "/home").c_str());
-    EXPECT_TRUE(s.dialog.inputBlocked);
+    EXPECT_TRUE(s.dialog.isIgnoringInput());
     txtest::saveScreenshot(s.dialog.getErrorBox()->xWindow, "file-dialog-error");
     s.dialog.getErrorBox()->activated(s.dialog.getErrorBox()->button(0));
-    EXPECT_FALSE(s.dialog.inputBlocked);
+    EXPECT_FALSE(s.dialog.isIgnoringInput());
 
     // A double click on a file is Ok; the next showing starts from the
     // folder again.

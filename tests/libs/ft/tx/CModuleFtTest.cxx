@@ -9,8 +9,13 @@
 
 #include "lib2/mui/tx/MuBackends.h"
 #include "lib2/mui/wvw/MuiWvw.h"
+#include "lib2/mui/MuButton.h"
+#include "lib2/mui/MuButtonBar.h"
+#include "lib2/mui/MuDialog.h"
 #include "lib2/tx/TXUtil.h"
+#include "libs/cmisc/CModuleMsgBox.h"
 #include "libs/ft/tx/CFeatureFt.h"
+#include "libs/vwr/CConn.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/F8Menu.h"
 #include "libs/vwr/Toolbar.h"
@@ -27,7 +32,7 @@ namespace {
       : vwrtest::LiveSession(config("RFB 004.001\n", extensions)) {
       mui::MuiWvw::get();
       mui::installBackends();
-      feature = new ft::CFeatureFt(&mgr);
+      feature = new ft::CFeatureFt(&mgr, new cmisc::CFeatureMsgBoxGax(&mgr));
       feature->registerParameters(session.options);
       session.options.getBoolParameter("ShareFiles")->setValue(shareFiles, 50);
       mgr.enableAll(true);
@@ -43,6 +48,22 @@ namespace {
   };
 
   const char* const unsupported = "Zor Server does not support file transfer";
+
+  // A download that never ends: the connection stays busy.
+  struct EndlessDownload : ft::DownloadManager::Stream {
+    uint64_t getByteLimit() override { return 1000; }
+    void dataReceived(const uint8_t*, int) override {}
+    void close(const char*) override {}
+  };
+
+  mui::MuElement* button(cmisc::MsgBox::Dialog* prompt, int id) {
+    return static_cast<cmisc::CModuleMsgBox::DialogImpl*>(prompt)->box.getBar()->findButton(id);
+  }
+
+  void press(cmisc::MsgBox::Dialog* prompt, int id) {
+    mui::MuElement* b = button(prompt, id);
+    b->notify(b, mui::MuElement::Activated);
+  }
 
 }
 
@@ -105,5 +126,40 @@ TEST(CModuleFt, AModuleEndingBeforeItsSessionTakesItsEntries) {
     EXPECT_FALSE(s.module());
     EXPECT_TRUE(s.session.f8Menu->proxy.getItems().empty());
     EXPECT_TRUE(s.session.toolbar->proxy.getItems().empty());
+  });
+}
+
+TEST(CModuleFt, ClosingMidTransferAsksAndOnlyYesCloses) {
+  txtest::inChild([] {
+    EndlessDownload download;
+    FtSession s({"FileTransfer"}, true);
+    ft::CModuleFt* m = s.module();
+    s.session.start(nullptr, false);
+    ASSERT_TRUE(s.connected());
+    ASSERT_TRUE(s.pumpUntil([&] { return m->menuItem->isEnabled(); }));
+    m->extension.getDownloadManager(s.session.conn.get())->addRequest({5, 1}, &download);
+
+    // No, the default, leaves the session and its transfer running.
+    s.session.close(true);
+    ASSERT_TRUE(m->busyPrompt);
+    auto* prompt = static_cast<cmisc::CModuleMsgBox::DialogImpl*>(m->busyPrompt.get());
+    EXPECT_EQ(button(prompt, mui::MuButtonBar::No),
+              prompt->box.getDialog()->specialButton(mui::MuDialog::Default));
+    EXPECT_TRUE(button(prompt, mui::MuButtonBar::Yes));
+    // The box shows on the bare screen's centre.
+    Window root = DefaultRootWindow(toolkitDisplay);
+    EXPECT_TRUE(txtest::runUntil([&] { return txtest::pixelAt(root, 512, 384) != 0; }));
+    txtest::saveScreenshot(root, "ft-busy-question");
+    press(prompt, mui::MuButtonBar::No);
+    ASSERT_TRUE(s.pumpUntil([&] { return !m->busyPrompt; }));
+    EXPECT_FALSE(s.journal.has("sessionClosing"));
+    EXPECT_TRUE(m->extension.isBusy(s.session.conn.get()));
+
+    // The next close asks again; Yes closes without a second question.
+    s.session.close(true);
+    ASSERT_TRUE(m->busyPrompt);
+    press(m->busyPrompt.get(), mui::MuButtonBar::Yes);
+    ASSERT_TRUE(s.pumpUntil([&] { return s.journal.has("sessionClosing"); }));
+    EXPECT_FALSE(m->busyPrompt);
   });
 }
