@@ -136,7 +136,7 @@ TEST(CModuleFt, ClosingMidTransferAsksAndOnlyYesCloses) {
     ft::CModuleFt* m = s.module();
     s.session.start(nullptr, false);
     ASSERT_TRUE(s.connected());
-    ASSERT_TRUE(s.pumpUntil([&] { return m->menuItem->isEnabled(); }));
+    ASSERT_TRUE(s.pumpUntil([&] { return vwrtest::entry(m->f8Entry)->isEnabled(); }));
     m->extension.getDownloadManager(s.session.conn.get())->addRequest({5, 1}, &download);
 
     // No, the default, leaves the session and its transfer running.
