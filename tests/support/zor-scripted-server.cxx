@@ -5,6 +5,7 @@
 
 #include "tests/support/Encodings.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/WireWriter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -67,6 +68,12 @@ const char kUsage[] =
   "  --printer-folder DIR     under Printing: fetch the client's printer offer into DIR\n"
   "  --print-job DIR          under Printing: send DIR's files as a print job once the offer\n"
   "                           is in (repeatable: the next job follows the release of the last)\n"
+  "  --share-folder PATH      under FileTransfer: offer PATH (a folder or file) as a share\n"
+  "  --share-flags N          that share's flags (default 1: active, the viewer fetches it)\n"
+  "  --share-name NAME        the top-level name it is offered under (default its own name)\n"
+  "  --share-stall BYTES      serve at most BYTES of each file, then go quiet, so that the\n"
+  "                           viewer's download stays in progress\n"
+  "  --fetch-folder DIR       under FileTransfer: fetch every share the viewer offers into DIR\n"
   "SIGUSR1 hangs up on the current client.\n";
 
 [[noreturn]] void usageError(const std::string& text)
@@ -223,10 +230,11 @@ int main(int argc, char** argv)
         size_t eq = entry.find('=');
         Bytes data;
         std::string hex = eq == std::string::npos ? "" : entry.substr(eq + 1);
-        if (hex.size() % 2)
+        try {
+          data = hexBytes(hex);
+        } catch (const std::invalid_argument&) {
           usageError("bad method data " + hex);
-        for (size_t at = 0; at < hex.size(); at += 2)
-          data.push_back(static_cast<uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+        }
         request.methods.push_back({number(entry.substr(0, eq)), data});
       }
       config.authRequests.push_back(request);
@@ -294,6 +302,16 @@ int main(int argc, char** argv)
       config.printerFolder = value();
     else if (opt == "--print-job")
       config.printJobs.push_back(value());
+    else if (opt == "--share-folder")
+      config.shareFolder = value();
+    else if (opt == "--share-flags")
+      config.shareFlags = static_cast<uint32_t>(number(value()));
+    else if (opt == "--share-name")
+      config.shareName = value();
+    else if (opt == "--share-stall")
+      config.ftServeLimit = static_cast<uint64_t>(number(value()));
+    else if (opt == "--fetch-folder")
+      config.fetchFolder = value();
     else if (opt == "--help") {
       fputs(kUsage, stdout);
       return 0;
