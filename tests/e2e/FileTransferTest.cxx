@@ -122,27 +122,7 @@ TEST(FileTransferE2e, AFolderSentThroughTheMenuAndTheChooserReachesTheServer) {
   ScratchDir received{"zorE2eReceived"};
   e2e::Session run({"--version", "4.1", "--extensions", "FileTransfer", "--fetch-folder", received.path()}, {});
   ASSERT_TRUE(run.ready());
-  ASSERT_TRUE(run.choose(XK_s));
-  Window window = run.window(windowTitle);
-  ASSERT_NE(None, window);
-
-  // "Send files..." sits in the bottom left corner.
-  int height = run.screen.grab(window).height();
-  run.screen.moveTo(window, 30, height - 15);
-  run.screen.button(1, true);
-  run.screen.button(1, false);
-  Window chooser = run.window("Zor Viewer - Send files");
-  ASSERT_NE(None, chooser);
-  run.screen.focus(chooser);
-  zortest::savePng(run.screen.grab(chooser), e2e::buildPath("tests/e2e/file-transfer-send.png"));
-  // The path field has the keyboard and holds the start folder.
-  run.screen.key(XK_Control_L, true);
-  run.tap(XK_a);
-  run.screen.key(XK_Control_L, false);
-  run.tap(XK_BackSpace);
-  run.screen.type(tree.dir.at("tree"));
-  run.tap(XK_Return);
-  ASSERT_TRUE(run.gone("Zor Viewer - Send files"));
+  ASSERT_TRUE(run.sendFiles(tree.dir.at("tree")));
 
   // The server sets each file's mode as it closes it.
   ASSERT_TRUE(e2e::pollUntil([&] {

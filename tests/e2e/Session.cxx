@@ -7,19 +7,24 @@
 namespace e2e {
 
   namespace {
-    std::vector<std::string> withAddress(std::vector<std::string> options, const ServerProcess& server) {
-      options.push_back(server.address());
+    std::vector<std::string> addressed(std::vector<std::string> options, const ServerProcess& server, bool add) {
+      if (add) options.push_back(server.address());
       return options;
     }
   }
 
-  Session::Session(std::vector<std::string> serverOptions, std::vector<std::string> viewerOptions)
+  Session::Session(std::vector<std::string> serverOptions, std::vector<std::string> viewerOptions,
+                   bool withAddress)
     : server(std::move(serverOptions)), screen(display()),
-      viewer(display(), withAddress(std::move(viewerOptions), server)) {
+      viewer(display(), addressed(std::move(viewerOptions), server, withAddress)), menuKey(XK_F8) {
+    if (withAddress) findDesktop();
+  }
+
+  bool Session::findDesktop() {
     // Titled "<desktop name> - Zor Viewer"; pop-ups may show beside it.
     // The new-connection window goes once it is up.
     const std::string end = " - Zor Viewer";
-    pollUntil([&] {
+    return pollUntil([&] {
       Window found = None;
       bool connecting = false;
       for (Window w : screen.mappedTopLevels()) {
@@ -54,7 +59,7 @@ namespace e2e {
       return Window(None);
     };
     if (!ready()) return false;
-    tap(XK_F8);
+    tap(menuKey);
     Window shown = None;
     if (!pollUntil([&] { return (shown = menu()) != None; })) return false;
     tap(mnemonic);
@@ -66,6 +71,35 @@ namespace e2e {
 
   bool Session::recorded(const std::string& part, size_t times) {
     return pollUntil([&] { return count(server.record(), part) >= times; });
+  }
+
+  void Session::retype(const std::string& text) {
+    screen.key(XK_Control_L, true);
+    tap(XK_a);
+    screen.key(XK_Control_L, false);
+    tap(XK_BackSpace);
+    screen.type(text);
+  }
+
+  bool Session::choosePath(const std::string& title, const std::string& path) {
+    Window chooser = window(title);
+    if (chooser == None) return false;
+    // The path field has the keyboard.
+    screen.focus(chooser);
+    retype(path);
+    tap(XK_Return);
+    return gone(title);
+  }
+
+  bool Session::sendFiles(const std::string& path) {
+    if (!choose(XK_s)) return false;
+    Window transfers = window("Zor Viewer - File Transfer");
+    if (transfers == None) return false;
+    // "Send files..." sits in the bottom left corner.
+    screen.moveTo(transfers, 30, screen.grab(transfers).height() - 15);
+    screen.button(1, true);
+    screen.button(1, false);
+    return choosePath("Zor Viewer - Send files", path);
   }
 
   Window Session::window(const std::string& title) {

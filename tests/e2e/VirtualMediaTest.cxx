@@ -45,18 +45,12 @@ TEST(VirtualMediaE2e, AnImageOfferedThroughTheMenuIsAttachedAndReadBackWhole) {
   e2e::Session run({"--version", "4.1", "--extensions", "MStorageC", "--read-storage", copy.at("drive")}, {});
   ASSERT_TRUE(run.ready());
   ASSERT_TRUE(run.choose(XK_v));
-  Window window = run.window("Zor Viewer - Zor Virtual Media: choose device");
+  const std::string title = "Zor Viewer - Zor Virtual Media: choose device";
+  Window window = run.window(title);
   ASSERT_NE(None, window);
-  run.screen.focus(window);
   zortest::savePng(run.screen.grab(window), e2e::buildPath("tests/e2e/virtual-media.png"));
-  // The path field has the keyboard; CD-ROM Drive, 2048 and read-only stay.
-  run.screen.key(XK_Control_L, true);
-  run.tap(XK_a);
-  run.screen.key(XK_Control_L, false);
-  run.tap(XK_BackSpace);
-  run.screen.type(canonical);
-  run.tap(XK_Return);
-  ASSERT_TRUE(run.gone("Zor Viewer - Zor Virtual Media: choose device"));
+  // CD-ROM Drive, 2048 and read-only stay as they come.
+  ASSERT_TRUE(run.choosePath(title, canonical));
 
   ASSERT_TRUE(run.recorded("name=MStorageC"));
   zortest::storage::Message attach = zortest::storage::parse(firstMessage(run.server.record(), "MStorageC"));
