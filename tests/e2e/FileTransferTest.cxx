@@ -94,7 +94,7 @@ TEST(FileTransferE2e, APushedTreeLandsInFetchDirBesideALinkOfItsNameAndThePopUpS
   FetchDir fetch;
   // The tree's name in FetchDir is taken by a link out of it.
   ASSERT_EQ(0, symlink(outside.path().c_str(), fetch.dir.at("tree").c_str()));
-  e2e::giveToNobody(fetch.dir.path());
+  e2e::giveToNobody(fetch.dir.path()); // the link too
   e2e::Session run(pushing(tree.dir.at("tree")), {"_EnableTest=1", fetch.option()});
   ASSERT_NE(None, run.desktop);
   std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process.pid);
