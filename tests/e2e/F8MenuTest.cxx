@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/Channel.h"
-#include "tests/e2e/Process.h"
-#include "tests/e2e/TestScreen.h"
+#include "tests/e2e/Session.h"
 #include "tests/support/Png.h"
 
 #include <X11/keysym.h>
@@ -20,44 +19,16 @@ using e2e::display;
 
 namespace {
 
-  struct MenuSession {
+  struct MenuSession : e2e::Session {
     explicit MenuSession(std::vector<std::string> options,
                          std::vector<std::string> serverOptions = {"--image", "pattern"})
-      : server(serverOptions), screen(display()),
-        viewer(display(), withServer(std::move(options))) {
-      e2e::pollUntil([&] {
-        std::vector<Window> tops = screen.mappedTopLevels();
-        if (tops.size() == 1 && screen.title(tops[0]) != "Zor Viewer") desktop = tops[0];
-        return desktop != None;
-      });
-    }
-    std::vector<std::string> withServer(std::vector<std::string> options) const {
-      options.push_back(server.address());
-      return options;
-    }
+      : e2e::Session(std::move(serverOptions), std::move(options)) {}
     // The menu is the one other top-level window.
     Window menu() {
       for (Window w : screen.mappedTopLevels())
         if (w != desktop) return w;
       return None;
     }
-    void tap(unsigned long keysym) {
-      screen.key(keysym, true);
-      screen.key(keysym, false);
-    }
-    // The desktop is drawn and has the keyboard.
-    bool ready() {
-      if (desktop == None || !recorded("incremental=0")) return false;
-      screen.focus(desktop);
-      return true;
-    }
-    bool recorded(const std::string& part, size_t times = 1) {
-      return e2e::pollUntil([&] { return count(server.record(), part) >= times; });
-    }
-    e2e::ServerProcess server;
-    e2e::TestScreen screen;
-    e2e::Viewer viewer;
-    Window desktop = None;
   };
 
   const std::string f8Down = "KeyEvent down=1 key=0xffc5";

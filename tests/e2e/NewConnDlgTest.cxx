@@ -84,16 +84,6 @@ namespace {
                                    std::to_string(width) + "x" + std::to_string(height)}) {}
   };
 
-  bool sameColours(const zortest::Image& a, const zortest::Image& b) {
-    if (a.width() != b.width() || a.height() != b.height()) return false;
-    for (int y = 0; y < a.height(); y++)
-      for (int x = 0; x < a.width(); x++) {
-        const zortest::Rgba &p = a.at(x, y), &q = b.at(x, y);
-        if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
-      }
-    return true;
-  }
-
   // Return connects to what the box holds: the window shows it connecting
   // and goes, and the desktop shows the served picture.
   void connectsWithReturn(NewConn& run, Server& server) {
@@ -104,7 +94,7 @@ namespace {
     }));
     EXPECT_TRUE(e2e::pollUntil([&] { return !run.isShown() && run.find() == None; }));
     zortest::Image served = zortest::Image::testPattern(width, height);
-    EXPECT_TRUE(e2e::pollUntil([&] { return sameColours(run.screen.grab(desktop), served); }));
+    EXPECT_TRUE(e2e::pollUntil([&] { return e2e::sameColours(run.screen.grab(desktop), served); }));
     server.hangUp();
     std::string out;
     EXPECT_EQ(0, run.viewer.process.finish(&out)) << out;

@@ -188,16 +188,34 @@ namespace e2e {
     }
   }
 
+  namespace {
+    // GTK 2 keeps a few bytes of every icon it loads and of its first
+    // theme look-up for good; only full unwinding finds the calls in the
+    // libraries, which have no frame pointers.
+    std::map<std::string, std::string> viewerEnv(zortest::ScratchDir& home, const std::string& display) {
+      static zortest::ScratchDir dir("zorE2eLsan");
+      static const std::string suppressions = [] {
+        chmod(dir.path().c_str(), 0755);
+        dir.write("gtk.supp", "leak:gtk::gtk_icon_info_load_icon\nleak:gtk::gtk_icon_theme_choose_icon\nleak:_dl_init\n");
+        return dir.at("gtk.supp");
+      }();
+      const char* asan = getenv("ASAN_OPTIONS");
+      return {{"HOME", preparedHome(home)},
+              {"DISPLAY", display},
+              {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":fast_unwind_on_malloc=0"},
+              {"LSAN_OPTIONS", "suppressions=" + suppressions}};
+    }
+  }
+
   Viewer::Viewer(const std::string& display, const std::vector<std::string>& args,
                  bool securityNotices)
     : process(runnableByNobody(buildPath("zorviewer/zorviewer")), withNotices(args, securityNotices),
-              {{"HOME", preparedHome(home)}, {"DISPLAY", display}},
-              true) {}
+              viewerEnv(home, display), true) {}
 
   Viewer::Viewer(const std::string& display, const std::vector<std::string>& args,
                  zortest::ScratchDir& sharedHome, bool securityNotices)
     : process(runnableByNobody(buildPath("zorviewer/zorviewer")), withNotices(args, securityNotices),
-              {{"HOME", preparedHome(sharedHome)}, {"DISPLAY", display}}, true) {}
+              viewerEnv(sharedHome, display), true) {}
 
   ServerProcess::ServerProcess(std::vector<std::string> options) {
     options.insert(options.end(), {"--record", dir.at("record")});

@@ -258,4 +258,14 @@ namespace e2e {
     return text;
   }
 
+  bool sameColours(const zortest::Image& a, const zortest::Image& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); y++)
+      for (int x = 0; x < a.width(); x++) {
+        const zortest::Rgba &p = a.at(x, y), &q = b.at(x, y);
+        if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
+      }
+    return true;
+  }
+
 }

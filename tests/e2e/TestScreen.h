@@ -75,6 +75,9 @@ namespace e2e {
     std::set<std::pair<Atom, Atom>> served_;
   };
 
+  // Same size and colours, whatever the alpha.
+  bool sameColours(const zortest::Image& a, const zortest::Image& b);
+
 }
 
 #endif

@@ -227,8 +227,9 @@ void FileTransferServer::pump(const Id& id)
   Serving& s = serving_[id];
   uint8_t in[kChunk];
   uint8_t out[kChunk + 1024];
-  while (s.sent < s.limit) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, s.limit - s.sent));
+  uint64_t limit = std::min(s.limit, config_.ftServeLimit);
+  while (s.sent < limit) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, limit - s.sent));
     ssize_t n = read(s.fd, in, want);
     if (n <= 0)
       break;

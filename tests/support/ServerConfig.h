@@ -9,6 +9,7 @@
 #include "tests/support/ZorAuth.h"
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -136,6 +137,9 @@ struct ServerConfig {
   std::string fetchFolder;
   bool ftDeflate = false;
   uint64_t ftWindow = 262144;
+  // At most this many bytes of each file are served; the rest never comes,
+  // so that the client's download stays in progress.
+  uint64_t ftServeLimit = UINT64_MAX;
 
   // Framed versions: every drive the client attaches ("MStorageC") is read
   // block by block into this file, when set (see storage::Reader).

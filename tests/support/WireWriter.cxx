@@ -1,6 +1,7 @@
 #include "tests/support/WireWriter.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace zortest {
 
@@ -60,6 +61,25 @@ std::string hexText(const Bytes& b)
     s += digits[v & 15];
   }
   return s;
+}
+
+Bytes hexBytes(const std::string& text)
+{
+  auto digit = [](char c) {
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
+    throw std::invalid_argument(std::string("not a hex digit: ") + c);
+  };
+  if (text.size() % 2)
+    throw std::invalid_argument("odd length of hex text");
+  Bytes b;
+  for (size_t at = 0; at < text.size(); at += 2)
+    b.push_back(static_cast<uint8_t>(digit(text[at]) << 4 | digit(text[at + 1])));
+  return b;
 }
 
 Bytes frames(const Bytes& payload, size_t maxPayload)

@@ -45,6 +45,9 @@ Bytes frames(const Bytes& payload, size_t maxPayload = 0x7fff);
 
 // "0a1bff" style text of a byte range, for records and failure messages.
 std::string hexText(const Bytes& b);
+// The bytes of such text; throws std::invalid_argument for an odd length or
+// a character that is no hex digit.
+Bytes hexBytes(const std::string& text);
 
 } // namespace zortest
 

@@ -5,6 +5,7 @@
 
 #include "tests/support/Encodings.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/WireWriter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -72,6 +73,12 @@ const char kUsage[] =
   "  --printer-folder DIR     under Printing: fetch the client's printer offer into DIR\n"
   "  --print-job DIR          under Printing: send DIR's files as a print job once the offer\n"
   "                           is in (repeatable: the next job follows the release of the last)\n"
+  "  --share-folder PATH      under FileTransfer: offer PATH (a folder or file) as a share\n"
+  "  --share-flags N          that share's flags (default 1: active, the viewer fetches it)\n"
+  "  --share-name NAME        the top-level name it is offered under (default its own name)\n"
+  "  --share-stall BYTES      serve at most BYTES of each file, then go quiet, so that the\n"
+  "                           viewer's download stays in progress\n"
+  "  --fetch-folder DIR       under FileTransfer: fetch every share the viewer offers into DIR\n"
   "SIGUSR1 hangs up on the current client.\n";
 
 [[noreturn]] void usageError(const std::string& text)
@@ -106,14 +113,13 @@ int number(const std::string& text)
   return static_cast<int>(v);
 }
 
-Bytes hexBytes(const std::string& hex)
+Bytes hexOption(const std::string& hex)
 {
-  Bytes data;
-  if (hex.size() % 2 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+  try {
+    return hexBytes(hex);
+  } catch (const std::invalid_argument&) {
     usageError("bad hex data " + hex);
-  for (size_t at = 0; at < hex.size(); at += 2)
-    data.push_back(static_cast<uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
-  return data;
+  }
 }
 
 std::vector<std::string> split(const std::string& list)
@@ -220,14 +226,14 @@ int main(int argc, char** argv)
     else if (opt == "--user")
       config.user = value();
     else if (opt == "--ticket")
-      config.ticket = hexBytes(value());
+      config.ticket = hexOption(value());
     else if (opt == "--s3") {
       std::string v = value();
       size_t colon = v.find(':');
       if (colon == std::string::npos)
         usageError("bad s3 " + v);
-      config.s3Id = hexBytes(v.substr(0, colon));
-      config.s3Secret = hexBytes(v.substr(colon + 1));
+      config.s3Id = hexOption(v.substr(0, colon));
+      config.s3Secret = hexOption(v.substr(colon + 1));
     } else if (opt == "--sso-offer") {
       if (!ssoOffered)
         config.ssoOffers.clear();
@@ -258,7 +264,7 @@ int main(int argc, char** argv)
       request.required = number(v.substr(0, colon)) != 0;
       for (const std::string& entry : split(v.substr(colon + 1))) {
         size_t eq = entry.find('=');
-        Bytes data = hexBytes(eq == std::string::npos ? "" : entry.substr(eq + 1));
+        Bytes data = hexOption(eq == std::string::npos ? "" : entry.substr(eq + 1));
         request.methods.push_back({number(entry.substr(0, eq)), data});
       }
       config.authRequests.push_back(request);
@@ -326,6 +332,16 @@ int main(int argc, char** argv)
       config.printerFolder = value();
     else if (opt == "--print-job")
       config.printJobs.push_back(value());
+    else if (opt == "--share-folder")
+      config.shareFolder = value();
+    else if (opt == "--share-flags")
+      config.shareFlags = static_cast<uint32_t>(number(value()));
+    else if (opt == "--share-name")
+      config.shareName = value();
+    else if (opt == "--share-stall")
+      config.ftServeLimit = static_cast<uint64_t>(number(value()));
+    else if (opt == "--fetch-folder")
+      config.fetchFolder = value();
     else if (opt == "--help") {
       fputs(kUsage, stdout);
       return 0;

@@ -1,0 +1,180 @@
+// File transfer in the running program against the scripted server: a
+// share the server pushes lands in FetchDir under a free name, a folder
+// sent through the F8 menu's window and its chooser reaches the server,
+// hostile names end the session, and closing mid-transfer asks first.
+
+// gtest before Xlib, whose None macro breaks it.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/Channel.h"
+#include "tests/e2e/Session.h"
+#include "tests/support/MuiClient.h"
+#include "tests/support/Png.h"
+#include "tests/support/ScratchDir.h"
+
+#include <X11/keysym.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using zortest::ScratchDir;
+
+namespace {
+
+  const char* const windowTitle = "Zor Viewer - File Transfer";
+
+  // A folder "tree" of a text file, a larger file below a folder and an
+  // empty folder, each with a mode of its own.
+  struct Tree {
+    Tree() {
+      mkdir(dir.at("tree").c_str(), 0755);
+      dir.write("tree/notes.txt", "notes\n", 0640);
+      mkdir(dir.at("tree/sub").c_str(), 0755);
+      std::string data;
+      for (int i = 0; i < 300000; i++) data += static_cast<char>(i * 7 % 251);
+      dir.write("tree/sub/data.bin", data, 0755);
+      mkdir(dir.at("tree/sub/empty").c_str(), 0750);
+      chmod(dir.at("tree/sub/empty").c_str(), 0750);
+    }
+    // The tree came over byte for byte below the folder at, with the modes
+    // masked by the umask of the side that wrote it.
+    void expectCopyAt(const std::string& at, unsigned mask) const {
+      for (const char* name : {"/notes.txt", "/sub/data.bin"})
+        EXPECT_EQ(ScratchDir::read(dir.at("tree") + name), ScratchDir::read(at + name)) << name;
+      for (const char* name : {"", "/notes.txt", "/sub", "/sub/data.bin", "/sub/empty"})
+        EXPECT_EQ(ScratchDir::modeOf(dir.at("tree") + name) & ~mask, ScratchDir::modeOf(at + name)) << name;
+    }
+    ScratchDir dir{"zorE2eTree"};
+  };
+
+  unsigned currentUmask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+  }
+
+  std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+      closedir(d);
+    }
+    return names;
+  }
+
+  // A download folder the viewer's account owns.
+  struct FetchDir {
+    FetchDir() { e2e::giveToNobody(dir.path()); }
+    std::string option() const { return "FetchDir=" + dir.path(); }
+    ScratchDir dir{"zorE2eFetch"};
+  };
+
+  std::vector<std::string> pushing(const std::string& folder, std::vector<std::string> more = {}) {
+    std::vector<std::string> options = {"--version", "4.1", "--extensions", "FileTransfer", "--share-folder", folder};
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+  }
+
+  // The text of the pop-up shown now, or "".
+  std::string popUpText(zortest::MuiClient& channel) {
+    if (channel.command("dialogs").find(" notification\n") == std::string::npos) return "";
+    return channel.command("state notification.frame.vertLayout.layout.textFrame.text");
+  }
+
+}
+
+TEST(FileTransferE2e, APushedTreeLandsInFetchDirBesideALinkOfItsNameAndThePopUpSaysSo) {
+  Tree tree;
+  ScratchDir outside{"zorE2eOutside"};
+  FetchDir fetch;
+  // The tree's name in FetchDir is taken by a link out of it.
+  ASSERT_EQ(0, symlink(outside.path().c_str(), fetch.dir.at("tree").c_str()));
+  e2e::giveToNobody(fetch.dir.path()); // the link too
+  e2e::Session run(pushing(tree.dir.at("tree")), {"_EnableTest=1", fetch.option()});
+  ASSERT_NE(None, run.desktop);
+  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process.pid);
+  ASSERT_TRUE(channel && channel->connected());
+  std::string shown;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    shown = popUpText(*channel);
+    return !shown.empty();
+  })) << run.server.record();
+  EXPECT_NE(std::string::npos, shown.find("File transfer complete.")) << shown;
+
+  tree.expectCopyAt(fetch.dir.at("tree (1)"), currentUmask());
+  EXPECT_TRUE(namesIn(outside.path()).empty());
+
+  // The window lists the download.
+  ASSERT_TRUE(run.choose(XK_s));
+  Window window = run.window(windowTitle);
+  ASSERT_NE(None, window);
+  zortest::savePng(run.screen.grab(window), e2e::buildPath("tests/e2e/file-transfer.png"));
+}
+
+TEST(FileTransferE2e, AFolderSentThroughTheMenuAndTheChooserReachesTheServer) {
+  Tree tree;
+  e2e::giveToNobody(tree.dir.path());
+  ScratchDir received{"zorE2eReceived"};
+  e2e::Session run({"--version", "4.1", "--extensions", "FileTransfer", "--fetch-folder", received.path()}, {});
+  ASSERT_TRUE(run.ready());
+  ASSERT_TRUE(run.sendFiles(tree.dir.at("tree")));
+
+  // The server sets each file's mode as it closes it.
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    return ScratchDir::modeOf(received.at("tree/sub/data.bin")) == 0755 &&
+           ScratchDir::modeOf(received.at("tree/notes.txt")) == 0640;
+  })) << run.server.record().size();
+  tree.expectCopyAt(received.at("tree"), 0);
+}
+
+TEST(FileTransferE2e, AShareNamedDotDotEndsTheSessionAndCreatesNothing) {
+  Tree tree;
+  ScratchDir parent{"zorE2eFetchParent"};
+  mkdir(parent.at("in").c_str(), 0700);
+  e2e::giveToNobody(parent.path());
+  e2e::ServerProcess server(pushing(tree.dir.at("tree"), {"--share-name", "../x"}));
+  e2e::Viewer viewer(e2e::display(), {"Log=*:stderr:30", "FetchDir=" + parent.at("in"), server.address()});
+  std::string log;
+  EXPECT_EQ(0, viewer.process.finish(&log));
+  EXPECT_NE(std::string::npos, log.find("Filename cannot be . or ..")) << log;
+  EXPECT_EQ(std::vector<std::string>{"in"}, namesIn(parent.path()));
+  EXPECT_TRUE(namesIn(parent.at("in")).empty());
+}
+
+TEST(FileTransferE2e, ClosingMidDownloadAsksFirstNoKeepsTheSessionYesEndsIt) {
+  Tree tree;
+  FetchDir fetch;
+  // Each file stops after its first 1000 bytes: the download stays running.
+  e2e::Session run(pushing(tree.dir.at("tree"), {"--share-stall", "1000"}), {fetch.option()});
+  ASSERT_TRUE(run.ready());
+  ASSERT_TRUE(e2e::pollUntil([&] { return ScratchDir::modeOf(fetch.dir.at("tree/sub/data.bin")) >= 0; }));
+
+  // "&Close Zor Viewer" asks; No, the default, keeps the session.
+  ASSERT_TRUE(run.choose(XK_c));
+  Window question = run.window("Zor Viewer");
+  ASSERT_NE(None, question);
+  zortest::savePng(run.screen.grab(question), e2e::buildPath("tests/e2e/file-transfer-busy.png"));
+  run.screen.focus(question);
+  run.tap(XK_Return);
+  ASSERT_TRUE(run.gone("Zor Viewer"));
+  ASSERT_TRUE(run.ready());
+  run.tap(XK_z);
+  ASSERT_TRUE(run.recorded("KeyEvent down=0 key=0x7a"));
+  EXPECT_EQ(0u, e2e::count(run.server.record(), "Disconnected"));
+
+  // Yes ends it without a second question.
+  ASSERT_TRUE(run.choose(XK_c));
+  question = run.window("Zor Viewer");
+  ASSERT_NE(None, question);
+  run.screen.focus(question);
+  run.tap(XK_Up);
+  run.tap(XK_Return);
+  std::string log;
+  EXPECT_EQ(0, run.viewer.process.finish(&log)) << log;
+  EXPECT_EQ(1u, e2e::count(run.server.record(), "Disconnected"));
+}

@@ -1,0 +1,123 @@
+#include "tests/e2e/Session.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+
+namespace e2e {
+
+  namespace {
+    std::vector<std::string> addressed(std::vector<std::string> options, const ServerProcess& server, bool add) {
+      if (add) options.push_back(server.address());
+      return options;
+    }
+  }
+
+  Session::Session(std::vector<std::string> serverOptions, std::vector<std::string> viewerOptions,
+                   bool withAddress)
+    : server(std::move(serverOptions)), screen(display()),
+      viewer(display(), addressed(std::move(viewerOptions), server, withAddress)), menuKey(XK_F8) {
+    if (withAddress) findDesktop();
+  }
+
+  bool Session::findDesktop() {
+    // Titled "<desktop name> - Zor Viewer"; pop-ups may show beside it.
+    // The new-connection window goes once it is up.
+    const std::string end = " - Zor Viewer";
+    return pollUntil([&] {
+      Window found = None;
+      bool connecting = false;
+      for (Window w : screen.mappedTopLevels()) {
+        std::string t = screen.title(w);
+        if (t.size() > end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0) found = w;
+        connecting = connecting || t == "Zor Viewer";
+      }
+      if (!connecting) desktop = found;
+      return desktop != None;
+    });
+  }
+
+  bool Session::ready() {
+    if (desktop == None || !recorded("incremental=0")) return false;
+    // Keys go to the desktop's own window below the pointer; other windows
+    // of the program may cover its middle.
+    screen.moveTo(desktop, 20, 20);
+    screen.focus(desktop);
+    return true;
+  }
+
+  void Session::tap(unsigned long keysym) {
+    screen.key(keysym, true);
+    screen.key(keysym, false);
+  }
+
+  bool Session::choose(unsigned long mnemonic) {
+    std::vector<Window> before = screen.mappedTopLevels();
+    auto menu = [&] {
+      for (Window w : screen.mappedTopLevels())
+        if (std::find(before.begin(), before.end(), w) == before.end()) return w;
+      return Window(None);
+    };
+    if (!ready()) return false;
+    tap(menuKey);
+    Window shown = None;
+    if (!pollUntil([&] { return (shown = menu()) != None; })) return false;
+    tap(mnemonic);
+    return pollUntil([&] {
+      std::vector<Window> now = screen.mappedTopLevels();
+      return std::find(now.begin(), now.end(), shown) == now.end();
+    });
+  }
+
+  bool Session::recorded(const std::string& part, size_t times) {
+    return pollUntil([&] { return count(server.record(), part) >= times; });
+  }
+
+  void Session::retype(const std::string& text) {
+    screen.key(XK_Control_L, true);
+    tap(XK_a);
+    screen.key(XK_Control_L, false);
+    tap(XK_BackSpace);
+    screen.type(text);
+  }
+
+  bool Session::choosePath(const std::string& title, const std::string& path) {
+    Window chooser = window(title);
+    if (chooser == None) return false;
+    // The path field has the keyboard.
+    screen.focus(chooser);
+    retype(path);
+    tap(XK_Return);
+    return gone(title);
+  }
+
+  bool Session::sendFiles(const std::string& path) {
+    if (!choose(XK_s)) return false;
+    Window transfers = window("Zor Viewer - File Transfer");
+    if (transfers == None) return false;
+    // "Send files..." sits in the bottom left corner.
+    screen.moveTo(transfers, 30, screen.grab(transfers).height() - 15);
+    screen.button(1, true);
+    screen.button(1, false);
+    return choosePath("Zor Viewer - Send files", path);
+  }
+
+  Window Session::window(const std::string& title) {
+    Window found = None;
+    pollUntil([&] {
+      for (Window w : screen.mappedTopLevels())
+        if (screen.title(w) == title) found = w;
+      return found != None;
+    });
+    return found;
+  }
+
+  bool Session::gone(const std::string& title) {
+    return pollUntil([&] {
+      for (Window w : screen.mappedTopLevels())
+        if (screen.title(w) == title) return false;
+      return true;
+    });
+  }
+
+}

@@ -1,0 +1,55 @@
+#ifndef TESTS_E2E_SESSION_H
+#define TESTS_E2E_SESSION_H
+
+#include "tests/e2e/Process.h"
+#include "tests/e2e/TestScreen.h"
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+  // The viewer in a session with the scripted server, its desktop window
+  // found and the new-connection window, which shows the attempt until
+  // then, gone.
+  struct Session {
+    // withAddress false: the viewer is given no server; findDesktop waits
+    // for the session the user starts.
+    Session(std::vector<std::string> serverOptions, std::vector<std::string> viewerOptions,
+            bool withAddress = true);
+    // Waits for the desktop window and for the new-connection window to go;
+    // whether they did.
+    bool findDesktop();
+    // The desktop is drawn and has the keyboard; false when it never came.
+    bool ready();
+    void tap(unsigned long keysym);
+    // Chooses the session menu's entry of that mnemonic letter through the
+    // menu key; false when the menu never showed or never went.
+    bool choose(unsigned long mnemonic);
+    // The server recorded part at least times times (waiting for it).
+    bool recorded(const std::string& part, size_t times = 1);
+    // Types text over what the focused text field holds.
+    void retype(const std::string& text);
+    // In the file chooser of the title: types path over the folder it
+    // starts in and presses Return; whether the chooser then went.
+    bool choosePath(const std::string& title, const std::string& path);
+    // Sends path through the F8 menu, the file-transfer window's
+    // "Send files..." and its chooser; whether the chooser came and went.
+    bool sendFiles(const std::string& path);
+    // A mapped top-level window of the title (waiting for it); None when
+    // none came.
+    Window window(const std::string& title);
+    // No top-level of the title is mapped any more (waiting for that).
+    bool gone(const std::string& title);
+
+    ServerProcess server;
+    TestScreen screen;
+    Viewer viewer;
+    Window desktop = None;
+    // The key that opens the session menu.
+    unsigned long menuKey;
+  };
+
+}
+
+#endif
