@@ -1,6 +1,8 @@
 #include "tests/support/ScriptedProxy.h"
 
+#include <cerrno>
 #include <chrono>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -126,9 +128,44 @@ bool ScriptedProxy::play(TestSocket& peer, const Script& script, std::string& go
         got += c;
       break;
     }
+    case Step::Forward:
+      relay(peer, static_cast<int>(step.count));
+      return true;
     }
   }
   return true;
+}
+
+void ScriptedProxy::relay(TestSocket& peer, int port)
+{
+  TestSocket server;
+  try {
+    server = TestSocket::connectLoopback(port);
+  } catch (const std::runtime_error&) {
+    peer.shutdown();
+    return;
+  }
+  TestSocket* ends[2] = {&peer, &server};
+  char buf[16384];
+  for (;;) {
+    pollfd fds[2] = {{peer.fd(), POLLIN, 0}, {server.fd(), POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    bool open = true;
+    for (int i = 0; i < 2 && open; i++) {
+      if (!fds[i].revents)
+        continue;
+      size_t n = ends[i]->readSome(buf, sizeof(buf));
+      open = n > 0 && ends[1 - i]->writeAll(buf, n);
+    }
+    if (!open)
+      break;
+  }
+  peer.shutdown();
+  server.shutdown();
 }
 
 } // namespace zortest

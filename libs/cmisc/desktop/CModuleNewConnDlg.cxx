@@ -15,6 +15,7 @@
 #include "lib2/tx/TXDialog.h"
 #include "libs/cmisc/Messages.h"
 #include "libs/cmisc/CModuleAboutDlg.h"
+#include "libs/cmisc/CModuleOptionsDlg.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CSession.h"
 #include "libs/vwr/Messages.h"
@@ -211,6 +212,10 @@ namespace cmisc {
   void CModuleNewConnDlg::activated(mui::MuElement* element) {
     if (element == aboutBtn) {
       if (about) about->showDialog();
+    } else if (element == optionsBtn) {
+      CFeatureOptionsDlg* feature = CFeatureOptionsDlg::instance;
+      if (auto* options = feature ? dynamic_cast<CModuleOptionsDlg*>(feature->findModule(session)) : nullptr)
+        options->showDialog();
     } else if (element == connectBtn) {
       connect();
     } else if (element == stopBtn) {
@@ -221,7 +226,6 @@ namespace cmisc {
       dropDownOpened();
       showPopup();
     }
-    // "options" waits for the options dialog.
   }
 
   void CModuleNewConnDlg::changed(mui::MuElement* element) {
