@@ -77,7 +77,7 @@ void ScriptedProxy::run()
       received_.emplace_back();
     }
     std::string got;
-    play(peer, script, got);
+    play(peer, script, index, got);
     std::lock_guard<std::mutex> lock(mutex_);
     current_ = nullptr;
     received_[index] = got;
@@ -86,7 +86,7 @@ void ScriptedProxy::run()
   }
 }
 
-bool ScriptedProxy::play(TestSocket& peer, const Script& script, std::string& got)
+bool ScriptedProxy::play(TestSocket& peer, const Script& script, size_t index, std::string& got)
 {
   for (const Step& step : script) {
     switch (step.kind) {
@@ -129,6 +129,11 @@ bool ScriptedProxy::play(TestSocket& peer, const Script& script, std::string& go
       break;
     }
     case Step::Forward:
+      {
+        // Readable while the relay runs.
+        std::lock_guard<std::mutex> lock(mutex_);
+        received_[index] = got;
+      }
       relay(peer, static_cast<int>(step.count));
       return true;
     }

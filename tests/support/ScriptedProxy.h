@@ -51,14 +51,15 @@ public:
 
   // Waits (a few seconds at most) until n scripts have ended.
   bool waitScripts(size_t n);
-  // What the client sent on connection i (script order).
+  // What the client sent on connection i (script order): once its script
+  // has ended, or has begun to forward.
   std::string received(size_t i);
   size_t accepted();
   size_t finished();
 
 private:
   void run();
-  bool play(TestSocket& peer, const Script& script, std::string& got);
+  bool play(TestSocket& peer, const Script& script, size_t index, std::string& got);
   static void relay(TestSocket& peer, int port);
 
   TestSocket listener_;
