@@ -4,9 +4,12 @@
 
 #include "tests/e2e/Channel.h"
 #include "tests/e2e/Process.h"
+#include "tests/e2e/RunningSession.h"
 #include "tests/e2e/TestScreen.h"
+#include "tests/support/FakeWindowManager.h"
 #include "tests/support/MuiClient.h"
 
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <memory>
@@ -115,4 +118,20 @@ TEST(SessionCommands, AnUnknownVersionIsWarnedOnceThenSpokenAs33) {
   std::string record = server.record();
   EXPECT_NE(std::string::npos, record.find("Version RFB 003.003")) << record;
   EXPECT_NE(std::string::npos, record.find("ClientInit")) << record;
+}
+
+// Without a real window manager the request itself is what a user's
+// window manager would act on.
+TEST(SessionCommands, MinimizeAsksTheWindowManagerToIconifyTheDesktop) {
+  e2e::RunningSession run({});
+  Window desktop = run.desktop();
+  ASSERT_NE(None, desktop);
+  zortest::FakeWindowManager wm(display(), {});
+  ASSERT_TRUE(run.chooseFromMenu(XK_n));
+  bool asked = false;
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    for (const zortest::FakeWindowManager::Message& m : wm.collect("WM_CHANGE_STATE"))
+      asked = asked || (m.window == desktop && m.data[0] == IconicState);
+    return asked;
+  }));
 }
