@@ -8,7 +8,6 @@
 
 #include <X11/keysym.h>
 
-#include <algorithm>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -66,12 +65,8 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   std::vector<Window> before = run.screen.mappedTopLevels();
   std::string ok = "click options.main.buttons.ok\n";
   ASSERT_EQ(ssize_t(ok.size()), write(run.channel().fd, ok.data(), ok.size()));
-  Window box = None;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    for (Window w : run.screen.mappedTopLevels())
-      if (std::find(before.begin(), before.end(), w) == before.end()) box = w;
-    return box != None;
-  }));
+  Window box = run.newWindow(before);
+  ASSERT_NE(None, box);
   EXPECT_EQ("Zor Viewer", run.screen.title(box));
   zortest::savePng(run.screen.grab(box), e2e::buildPath("tests/e2e/options-proxy-refused.png"));
   run.screen.focus(box);

@@ -65,6 +65,25 @@ namespace {
     return listed;
   }
 
+  // Connects to the viewer's channel, waits there for the password window
+  // and, on the screen, for its window of that title, and gives that the
+  // keyboard (keys typed before would go nowhere); None when one of them
+  // does not come.
+  Window passwordWindow(e2e::Viewer& viewer, e2e::TestScreen& screen, const std::string& title,
+                        std::unique_ptr<zortest::MuiClient>& client) {
+    bool connected = e2e::pollUntil([&] {
+      client = e2e::channelTo(viewer.process.pid);
+      return client->connected();
+    });
+    if (!connected || waitForDialog(*client, "PasswdDlg").find(" PasswdDlg\n") == std::string::npos) return None;
+    Window window = windowTitled(screen, title);
+    bool focused = window != None && e2e::pollUntil([&] {
+      screen.focus(window);
+      return focusedIn(screen, window);
+    });
+    return focused ? window : None;
+  }
+
   std::string commandLine(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -92,20 +111,9 @@ TEST(PasswordWindow, ZorAuthAsksForThePasswordInItsWindow) {
                         server.address()},
                        !c.initialised);
     std::unique_ptr<zortest::MuiClient> client;
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      client = e2e::channelTo(viewer.process.pid);
-      return client->connected();
-    }));
-    EXPECT_NE(std::string::npos, waitForDialog(*client, "PasswdDlg").find(" PasswdDlg\n"));
-    Window window = windowTitled(screen, "Zor Viewer - Authentication");
-    ASSERT_NE(None, window);
+    ASSERT_NE(None, passwordWindow(viewer, screen, "Zor Viewer - Authentication", client));
     std::string shown = client->command("state PasswdDlg.main.server.item");
     EXPECT_NE(std::string::npos, shown.find("127.0.0.1")) << shown;
-    // Keys typed before the window has the focus would go nowhere.
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      screen.focus(window);
-      return focusedIn(screen, window);
-    }));
     type(screen, c.typed, c.last);
     std::string log;
     EXPECT_EQ(0, viewer.process.finish(&log));
@@ -135,19 +143,9 @@ TEST(PasswordWindow, AProxyWantingCredentialsGetsThemFromItsWindow) {
   e2e::Viewer viewer(display(), {"_EnableTest=1", "ProxyType=socks", "ProxyServer=" + proxy.endpoint(),
                                  server.address()});
   std::unique_ptr<zortest::MuiClient> client;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    client = e2e::channelTo(viewer.process.pid);
-    return client->connected();
-  }));
-  EXPECT_NE(std::string::npos, waitForDialog(*client, "PasswdDlg").find(" PasswdDlg\n"));
-  Window window = windowTitled(screen, "Zor Viewer - Proxy Authentication");
-  ASSERT_NE(None, window);
+  ASSERT_NE(None, passwordWindow(viewer, screen, "Zor Viewer - Proxy Authentication", client));
   std::string shown = client->command("state PasswdDlg.main.server.item");
   EXPECT_NE(std::string::npos, shown.find(proxy.endpoint())) << shown;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    screen.focus(window);
-    return focusedIn(screen, window);
-  }));
   type(screen, "ann", XK_Tab);
   type(screen, "secret", XK_Return);
 

@@ -87,21 +87,26 @@ namespace e2e {
   bool RunningSession::chooseFromMenu(unsigned long mnemonic) {
     if (desktop() == None) return false;
     screen.focus(top);
-    std::vector<Window> before = others();
+    std::vector<Window> before = screen.mappedTopLevels();
     auto shown = [&](Window w) {
-      std::vector<Window> now = others();
+      std::vector<Window> now = screen.mappedTopLevels();
       return std::find(now.begin(), now.end(), w) != now.end();
     };
     tap(XK_F8);
-    Window menu = None;
-    pollUntil([&] {
-      for (Window w : others())
-        if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
-      return menu != None;
-    });
+    Window menu = newWindow(before);
     if (menu == None) return false;
     tap(mnemonic);
     return pollUntil([&] { return !shown(menu); });
+  }
+
+  Window RunningSession::newWindow(const std::vector<Window>& before) {
+    Window found = None;
+    pollUntil([&] {
+      for (Window w : screen.mappedTopLevels())
+        if (std::find(before.begin(), before.end(), w) == before.end()) found = w;
+      return found != None;
+    });
+    return found;
   }
 
   bool RunningSession::recorded(const std::string& part, size_t times) {

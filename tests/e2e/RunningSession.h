@@ -34,6 +34,10 @@ namespace e2e {
     // The address of the dialog's element whose name is leaf, or "".
     std::string find(const std::string& dialog, const std::string& leaf);
 
+    // The first top-level window shown that is not among before; None
+    // when none comes.
+    Window newWindow(const std::vector<Window>& before);
+
     void tap(unsigned long keysym);
     // Pops the F8 menu up and chooses the entry by its mnemonic; false
     // when the menu did not come or did not go.

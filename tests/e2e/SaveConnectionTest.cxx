@@ -9,7 +9,6 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,12 +25,8 @@ TEST(SaveConnection, TheSaveDialogWritesAPrivateFileThatALaterRunOpens) {
     ASSERT_NE(None, run.desktop());
     std::vector<Window> before = run.screen.mappedTopLevels();
     ASSERT_TRUE(run.chooseFromMenu(XK_a));
-    Window dialog = None;
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      for (Window w : run.screen.mappedTopLevels())
-        if (std::find(before.begin(), before.end(), w) == before.end()) dialog = w;
-      return dialog != None;
-    }));
+    Window dialog = run.newWindow(before);
+    ASSERT_NE(None, dialog);
     EXPECT_EQ("Zor Viewer - Save Connection", run.screen.title(dialog));
     run.screen.focus(dialog);
     run.screen.type("conn");
