@@ -31,7 +31,7 @@ TEST(OptionsDialog, ViewOnlyFromTheF8MenuStopsTheKeysAndIsSaved) {
   EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.ok"));
   ASSERT_TRUE(run.dialogShown("options", true));
 
-  run.screen.focus(run.desktop());
+  ASSERT_TRUE(run.settle());
   run.tap(XK_q);
   // A refresh from the menu comes after the key in the viewer's queue: once
   // it reaches the server the key would have too.

@@ -40,9 +40,13 @@ namespace e2e {
       if (screen.title(w).compare(0, strlen(desktopName), desktopName) == 0) top = w;
     // The new-connection window, which showed the attempt, goes before the
     // keyboard may be given.
-    if (top == None || !pollUntil([&] { return others().empty(); })) return None;
+    return top != None && settle() ? top : None;
+  }
+
+  bool RunningSession::settle() {
+    if (top == None || !pollUntil([&] { return others().empty(); })) return false;
     screen.focus(top);
-    return top;
+    return true;
   }
 
   zortest::MuiClient& RunningSession::channel() {
@@ -85,8 +89,7 @@ namespace e2e {
   }
 
   bool RunningSession::chooseFromMenu(unsigned long mnemonic) {
-    if (desktop() == None) return false;
-    screen.focus(top);
+    if (desktop() == None || !settle()) return false;
     std::vector<Window> before = screen.mappedTopLevels();
     auto shown = [&](Window w) {
       std::vector<Window> now = screen.mappedTopLevels();
@@ -95,6 +98,10 @@ namespace e2e {
     tap(XK_F8);
     Window menu = newWindow(before);
     if (menu == None) return false;
+    // A key typed before the menu holds the keyboard can be lost: the
+    // viewer grabs it in the same turn of its loop that shows the menu, so
+    // a channel answer, from a later turn, comes once it holds it.
+    channel().command("dialogs");
     tap(mnemonic);
     return pollUntil([&] { return !shown(menu); });
   }

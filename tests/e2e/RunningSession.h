@@ -27,6 +27,10 @@ namespace e2e {
     // window shows first), with the keyboard given to it; None when it
     // does not come.
     Window desktop();
+    // Waits until the desktop's window is the only one shown (a dialog
+    // hidden in the model may still be on the screen, holding the input)
+    // and gives it the keyboard; false when that does not come.
+    bool settle();
     zortest::MuiClient& channel();
     // Whether the dialog of that name shows before long, or no longer
     // shows (gone); a closed dialog may stay, hidden.
@@ -39,8 +43,8 @@ namespace e2e {
     Window newWindow(const std::vector<Window>& before);
 
     void tap(unsigned long keysym);
-    // Pops the F8 menu up and chooses the entry by its mnemonic; false
-    // when the menu did not come or did not go.
+    // Once settled, pops the F8 menu up and chooses the entry by its
+    // mnemonic; false when the menu did not come or did not go.
     bool chooseFromMenu(unsigned long mnemonic);
     // Whether the server's record holds part at least times times before
     // long.
