@@ -38,20 +38,36 @@ namespace {
 
 }
 
-TEST(CloseAlert, ARefusedConnectionIsExplainedUntilOk) {
+// The icon tells a failed attempt (an error) from the end of a session
+// that had begun (information).
+TEST(CloseAlert, AnEndedConnectionIsExplainedUntilOk) {
   RefusingPort port;
-  e2e::Viewer viewer(display(), {"_EnableTest=1", port.address()}, true);
-  std::unique_ptr<zortest::MuiClient> client;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    client = e2e::channelTo(viewer.process.pid);
-    return client->connected() && client->command("dialogs").find(" messagebox\n") != std::string::npos;
-  }));
-  std::string text = client->command("state messagebox.main.frame.split.info.msg");
-  EXPECT_NE(std::string::npos, text.find("refused")) << text;
-  std::string icon = client->command("state messagebox.main.frame.split.icon");
-  EXPECT_NE(std::string::npos, icon.find("statusError")) << icon;
-  EXPECT_EQ("1\n", client->command("click messagebox.main.buttons.ok"));
-  EXPECT_EQ(0, viewer.process.finish());
+  e2e::ServerProcess server({"--version", "4.1", "--close-message", "Closed by the administrator"});
+  struct Case {
+    std::string address;
+    const char* text;
+    const char* icon;
+  } cases[] = {
+    {port.address(), "refused", "statusError"},
+    {server.address(), "Closed by the administrator", "statusInfo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.icon);
+    e2e::Viewer viewer(display(), {"_EnableTest=1", "WarnUnencrypted=0", "SecurityNotificationTimeout=0",
+                                   "AutoReconnect=0", c.address},
+                       true);
+    std::unique_ptr<zortest::MuiClient> client;
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      client = e2e::channelTo(viewer.process.pid);
+      return client->connected() && client->command("dialogs").find(" messagebox\n") != std::string::npos;
+    }));
+    std::string text = client->command("state messagebox.main.frame.split.info.msg");
+    EXPECT_NE(std::string::npos, text.find(c.text)) << text;
+    std::string icon = client->command("state messagebox.main.frame.split.icon");
+    EXPECT_NE(std::string::npos, icon.find(c.icon)) << icon;
+    EXPECT_EQ("1\n", client->command("click messagebox.main.buttons.ok"));
+    EXPECT_EQ(0, viewer.process.finish());
+  }
 }
 
 TEST(CloseAlert, HideCloseAlertEndsWithoutABox) {

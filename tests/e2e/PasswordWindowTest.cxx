@@ -4,6 +4,7 @@
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
 #include "tests/support/MuiClient.h"
+#include "tests/support/ScriptedProxy.h"
 
 #include <X11/keysym.h>
 
@@ -64,6 +65,25 @@ namespace {
     return listed;
   }
 
+  // Connects to the viewer's channel, waits there for the password window
+  // and, on the screen, for its window of that title, and gives that the
+  // keyboard (keys typed before would go nowhere); None when one of them
+  // does not come.
+  Window passwordWindow(e2e::Viewer& viewer, e2e::TestScreen& screen, const std::string& title,
+                        std::unique_ptr<zortest::MuiClient>& client) {
+    bool connected = e2e::pollUntil([&] {
+      client = e2e::channelTo(viewer.process.pid);
+      return client->connected();
+    });
+    if (!connected || waitForDialog(*client, "PasswdDlg").find(" PasswdDlg\n") == std::string::npos) return None;
+    Window window = windowTitled(screen, title);
+    bool focused = window != None && e2e::pollUntil([&] {
+      screen.focus(window);
+      return focusedIn(screen, window);
+    });
+    return focused ? window : None;
+  }
+
   std::string commandLine(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -91,20 +111,9 @@ TEST(PasswordWindow, ZorAuthAsksForThePasswordInItsWindow) {
                         server.address()},
                        !c.initialised);
     std::unique_ptr<zortest::MuiClient> client;
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      client = e2e::channelTo(viewer.process.pid);
-      return client->connected();
-    }));
-    EXPECT_NE(std::string::npos, waitForDialog(*client, "PasswdDlg").find(" PasswdDlg\n"));
-    Window window = windowTitled(screen, "Zor Viewer - Authentication");
-    ASSERT_NE(None, window);
+    ASSERT_NE(None, passwordWindow(viewer, screen, "Zor Viewer - Authentication", client));
     std::string shown = client->command("state PasswdDlg.main.server.item");
     EXPECT_NE(std::string::npos, shown.find("127.0.0.1")) << shown;
-    // Keys typed before the window has the focus would go nowhere.
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      screen.focus(window);
-      return focusedIn(screen, window);
-    }));
     type(screen, c.typed, c.last);
     std::string log;
     EXPECT_EQ(0, viewer.process.finish(&log));
@@ -117,6 +126,37 @@ TEST(PasswordWindow, ZorAuthAsksForThePasswordInItsWindow) {
     // What was typed never reaches the log.
     EXPECT_EQ(std::string::npos, log.find("secret")) << log;
   }
+}
+
+// A SOCKS proxy that wants a user name and password gets them from the
+// proxy window, then passes the connection on to the server.
+TEST(PasswordWindow, AProxyWantingCredentialsGetsThemFromItsWindow) {
+  using zortest::ScriptedProxy;
+  using zortest::bytes;
+  const char* const name = "zorE2e proxied";
+  e2e::ServerProcess server({"--name", name});
+  ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(bytes({5, 2})),
+                        ScriptedProxy::read(12), ScriptedProxy::send(bytes({1, 0})),
+                        ScriptedProxy::read(10), ScriptedProxy::send(bytes({5, 0, 0, 1, 0, 0, 0, 0, 0, 0})),
+                        ScriptedProxy::forward(std::stoi(server.port))}});
+  e2e::TestScreen screen(display());
+  e2e::Viewer viewer(display(), {"_EnableTest=1", "ProxyType=socks", "ProxyServer=" + proxy.endpoint(),
+                                 server.address()});
+  std::unique_ptr<zortest::MuiClient> client;
+  ASSERT_NE(None, passwordWindow(viewer, screen, "Zor Viewer - Proxy Authentication", client));
+  std::string shown = client->command("state PasswdDlg.main.server.item");
+  EXPECT_NE(std::string::npos, shown.find(proxy.endpoint())) << shown;
+  type(screen, "ann", XK_Tab);
+  type(screen, "secret", XK_Return);
+
+  Window desktop = None;
+  EXPECT_TRUE(e2e::pollUntil([&] { return (desktop = screen.findDesktopWindow(name, 640, 480)) != None; }));
+  EXPECT_TRUE(e2e::pollUntil([&] { return server.record().find("incremental=0") != std::string::npos; }));
+  // The credentials went to the proxy, the rest through it to the server.
+  EXPECT_EQ(0u, proxy.received(0).find(bytes({5, 2, 2, 0, 1, 3}) + "ann" + bytes({6}) + "secret" +
+                                       bytes({5, 1, 0, 1, 127, 0, 0, 1})));
+  server.hangUp();
+  EXPECT_EQ(0, viewer.process.finish());
 }
 
 // A Ticket given on the command line shows as dots to other users.

@@ -4,11 +4,16 @@
 
 #include "tests/e2e/Channel.h"
 #include "tests/e2e/Process.h"
+#include "tests/e2e/RunningSession.h"
 #include "tests/e2e/TestScreen.h"
+#include "tests/support/FakeWindowManager.h"
 #include "tests/support/MuiClient.h"
+#include "tests/support/ScratchDir.h"
 
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -115,4 +120,48 @@ TEST(SessionCommands, AnUnknownVersionIsWarnedOnceThenSpokenAs33) {
   std::string record = server.record();
   EXPECT_NE(std::string::npos, record.find("Version RFB 003.003")) << record;
   EXPECT_NE(std::string::npos, record.find("ClientInit")) << record;
+}
+
+// Without a real window manager the request itself is what a user's
+// window manager would act on.
+TEST(SessionCommands, MinimizeAsksTheWindowManagerToIconifyTheDesktop) {
+  e2e::RunningSession run({});
+  Window desktop = run.desktop();
+  ASSERT_NE(None, desktop);
+  zortest::FakeWindowManager wm(display(), {});
+  ASSERT_TRUE(run.chooseFromMenu(XK_n));
+  bool asked = false;
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    for (const zortest::FakeWindowManager::Message& m : wm.collect("WM_CHANGE_STATE"))
+      asked = asked || (m.window == desktop && m.data[0] == IconicState);
+    return asked;
+  }));
+}
+
+// The new viewer is told apart by the process id on its window; it is
+// detached, so the test ends it itself.
+TEST(SessionCommands, NewConnectionLeavesFullScreenAndStartsAViewerWithoutArguments) {
+  e2e::RunningSession run({"FullScreen=1"});
+  Window desktop = run.desktop();
+  ASSERT_NE(None, desktop);
+  auto width = [&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(run.screen.display(), desktop, &a) ? a.width : 0;
+  };
+  ASSERT_EQ(DisplayWidth(run.screen.display(), 0), width());
+  ASSERT_TRUE(run.chooseFromMenu(XK_w));
+  EXPECT_TRUE(e2e::pollUntil([&] { return width() == 640; }));
+  Window other = None;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    for (Window w : run.screen.mappedTopLevels())
+      if (w != desktop && run.screen.title(w) == "Zor Viewer") other = w;
+    return other != None;
+  }));
+  std::vector<unsigned long> pid = run.screen.cardinals(other, "_NET_WM_PID");
+  ASSERT_EQ(1u, pid.size());
+  ASSERT_NE(static_cast<unsigned long>(run.viewer.process.pid), pid[0]);
+  std::string words = zortest::ScratchDir::read("/proc/" + std::to_string(pid[0]) + "/cmdline");
+  kill(static_cast<pid_t>(pid[0]), SIGTERM);
+  EXPECT_EQ(1u, count(words, std::string(1, '\0'))) << words;
+  EXPECT_NE(std::string::npos, words.find("zorviewer")) << words;
 }

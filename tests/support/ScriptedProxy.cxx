@@ -1,6 +1,8 @@
 #include "tests/support/ScriptedProxy.h"
 
+#include <cerrno>
 #include <chrono>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -75,7 +77,7 @@ void ScriptedProxy::run()
       received_.emplace_back();
     }
     std::string got;
-    play(peer, script, got);
+    play(peer, script, index, got);
     std::lock_guard<std::mutex> lock(mutex_);
     current_ = nullptr;
     received_[index] = got;
@@ -84,7 +86,7 @@ void ScriptedProxy::run()
   }
 }
 
-bool ScriptedProxy::play(TestSocket& peer, const Script& script, std::string& got)
+bool ScriptedProxy::play(TestSocket& peer, const Script& script, size_t index, std::string& got)
 {
   for (const Step& step : script) {
     switch (step.kind) {
@@ -126,9 +128,49 @@ bool ScriptedProxy::play(TestSocket& peer, const Script& script, std::string& go
         got += c;
       break;
     }
+    case Step::Forward:
+      {
+        // Readable while the relay runs.
+        std::lock_guard<std::mutex> lock(mutex_);
+        received_[index] = got;
+      }
+      relay(peer, static_cast<int>(step.count));
+      return true;
     }
   }
   return true;
+}
+
+void ScriptedProxy::relay(TestSocket& peer, int port)
+{
+  TestSocket server;
+  try {
+    server = TestSocket::connectLoopback(port);
+  } catch (const std::runtime_error&) {
+    peer.shutdown();
+    return;
+  }
+  TestSocket* ends[2] = {&peer, &server};
+  char buf[16384];
+  for (;;) {
+    pollfd fds[2] = {{peer.fd(), POLLIN, 0}, {server.fd(), POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    bool open = true;
+    for (int i = 0; i < 2 && open; i++) {
+      if (!fds[i].revents)
+        continue;
+      size_t n = ends[i]->readSome(buf, sizeof(buf));
+      open = n > 0 && ends[1 - i]->writeAll(buf, n);
+    }
+    if (!open)
+      break;
+  }
+  peer.shutdown();
+  server.shutdown();
 }
 
 } // namespace zortest

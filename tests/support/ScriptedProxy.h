@@ -13,14 +13,15 @@ namespace zortest {
 
 // A proxy on 127.0.0.1 that plays one script per accepted connection, in
 // order, on a thread of its own: it reads what a test expects the client
-// to send (recording it) and answers with scripted bytes. SOCKS5 and HTTP
-// CONNECT scripts are both sequences of these steps.
+// to send (recording it) and answers with scripted bytes, and may then
+// pass the connection on to a server. SOCKS5 and HTTP CONNECT scripts are
+// both sequences of these steps.
 class ScriptedProxy {
 public:
   struct Step {
-    enum Kind { Read, ReadHeader, Send, SendBytewise, Close, ReadToEnd };
+    enum Kind { Read, ReadHeader, Send, SendBytewise, Close, ReadToEnd, Forward };
     Kind kind;
-    size_t count;
+    size_t count; // Read: bytes; Forward: the port
     std::string bytes;
   };
   typedef std::vector<Step> Script;
@@ -35,6 +36,9 @@ public:
   static Step close() { return {Step::Close, 0, ""}; }
   // Reads until the client closes.
   static Step readToEnd() { return {Step::ReadToEnd, 0, ""}; }
+  // Connects to 127.0.0.1:port and relays bytes both ways, unrecorded,
+  // until either side closes; then closes both.
+  static Step forward(int port) { return {Step::Forward, static_cast<size_t>(port), ""}; }
 
   explicit ScriptedProxy(std::vector<Script> connections);
   ~ScriptedProxy();
@@ -47,14 +51,16 @@ public:
 
   // Waits (a few seconds at most) until n scripts have ended.
   bool waitScripts(size_t n);
-  // What the client sent on connection i (script order).
+  // What the client sent on connection i (script order): once its script
+  // has ended, or has begun to forward.
   std::string received(size_t i);
   size_t accepted();
   size_t finished();
 
 private:
   void run();
-  bool play(TestSocket& peer, const Script& script, std::string& got);
+  bool play(TestSocket& peer, const Script& script, size_t index, std::string& got);
+  static void relay(TestSocket& peer, int port);
 
   TestSocket listener_;
   int port_;

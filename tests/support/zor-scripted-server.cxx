@@ -68,6 +68,8 @@ const char kUsage[] =
   "                           that it has handled the text\n"
   "  --bell                   ring the bell after the first full update\n"
   "  --close-after-update     hang up after the first full update\n"
+  "  --close-message TEXT     framed versions: send the close message TEXT, to be shown,\n"
+  "                           after the first full update\n"
   "  --record FILE            write each client message as one line to FILE\n"
   "  --extensions LIST        extensions enabled on framed versions, e.g. FileTransfer,Printing\n"
   "  --printer-folder DIR     under Printing: fetch the client's printer offer into DIR\n"
@@ -137,11 +139,12 @@ std::vector<std::string> split(const std::string& list)
 }
 
 struct Actions {
-  bool any() const { return bell || closeAfterUpdate || !cutText.empty(); }
+  bool any() const { return bell || closeAfterUpdate || !cutText.empty() || !closeMessage.empty(); }
   std::string cutText;
   bool cutTextOnInput = false;
   bool bell = false;
   bool closeAfterUpdate = false;
+  std::string closeMessage;
 };
 
 // Waits for SIGUSR1, which every thread blocks, and hangs up on the client
@@ -324,6 +327,8 @@ int main(int argc, char** argv)
       actions.bell = true;
     else if (opt == "--close-after-update")
       actions.closeAfterUpdate = true;
+    else if (opt == "--close-message")
+      actions.closeMessage = value();
     else if (opt == "--record")
       recordPath = value();
     else if (opt == "--extensions")
@@ -385,6 +390,8 @@ int main(int argc, char** argv)
           server.sendCutText(actions.cutText);
         if (actions.bell)
           server.sendBell();
+        if (!actions.closeMessage.empty())
+          server.sendClose(actions.closeMessage, true, false, "Closed");
         if (actions.closeAfterUpdate)
           server.closeConnection();
       }

@@ -103,3 +103,31 @@ TEST(ToolbarWvw, PaintsTheBackgroundAFrameAndTheGroove) {
   EXPECT_EQ(canvas.at(2 + 28 + 4, 10), style->bevelDark);
   EXPECT_EQ(canvas.at(2 + 28 + 5, 10), style->bevelLight);
 }
+
+// The window shows the tooltip of the widget the pointer moves over; the
+// layout sends none to a disabled one, so the toolbar hands it over.
+TEST(ToolbarWvw, ADisabledButtonStillGetsThePointerForItsTooltip) {
+  Images images;
+  wvwtest::EventLog log;
+  log.only = {"pointerMove"};
+  wvwtest::Host host(&log);
+  ui::ToolbarWvw bar(&images, nullptr, false);
+  ui::Menu::Item* on = bar.getToolbar()->addItem("On", "a", nullptr, nullptr, 0);
+  ui::Menu::Item* off = bar.getToolbar()->addItem("Off", "b", nullptr, nullptr, 0);
+  rfb::Point size = bar.getPreferredSize();
+  bar.setSize(size.x, size.y);
+  host.show(&bar);
+  off->setEnabled(false);
+  wvw::Widget* enabled = static_cast<ui::ToolbarWvw::Item*>(on)->widget();
+  wvw::Widget* disabled = static_cast<ui::ToolbarWvw::Item*>(off)->widget();
+  log.name(&bar, "bar");
+  log.name(enabled, "on");
+  log.name(disabled, "off");
+
+  bar.pointerEvent(bar.getChildRect(disabled).tl + rfb::Point(3, 4), 0);
+  EXPECT_EQ(log.of("off"), std::vector<std::string>{"off pointerMove 3,4"});
+  EXPECT_STREQ(disabled->getTooltip(), "Off");
+  bar.pointerEvent(bar.getChildRect(enabled).tl + rfb::Point(5, 6), 0);
+  EXPECT_EQ(log.of("on"), std::vector<std::string>{"on pointerMove 5,6"});
+  EXPECT_EQ(log.of("off").size(), 1u);
+}

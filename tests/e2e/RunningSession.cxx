@@ -1,0 +1,123 @@
+#include "tests/e2e/RunningSession.h"
+
+#include "tests/e2e/Channel.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <sstream>
+
+namespace e2e {
+
+  namespace {
+    std::vector<std::string> named(std::vector<std::string> options) {
+      options.insert(options.end(), {"--name", RunningSession::desktopName});
+      return options;
+    }
+  }
+
+  const char* const RunningSession::desktopName = "zorE2e session";
+
+  RunningSession::RunningSession(std::vector<std::string> options, std::vector<std::string> serverOptions,
+                                 bool connect)
+    : server(named(std::move(serverOptions))), screen(display()),
+      viewer(display(), withServer(std::move(options), connect)) {}
+
+  std::vector<std::string> RunningSession::withServer(std::vector<std::string> options, bool connect) const {
+    options.insert(options.begin(), "_EnableTest=1");
+    if (connect) options.push_back(server.address());
+    return options;
+  }
+
+  Window RunningSession::desktop() {
+    if (top != None) return top;
+    Window drawn = None;
+    pollUntil([&] { return (drawn = screen.findDesktopWindow(desktopName, 640, 480)) != None; });
+    if (drawn == None || !recorded("incremental=0")) return None;
+    for (Window w : screen.mappedTopLevels())
+      if (screen.title(w).compare(0, strlen(desktopName), desktopName) == 0) top = w;
+    // The new-connection window, which showed the attempt, goes before the
+    // keyboard may be given.
+    return top != None && settle() ? top : None;
+  }
+
+  bool RunningSession::settle() {
+    if (top == None || !pollUntil([&] { return others().empty(); })) return false;
+    screen.focus(top);
+    return true;
+  }
+
+  zortest::MuiClient& RunningSession::channel() {
+    if (!client || !client->connected()) {
+      pollUntil([&] {
+        client = channelTo(viewer.process.pid);
+        return client->connected();
+      });
+    }
+    return *client;
+  }
+
+  bool RunningSession::dialogShown(const std::string& name, bool gone) {
+    return pollUntil([&] {
+      bool shown = channel().command("state " + name).compare(0, 8, "shown 1\n") == 0;
+      return shown != gone;
+    });
+  }
+
+  std::string RunningSession::find(const std::string& dialog, const std::string& leaf) {
+    std::istringstream lines(channel().command("list " + dialog));
+    for (std::string line; std::getline(lines, line);) {
+      std::string path = line.substr(0, line.find(' '));
+      size_t dot = path.rfind('.');
+      if (path.substr(dot == std::string::npos ? 0 : dot + 1) == leaf) return dialog + "." + path;
+    }
+    return "";
+  }
+
+  void RunningSession::tap(unsigned long keysym) {
+    screen.key(keysym, true);
+    screen.key(keysym, false);
+  }
+
+  std::vector<Window> RunningSession::others() {
+    std::vector<Window> out;
+    for (Window w : screen.mappedTopLevels())
+      if (w != top) out.push_back(w);
+    return out;
+  }
+
+  bool RunningSession::chooseFromMenu(unsigned long mnemonic) {
+    if (desktop() == None || !settle()) return false;
+    std::vector<Window> before = screen.mappedTopLevels();
+    auto shown = [&](Window w) {
+      std::vector<Window> now = screen.mappedTopLevels();
+      return std::find(now.begin(), now.end(), w) != now.end();
+    };
+    tap(XK_F8);
+    Window menu = newWindow(before);
+    if (menu == None) return false;
+    // A key typed before the menu holds the keyboard can be lost: the
+    // viewer grabs it in the same turn of its loop that shows the menu, so
+    // a channel answer, from a later turn, comes once it holds it.
+    channel().command("dialogs");
+    tap(mnemonic);
+    return pollUntil([&] { return !shown(menu); });
+  }
+
+  Window RunningSession::newWindow(const std::vector<Window>& before) {
+    Window found = None;
+    pollUntil([&] {
+      for (Window w : screen.mappedTopLevels())
+        if (std::find(before.begin(), before.end(), w) == before.end()) found = w;
+      return found != None;
+    });
+    return found;
+  }
+
+  bool RunningSession::recorded(const std::string& part, size_t times) {
+    return pollUntil([&] { return count(server.record(), part) >= times; });
+  }
+
+}

@@ -1,0 +1,68 @@
+#ifndef TESTS_E2E_RUNNINGSESSION_H
+#define TESTS_E2E_RUNNINGSESSION_H
+
+#include "tests/e2e/Process.h"
+#include "tests/e2e/TestScreen.h"
+#include "tests/support/MuiClient.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+  // The viewer with its test channel in a session with the scripted server,
+  // whose desktop carries a name of its own: what tests of the session's
+  // commands share. The viewer's quiet options are those of Viewer.
+  class RunningSession {
+  public:
+    static const char* const desktopName;
+
+    // connect: whether the viewer is given the server's address, or shows
+    // its new-connection window.
+    RunningSession(std::vector<std::string> options, std::vector<std::string> serverOptions = {},
+                   bool connect = true);
+
+    // The desktop's top-level window once it is drawn (the new-connection
+    // window shows first), with the keyboard given to it; None when it
+    // does not come.
+    Window desktop();
+    // Waits until the desktop's window is the only one shown (a dialog
+    // hidden in the model may still be on the screen, holding the input)
+    // and gives it the keyboard; false when that does not come.
+    bool settle();
+    zortest::MuiClient& channel();
+    // Whether the dialog of that name shows before long, or no longer
+    // shows (gone); a closed dialog may stay, hidden.
+    bool dialogShown(const std::string& name, bool gone = false);
+    // The address of the dialog's element whose name is leaf, or "".
+    std::string find(const std::string& dialog, const std::string& leaf);
+
+    // The first top-level window shown that is not among before; None
+    // when none comes.
+    Window newWindow(const std::vector<Window>& before);
+
+    void tap(unsigned long keysym);
+    // Once settled, pops the F8 menu up and chooses the entry by its
+    // mnemonic; false when the menu did not come or did not go.
+    bool chooseFromMenu(unsigned long mnemonic);
+    // Whether the server's record holds part at least times times before
+    // long.
+    bool recorded(const std::string& part, size_t times = 1);
+
+    ServerProcess server;
+    TestScreen screen;
+    Viewer viewer;
+
+  private:
+    std::vector<std::string> withServer(std::vector<std::string> options, bool connect) const;
+    // The top-level windows shown other than the desktop's.
+    std::vector<Window> others();
+
+    std::unique_ptr<zortest::MuiClient> client;
+    Window top = None;
+  };
+
+}
+
+#endif
