@@ -176,13 +176,17 @@ namespace e2e {
 
   }
 
+  std::vector<std::string> quietOptions() {
+    // Servers of the tests hang up on purpose: no reconnection either.
+    // The toolbar's strip would cover the top rows of the picture.
+    return {"WarnUnencrypted=0", "SecurityNotificationTimeout=0", "HideCloseAlert=1", "AutoReconnect=0",
+            "EnableToolbar=0"};
+  }
+
   namespace {
     std::vector<std::string> withNotices(const std::vector<std::string>& args, bool notices) {
       if (notices) return args;
-      // Servers of the tests hang up on purpose: no reconnection either.
-      // The toolbar's strip would cover the top rows of the picture.
-      std::vector<std::string> quiet = {"WarnUnencrypted=0", "SecurityNotificationTimeout=0", "HideCloseAlert=1",
-                                        "AutoReconnect=0", "EnableToolbar=0"};
+      std::vector<std::string> quiet = quietOptions();
       quiet.insert(quiet.end(), args.begin(), args.end());
       return quiet;
     }

@@ -45,6 +45,10 @@ namespace e2e {
     std::string pending;
   };
 
+  // The options that keep the viewer's notices, close alert, reconnection
+  // and toolbar out of tests of other things.
+  std::vector<std::string> quietOptions();
+
   // The viewer as a user would run it: a scratch HOME of its own and, when
   // the tests run as root, an account without privileges, so that neither
   // the real home nor the system's log or configuration is touched.

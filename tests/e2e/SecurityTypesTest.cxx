@@ -152,9 +152,9 @@ namespace {
       "mount --bind /mnt/etc /etc || exit 99; "
       "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"";
     std::vector<std::string> words = {"--mount", "--propagation", "private", "sh", "-c", script,
-                                      e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer")),
-                                      "WarnUnencrypted=0", "SecurityNotificationTimeout=0",
-                                      "HideCloseAlert=1", "AutoReconnect=0"};
+                                      e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer"))};
+    std::vector<std::string> quiet = e2e::quietOptions();
+    words.insert(words.end(), quiet.begin(), quiet.end());
     words.insert(words.end(), args.begin(), args.end());
     return std::make_unique<e2e::Process>("/usr/bin/unshare", words,
                                           std::map<std::string, std::string>{
