@@ -73,7 +73,9 @@ TEST(TestChannel, AnswersOnAPrivateSocketThatGoesAtExit) {
   EXPECT_EQ("0\n", client->command("menu About"));
   // Another user's connection is closed unanswered.
   MuiClient other(run.socket);
-  if (geteuid() != e2e::viewerUid()) EXPECT_EQ("<closed>", other.command("dialogs"));
+  if (geteuid() != e2e::viewerUid()) {
+    EXPECT_EQ("<closed>", other.command("dialogs"));
+  }
   EXPECT_EQ(0, run.end());
   EXPECT_NE(0, access(run.socket.c_str(), F_OK));
 }

@@ -56,7 +56,8 @@ const char kUsage[] =
   "  --cycle-frames N         answer with the next of N distinct desktop pictures of the\n"
   "                           whole size, pre-encoded (for frame-rate measurements)\n"
   "  --announce-encodings LIST  encodings announced on framed versions, e.g. 16,22\n"
-  "  --extensions LIST        extension names announced on framed versions, e.g. MStorageC,Chat\n"
+  "  --extensions LIST        extensions announced and enabled on framed versions,\n"
+  "                           e.g. MStorageC,Chat,FileTransfer,Printing\n"
   "  --read-storage FILE      read every drive the client attaches, block by block, into FILE\n"
   "  --chat-flags N           answer the client's chat open request with these bar flags\n"
   "  --chat-flags-on-enable N send these bar flags when the client enables Chat\n"
@@ -71,7 +72,6 @@ const char kUsage[] =
   "  --close-message TEXT     framed versions: send the close message TEXT, to be shown,\n"
   "                           after the first full update\n"
   "  --record FILE            write each client message as one line to FILE\n"
-  "  --extensions LIST        extensions enabled on framed versions, e.g. FileTransfer,Printing\n"
   "  --printer-folder DIR     under Printing: fetch the client's printer offer into DIR\n"
   "  --print-job DIR          under Printing: send DIR's files as a print job once the offer\n"
   "                           is in (repeatable: the next job follows the release of the last)\n"
@@ -331,8 +331,6 @@ int main(int argc, char** argv)
       actions.closeMessage = value();
     else if (opt == "--record")
       recordPath = value();
-    else if (opt == "--extensions")
-      config.extensions = split(value());
     else if (opt == "--printer-folder")
       config.printerFolder = value();
     else if (opt == "--print-job")

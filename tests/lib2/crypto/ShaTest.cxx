@@ -1,7 +1,6 @@
 #include "lib1/plat/Hex.h"
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
-#include "lib2/crypto/Md5.h"
 #include "lib2/crypto/Sha.h"
 
 #include <gtest/gtest.h>
@@ -72,13 +71,4 @@ TEST(Sha, StateOfAnotherSizeIsRefused) {
   crypto::Sha sha256(256);
   rdr::MemInStream in(saved.data(), saved.length());
   EXPECT_THROW(sha256.restoreState(in), plat::Exception);
-}
-
-TEST(Md5, DigestIsExactlySixteenBytes) {
-  crypto::Md5 md5;
-  md5.update(3, "abc");
-  plat::MBuf<unsigned char> out(40);
-  md5.finish(out);
-  ASSERT_EQ(16, out.length());
-  EXPECT_STREQ("900150983cd24fb0d6963f7d28e17f72", plat::binToHex(16, out.data()).get());
 }

@@ -97,7 +97,7 @@ TEST(ShareEntry, UnixFilterKeepsOnlyATwoByteUnixAttribute) {
 TEST(ShareEntry, AttributeValuesAreBounded) {
   // Without a filter every value is kept, so the bound is what stops a
   // value that claims more than 64 KiB.
-  Bytes bytes = pdu::entry(pdu::Entry{"f"});
+  Bytes bytes = pdu::entry(pdu::Entry{"f", 0, 0, 0, 0, 0, {}});
   bytes.resize(bytes.size() - 4);
   zortest::WireWriter w(bytes);
   w.u32(1).string8("big").u32(65537);

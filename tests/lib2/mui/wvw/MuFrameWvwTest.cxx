@@ -52,7 +52,9 @@ TEST(MuFrameWvw, ABackgroundFillsAPlainFrameButNotATitledOne)
       s.settle();
       unsigned long expected = type == MuFrame::Titled ? background : rgb(10, 200, 30);
       EXPECT_EQ(s.at(f, 100, 30), expected) << type;
-      if (type == MuFrame::Bordered) EXPECT_EQ(s.at(f, 1, 30), light);
+      if (type == MuFrame::Bordered) {
+        EXPECT_EQ(s.at(f, 1, 30), light);
+      }
       if (type == MuFrame::Titled) s.screenshot("MuFrameWvw-titled");
     }
   });
