@@ -91,6 +91,45 @@ TEST(F8Menu, EscapeClosesItUnsentAndAMnemonicChoosesAnEntry) {
   EXPECT_EQ(0u, count(record, "key=0x68")) << record;
 }
 
+TEST(F8Menu, AMnemonicTypedRightBehindTheMenuKeyReachesTheMenu) {
+  MenuSession run({});
+  ASSERT_TRUE(run.ready());
+  // No wait between the keys: the letter may come while the menu is being
+  // mapped and before it has the keyboard.
+  for (int i = 0; i < 8; i++) {
+    SCOPED_TRACE(i);
+    size_t full = count(run.server.record(), "incremental=0");
+    run.tap(XK_F8);
+    run.tap(XK_h);
+    ASSERT_TRUE(run.recorded("incremental=0", full + 1));
+    ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() == None; }));
+  }
+  std::string record = run.server.record();
+  EXPECT_EQ(0u, count(record, f8Down)) << record;
+  EXPECT_EQ(0u, count(record, "key=0x68")) << record;
+}
+
+TEST(F8Menu, ALetterReachesTheMenuBeforeItHoldsTheKeyboard) {
+  MenuSession run({});
+  ASSERT_TRUE(run.ready());
+  // Another client's pointer grab keeps the menu from taking the input, so
+  // it stays under the pointer without the keyboard, as it is for a moment
+  // after every F8; the focus is on the session's top-level window.
+  Display* dpy = run.screen.display();
+  ASSERT_EQ(GrabSuccess, XGrabPointer(dpy, DefaultRootWindow(dpy), False, ButtonPressMask,
+                                      GrabModeAsync, GrabModeAsync, None, None, CurrentTime));
+  XSync(dpy, False);
+  size_t full = count(run.server.record(), "incremental=0");
+  run.tap(XK_F8);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() != None; }));
+  run.tap(XK_h);
+  EXPECT_TRUE(run.recorded("incremental=0", full + 1));
+  EXPECT_TRUE(e2e::pollUntil([&] { return run.menu() == None; }));
+  XUngrabPointer(dpy, CurrentTime);
+  XSync(dpy, False);
+  EXPECT_EQ(0u, count(run.server.record(), "key=0x68"));
+}
+
 TEST(F8Menu, InRelativeModeTheMenuKeyLetsGoOfThePointer) {
   MenuSession run({"RelativePtr=1"}, {"--image", "pattern", "--version", "4.1", "--extensions", "RelPtr"});
   ASSERT_TRUE(run.ready());
