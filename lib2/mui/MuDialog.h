@@ -48,7 +48,7 @@ namespace mui {
       virtual ~MoveCallback() {}
     };
 
-    // The title, the full size and the parent toolkit dialog are the
+    // The title, the full size and the parent toolkit window are the
     // back-end's.
     MuDialog(const char* name, const char* title, MuSize size, uint32_t flags, MuDialog* parentDialog,
              void* parentNative);
@@ -60,7 +60,8 @@ namespace mui {
     static MuDialog* fromElement(MuElement* element);
 
     virtual void setMinSize(MuSize) {}
-    // The back-end's toolkit dialog object.
+    // The back-end's toolkit window object, of the type its windows share
+    // (the toolkit's plain window, whatever kind of window it is).
     virtual void* nativeWindow() { return nullptr; }
     // Before showing: the toolkit window the dialog belongs to and stays
     // above (null: none).

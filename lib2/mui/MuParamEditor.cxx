@@ -36,6 +36,28 @@ namespace mui {
 
     const char* tr(const char* key) { return LOC_TRANSLATE(key); }
 
+    // A secret's edit holds the plain text; the parameter its stored form.
+    class MuSyncSecret : public MuSync {
+    public:
+      MuSyncSecret(MuEdit* edit, const char* name, MuParamEditor::SecretCodec* codec)
+        : MuSync(name), edit(edit), codec(codec) {}
+      MuElement* control() override { return edit; }
+      void load(plat::ConfigParameter* p) override {
+        plat::String plain = codec->plainText(p);
+        plat::WipeOnExit wipe{plain};
+        edit->setText(plain.get() ? plain.get() : "");
+      }
+      void store(plat::ConfigParameter* p) override {
+        plat::String typed = edit->getText();
+        plat::WipeOnExit wipe{typed};
+        codec->storePlainText(p, typed.get() ? typed.get() : "", plat::PreferencePriority);
+      }
+
+    private:
+      MuEdit* edit;
+      MuParamEditor::SecretCodec* codec;
+    };
+
   }
 
   MuParamEditor::MuParamEditor(MuContainer* parent_) : parent(parent_) {
@@ -184,8 +206,12 @@ namespace mui {
         binary->getLayout()->setShown(true);
         spaced = false;
       }
-      if (boundEdit) {
+      if (boundEdit == secret && secretCodec) {
+        binding = new MuSyncSecret(secret, p->getName(), secretCodec);
+      } else if (boundEdit) {
         binding = new MuSyncEdit(boundEdit, p->getName());
+      }
+      if (boundEdit) {
         boundEdit->setBackground(white);
         boundEdit->setShown(true);
       }
@@ -232,8 +258,9 @@ namespace mui {
       sync.controlChanged(configuration, element);
       plat::ConfigParameter* p = selectedParameter();
       if (boundEdit && p) {
-        plat::String now = p->getValueStr();
+        plat::String now = editedText(p);
         plat::String typed = boundEdit->getText();
+        plat::WipeOnExit wipeNow{now}, wipeTyped{typed};
         bool same = strcmp(now.get() ? now.get() : "", typed.get() ? typed.get() : "") == 0;
         boundEdit->setBackground(same ? white : refused);
       }
@@ -242,6 +269,11 @@ namespace mui {
         showHelp(p);
       }
     }
+  }
+
+  plat::String MuParamEditor::editedText(plat::ConfigParameter* p) {
+    if (p->isSecret() && secretCodec) return secretCodec->plainText(p);
+    return p->getValueStr();
   }
 
   void MuParamEditor::activated(MuElement* element) {
@@ -253,8 +285,11 @@ namespace mui {
     showSelected();
   }
 
-  MuExpertSection::MuExpertSection(MuConfigDialog* dialog, const char* name, const char* title)
-    : MuConfigSection(dialog, nullptr, name, title, 100), editor(getLayout()) {}
+  MuExpertSection::MuExpertSection(MuConfigDialog* dialog, const char* name, const char* title,
+                                   MuParamEditor::SecretCodec* secretCodec)
+    : MuConfigSection(dialog, nullptr, name, title, 100), editor(getLayout()) {
+    editor.setSecretCodec(secretCodec);
+  }
 
   void MuExpertSection::refresh() {
     MuConfigSection::refresh();

@@ -28,6 +28,15 @@ namespace mui {
   // for the selected one that suits its type, its help and a reset button.
   class MuParamEditor : public MuObserver {
   public:
+    // How a secret parameter's stored form and the text typed for it
+    // relate, for an owner that keeps secrets in a form of its own.
+    class SecretCodec {
+    public:
+      virtual ~SecretCodec() {}
+      virtual plat::String plainText(plat::ConfigParameter* p) = 0;
+      virtual void storePlainText(plat::ConfigParameter* p, const char* text, int priority) = 0;
+    };
+
     explicit MuParamEditor(MuContainer* parent);
     ~MuParamEditor() override;
     MuParamEditor(const MuParamEditor&) = delete;
@@ -43,6 +52,8 @@ namespace mui {
     void showSelected();
     void showValue(int row, plat::ConfigParameter* p);
     void showHelp(plat::ConfigParameter* p);
+    // Not owned; without one a secret is stored as typed.
+    void setSecretCodec(SecretCodec* codec) { secretCodec = codec; }
 
     MuEdit* getFilter() const { return filter; }
     MuList* getList() const { return list; }
@@ -57,6 +68,8 @@ namespace mui {
 
   private:
     plat::ConfigParameter* selectedParameter();
+    // The value as its edit shows it.
+    plat::String editedText(plat::ConfigParameter* p);
 
     MuContainer* parent;
     plat::Configuration* configuration = nullptr;
@@ -78,13 +91,15 @@ namespace mui {
     std::vector<plat::String> visible;
     MuConfigSync sync;
     MuEdit* boundEdit = nullptr;
+    SecretCodec* secretCodec = nullptr;
   };
 
   // The expert page: one parameter editor over the dialog's working
   // configuration; never locked as a whole.
   class MuExpertSection : public MuConfigSection {
   public:
-    MuExpertSection(MuConfigDialog* dialog, const char* name, const char* title);
+    MuExpertSection(MuConfigDialog* dialog, const char* name, const char* title,
+                    MuParamEditor::SecretCodec* secretCodec = nullptr);
     bool isLocked() override { return false; }
     void refresh() override;
     MuParamEditor& getEditor() { return editor; }

@@ -8,6 +8,10 @@ namespace tx {
   void TXFocusManager::setWindow(TXWindow* w) {
     window = w;
     chained = window->setEventHandler(this);
+    // Keys typed while the focus is on the top-level itself and the pointer
+    // is outside it (over a popup not yet holding the keyboard, say) would
+    // otherwise reach no window of ours.
+    window->addEventMask(KeyPressMask | KeyReleaseMask);
   }
 
   void TXFocusManager::setDefaultChild(Child* child) {
@@ -35,6 +39,14 @@ namespace tx {
   }
 
   void TXFocusManager::handleEvent(TXWindow* w, XEvent* event) {
+    if (w == window && (event->type == KeyPress || event->type == KeyRelease) && currentChild) {
+      TXWindow* target = currentChild->getFocusWindow();
+      if (target && target != window) {
+        event->xkey.window = target->xWindow;
+        target->handleXEvent(event, nullptr);
+        return;
+      }
+    }
     if (w == window) {
       if (event->type == FocusIn && event->xfocus.mode == NotifyGrab)
         focusCurrent(CurrentTime);

@@ -77,8 +77,7 @@ namespace chat {
 
   TXWindow* CChatGui::getFocusWindow() {
     if (!window) return nullptr;
-    // The tx back-end's panel windows are dialogs.
-    return static_cast<tx::TXDialog*>(window->hider->nativeWindow());
+    return static_cast<TXWindow*>(window->hider->nativeWindow());
   }
 
   void CChatGui::layoutChanged() {

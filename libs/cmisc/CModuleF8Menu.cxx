@@ -99,9 +99,18 @@ namespace cmisc {
 
   void CModuleF8Menu::keyEvent(uint32_t keysym, bool down) {
     if (!isShown()) {
+      // The release of a key the menu took, the menu having closed on it,
+      // is not the server's either.
+      if (taken.erase(keysym) && !down) return;
       CModuleF8MenuBase::keyEvent(keysym, down);
       return;
     }
+    // Keys typed before the menu's own window held the keyboard come
+    // through the session and are the menu's.
+    if (down)
+      taken.insert(keysym);
+    else
+      taken.erase(keysym);
     if (keysym == escapeKeysym && down)
       rootMenu->dismiss();
     else

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 namespace ui { class MenuWvw; }
 namespace wvw { class WRootMenu; }
@@ -57,6 +58,8 @@ namespace cmisc {
   private:
     std::unique_ptr<wvw::WRootMenu> rootMenu;
     std::unique_ptr<ui::MenuWvw> menuWvw;
+    // Keys whose press went to the menu and whose release has not come.
+    std::set<uint32_t> taken;
   };
 
 }

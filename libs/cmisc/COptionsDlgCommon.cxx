@@ -20,6 +20,19 @@ namespace cmisc {
 
     const char* tr(const char* key) { return LOC_TRANSLATE(key); }
 
+    // The expert page keeps secrets in the form the connection code reads.
+    class StoredSecrets : public mui::MuParamEditor::SecretCodec {
+    public:
+      plat::String plainText(plat::ConfigParameter* p) override {
+        return vwr::CConnOptions::secretText(p);
+      }
+      void storePlainText(plat::ConfigParameter* p, const char* text, int priority) override {
+        vwr::CConnOptions::setSecretText(p, text, priority);
+      }
+    };
+
+    StoredSecrets storedSecrets;
+
     std::vector<COptionsDlgSectionAdder*>& registry() {
       static std::vector<COptionsDlgSectionAdder*> adders;
       return adders;
@@ -56,7 +69,7 @@ namespace cmisc {
       dialog->addSection(
         new mui::MuLoggingSection(dialog, troubleshooting, "logging", tr("cmisc_optionsdlg_logging")));
     }
-    dialog->addSection(new mui::MuExpertSection(dialog, "expert", tr("cmisc_optionsdlg_expert")));
+    dialog->addSection(new mui::MuExpertSection(dialog, "expert", tr("cmisc_optionsdlg_expert"), &storedSecrets));
   }
 
 }

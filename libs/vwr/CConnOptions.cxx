@@ -165,8 +165,19 @@ namespace vwr {
   }
 
   plat::String CConnOptions::getProxyPassword() const {
-    plat::StringParameter* p = static_cast<plat::StringParameter*>(find("ProxyPassword"));
+    plat::ConfigParameter* p = find("ProxyPassword");
     if (!p) plat::fatalError(plat::AssertionFail("proxyPassword", __FILE__, __LINE__));
+    return secretText(p);
+  }
+
+  void CConnOptions::setProxyPassword(const char* plain) {
+    plat::ConfigParameter* p = find("ProxyPassword");
+    if (!p && (!plain || !*plain)) return;
+    if (!p) plat::fatalError(plat::AssertionFail("proxyPassword", __FILE__, __LINE__));
+    setSecretText(p, plain, plat::PreferencePriority);
+  }
+
+  plat::String CConnOptions::secretText(plat::ConfigParameter* p) {
     plat::String text = p->getValueStr();
     plat::MBuf<unsigned char> stored(0, true);
     bool decoded = text.get() && *text.get() && plat::hexToBin(text.get(), stored);
@@ -175,17 +186,15 @@ namespace vwr {
     return crypto::deobfuscatePassword(stored);
   }
 
-  void CConnOptions::setProxyPassword(const char* plain) {
-    plat::ConfigParameter* p = find("ProxyPassword");
+  void CConnOptions::setSecretText(plat::ConfigParameter* p, const char* plain, int priority) {
     if (!plain || !*plain) {
-      if (p) p->resetToDefault();
+      p->resetToDefault();
       return;
     }
-    if (!p) plat::fatalError(plat::AssertionFail("proxyPassword", __FILE__, __LINE__));
     plat::MBuf<unsigned char> stored(0, true);
     crypto::obfuscatePassword(stored, plain);
     plat::String hex = plat::binToHex(stored.length(), stored.data());
-    p->setParam(hex.get(), plat::PreferencePriority);
+    p->setParam(hex.get(), priority);
     plat::wipeAndReplace(hex, plat::String());
   }
 

@@ -53,6 +53,10 @@ namespace vwr {
     // The caller wipes the text; null when none is stored.
     plat::String getProxyPassword() const;
     void setProxyPassword(const char* plain);
+    // A secret text parameter is stored obfuscated, in hex; empty plain
+    // text resets it. The caller wipes the text returned.
+    static plat::String secretText(plat::ConfigParameter* p);
+    static void setSecretText(plat::ConfigParameter* p, const char* plain, int priority);
     int getPreferredEncoding() const;
     int getQualityLevel() const;
     void setQualityLevel(int level, int priority);

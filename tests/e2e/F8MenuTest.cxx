@@ -19,6 +19,9 @@ using e2e::display;
 
 namespace {
 
+  const std::string f8Down = "KeyEvent down=1 key=0xffc5";
+  const std::string f8Up = "KeyEvent down=0 key=0xffc5";
+
   struct MenuSession : e2e::Session {
     explicit MenuSession(std::vector<std::string> options,
                          std::vector<std::string> serverOptions = {"--image", "pattern"})
@@ -29,10 +32,20 @@ namespace {
         if (w != desktop) return w;
       return None;
     }
+    // "Refres&h Screen" by its letter, typed once the menu shows or right
+    // behind the menu key; whether the full update was asked for, the menu
+    // went and neither key ever reached the server.
+    bool refreshThroughTheMenu(bool waitForTheMenu) {
+      size_t full = count(server.record(), "incremental=0");
+      tap(XK_F8);
+      if (waitForTheMenu && !e2e::pollUntil([&] { return menu() != None; })) return false;
+      tap(XK_h);
+      if (!recorded("incremental=0", full + 1) || !e2e::pollUntil([&] { return menu() == None; }))
+        return false;
+      std::string record = server.record();
+      return count(record, f8Down) == 0 && count(record, "key=0x68") == 0;
+    }
   };
-
-  const std::string f8Down = "KeyEvent down=1 key=0xffc5";
-  const std::string f8Up = "KeyEvent down=0 key=0xffc5";
 
 }
 
@@ -79,16 +92,31 @@ TEST(F8Menu, EscapeClosesItUnsentAndAMnemonicChoosesAnEntry) {
   ASSERT_TRUE(run.recorded("KeyEvent down=0 key=0xff1b"));
   EXPECT_EQ(1u, count(run.server.record(), "KeyEvent down=1 key=0xff1b"));
 
-  // "Refres&h Screen" by its letter.
-  size_t full = count(run.server.record(), "incremental=0");
-  run.tap(XK_F8);
-  ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() != None; }));
-  run.tap(XK_h);
-  EXPECT_TRUE(run.recorded("incremental=0", full + 1));
-  EXPECT_TRUE(e2e::pollUntil([&] { return run.menu() == None; }));
-  std::string record = run.server.record();
-  EXPECT_EQ(0u, count(record, f8Down)) << record;
-  EXPECT_EQ(0u, count(record, "key=0x68")) << record;
+  EXPECT_TRUE(run.refreshThroughTheMenu(true)) << run.server.record();
+}
+
+TEST(F8Menu, AMnemonicTypedRightBehindTheMenuKeyReachesTheMenu) {
+  MenuSession run({});
+  ASSERT_TRUE(run.ready());
+  // No wait between the keys: the letter may come while the menu is being
+  // mapped and before it has the keyboard.
+  for (int i = 0; i < 8; i++)
+    ASSERT_TRUE(run.refreshThroughTheMenu(false)) << i << "\n" << run.server.record();
+}
+
+TEST(F8Menu, ALetterReachesTheMenuBeforeItHoldsTheKeyboard) {
+  MenuSession run({});
+  ASSERT_TRUE(run.ready());
+  // Another client's pointer grab keeps the menu from taking the input, so
+  // it stays under the pointer without the keyboard, as it is for a moment
+  // after every F8; the focus is on the session's top-level window.
+  Display* dpy = run.screen.display();
+  ASSERT_EQ(GrabSuccess, XGrabPointer(dpy, DefaultRootWindow(dpy), False, ButtonPressMask,
+                                      GrabModeAsync, GrabModeAsync, None, None, CurrentTime));
+  XSync(dpy, False);
+  EXPECT_TRUE(run.refreshThroughTheMenu(true)) << run.server.record();
+  XUngrabPointer(dpy, CurrentTime);
+  XSync(dpy, False);
 }
 
 TEST(F8Menu, InRelativeModeTheMenuKeyLetsGoOfThePointer) {

@@ -163,17 +163,23 @@ namespace {
 
 }
 
-// With the user's ticket the types sign on without a password window;
-// without one they fall back to user name and password. The server names
-// "host/localhost", so the user connects to "localhost".
+// With the user's ticket the types, and method 4 at 5.0, sign on without a
+// password window. Without one the types fall back to user name and
+// password; method 4 ends unsigned and the server's next AuthRequest asks
+// for them. The server names "host/localhost", so the user connects to
+// "localhost".
 TEST(ViewerSecurityTypes, SingleSignOnWithTheRealmsTicket) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for the private /etc";
   for (bool ticket : {true, false}) {
-    for (const std::string version : {"3.8", "4.1"}) {
+    for (const std::string version : {"3.8", "4.1", "5.0"}) {
       SCOPED_TRACE(version + (ticket ? " with a ticket" : " without a ticket"));
+      bool method4 = version == "5.0";
       zortest::KerberosRealm realm;
       if (!ticket) realm.forgetTicket();
-      std::unique_ptr<e2e::ServerProcess> server = serve(version, 11, {});
+      std::vector<std::string> requests;
+      if (method4) requests = {"--auth-request", "1:4"};
+      if (method4 && !ticket) requests.insert(requests.end(), {"--auth-request", "1:1=0101"});
+      std::unique_ptr<e2e::ServerProcess> server = serve(version, 11, requests);
       zortest::ScratchDir home{"zorE2e"};
       std::unique_ptr<e2e::Process> viewer =
         viewerWithSsoLibrary(realm, home, viewerArgs(*server, {}, "localhost"));
@@ -184,7 +190,9 @@ TEST(ViewerSecurityTypes, SingleSignOnWithTheRealmsTicket) {
       ASSERT_NE(std::string::npos, log.find("Bind to")) << log;
       EXPECT_TRUE(reached) << record << log;
       EXPECT_EQ(ticket ? 0 : 1, met.passwordWindows);
-      EXPECT_NE(std::string::npos, record.find("AuthResponse ok=1")) << record;
+      bool signedOn = ticket || !method4;
+      EXPECT_NE(std::string::npos, record.find(signedOn ? "AuthResponse ok=1" : "AuthResponse ok=0"))
+        << record;
     }
   }
 }

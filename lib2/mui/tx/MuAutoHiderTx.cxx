@@ -14,7 +14,7 @@ namespace mui {
                                ui::AutoHider::Callback* callback)
     : MuAutoHiderDlgBase(name, panelSize, callback), hider(edge, visiblePart, this) {
     engine = &hider;
-    hider.setWindow(static_cast<tx::TXDialog*>(dialog()->nativeWindow()));
+    hider.setWindow(static_cast<TXWindow*>(dialog()->nativeWindow()));
   }
 
   // The hider goes first, giving the windows their event handlers back;

@@ -12,8 +12,9 @@ namespace {
   // application.
   const uint32_t moveDirection = 8, moveButton = 1, sourceApplication = 1;
 
+  // A parent dialog of this back-end is one of its dialogs.
   tx::TXDialog* toolkitDialogOf(mui::MuDialog* dialog) {
-    return dialog ? static_cast<tx::TXDialog*>(dialog->nativeWindow()) : nullptr;
+    return dynamic_cast<mui::MuDialogTx*>(dialog);
   }
 
 }
@@ -39,15 +40,15 @@ namespace mui {
   MuDialog* MuDialogTx::create(const char* name, const char* title, MuSize size, uint32_t flags,
                                MuDialog* parentDialog, void* parentNative) {
     return new MuDialogTx(name, title, size, flags, parentDialog,
-                          static_cast<tx::TXDialog*>(parentNative));
+                          static_cast<TXWindow*>(parentNative));
   }
 
   MuDialogTx::MuDialogTx(const char* name, const char* title, MuSize size, uint32_t flags,
-                         MuDialog* parentDialog_, tx::TXDialog* parentNative)
-    : MuDialog(name, title, size, flags, parentDialog_, parentNative),
-      TXDialog(parentDialog_ ? toolkitDialogOf(parentDialog_) : parentNative, title ? title : "",
-               false),
+                         MuDialog* parentDialog_, TXWindow* owner)
+    : MuDialog(name, title, size, flags, parentDialog_, owner),
+      TXDialog(toolkitDialogOf(parentDialog_), title ? title : "", false),
       style(MuiWvw::instance()->widgetStyle()), hideTimer(this) {
+    if (!parentDialog_ && owner) setOwner(owner);
     if (dialogFlags & SizeFromContent) {
       // The X window keeps its creation size until it is shown.
       TXWindow::width = size.width;
@@ -175,7 +176,7 @@ namespace mui {
       TXWindow::setMinSize(0, 0);
   }
 
-  void* MuDialogTx::nativeWindow() { return static_cast<tx::TXDialog*>(this); }
+  void* MuDialogTx::nativeWindow() { return static_cast<TXWindow*>(this); }
 
   void MuDialogTx::setTitle(const char* title) { setName(title); }
 

@@ -29,12 +29,15 @@ namespace mui {
   // widgets of its panels.
   class MuDialogTx : public MuDialog, public tx::TXDialog {
   public:
-    // Behind muDialogFactory.
+    // Behind muDialogFactory; the native parent, like nativeWindow, is a
+    // TXWindow: a session's window as well as another dialog.
     static MuDialog* create(const char* name, const char* title, MuSize size, uint32_t flags,
                             MuDialog* parentDialog, void* parentNative);
 
+    // owner: the window this one stays above and is centred over when there
+    // is no parent dialog; null for none.
     MuDialogTx(const char* name, const char* title, MuSize size, uint32_t flags,
-               MuDialog* parentDialog, tx::TXDialog* parentNative);
+               MuDialog* parentDialog, TXWindow* owner);
     ~MuDialogTx() override;
 
     // The model's side.

@@ -1,6 +1,7 @@
 #include "lib2/mui/tx/MuSuperboxTx.h"
 
 #include "lib2/mui/MuDialog.h"
+#include "lib2/mui/tx/MuDialogTx.h"
 #include "lib2/tx/TXDialog.h"
 
 namespace mui {
@@ -19,7 +20,7 @@ namespace mui {
   MuSuperboxTx::~MuSuperboxTx() { popupWindow()->setEventHandler(kept); }
 
   tx::TXDialog* MuSuperboxTx::popupWindow() {
-    return static_cast<tx::TXDialog*>(getPopup()->nativeWindow());
+    return dynamic_cast<MuDialogTx*>(getPopup());
   }
 
   void MuSuperboxTx::setPopupShown(bool shown) {

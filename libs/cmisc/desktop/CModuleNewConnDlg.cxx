@@ -160,7 +160,7 @@ namespace cmisc {
   }
 
   TXWindow* CModuleNewConnDlg::getWindow() {
-    return static_cast<tx::TXDialog*>(dialog->nativeWindow());
+    return static_cast<TXWindow*>(dialog->nativeWindow());
   }
 
   void CModuleNewConnDlg::optionsChanged(vwr::CConnOptions* options) {

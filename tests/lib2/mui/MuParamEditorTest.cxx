@@ -145,4 +145,31 @@ namespace {
     EXPECT_STREQ("<hidden>", editor().getList()->cellText(0, 2));
   }
 
+  // An owner's stored form: the text behind a prefix.
+  struct Sealed : MuParamEditor::SecretCodec {
+    plat::String plainText(plat::ConfigParameter* p) override {
+      plat::String value = p->getValueStr();
+      std::string stored = value.get() ? value.get() : "";
+      return plat::String(stored.compare(0, 7, "sealed:") == 0 ? stored.c_str() + 7 : "");
+    }
+    void storePlainText(plat::ConfigParameter* p, const char* text, int priority) override {
+      p->setParam(("sealed:" + std::string(text)).c_str(), priority);
+    }
+  };
+
+  TEST_F(MuParamEditorTest, AnOwnersCodecKeepsSecretsInItsStoredForm) {
+    Sealed sealed;
+    editor().setSecretCodec(&sealed);
+    password.setParam("sealed:first", plat::PreferencePriority);
+    select("ProxyPassword");
+    auto* secret = static_cast<fake::Edit*>(editor().getSecret());
+    EXPECT_EQ("first", secret->text);
+    edit(secret, "other");
+    EXPECT_STREQ("sealed:other", password.getValueStr());
+    EXPECT_EQ(plat::PreferencePriority, password.getPriority());
+    // What was typed is what is kept: not a refused value.
+    EXPECT_EQ(255, secret->background.green);
+    EXPECT_STREQ("<hidden>", editor().getList()->cellText(0, 2));
+  }
+
 }

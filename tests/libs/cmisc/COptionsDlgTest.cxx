@@ -7,6 +7,8 @@
 #include "lib2/mui/MuCheck.h"
 #include "lib2/mui/MuDialog.h"
 #include "lib2/mui/MuLayout.h"
+#include "lib2/mui/MuList.h"
+#include "lib2/mui/MuParamEditor.h"
 #include "lib2/qnutil/ConfigStore.h"
 #include "libs/cmisc/COptionsDlgCommon.h"
 #include "libs/cmisc/OptionsBasic.h"
@@ -130,6 +132,24 @@ namespace {
     global("SaveToFile", "1", plat::PolicyPriority);
     cmisc::COptionsDlg locked(&session.options, &session);
     EXPECT_TRUE(locked.getSave()->isLocked());
+  }
+
+  TEST_F(COptionsDlgTest, TheExpertPageStoresAProxyPasswordAsTheConnectionPageDoes) {
+    options.setProxyPassword("before");
+    cmisc::COptionsDlg c(&options, nullptr);
+    c.show();
+    press(c.getDialog()->getAdvancedButton());
+    auto* expert = static_cast<mui::MuExpertSection*>(c.getDialog()->findSection("expert"));
+    c.getDialog()->showSection(expert);
+    mui::MuParamEditor& editor = expert->getEditor();
+    type(editor.getFilter(), "ProxyPassword");
+    editor.getList()->setSelected(0);
+    editor.getList()->notify(editor.getList(), mui::MuElement::Changed);
+    EXPECT_EQ("before", static_cast<fake::Edit*>(editor.getSecret())->text);
+    type(editor.getSecret(), "proxy secret");
+    press(bar(c, mui::MuButtonBar::Ok));
+    EXPECT_STREQ("proxy secret", options.getProxyPassword());
+    EXPECT_EQ(std::string::npos, value("ProxyPassword").find("proxy secret"));
   }
 
   TEST_F(COptionsDlgTest, AConnectedSessionHasNoConnectionPage) {

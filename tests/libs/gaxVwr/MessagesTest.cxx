@@ -69,7 +69,7 @@ TEST(Messages, EveryLinkedCatalogueIsCompleteInGermanSpanishAndFrench) {
   // The viewer's own and those of the libraries below it that show text.
   for (const char* expected : {"plat", "os", "loc", "io", "http", "crypto", "tx", "wvw", "ui",
                                "mui", "rfb", "rfbsec", "vwr", "product", "zeroconf", "gaxVwr",
-                               "cmisc", "chat", "ft", "print"})
+                               "cmisc", "chat", "ft", "print", "sso"})
     EXPECT_EQ(1u, names.count(expected)) << expected << " catalogue not registered";
 
   for (const Catalogue& c : catalogues) {

@@ -98,8 +98,8 @@ TEST(MuDialogTx, ADialogIsPlacedOverItsParent) {
   });
 }
 
-// A dialog told the window it belongs to stays above it and is centred
-// over it.
+// A dialog given the window it belongs to, a plain window as a session's
+// is, at creation or before it shows, stays above it and is centred over it.
 TEST(MuDialogTx, ADialogIsPlacedOverTheWindowItBelongsTo) {
   withBackends([] {
     zortest::FakeWindowManager wm(DisplayString(toolkitDisplay), {});
@@ -107,15 +107,24 @@ TEST(MuDialogTx, ADialogIsPlacedOverTheWindowItBelongsTo) {
     owner.setPosition(rfb::Point(100, 100), true);
     owner.map();
     txtest::pump();
-    Dlg dlg(0, mui::MuSize(200, 100));
-    dlg.dialog->aboutToShow(&owner);
-    dlg.showAndSettle();
-    Window transient = 0;
-    XGetTransientForHint(toolkitDisplay, dlg.win()->xWindow, &transient);
-    EXPECT_EQ(owner.xWindow, transient);
-    rfb::Point o = owner.rootPosition(), p = dlg.win()->rootPosition();
-    EXPECT_EQ(o.x + (owner.width - dlg.win()->TXWindow::width) / 2, p.x);
-    EXPECT_EQ(o.y + (owner.height - dlg.win()->TXWindow::height) / 2, p.y);
+    for (bool atCreation : {true, false}) {
+      SCOPED_TRACE(atCreation);
+      std::unique_ptr<MuDialog> dialog(
+        MuDialog::create("dlg", "Dialog", mui::MuSize(200, 100), 0, nullptr,
+                         atCreation ? &owner : nullptr));
+      if (!atCreation) dialog->aboutToShow(&owner);
+      mui::MuDialogTx* win = txwin::window(dialog.get());
+      EXPECT_EQ(static_cast<TXWindow*>(win), dialog->nativeWindow());
+      dialog->setShown(true);
+      EXPECT_TRUE(txtest::runUntil([&] { return win->hasImage(); }));
+      txtest::pump();
+      Window transient = 0;
+      XGetTransientForHint(toolkitDisplay, win->xWindow, &transient);
+      EXPECT_EQ(owner.xWindow, transient);
+      rfb::Point o = owner.rootPosition(), p = win->rootPosition();
+      EXPECT_EQ(o.x + (owner.width - win->TXWindow::width) / 2, p.x);
+      EXPECT_EQ(o.y + (owner.height - win->TXWindow::height) / 2, p.y);
+    }
   });
 }
 
