@@ -90,7 +90,9 @@ namespace {
       EXPECT_TRUE(box.getDialog()->isShown());
       bool closed = box.getDialog()->close();
       EXPECT_EQ((c.flags & 15) < Box::YesNo, closed) << c.flags;  // Yes/No boxes cannot be closed
-      if (closed) EXPECT_EQ(c.closedResult, box.getResult()) << c.flags;
+      if (closed) {
+        EXPECT_EQ(c.closedResult, box.getResult()) << c.flags;
+      }
     }
   }
 
