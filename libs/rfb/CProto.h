@@ -46,7 +46,8 @@ namespace rfb {
     virtual CMsgWriter* writer() = 0;
     virtual void inStreamChanged() = 0;
     virtual void outStreamChanged() = 0;
-    virtual void setState(Step step) = 0;
+    // The step the next run of the dispatch starts from.
+    virtual void setState(Step step) { step_ = step; }
     void gotoState(Step step) override { setState(step); }
 
     // Throws "bad desktop size %dx%d" outside 1..32767 or above
@@ -56,6 +57,8 @@ namespace rfb {
     uint8_t securityFlags;
 
   protected:
+    Step step_ = nullptr;
+
     // Message types 1, 2 and 3; false for any other.
     bool dispatchCommonMsg(int type);
     bool readRectHeader();

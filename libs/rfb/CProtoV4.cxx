@@ -8,8 +8,8 @@ namespace rfb {
 
   CProtoV4::CProtoV4(CConnection* conn)
     : CProtoPreV5(conn), framed(new rdr::InStreamV4(conn->getInStream())),
-      step_(step(&CProtoV4::awaitMsg)), idleStep(step(&CProtoV4::awaitMsg)),
-      endStep(step(&CProtoV4::endMsg)) {
+      idleStep(step(&CProtoV4::awaitMsg)), endStep(step(&CProtoV4::endMsg)) {
+    step_ = idleStep;
     if (!conn->isVersion(4, 0) && !conn->isVersion(4, 1)) {
       conn->setVersion(4, 1);
       conn->nonStandard = true;

@@ -23,7 +23,6 @@ namespace rfb {
     CMsgWriter* writer() override { return writer_.get(); }
     void inStreamChanged() override;
     void outStreamChanged() override;
-    void setState(Step s) override { step_ = s; }
 
   private:
     bool awaitMsg();
@@ -34,7 +33,6 @@ namespace rfb {
 
     std::unique_ptr<CMsgWriterV4> writer_;
     std::unique_ptr<rdr::InStreamV4> framed;
-    Step step_;
     Step idleStep;
     Step endStep;
   };

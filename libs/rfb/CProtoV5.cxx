@@ -45,8 +45,9 @@ namespace rfb {
   CProtoV5::CProtoV5(CConnection* conn)
     : CProto(conn, nullptr), framed(new rdr::InStreamV4(conn->getInStream())),
       writer_(new CMsgWriterV5(conn, conn->getOutStream())), cipherFactory(nullptr),
-      authFactory(nullptr), flags(0), secState(SecInit), step_(step(&CProtoV5::awaitMsg)),
+      authFactory(nullptr), flags(0), secState(SecInit),
       idleStep(step(&CProtoV5::awaitMsg)), endStep(step(&CProtoV5::endMsg)) {
+    step_ = idleStep;
     is = framed.get();
     memset(clientRandom, 0, sizeof(clientRandom));
     CConnCallback* cb = conn->ccallback();

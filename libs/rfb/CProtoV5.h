@@ -49,7 +49,6 @@ namespace rfb {
     CMsgWriter* writer() override { return writer_.get(); }
     void inStreamChanged() override;
     void outStreamChanged() override;
-    void setState(Step s) override { step_ = s; }
 
     void cipherReady() override;
     void authDone() override;
@@ -85,7 +84,6 @@ namespace rfb {
     uint8_t flags;
     std::vector<uint32_t> authMethods;
     SecState secState;
-    Step step_;
     Step idleStep;
     Step endStep;
   };
