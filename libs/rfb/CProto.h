@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+namespace rdr { class InStreamV4; }
+
 namespace rfb {
 
   class CConnection;
@@ -59,6 +61,16 @@ namespace rfb {
   protected:
     Step step_ = nullptr;
 
+    // RFB 4 and 5, where each unit is one framed message: a run waits for a
+    // message and reads its type with readType; a reader that sets no next
+    // step ends the message, and what it left unread is skipped.
+    void useFramedMessages(rdr::InStreamV4* framed, Step readType);
+    bool runFramedMessages();
+    // While true no framed message is read, not even one already arrived.
+    virtual bool inputHeld() { return false; }
+    bool awaitFramedMsg();
+    bool endFramedMsg();
+
     // Message types 1, 2 and 3; false for any other.
     bool dispatchCommonMsg(int type);
     bool readRectHeader();
@@ -79,6 +91,8 @@ namespace rfb {
     bool readColourMap();
     bool readBell();
 
+    rdr::InStreamV4* framedIn = nullptr;
+    Step readFramedType = nullptr;
     std::map<int, std::unique_ptr<Decoder>> decoders;
     DecoderBuffer decoderBuffer;
     Rect rect;

@@ -43,7 +43,7 @@ namespace rfb {
     bool canSync() override { return true; }
     void startSecurity() override;
     bool processSecurityMsg() override { return processNormalMsg(); }
-    bool processNormalMsg() override;
+    bool processNormalMsg() override { return runFramedMessages(); }
     void authenticated() override;
     CSecurity* security() override;
     CMsgWriter* writer() override { return writer_.get(); }
@@ -58,9 +58,10 @@ namespace rfb {
     SecState currentSecState() const { return secState; }
 
   private:
-    bool awaitMsg();
+    // Nothing more is read while the server's identity is judged, even
+    // from data that has already arrived.
+    bool inputHeld() override { return secState == SecVerifying; }
     bool readMsgType();
-    bool endMsg();
     bool readSelection();
     bool readKeyExchange();
     bool readKeyNegotiation();
@@ -84,8 +85,6 @@ namespace rfb {
     uint8_t flags;
     std::vector<uint32_t> authMethods;
     SecState secState;
-    Step idleStep;
-    Step endStep;
   };
 
 }
