@@ -4,16 +4,22 @@
 # their project dependencies instead of linking them, and each program links
 # the closure of its project libraries exactly once, whole.
 
+# zor_folder_sources(<target var> <sources var>): the target named after
+# the calling folder (lib1/plat -> lib1_plat) and the .cxx files of the
+# folder and of its "unix" subfolder (platform code of the same unit).
+macro(zor_folder_sources targetVar sourcesVar)
+  file(RELATIVE_PATH _zor_rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" ${targetVar} ${_zor_rel})
+  file(GLOB ${sourcesVar} CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cxx ${CMAKE_CURRENT_SOURCE_DIR}/unix/*.cxx)
+endmacro()
+
 # zor_library(DEPS <project libraries...> [PUBLIC_LIBS <system libraries...>])
-# Builds the static library of the calling folder from its .cxx files and
-# those of its "unix" subfolder (platform code of the same library).
-# The target is named after the folder: lib1/plat -> lib1_plat.
+# Builds the static library of the calling folder from its sources (see
+# zor_folder_sources).
 function(zor_library)
   cmake_parse_arguments(ZL "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
-  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  string(REPLACE "/" "_" target ${rel})
-  file(GLOB sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cxx ${CMAKE_CURRENT_SOURCE_DIR}/unix/*.cxx)
+  zor_folder_sources(target sources)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ZL_PUBLIC_LIBS} Threads::Threads)
@@ -51,10 +57,7 @@ endfunction()
 # LOCK never run at the same time.
 function(zor_test)
   cmake_parse_arguments(ZT "" "LOCK" "DEPS;LIBS" ${ARGN})
-  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  string(REPLACE "/" "_" target ${rel})
-  file(GLOB sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cxx ${CMAKE_CURRENT_SOURCE_DIR}/unix/*.cxx)
+  zor_folder_sources(target sources)
   add_executable(${target} ${sources})
   zor_link(${target} ${ZT_DEPS} ${ZT_LIBS})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)

@@ -1,6 +1,8 @@
 #include "lib1/io/IoConnector.h"
 
 #include "lib1/io/Io.h"
+#include "lib1/plat/LogWriter.h"
+#include "lib1/plat/String.h"
 
 namespace io {
 
@@ -9,6 +11,17 @@ namespace io {
   const char* IoConnector::connectionType(bool) { return nullptr; }
 
   IoConnectorBase::~IoConnectorBase() { startTimer.stop(); }
+
+  void IoConnectorBase::failAttempt(plat::LogWriter& log, const plat::Exception& e) {
+    if (log.enabled(100)) {
+      char line[256] = "";
+      if (e.typeName()[0]) plat::appendFormat(line, sizeof(line), "[%s] ", e.typeName());
+      plat::strAppend(line, sizeof(line), e.str());
+      log.debug("%s", line);
+    }
+    stop();
+    reportFailed(e);
+  }
 
   void IoConnectorBase::startConnect(IoConnected* r) {
     receiver = r;

@@ -4,6 +4,10 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/Timer.h"
 
+namespace plat {
+  class LogWriter;
+}
+
 namespace io {
 
   class Io;
@@ -55,6 +59,9 @@ namespace io {
     virtual void start() {}
     // Releases whatever the attempt holds.
     virtual void stop() = 0;
+    // Ends the attempt: e goes to log's debug level as "[type] text", then
+    // stop() and the report to the receiver.
+    void failAttempt(plat::LogWriter& log, const plat::Exception& e);
 
   private:
     plat::Timer startTimer;

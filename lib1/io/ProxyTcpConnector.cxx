@@ -123,15 +123,7 @@ namespace io {
     const ProxyError* given = dynamic_cast<const ProxyError*>(&e);
     ProxyError wrapped(ProxyError::Unknown, proxyName, e.str());
     if (!given) wrapped.cause = &e;
-    const ProxyError& error = given ? *given : wrapped;
-
-    char line[256] = "";
-    if (error.typeName()[0]) plat::appendFormat(line, sizeof(line), "[%s] ", error.typeName());
-    plat::strAppend(line, sizeof(line), error.str());
-    vlog.debug("%s", line);
-
-    stop();
-    reportFailed(error);
+    failAttempt(vlog, given ? *given : wrapped);
   }
 
   void ProxyTcpConnector::openTunnel() {

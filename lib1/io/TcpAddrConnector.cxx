@@ -65,16 +65,7 @@ namespace io {
     }
   }
 
-  void TcpAddrConnector::fail(const plat::Exception& e) {
-    if (vlog.enabled(100)) {
-      char text[256] = "";
-      if (e.typeName()[0]) plat::appendFormat(text, sizeof(text), "[%s] ", e.typeName());
-      plat::strAppend(text, sizeof(text), e.str());
-      vlog.debug("%s", text);
-    }
-    stop();
-    reportFailed(e);
-  }
+  void TcpAddrConnector::fail(const plat::Exception& e) { failAttempt(vlog, e); }
 
   Io* TcpAddrConnector::connect() {
     if (vlog.enabled(100)) vlog.debug("Trying %s", address.endpointText());

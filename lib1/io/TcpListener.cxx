@@ -3,11 +3,10 @@
 #include "lib1/io/FdManager.h"
 #include "lib1/io/SocketUtil.h"
 #include "lib1/io/TcpIo.h"
+#include "lib1/plat/FdReady.h"
 #include "lib1/plat/LogWriter.h"
-#include "lib1/plat/Time.h"
 
 #include <cerrno>
-#include <sys/select.h>
 #include <unistd.h>
 
 namespace {
@@ -94,28 +93,9 @@ namespace io {
   }
 
   Io* TcpListener::waitForConnection(int ms) {
-    if (fd > 1023) throw plat::SystemException("select", EMFILE);
-    int64_t started = plat::monotonicTime();
-    int remaining = ms;
-    while (true) {
-      fd_set rfds;
-      FD_ZERO(&rfds);
-      FD_SET(fd, &rfds);
-      struct timeval tv;
-      tv.tv_sec = remaining / 1000;
-      tv.tv_usec = (remaining % 1000) * 1000;
-      int n = select(fd + 1, &rfds, nullptr, nullptr, ms < 0 ? nullptr : &tv);
-      if (n < 0 && errno == EINTR) {
-        if (ms >= 0) {
-          int64_t spentMs = (plat::monotonicTime() - started) / plat::ticksPerMs;
-          remaining = spentMs >= ms ? 0 : ms - static_cast<int>(spentMs);
-        }
-        continue;
-      }
-      if (n < 0) throw plat::SystemException("select", errno);
-      if (n == 0) return nullptr;
-      return accept();
-    }
+    if (!plat::waitFdReady(fd, false, ms)) return nullptr;
+    return accept();
   }
+
 
 }

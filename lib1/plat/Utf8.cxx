@@ -97,6 +97,13 @@ namespace plat {
       int avail = end ? static_cast<int>(end - p) + 1 : 4;
       return utf8Decode(c, p, avail);
     }
+
+    // Calls f with each code point of [p, end) before the first NUL, -1 for
+    // each invalid sequence, until f returns false.
+    template <class F> void forEachCodePoint(const char* p, const char* end, F f) {
+      for (int cp = next(p, end); cp != 0; cp = next(p, end))
+        if (!f(cp)) return;
+    }
   }
 
   int utf8DisplayWidth(const char* text, const char* end) {
@@ -123,19 +130,15 @@ namespace plat {
     // Each replacement (3 bytes) stands for at least one input byte.
     std::unique_ptr<char[]> out(new char[inLen * 3 + 10]);
     char* o = out.get();
-    const char* p = start;
-    for (;;) {
-      if (end ? p >= end : !*p) break;
-      int cp = next(p, end);
-      if (cp == 0) break;
-      if (cp < 0) cp = 0xFFFD;
+    forEachCodePoint(start, end, [&](int cp) {
       char enc[4];
       char* e = enc;
-      utf8Encode(cp, e);
-      if (maxBytes >= 0 && (o - out.get()) + (e - enc) > maxBytes) break;
+      utf8Encode(cp < 0 ? 0xFFFD : cp, e);
+      if (maxBytes >= 0 && (o - out.get()) + (e - enc) > maxBytes) return false;
       memcpy(o, enc, e - enc);
       o += e - enc;
-    }
+      return true;
+    });
     *o = '\0';
     return String(out.get());
   }
@@ -181,13 +184,10 @@ namespace plat {
       size_t n = end ? static_cast<size_t>(end - start) : strlen(start);
       std::unique_ptr<char[]> out(new char[n + 1]);
       char* o = out.get();
-      const char* p = start;
-      for (;;) {
-        if (end ? p >= end : !*p) break;
-        int cp = next(p, end);
-        if (cp == 0) break;
+      forEachCodePoint(start, end, [&o](int cp) {
         *o++ = cp == 0x20AC ? '\x80' : (cp > 0 && cp <= 0xFF) ? static_cast<char>(cp) : '?';
-      }
+        return true;
+      });
       *o = '\0';
       size_t len = o - out.get();
       return {String::adopt(out.release()), len};

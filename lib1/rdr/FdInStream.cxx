@@ -1,9 +1,8 @@
 #include "lib1/rdr/FdInStream.h"
 
-#include "lib1/plat/Time.h"
+#include "lib1/plat/FdReady.h"
 
 #include <cerrno>
-#include <sys/select.h>
 #include <unistd.h>
 
 namespace rdr {
@@ -30,28 +29,7 @@ namespace rdr {
   }
 
   void waitForFd(int fd, bool write, int timeoutMs) {
-    if (fd >= FD_SETSIZE) throw plat::SystemException("select", EMFILE);
-    int64_t start = plat::monotonicTime();
-    int left = timeoutMs;
-    for (;;) {
-      fd_set fds;
-      FD_ZERO(&fds);
-      FD_SET(fd, &fds);
-      struct timeval tv;
-      if (left >= 0) {
-        tv.tv_sec = left / 1000;
-        tv.tv_usec = (left % 1000) * 1000;
-      }
-      int n = select(fd + 1, write ? nullptr : &fds, write ? &fds : nullptr, nullptr,
-                     left >= 0 ? &tv : nullptr);
-      if (n > 0) return;
-      if (n == 0) throw plat::TimedOut();
-      if (errno != EINTR) throw plat::SystemException("select", errno);
-      if (timeoutMs >= 0) {
-        int64_t spent = (plat::monotonicTime() - start) / plat::ticksPerMs;
-        left = spent >= timeoutMs ? 0 : timeoutMs - static_cast<int>(spent);
-      }
-    }
+    if (!plat::waitFdReady(fd, write, timeoutMs)) throw plat::TimedOut();
   }
 
 }

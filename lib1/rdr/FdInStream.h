@@ -33,8 +33,7 @@ namespace rdr {
     int timeoutMs;
   };
 
-  // Waits with select until fd is readable (or writable) or timeoutMs
-  // (< 0: no limit) has passed; EINTR waits again for the time left.
+  // plat::waitFdReady, with plat::TimedOut when the time runs out.
   void waitForFd(int fd, bool write, int timeoutMs);
 
 }

@@ -2,6 +2,7 @@
 
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Exception.h"
+#include "lib1/plat/FdReady.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/String.h"
 #include "lib1/plat/Time.h"
@@ -10,13 +11,11 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/select.h>
 
 Display* toolkitDisplay = nullptr;
 Colormap toolkitColormap = 0;
@@ -319,25 +318,7 @@ void handleXEvents() {
 }
 
 void waitForXInput(int timeoutMs) {
-  int fd = ConnectionNumber(toolkitDisplay);
-  if (fd > 1023) throw plat::SystemException("select", EMFILE);
-  int64_t ms = timeoutMs;
-  int64_t waitStart = plat::monotonicTime();
-  for (;;) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    struct timeval tv;
-    tv.tv_sec = ms / 1000;
-    tv.tv_usec = (ms % 1000) * 1000;
-    int n = select(fd + 1, &readable, nullptr, nullptr, ms < 0 ? nullptr : &tv);
-    if (n >= 0) return;
-    if (errno != EINTR) throw plat::SystemException("select", errno);
-    if (ms < 0) continue;
-    int64_t spent = (plat::monotonicTime() - waitStart) / plat::ticksPerMs;
-    ms = ms > spent ? ms - spent : 0;
-    waitStart = plat::monotonicTime();
-  }
+  plat::waitFdReady(ConnectionNumber(toolkitDisplay), false, timeoutMs);
 }
 
 Time getServerTime() {

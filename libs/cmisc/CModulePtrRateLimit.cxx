@@ -1,19 +1,13 @@
 #include "libs/cmisc/CModulePtrRateLimit.h"
 
 #include "libs/vwr/CConnOptions.h"
-#include "libs/vwr/CSession.h"
 
 namespace cmisc {
 
-  CModulePtrRateLimit::CModulePtrRateLimit(vwr::CSession* session) : vwr::CModule(session) {
-    session->appendInputFilter(&filter);
+  CModulePtrRateLimit::CModulePtrRateLimit(vwr::CSession* session)
+    : CModuleInputFilter(session) {
     // A module added to a running session starts from its current options.
     optionsChanged(&session->options);
-  }
-
-  CModulePtrRateLimit::~CModulePtrRateLimit() {
-    filter.timer.stop();
-    session->removeInputFilter(&filter);
   }
 
   void CModulePtrRateLimit::optionsChanged(vwr::CConnOptions* options) {

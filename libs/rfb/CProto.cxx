@@ -1,6 +1,7 @@
 #include "libs/rfb/CProto.h"
 
 #include "lib1/plat/ConfigParameter.h"
+#include "lib1/rdr/FramedInStream.h"
 #include "lib1/rdr/InStream.h"
 #include "lib2/rfb/ColourMap.h"
 #include "lib2/rfb/CursorWithAlpha.h"
@@ -25,6 +26,36 @@ namespace rfb {
     : Proto(conn, is), securityFlags(0), cconn(conn), encoding(-1), alphaCursorEncoding(0) {}
 
   CProto::~CProto() {}
+
+  void CProto::useFramedMessages(rdr::InStreamV4* framed, Step readType) {
+    framedIn = framed;
+    readFramedType = readType;
+    step_ = step(&CProto::awaitFramedMsg);
+  }
+
+  bool CProto::runFramedMessages() {
+    for (;;) {
+      if (inputHeld()) return false;
+      if (!step_) step_ = step(&CProto::endFramedMsg);
+      if (!(this->*step_)()) return false;
+      if (is) is->setCheckpoint();
+      if (step_ == step(&CProto::awaitFramedMsg)) return true;
+    }
+  }
+
+  bool CProto::awaitFramedMsg() {
+    if (!framedIn->startMsg(false)) return false;
+    step_ = readFramedType;
+    return true;
+  }
+
+  bool CProto::endFramedMsg() {
+    msgType = -1;
+    framedIn->skipMsg();
+    framedIn->endMsg();
+    step_ = step(&CProto::awaitFramedMsg);
+    return true;
+  }
 
   void CProto::cipherReady() {
     PLAT_ASSERT(!"cipherReady outside the RFB 5 cipher stage");

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+namespace rdr { class InStreamV4; }
+
 namespace rfb {
 
   class CConnection;
@@ -46,7 +48,8 @@ namespace rfb {
     virtual CMsgWriter* writer() = 0;
     virtual void inStreamChanged() = 0;
     virtual void outStreamChanged() = 0;
-    virtual void setState(Step step) = 0;
+    // The step the next run of the dispatch starts from.
+    virtual void setState(Step step) { step_ = step; }
     void gotoState(Step step) override { setState(step); }
 
     // Throws "bad desktop size %dx%d" outside 1..32767 or above
@@ -56,6 +59,18 @@ namespace rfb {
     uint8_t securityFlags;
 
   protected:
+    Step step_ = nullptr;
+
+    // RFB 4 and 5, where each unit is one framed message: a run waits for a
+    // message and reads its type with readType; a reader that sets no next
+    // step ends the message, and what it left unread is skipped.
+    void useFramedMessages(rdr::InStreamV4* framed, Step readType);
+    bool runFramedMessages();
+    // While true no framed message is read, not even one already arrived.
+    virtual bool inputHeld() { return false; }
+    bool awaitFramedMsg();
+    bool endFramedMsg();
+
     // Message types 1, 2 and 3; false for any other.
     bool dispatchCommonMsg(int type);
     bool readRectHeader();
@@ -76,6 +91,8 @@ namespace rfb {
     bool readColourMap();
     bool readBell();
 
+    rdr::InStreamV4* framedIn = nullptr;
+    Step readFramedType = nullptr;
     std::map<int, std::unique_ptr<Decoder>> decoders;
     DecoderBuffer decoderBuffer;
     Rect rect;

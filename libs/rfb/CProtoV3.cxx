@@ -7,7 +7,8 @@
 namespace rfb {
 
   CProtoV3::CProtoV3(CConnection* conn)
-    : CProtoPreV5(conn), step_(step(&CProtoV3::readMsgType)), rectsLeft(-1) {
+    : CProtoPreV5(conn), rectsLeft(-1) {
+    step_ = step(&CProtoV3::readMsgType);
     if (!conn->isVersion(3, 3) && !conn->isVersion(3, 7) && !conn->isVersion(3, 8)) {
       conn->setVersion(3, 3);
       conn->nonStandard = true;

@@ -21,14 +21,12 @@ namespace rfb {
     CMsgWriter* writer() override { return writer_.get(); }
     void inStreamChanged() override;
     void outStreamChanged() override;
-    void setState(Step s) override { step_ = s; }
 
   private:
     bool readMsgType();
     bool readFramebufferUpdate();
 
     std::unique_ptr<CMsgWriterV3> writer_;
-    Step step_;
     // Rectangles still to read in the current update; -1 outside one.
     int rectsLeft;
   };

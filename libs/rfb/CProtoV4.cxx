@@ -7,9 +7,8 @@
 namespace rfb {
 
   CProtoV4::CProtoV4(CConnection* conn)
-    : CProtoPreV5(conn), framed(new rdr::InStreamV4(conn->getInStream())),
-      step_(step(&CProtoV4::awaitMsg)), idleStep(step(&CProtoV4::awaitMsg)),
-      endStep(step(&CProtoV4::endMsg)) {
+    : CProtoPreV5(conn), framed(new rdr::InStreamV4(conn->getInStream())) {
+    useFramedMessages(framed.get(), step(&CProtoV4::readMsgType));
     if (!conn->isVersion(4, 0) && !conn->isVersion(4, 1)) {
       conn->setVersion(4, 1);
       conn->nonStandard = true;
@@ -20,21 +19,6 @@ namespace rfb {
 
   bool CProtoV4::canSync() {
     return cconn->state() == CConnection::stateNormal;
-  }
-
-  bool CProtoV4::processNormalMsg() {
-    for (;;) {
-      if (!step_) step_ = endStep;
-      if (!(this->*step_)()) return false;
-      is->setCheckpoint();
-      if (step_ == idleStep) return true;
-    }
-  }
-
-  bool CProtoV4::awaitMsg() {
-    if (!framed->startMsg(false)) return false;
-    step_ = step(&CProtoV4::readMsgType);
-    return true;
   }
 
   bool CProtoV4::readMsgType() {
@@ -87,14 +71,6 @@ namespace rfb {
   bool CProtoV4::readUpdateEnd() {
     cconn->framebufferUpdateEnd();
     step_ = nullptr;
-    return true;
-  }
-
-  bool CProtoV4::endMsg() {
-    msgType = -1;
-    framed->skipMsg();
-    framed->endMsg();
-    step_ = idleStep;
     return true;
   }
 

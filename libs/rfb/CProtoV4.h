@@ -18,25 +18,19 @@ namespace rfb {
     ~CProtoV4() override;
 
     bool canSync() override;
-    bool processNormalMsg() override;
+    bool processNormalMsg() override { return runFramedMessages(); }
     void authenticated() override;
     CMsgWriter* writer() override { return writer_.get(); }
     void inStreamChanged() override;
     void outStreamChanged() override;
-    void setState(Step s) override { step_ = s; }
 
   private:
-    bool awaitMsg();
     bool readMsgType();
-    bool endMsg();
     bool readUpdateStart();
     bool readUpdateEnd();
 
     std::unique_ptr<CMsgWriterV4> writer_;
     std::unique_ptr<rdr::InStreamV4> framed;
-    Step step_;
-    Step idleStep;
-    Step endStep;
   };
 
 }

@@ -45,9 +45,9 @@ namespace rfb {
   CProtoV5::CProtoV5(CConnection* conn)
     : CProto(conn, nullptr), framed(new rdr::InStreamV4(conn->getInStream())),
       writer_(new CMsgWriterV5(conn, conn->getOutStream())), cipherFactory(nullptr),
-      authFactory(nullptr), flags(0), secState(SecInit), step_(step(&CProtoV5::awaitMsg)),
-      idleStep(step(&CProtoV5::awaitMsg)), endStep(step(&CProtoV5::endMsg)) {
+      authFactory(nullptr), flags(0), secState(SecInit) {
     is = framed.get();
+    useFramedMessages(framed.get(), step(&CProtoV5::readMsgType));
     memset(clientRandom, 0, sizeof(clientRandom));
     CConnCallback* cb = conn->ccallback();
     if (cb) {
@@ -92,32 +92,6 @@ namespace rfb {
     os->writeU8(flags);
     params.write(*os);
     writer_->endMsg(true);
-  }
-
-  bool CProtoV5::processNormalMsg() {
-    for (;;) {
-      // Nothing more is read while the server's identity is judged, even
-      // from data that has already arrived.
-      if (secState == SecVerifying) return false;
-      if (!step_) step_ = endStep;
-      if (!(this->*step_)()) return false;
-      if (is) is->setCheckpoint();
-      if (step_ == idleStep) return true;
-    }
-  }
-
-  bool CProtoV5::awaitMsg() {
-    if (!framed->startMsg(false)) return false;
-    step_ = step(&CProtoV5::readMsgType);
-    return true;
-  }
-
-  bool CProtoV5::endMsg() {
-    msgType = -1;
-    framed->skipMsg();
-    framed->endMsg();
-    step_ = idleStep;
-    return true;
   }
 
   void CProtoV5::invalidType(const char* suffix) {
@@ -231,7 +205,7 @@ namespace rfb {
     if (!levelChange && secState == SecSetKeys) secState = SecDigest;
     if (core.peerSwitched()) {
       // The digest and all that follows arrive under the new keys.
-      endMsg();
+      endFramedMsg();
       cipher->applyKeys();
       return true;
     }
@@ -249,7 +223,7 @@ namespace rfb {
     SecVerifier* verifier = cipher->secVerifier();
     if (!verifier) throw BadIdException("The server's identity cannot be checked");
     secState = SecVerifying;
-    endMsg();
+    endFramedMsg();
     conn->suspendMsgs(true);
     verifier->verify(conn, this);
     return true;
@@ -270,7 +244,7 @@ namespace rfb {
     if (offered.empty()) {
       vlog.info("Server offered empty authentication list (auth completed)");
       secState = PostAuth;
-      endMsg();
+      endFramedMsg();
       cconn->authSuccess();
       return true;
     }

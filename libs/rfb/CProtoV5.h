@@ -43,13 +43,12 @@ namespace rfb {
     bool canSync() override { return true; }
     void startSecurity() override;
     bool processSecurityMsg() override { return processNormalMsg(); }
-    bool processNormalMsg() override;
+    bool processNormalMsg() override { return runFramedMessages(); }
     void authenticated() override;
     CSecurity* security() override;
     CMsgWriter* writer() override { return writer_.get(); }
     void inStreamChanged() override;
     void outStreamChanged() override;
-    void setState(Step s) override { step_ = s; }
 
     void cipherReady() override;
     void authDone() override;
@@ -59,9 +58,10 @@ namespace rfb {
     SecState currentSecState() const { return secState; }
 
   private:
-    bool awaitMsg();
+    // Nothing more is read while the server's identity is judged, even
+    // from data that has already arrived.
+    bool inputHeld() override { return secState == SecVerifying; }
     bool readMsgType();
-    bool endMsg();
     bool readSelection();
     bool readKeyExchange();
     bool readKeyNegotiation();
@@ -85,9 +85,6 @@ namespace rfb {
     uint8_t flags;
     std::vector<uint32_t> authMethods;
     SecState secState;
-    Step step_;
-    Step idleStep;
-    Step endStep;
   };
 
 }

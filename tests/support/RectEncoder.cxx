@@ -155,7 +155,7 @@ Bytes encodeHextile(const Image& image, const Rect& r, const WirePixelFormat& pf
   return out;
 }
 
-Bytes encodeJpeg(const Image& image, const Rect& r, int quality)
+Bytes encodeJpeg(const Image& image, const Rect& r, int quality, JpegKind kind)
 {
   checkInside(image, r);
   if (r.empty())
@@ -169,15 +169,22 @@ Bytes encodeJpeg(const Image& image, const Rect& r, int quality)
   jpeg_mem_dest(&cinfo, &mem, &memSize);
   cinfo.image_width = static_cast<JDIMENSION>(r.w);
   cinfo.image_height = static_cast<JDIMENSION>(r.h);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  bool grey = kind == JpegKind::Greyscale;
+  cinfo.input_components = grey ? 1 : 3;
+  cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
+  if (kind == JpegKind::Progressive)
+    jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(size_t(r.w) * 3);
+  std::vector<JSAMPLE> row(size_t(r.w) * cinfo.input_components);
   for (int y = r.y; y < r.y + r.h; y++) {
     for (int x = 0; x < r.w; x++) {
       const Rgba& p = image.at(r.x + x, y);
+      if (grey) {
+        row[x] = static_cast<JSAMPLE>((p.r * 77 + p.g * 150 + p.b * 29) >> 8);
+        continue;
+      }
       row[x * 3] = p.r;
       row[x * 3 + 1] = p.g;
       row[x * 3 + 2] = p.b;

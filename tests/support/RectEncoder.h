@@ -24,8 +24,11 @@ Bytes encodeRre(const Image& image, const Rect& r, const WirePixelFormat& pf);
 enum class HextileMode { Auto, RawTiles };
 Bytes encodeHextile(const Image& image, const Rect& r, const WirePixelFormat& pf,
                     HextileMode mode = HextileMode::Auto);
-// One baseline RGB JPEG image of the rectangle (no length field).
-Bytes encodeJpeg(const Image& image, const Rect& r, int quality = 90);
+// One JPEG image of the rectangle (no length field): baseline RGB as
+// servers send it, or the kinds a client must refuse or read whole.
+enum class JpegKind { Baseline, Greyscale, Progressive };
+Bytes encodeJpeg(const Image& image, const Rect& r, int quality = 90,
+                 JpegKind kind = JpegKind::Baseline);
 Bytes encodeCopyRect(int srcX, int srcY);
 // Body of the Cursor pseudo-encoding: the pixels in pf, then the mask,
 // where a pixel is visible when its alpha is at least 128.

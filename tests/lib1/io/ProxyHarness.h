@@ -88,6 +88,18 @@ template <class C> struct ProxyRun {
     connector->startConnect(&receiver);
   }
   bool finish() { return runUntilReported(mgr, receiver); }
+  // Runs the dispatcher until the prompt opened, a few seconds at most.
+  bool promptOpened(const TestPrompt& prompt) {
+    for (int i = 0; i < 300 && !prompt.asked; i++) mgr.wait(10);
+    return prompt.asked > 0;
+  }
+  // Answers a prompt that waits for the user with its credentials once it
+  // opened (only once), then waits for the connector's report.
+  bool answerLater(TestPrompt& prompt) {
+    if (!promptOpened(prompt) || prompt.asked != 1) return false;
+    prompt.callback->passwordEntered(prompt.user, prompt.password);
+    return finish();
+  }
   // Ends the tunnel, if any, and waits for the proxy's scripts.
   bool scriptsDone(size_t n) {
     if (receiver.io) {

@@ -167,7 +167,7 @@ TEST(Socks5Connector, WhileThePromptIsOpen) {
     Socks5Run run({{ScriptedProxy::read(4), ScriptedProxy::send(bytes({5, 2})), ScriptedProxy::readToEnd()}});
     TestPrompt prompt("u", "p", false);
     run.start("server.example", &prompt);
-    for (int i = 0; i < 300 && !prompt.asked; i++) run.mgr.wait(10);
+    ASSERT_TRUE(run.promptOpened(prompt));
     ASSERT_EQ(1, prompt.asked);
     run.connector->cancel();
     for (int i = 0; i < 5; i++) run.mgr.wait(5);
@@ -181,10 +181,7 @@ TEST(Socks5Connector, WhileThePromptIsOpen) {
               ScriptedProxy::send(replyOk), ScriptedProxy::readToEnd()}});
     TestPrompt prompt("u", "p", false);
     run.start("server.example", &prompt);
-    for (int i = 0; i < 300 && !prompt.asked; i++) run.mgr.wait(10);
-    ASSERT_EQ(1, prompt.asked);
-    prompt.callback->passwordEntered("u", "p");
-    ASSERT_TRUE(run.finish());
+    ASSERT_TRUE(run.answerLater(prompt));
     EXPECT_NE(nullptr, run.receiver.io) << run.receiver.message;
   }
 }

@@ -11,6 +11,12 @@ namespace {
     rdr::MemOutStream under;
     rdr::OutStreamV4 out;
     explicit Framed(int size = 65536) : under(size), out(&under) {}
+    // One whole message of these bytes.
+    void message(const std::string& payload, bool flush = false) {
+      out.startMsg();
+      out.writeBytes(payload.data(), payload.size());
+      out.endMsg(flush);
+    }
     std::string wire() {
       return std::string(reinterpret_cast<const char*>(under.data()), under.length());
     }
@@ -24,20 +30,15 @@ namespace {
 
 TEST(FramedOutStream, SmallAndEmptyMessages) {
   Framed f;
-  f.out.startMsg();
-  f.out.writeBytes("abc", 3);
-  f.out.endMsg(false);
-  f.out.startMsg();
-  f.out.endMsg(true);
+  f.message("abc");
+  f.message("", true);
   EXPECT_EQ(std::string("\x80\x03" "abc" "\x80\x00", 7), f.wire());
 }
 
 TEST(FramedOutStream, LongMessageIsSplitAtTheFrameMaximum) {
   Framed f;
   std::string payload(40000, 'p');
-  f.out.startMsg();
-  f.out.writeBytes(payload.data(), payload.size());
-  f.out.endMsg(false);
+  f.message(payload);
   EXPECT_EQ(hdr(0x7ffe) + payload.substr(0, 32766) + hdr(0x9c42) + payload.substr(32766),
             f.wire());
 }
@@ -45,9 +46,7 @@ TEST(FramedOutStream, LongMessageIsSplitAtTheFrameMaximum) {
 TEST(FramedOutStream, FramesFollowTheUnderlyingWindow) {
   Framed f(256);
   std::string payload(300, 'q');
-  f.out.startMsg();
-  f.out.writeBytes(payload.data(), payload.size());
-  f.out.endMsg(false);
+  f.message(payload);
   std::string w = f.wire();
   EXPECT_EQ(hdr(254), w.substr(0, 2));
   EXPECT_EQ(hdr(0x8000 | 46), w.substr(256, 2));
@@ -67,9 +66,7 @@ TEST(FramedOutStream, FlushInsideAMessage) {
 
 TEST(FramedOutStream, LengthRunsOnAcrossMessages) {
   Framed f;
-  f.out.startMsg();
-  f.out.writeBytes("12345", 5);
-  f.out.endMsg(false);
+  f.message("12345");
   f.out.startMsg();
   f.out.writeBytes("1234567", 7);
   EXPECT_EQ(12, f.out.length());

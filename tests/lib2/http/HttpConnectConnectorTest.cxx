@@ -167,10 +167,7 @@ TEST_F(HttpConnectConnectorTest, ChallengeWithCloseReconnects) {
                {ScriptedProxy::readHeader(), ScriptedProxy::send(ok), ScriptedProxy::readToEnd()}});
   TestPrompt prompt("u", "p", false);
   run.start("server.example", &prompt);
-  for (int i = 0; i < 300 && !prompt.asked; i++) run.mgr.wait(10);
-  ASSERT_EQ(1, prompt.asked);
-  prompt.callback->passwordEntered("u", "p");
-  ASSERT_TRUE(run.finish());
+  ASSERT_TRUE(run.answerLater(prompt));
   EXPECT_NE(nullptr, run.receiver.io) << run.receiver.message;
   ASSERT_TRUE(run.scriptsDone(2));
   EXPECT_EQ(expectedRequest("server.example:5900"), withoutDates(run.proxy.received(0)));

@@ -2,58 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
 
-  // The fixed part of every document, byte for byte.
-  const char header[] =
-    "<?xml version=\"1.0\"?>\n"
-    "<!DOCTYPE config [\n"
-    "  <!-- the root 'config' can have any number of the                  -->\n"
-    "  <!-- following elements: 'bool', 'enum', 'int', and 'string'       -->\n"
-    "  <!ELEMENT config (bool?,enum?,int?,string?,binary?)>\n"
-    "\n"
-    "  <!-- 'value' is an element and requires attributes 'data' and      -->\n"
-    "  <!-- 'priority'                                                    -->\n"
-    "  <!ELEMENT value (#PCDATA)>\n"
-    "  <!ATTLIST value data CDATA #REQUIRED>\n"
-    "  <!ATTLIST value priority CDATA #REQUIRED>\n"
-    "\n"
-    "  <!-- 'bool' is an element and requires attributes 'name',          -->\n"
-    "  <!-- 'description' and at least one 'value' element.               -->\n"
-    "  <!ELEMENT bool (value+)>\n"
-    "  <!ATTLIST bool name CDATA #REQUIRED>\n"
-    "  <!ATTLIST bool description CDATA #REQUIRED>\n"
-    "  <!ATTLIST bool advanced CDATA \"false\">\n"
-    "\n"
-    "  <!-- 'enum' is an element and requires attributes 'name',          -->\n"
-    "  <!-- 'description' and at least one 'option' & one 'value' element -->\n"
-    "  <!ELEMENT enum (opt+,value+)>\n"
-    "  <!ATTLIST enum name CDATA #REQUIRED>\n"
-    "  <!ATTLIST enum description CDATA #REQUIRED>\n"
-    "  <!ATTLIST enum advanced CDATA \"false\">\n"
-    "  <!-- 'opt' is an element and requires attribute 'data'           -->\n"
-    "  <!ELEMENT opt (#PCDATA)>\n"
-    "  <!ATTLIST opt data CDATA #REQUIRED>\n"
-    "\n"
-    "  <!-- 'int' is an element and requires attributes 'name',           -->\n"
-    "  <!-- 'description', optional attributes 'min' and 'max', and at    -->\n"
-    "  <!-- least one 'value' element.                                    -->\n"
-    "  <!ELEMENT int (value+)>\n"
-    "  <!ATTLIST int name CDATA #REQUIRED>\n"
-    "  <!ATTLIST int description CDATA #REQUIRED>\n"
-    "  <!ATTLIST int advanced CDATA \"false\">\n"
-    "  <!ATTLIST int min CDATA #IMPLIED>\n"
-    "  <!ATTLIST int max CDATA #IMPLIED>\n"
-    "\n"
-    "  <!-- 'string' is an element and requires attributes 'name',        -->\n"
-    "  <!-- 'description' and at least one 'value' element.               -->\n"
-    "  <!ELEMENT string (value+)>\n"
-    "  <!ATTLIST string name CDATA #REQUIRED>\n"
-    "  <!ATTLIST string description CDATA #REQUIRED>\n"
-    "  <!ATTLIST string advanced CDATA \"false\">\n"
-    "]>\n";
+  // The fixed part of every document, byte for byte, kept apart from the
+  // code that writes it.
+  std::string header() {
+    std::ifstream in(ZOR_SOURCE_DIR "/tests/lib2/plat/XmlConfigHeader.xml", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 
   const char* const modes[] = { "Off", "On", "Auto", nullptr };
 
@@ -84,7 +44,7 @@ namespace {
     plat::StringParameter password("Password", "Secret \"pw\"", "", false, &conf, true);
     password.setParam("s3cret", 50);
 
-    std::string expected = std::string(header) +
+    std::string expected = header() +
       "\n<config>\n"
       "<int    name=\"Count\"\n"
       "        description=\"Times\"\n"

@@ -10,16 +10,9 @@
 #include "tests/support/FakeWindowManager.h"
 
 using txtest::inChild;
+using txtest::placement;
 
 namespace {
-
-rfb::Rect placement(TXWindow& window)
-{
-  XSync(toolkitDisplay, False);
-  XWindowAttributes attrs;
-  XGetWindowAttributes(toolkitDisplay, window.xWindow, &attrs);
-  return rfb::Rect(attrs.x, attrs.y, attrs.x + attrs.width, attrs.y + attrs.height);
-}
 
 bool isOverrideRedirect(TXWindow& window)
 {
@@ -39,24 +32,24 @@ TEST(TXFullScreenManager, WithoutWindowManagerCoversTheScreen)
     tx::TXFullScreenManager manager(&window, nullptr);
     EXPECT_FALSE(manager.useWmState);
     manager.setNormalRect(rfb::Rect(10, 20, 310, 220));
-    EXPECT_EQ(placement(window), rfb::Rect(10, 20, 310, 220));
+    EXPECT_EQ(placement(window.xWindow), rfb::Rect(10, 20, 310, 220));
 
     manager.setFullScreen(true, false);
     EXPECT_FALSE(manager.fullScreen);
     manager.setFullScreen(true, true);
     EXPECT_TRUE(manager.fullScreen);
     EXPECT_TRUE(isOverrideRedirect(window));
-    EXPECT_EQ(placement(window), rfb::Rect(0, 0, 1024, 768));
+    EXPECT_EQ(placement(window.xWindow), rfb::Rect(0, 0, 1024, 768));
 
     manager.setFullScreen(false, false);
     EXPECT_FALSE(isOverrideRedirect(window));
-    EXPECT_EQ(placement(window), rfb::Rect(10, 20, 310, 220));
+    EXPECT_EQ(placement(window.xWindow), rfb::Rect(10, 20, 310, 220));
 
     // Repeats do nothing: a forced one after a switch, and a move alone.
     XMoveWindow(toolkitDisplay, window.xWindow, 50, 60);
     manager.setFullScreen(false, true);
     manager.setNormalRect(rfb::Rect(30, 30, 330, 230));
-    EXPECT_EQ(placement(window), rfb::Rect(50, 60, 350, 260));
+    EXPECT_EQ(placement(window.xWindow), rfb::Rect(50, 60, 350, 260));
   });
 }
 

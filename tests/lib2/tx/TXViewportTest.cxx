@@ -33,10 +33,7 @@ std::vector<bool> scrollbarsMapped(TXViewport& viewport)
 
 rfb::Point childPosition(TXWindow& child)
 {
-  XSync(toolkitDisplay, False);
-  XWindowAttributes attrs;
-  XGetWindowAttributes(toolkitDisplay, child.xWindow, &attrs);
-  return rfb::Point(attrs.x, attrs.y);
+  return txtest::placement(child.xWindow).tl;
 }
 
 struct Positions : TXScrollbarCallback {

@@ -370,6 +370,14 @@ unsigned long pixelAt(Window w, int x, int y)
   return p;
 }
 
+rfb::Rect placement(Window w)
+{
+  XSync(toolkitDisplay, False);
+  XWindowAttributes attrs;
+  XGetWindowAttributes(toolkitDisplay, w, &attrs);
+  return rfb::Rect(attrs.x, attrs.y, attrs.x + attrs.width, attrs.y + attrs.height);
+}
+
 } // namespace txtest
 
 namespace txtest {

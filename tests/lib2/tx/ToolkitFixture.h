@@ -6,6 +6,7 @@
 // shared 1024x768 Xvfb or one it starts with other options.
 
 #include "lib1/plat/Timer.h"
+#include "lib2/rfb/Rect.h"
 #include "tests/support/Xvfb.h"
 
 #include <X11/Xlib.h>
@@ -156,6 +157,8 @@ private:
 
 // The pixel at (x, y) of the window as 0xRRGGBB.
 unsigned long pixelAt(Window w, int x, int y);
+// The window's rectangle in its parent, once the server has caught up.
+rfb::Rect placement(Window w);
 
 // The window as it shows on the screen, saved as a PNG for looking at.
 void saveScreenshot(Window w, const std::string& name);

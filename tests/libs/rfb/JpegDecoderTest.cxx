@@ -3,42 +3,8 @@
 #include "libs/rfb/Encodings.h"
 #include "tests/support/RectEncoder.h"
 
-#include <cstdio>
-#include <jpeglib.h>
-
 using namespace dectest;
 using zortest::WirePixelFormat;
-
-namespace {
-
-  // A flat JPEG image of w x h: greyscale, or a progressive colour one.
-  Bytes flatJpeg(int w, int h, bool grey, bool progressive = false) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &mem, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(w);
-    cinfo.image_height = static_cast<JDIMENSION>(h);
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    if (progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(w) * cinfo.input_components, 128);
-    while (cinfo.next_scanline < cinfo.image_height) {
-      JSAMPROW rows[1] = {row.data()};
-      jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes out(mem, mem + size);
-    jpeg_destroy_compress(&cinfo);
-    free(mem);
-    return out;
-  }
-}
 
 TEST(JpegDecoder, ReportsTheImageOnceAndLeavesWhatFollowsUnread) {
   zortest::Image image = zortest::Image::testPattern(40, 24);
@@ -57,6 +23,7 @@ TEST(JpegDecoder, ReportsTheImageOnceAndLeavesWhatFollowsUnread) {
 
 TEST(JpegDecoder, AnImageOfTheWrongShapeIsRefused) {
   zortest::Image image = zortest::Image::testPattern(100, 48);
+  zortest::Image grey = zortest::Image::testPattern(100, 50);
   struct Case {
     Bytes jpeg;
     rfb::Rect rect;
@@ -64,7 +31,8 @@ TEST(JpegDecoder, AnImageOfTheWrongShapeIsRefused) {
   } cases[] = {
     {zortest::encodeJpeg(image, image.bounds()), rfb::Rect(0, 0, 100, 50),
      "RFB protocol error: bad jpeg header 100x48 colorspace 2 components 3"},
-    {flatJpeg(100, 50, true), rfb::Rect(0, 0, 100, 50),
+    {zortest::encodeJpeg(grey, grey.bounds(), 90, zortest::JpegKind::Greyscale),
+     rfb::Rect(0, 0, 100, 50),
      "RFB protocol error: bad jpeg header 100x50 colorspace 1 components 1"},
     {zortest::encodeJpeg(image, image.bounds()), rfb::Rect(0, 0, 0, 48),
      "RFB protocol error: bad jpeg header 100x48 colorspace 2 components 3"},
@@ -89,7 +57,8 @@ TEST(JpegDecoder, CorruptDataIsAJpegError) {
 TEST(JpegDecoder, TheShapeIsCheckedBeforeTheImageIsRead) {
   // A progressive image is read whole before decompression starts; its
   // header alone must be enough to refuse it.
-  Bytes jpeg = flatJpeg(64, 64, false, true);
+  zortest::Image image = zortest::Image::testPattern(64, 64);
+  Bytes jpeg = zortest::encodeJpeg(image, image.bounds(), 90, zortest::JpegKind::Progressive);
   size_t sos = 0;
   while (!(jpeg[sos] == 0xff && jpeg[sos + 1] == 0xda)) sos++;
   Bytes header(jpeg.begin(), jpeg.begin() + sos + 2 + (jpeg[sos + 2] << 8 | jpeg[sos + 3]));

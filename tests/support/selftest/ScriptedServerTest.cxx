@@ -51,6 +51,15 @@ public:
     write(w.take());
   }
 
+  // Speaks RFB 3.8 and picks the one security type offered.
+  void chooseSecurity(uint8_t type)
+  {
+    read(12);
+    write("RFB 003.008\n");
+    read(2);
+    write(Bytes{type});
+  }
+
   bool closedByServer()
   {
     uint8_t b;
@@ -166,10 +175,7 @@ TEST(ScriptedServer, WrongZorAuthAnswerIsRefusedWithReason)
   ScriptedServer server(config);
   RawClient client(server.port());
 
-  client.read(12);
-  client.write("RFB 003.008\n");
-  client.read(2);
-  client.write(Bytes{kSecZorAuth});
+  client.chooseSecurity(kSecZorAuth);
   client.read(16);
   client.write(Bytes(16, 0));
   EXPECT_EQ(1u, client.readU32());
@@ -189,10 +195,7 @@ TEST(ScriptedServer, ScriptedAnswersComeBeforeThePicture)
   config.afterSecurityResult = {0xee};
   ScriptedServer server(config);
   RawClient client(server.port());
-  client.read(12);
-  client.write("RFB 003.008\n");
-  client.read(2);
-  client.write(Bytes{kSecNone});
+  client.chooseSecurity(kSecNone);
   EXPECT_EQ((Bytes{0, 0, 0, 0, 0xee}), client.read(5));
   client.write(Bytes{1});
   client.read(20);

@@ -37,29 +37,12 @@ zortest::Predicate updateRequests() {
 using txtest::converse;
 using txtest::inChild;
 using txtest::Peer;
+using txtest::pixelAt;
+using txtest::placement;
 
 namespace {
 
 const uint32_t red = 0xff0000, green = 0x00ff00, blue = 0x0000ff, white = 0xffffff;
-
-// What the window shows at (x, y), as 0xRRGGBB on a 24-bit screen.
-uint32_t shown(Window w, int x, int y)
-{
-  XSync(toolkitDisplay, False);
-  XImage* im = XGetImage(toolkitDisplay, w, x, y, 1, 1, AllPlanes, ZPixmap);
-  if (!im) return 0xdeadbeef;
-  uint32_t p = static_cast<uint32_t>(XGetPixel(im, 0, 0)) & 0xffffff;
-  XDestroyImage(im);
-  return p;
-}
-
-rfb::Rect placement(TXWindow& window)
-{
-  XSync(toolkitDisplay, False);
-  XWindowAttributes attrs;
-  XGetWindowAttributes(toolkitDisplay, window.xWindow, &attrs);
-  return rfb::Rect(attrs.x, attrs.y, attrs.x + attrs.width, attrs.y + attrs.height);
-}
 
 // The window's maximum size hint, (0, 0) without one.
 rfb::Point maxSize(TXWindow& window)
@@ -148,9 +131,9 @@ TEST(CDesktopX11, LayoutCentresTheViewportInTheWorkArea)
                     XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
     Rig rig(rfb::Point(1920, 1080));
     TXViewport& viewport = rig.desktop.viewport;
-    EXPECT_EQ(placement(viewport), rfb::Rect(3, 12, 3 + 1914, 12 + 1056));
+    EXPECT_EQ(placement(viewport.xWindow), rfb::Rect(3, 12, 3 + 1914, 12 + 1056));
     EXPECT_EQ(maxSize(viewport), rfb::Point(1920, 1080));
-    EXPECT_EQ(placement(rig.desktop.window), rfb::Rect(0, 0, 1920, 1080));
+    EXPECT_EQ(placement(rig.desktop.window.xWindow), rfb::Rect(0, 0, 1920, 1080));
 
     rig.scale("Fit");
     EXPECT_EQ(maxSize(viewport), rfb::Point());
@@ -186,14 +169,14 @@ TEST_P(CDesktopX11Shm, DamageReachesTheWindowInOneDraw)
     EXPECT_EQ(rig.desktop.draws, 1);
     EXPECT_EQ(rig.desktop.lastRects, 2);
     EXPECT_FALSE(rig.session.damageTimer.isRunning());
-    EXPECT_EQ(shown(rig.xw(), 20, 20), red);
-    EXPECT_EQ(shown(rig.xw(), 149, 119), blue);
+    EXPECT_EQ(pixelAt(rig.xw(), 20, 20), red);
+    EXPECT_EQ(pixelAt(rig.xw(), 149, 119), blue);
 
     // A copy within the buffer, as CopyRect does.
     rig.session.renderBuffer->copyRect(rfb::Rect(200, 10, 240, 40), rfb::Point(190, 0));
     rig.session.rectDamaged(rfb::Rect(200, 10, 240, 40));
     rig.session.flushDamage();
-    EXPECT_EQ(shown(rig.xw(), 239, 39), red);
+    EXPECT_EQ(pixelAt(rig.xw(), 239, 39), red);
 
     // Damage left outside a desktop that shrank is dropped.
     rig.session.rectDamaged(rfb::Rect(300, 250, 390, 290));
@@ -211,7 +194,7 @@ TEST_P(CDesktopX11Shm, ScaledDrawingGoesThroughStrips)
     ASSERT_TRUE(rig.desktop.isScaled());
     EXPECT_EQ(rig.desktop.image.height(), int(vwr::CDesktopX11::stripHeight));
     EXPECT_EQ(rig.desktop.image.width(), 200);
-    EXPECT_EQ(placement(rig.desktop.window), rfb::Rect(0, 0, 200, 200));
+    EXPECT_EQ(placement(rig.desktop.window.xWindow), rfb::Rect(0, 0, 200, 200));
 
     rfb::FullFramePixelBuffer* pb = rig.session.renderBuffer;
     ASSERT_EQ(pb, rig.desktop.framebuffer.get());
@@ -221,14 +204,14 @@ TEST_P(CDesktopX11Shm, ScaledDrawingGoesThroughStrips)
     // 100 rows: a full strip and one of 36.
     rig.desktop.drawRect(rfb::Rect(0, 0, 200, 100));
     for (int y : {0, 63, 64, 99})
-      EXPECT_EQ(shown(rig.xw(), 150, y), red) << y;
-    EXPECT_EQ(shown(rig.xw(), 150, 100), green);
+      EXPECT_EQ(pixelAt(rig.xw(), 150, y), red) << y;
+    EXPECT_EQ(pixelAt(rig.xw(), 150, 100), green);
 
     // Damage is scaled outward to every window pixel it touches.
     rig.paint(rfb::Rect(2, 300, 6, 304), blue);
     rig.session.flushDamage();
-    EXPECT_EQ(shown(rig.xw(), 1, 150), blue);
-    EXPECT_EQ(shown(rig.xw(), 2, 151), blue);
+    EXPECT_EQ(pixelAt(rig.xw(), 1, 150), blue);
+    EXPECT_EQ(pixelAt(rig.xw(), 2, 151), blue);
   });
 }
 
@@ -263,16 +246,16 @@ TEST(CDesktopX11, TogglingScalingKeepsThePicture)
     EXPECT_EQ(rig.session.renderBuffer->getPixel(rfb::Point(10, 10)), red);
     EXPECT_EQ(rig.session.renderBuffer->getPixel(rfb::Point(290, 190)), blue);
     rig.desktop.drawRect(rfb::Rect(0, 0, 150, 100));
-    EXPECT_EQ(shown(rig.xw(), 10, 10), red);
-    EXPECT_EQ(shown(rig.xw(), 140, 90), blue);
+    EXPECT_EQ(pixelAt(rig.xw(), 10, 10), red);
+    EXPECT_EQ(pixelAt(rig.xw(), 140, 90), blue);
 
     rig.scale("None");
     EXPECT_FALSE(rig.desktop.framebuffer);
     EXPECT_EQ(rig.session.renderBuffer, &rig.desktop.image);
     EXPECT_EQ(rig.desktop.image.getPixel(rfb::Point(290, 190)), blue);
     rig.desktop.drawRect(rfb::Rect(0, 0, 300, 200));
-    EXPECT_EQ(shown(rig.xw(), 10, 10), red);
-    EXPECT_EQ(shown(rig.xw(), 290, 190), blue);
+    EXPECT_EQ(pixelAt(rig.xw(), 10, 10), red);
+    EXPECT_EQ(pixelAt(rig.xw(), 290, 190), blue);
   });
 }
 
@@ -291,8 +274,8 @@ TEST(CDesktopX11, ColourMapChangesCoalesceIntoOneRedraw)
 
     zortest::expireTimer(rig.timers, rig.desktop.colourMapTimer);
     EXPECT_FALSE(rig.desktop.colourMapTimer.isRunning());
-    EXPECT_EQ(shown(rig.xw(), 0, 0), white);
-    EXPECT_EQ(shown(rig.xw(), 99, 99), white);
+    EXPECT_EQ(pixelAt(rig.xw(), 0, 0), white);
+    EXPECT_EQ(pixelAt(rig.xw(), 99, 99), white);
   });
 }
 
