@@ -29,8 +29,8 @@ namespace rfb {
   bool CProtoV3::processNormalMsg() {
     if (!is->check(false, 1)) return false;
     for (;;) {
-      if (step_) {
-        if (!(this->*step_)()) return false;
+      if (Step next = step_) {
+        if (!(this->*next)()) return false;
         is->setCheckpoint();
         continue;
       }
