@@ -8,22 +8,23 @@
 #include "libs/vwr/CModule.h"
 #include "libs/vwr/CSession.h"
 
-#include <utility>
-
 namespace cmisc {
 
-  // Offers the types of one security-type factory for as long as the
-  // session has the module: the factory registers itself with the
-  // session's manager and leaves it when the module goes.
-  template <class Factory> class CModuleSecurityType : public vwr::CModule {
+  // Offers what one factory makes (security types or cipher suites) for as
+  // long as the session has the module: the factory registers itself with
+  // the session's registry and leaves it when the module goes.
+  template <class Factory, auto registry> class CModuleSecurityFactory : public vwr::CModule {
   public:
     template <class... Services>
-    explicit CModuleSecurityType(vwr::CSession* session, Services... services)
-      : vwr::CModule(session), factory(&session->secTypeFactories, services...) {}
+    explicit CModuleSecurityFactory(vwr::CSession* session, Services... services)
+      : vwr::CModule(session), factory(&(session->*registry), services...) {}
 
   private:
     Factory factory;
   };
+
+  template <class Factory>
+  using CModuleSecurityType = CModuleSecurityFactory<Factory, &vwr::CSession::secTypeFactories>;
 
   typedef CModuleSecurityType<rfbsec::CSecTypeArdFactory> CModuleSecurityArd;
   typedef CModuleSecurityType<rfbsec::CSecTypeRA2Factory> CModuleSecurityRA2;
