@@ -51,13 +51,11 @@ namespace {
     // Hands the position back to the stream.
     void sync() { is->setPtr(p); }
 
-    unsigned u8()
-    {
+    unsigned u8() {
       if (p == e) refill();
       return *p++;
     }
-    uint32_t cpixel()
-    {
+    uint32_t cpixel() {
       if (static_cast<size_t>(e - p) < C) {
         sync();
         uint32_t v = readCPixel<N, C, Off>(is);
@@ -71,8 +69,7 @@ namespace {
     }
     // n compact pixels: without a check each when all lie in the window
     // with a byte to spare (the 4-byte loads of 3-byte pixels).
-    void cpixels(uint32_t* out, int n)
-    {
+    void cpixels(uint32_t* out, int n) {
       if (static_cast<size_t>(e - p) > static_cast<size_t>(n) * C) {
         for (int i = 0; i < n; i++, p += C)
           out[i] = C == N ? rfb::Pix<N>::get(p) : widenLoad<Off>(p);
@@ -82,8 +79,7 @@ namespace {
     }
     // 1 + the bytes up to and including the first that is not 255; refused
     // as soon as it exceeds the pixels left, however long the run goes on.
-    size_t runLength(size_t left)
-    {
+    size_t runLength(size_t left) {
       size_t length = 1;
       unsigned b;
       do {
@@ -95,8 +91,7 @@ namespace {
     }
 
   private:
-    void refill()
-    {
+    void refill() {
       sync();
       is->check(true, 1);
       p = is->getPtr();
@@ -107,7 +102,6 @@ namespace {
     const uint8_t* p;
     const uint8_t* e;
   };
-
 
   inline int indexBits(int paletteSize) {
     return paletteSize <= 2 ? 1 : paletteSize <= 4 ? 2 : paletteSize <= 16 ? 4 : 8;
@@ -132,6 +126,28 @@ namespace {
         Pix<N>::put(out, palette[(byte >> (8 - Bits * (k + 1))) & mask]);
     }
   }
+
+  // Two-colour rows (text, mostly) four pixels at a time: the pixels each
+  // nibble of indices stands for, made once per tile.
+  template <int N> class BitQuads {
+  public:
+    explicit BitQuads(const uint32_t* palette) {
+      for (unsigned q = 0; q < 16; q++)
+        for (int k = 0; k < 4; k++) Pix<N>::put(quad[q] + k * N, palette[q >> (3 - k) & 1]);
+    }
+    void unpack(const uint8_t* in, int width, const uint32_t* palette, uint8_t* out) const {
+      int whole = width / 8;
+      for (int i = 0; i < whole; i++, out += 8 * N) {
+        unsigned byte = in[i];
+        memcpy(out, quad[byte >> 4], 4 * N);
+        memcpy(out + 4 * N, quad[byte & 15], 4 * N);
+      }
+      if (width > whole * 8) unpackRow<N, 1>(in + whole, width - whole * 8, palette, out);
+    }
+
+  private:
+    uint8_t quad[16][4 * N];
+  };
 
   // The 32-bit layouts of compact pixels: 3 bytes first, 3 bytes last, or
   // all 4, decided by where the format's channel bits lie in memory.
@@ -265,10 +281,14 @@ namespace rfb {
       int bits = indexBits(p);
       size_t packedBytes = (static_cast<size_t>(tw) * bits + 7) / 8;
       uint8_t tmp[64];
-      for (int y = 0; y < th; y++, row += rowBytes) {
+      if (bits == 1) {
+        BitQuads<N> quads(palette);
+        for (int y = 0; y < th; y++, row += rowBytes)
+          quads.unpack(is->readBytes(tmp, packedBytes), tw, palette, row);
+      }
+      for (int y = 0; y < th && bits > 1; y++, row += rowBytes) {
         const uint8_t* in = is->readBytes(tmp, packedBytes);
         switch (bits) {
-        case 1: unpackRow<N, 1>(in, tw, palette, row); break;
         case 2: unpackRow<N, 2>(in, tw, palette, row); break;
         case 4: unpackRow<N, 4>(in, tw, palette, row); break;
         default: unpackRow<N, 8>(in, tw, palette, row); break;
