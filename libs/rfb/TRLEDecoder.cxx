@@ -149,6 +149,25 @@ namespace {
     uint8_t quad[16][4 * N];
   };
 
+  // A tile laid out in the tile buffer (rows back to back) into the
+  // framebuffer. Rows of the full tile widths have a fixed length, which
+  // the compiler copies without a call.
+  template <int N, int Width>
+  void copyTileRows(const uint8_t* src, int tw, int th, uint8_t* row, size_t rowBytes) {
+    const size_t n = Width ? Width * N : static_cast<size_t>(tw) * N;
+    for (int y = 0; y < th; y++, row += rowBytes, src += n) memcpy(row, src, n);
+  }
+
+  template <int N>
+  void copyTile(const uint8_t* src, int tw, int th, uint8_t* row, size_t rowBytes) {
+    if (tw == 16)
+      copyTileRows<N, 16>(src, tw, th, row, rowBytes);
+    else if (tw == 64)
+      copyTileRows<N, 64>(src, tw, th, row, rowBytes);
+    else
+      copyTileRows<N, 0>(src, tw, th, row, rowBytes);
+  }
+
   // The 32-bit layouts of compact pixels: 3 bytes first, 3 bytes last, or
   // all 4, decided by where the format's channel bits lie in memory.
   enum class Cpixel32 { First3, Last3, All4 };
@@ -275,7 +294,7 @@ namespace rfb {
         }
       }
       in.sync();
-      pb->imageRect(tile, tileBuffer, tw);
+      copyTile<N>(tileBuffer, tw, th, row, rowBytes);
     } else if (p > 0) {
       // Indices past the palette take what the store holds there.
       int bits = indexBits(p);
