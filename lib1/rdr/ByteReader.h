@@ -24,12 +24,17 @@ namespace rdr {
     void init(rdr::InStream* is, int n, uint8_t* external);
     // The n bytes; valid until reset.
     const uint8_t* read(rdr::InStream* is);
+    // The n bytes into the external memory given to init, never read in
+    // place; a stream that can make them there does (readDirect).
+    void readInto(rdr::InStream* is);
     void reset();
     bool busy() const { return length != 0; }
     // The length of the read under way, 0 when idle.
     int size() const { return length; }
 
   private:
+    const uint8_t* fill(rdr::InStream* is, bool inPlace);
+
     uint8_t* buffer;  // external, or own's memory
     std::unique_ptr<uint8_t[]> own;
     int count;

@@ -69,6 +69,12 @@ namespace rdr {
     // Whole items from the window; *nItems becomes the number handed out.
     const uint8_t* readItems(void* buf, int itemSize, int* nItems);
 
+    // Up to len bytes made straight into dest, bypassing the window, by a
+    // stream that makes its bytes (an inflating one) while its window is
+    // empty and checkpointed; 0 when it cannot now. The bytes count as
+    // read. Saves a copy of long blocks bound for their final place.
+    virtual size_t readDirect(uint8_t*, size_t) { return 0; }
+
     size_t skipSome(size_t n, bool wait);
     void skip(size_t n);
 

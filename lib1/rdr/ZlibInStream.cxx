@@ -38,21 +38,46 @@ namespace rdr {
     end = start.get();
   }
 
+  size_t ZlibInStream::readDirect(uint8_t* dest, size_t len) {
+    // Only from an empty, checkpointed window: the bytes handed out here
+    // follow every byte handed out before and are never rewound to.
+    if (ptr != end || checkpointPtr != ptr || !underlying || len == 0) return 0;
+    size_t produced = 0;
+    if (!inflateInto(dest, len, &produced)) return 0;
+    offset += produced;
+    return produced;
+  }
+
   bool ZlibInStream::decompress() {
+    size_t produced = 0;
     uint8_t* out = start.get() + (end - start.get());
-    size_t outRoom = bufSize - static_cast<size_t>(end - start.get());
+    if (!inflateInto(out, bufSize - static_cast<size_t>(end - start.get()), &produced))
+      return false;
+    end += produced;
+    return true;
+  }
+
+  bool ZlibInStream::inflateHeld(uint8_t* out, size_t outRoom, size_t* made) {
     // An engine that filled the room last time may hold more output for
     // the input it already took (ISA-L takes all input at once).
-    if (outputFull && !streamEnded) {
-      const uint8_t* none = out;
-      size_t inLeft = 0, outLeft = outRoom;
-      if (inflater.inflate(none, inLeft, out, outLeft)) streamEnded = true;
-      outputFull = outLeft == 0;
-      if (outLeft < outRoom || streamEnded) {
-        end += outRoom - outLeft;
-        return true;
-      }
+    if (!outputFull || streamEnded) return false;
+    const uint8_t* none = out;
+    size_t inLeft = 0, outLeft = outRoom;
+    if (inflater.inflate(none, inLeft, out, outLeft)) streamEnded = true;
+    outputFull = outLeft == 0;
+    *made = outRoom - outLeft;
+    return *made > 0 || streamEnded;
+  }
+
+  void ZlibInStream::discardHeld() {
+    emptyWindow();
+    size_t made = 0;
+    while (inflateHeld(start.get(), bufSize, &made) && made > 0) {
     }
+  }
+
+  bool ZlibInStream::inflateInto(uint8_t* out, size_t outRoom, size_t* made) {
+    if (inflateHeld(out, outRoom, made)) return true;
 
     if (bytesIn == 0) throw plat::Exception("ZlibInStream: exceeded bytesIn");
     // Past the end of the deflate data inflate would make no progress and
@@ -71,7 +96,7 @@ namespace rdr {
     size_t consumed = inLen - inLeft;
     size_t produced = outRoom - outLeft;
     if (bytesIn > 0) bytesIn -= static_cast<int>(consumed);
-    end += produced;
+    *made = produced;
     // The inflation state cannot take these bytes a second time.
     underlying->setPtr(in + consumed);
     underlying->setCheckpoint();

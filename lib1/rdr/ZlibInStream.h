@@ -29,15 +29,23 @@ namespace rdr {
     // Empties the window and inflates once from what the source already
     // holds, discarding the output.
     void reset();
+    // Discards output the engine still holds for compressed bytes it has
+    // already taken: what is left of a rectangle once its input is spent.
+    void discardHeld();
     static void readGzipHeader(InStream* is);
 
     int pos() override;
+    size_t readDirect(uint8_t* dest, size_t len) override;
 
   protected:
     bool overrun(int itemSize) override;
 
   private:
     bool decompress();
+    // Inflates into out (outRoom bytes), *made the bytes made; false when
+    // the source holds nothing now.
+    bool inflateInto(uint8_t* out, size_t outRoom, size_t* made);
+    bool inflateHeld(uint8_t* out, size_t outRoom, size_t* made);
     void emptyWindow();
 
     InStream* underlying;

@@ -250,6 +250,63 @@ namespace qnutil {
       }
     }
 
+    // A row of source pixels as working lanes, one pixel after another.
+    template <class Reader>
+    inline void unpackRow(const Reader& rd, const uint8_t* sp, int n, Lanes* plane) {
+      for (int i = 0; i < n; i++, sp += Reader::bytes) {
+        int32_t c[4] = {0, 0, 0, 0};
+        rd.get(sp, c);
+        plane[i] = Lanes{static_cast<uint32_t>(c[0]), static_cast<uint32_t>(c[1]),
+                         static_cast<uint32_t>(c[2]), static_cast<uint32_t>(c[3])};
+      }
+    }
+
+    // A row of output pixels from their column sums.
+    template <class Writer>
+    inline void packRow(Writer& wr, const Lanes* acc, const Mean& mean, int n, uint8_t* dp) {
+      for (int j = 0; j < n; j++, dp += Writer::bytes) {
+        Lanes m = mean(acc[j]);
+        int32_t c[4] = {static_cast<int32_t>(m[0]), static_cast<int32_t>(m[1]),
+                        static_cast<int32_t>(m[2]), static_cast<int32_t>(m[3])};
+        wr.put(dp, c);
+      }
+    }
+
+    // 32-bit pixels whose three channels are whole bytes, in host order:
+    // the lanes are the pixel's bytes in memory order, so unpacking and
+    // packing are plain widening and narrowing of bytes, which the
+    // compiler vectorises. The byte that holds no channel stays 0.
+    template <int Unused> struct ByteLanes {
+      static const int bytes = 4;
+    };
+
+    template <int Unused>
+    inline void unpackRow(const ByteLanes<Unused>&, const uint8_t* sp, int n, Lanes* plane) {
+      uint32_t* out = reinterpret_cast<uint32_t*>(plane);
+      for (int i = 0; i < 4 * n; i++) out[i] = sp[i];
+      for (int i = 0; i < n; i++) out[4 * i + Unused] = 0;
+    }
+
+    template <int Unused>
+    inline void packRow(ByteLanes<Unused>&, const Lanes* acc, const Mean& mean, int n,
+                        uint8_t* dp) {
+      const uint32_t* in = reinterpret_cast<const uint32_t*>(acc);
+      const uint32_t half = mean.half, recip = mean.recip;
+      for (int i = 0; i < 4 * n; i++)
+        dp[i] = static_cast<uint8_t>((in[i] + half) * recip >> recipBits);
+    }
+
+    // acc = row x w, or acc += row x w, over n pixels' lanes as one flat
+    // run of words.
+    inline void weighRow(const Lanes* row, uint32_t w, int n, bool add, Lanes* acc) {
+      const uint32_t* in = reinterpret_cast<const uint32_t*>(row);
+      uint32_t* out = reinterpret_cast<uint32_t*>(acc);
+      if (add)
+        for (int i = 0; i < 4 * n; i++) out[i] += in[i] * w;
+      else
+        for (int i = 0; i < 4 * n; i++) out[i] = in[i] * w;
+    }
+
     // The walk every kernel shares. Each source row is averaged across the
     // columns it meets and rounded; the column sums of the rows an output
     // row covers are averaged and rounded again when the row is complete.
@@ -275,12 +332,7 @@ namespace qnutil {
 
       auto across = [&](int sy) {
         const uint8_t* sp = srcColumn + static_cast<ptrdiff_t>(sy - job.srcOrigin.y) * srcRowBytes;
-        for (int i = 0; i < spanW; i++, sp += Reader::bytes) {
-          int32_t c[4] = {0, 0, 0, 0};
-          rd.get(sp, c);
-          plane[i] = Lanes{static_cast<uint32_t>(c[0]), static_cast<uint32_t>(c[1]),
-                           static_cast<uint32_t>(c[2]), static_cast<uint32_t>(c[3])};
-        }
+        unpackRow(rd, sp, spanW, plane);
         switch (ax.taps) {
         case 1: averageAcross<1>(width, x0, ax, dW, plane, spanX, meanX, hrow); break;
         case 2: averageAcross<2>(width, x0, ax, dW, plane, spanX, meanX, hrow); break;
@@ -299,20 +351,10 @@ namespace qnutil {
           if (w == 0) continue;
           int sy = ay.first[oy] + k;
           if (sy != heldRow) across(sy);
-          if (started) {
-            for (int j = 0; j < width; j++) acc[j] += hrow[j] * w;
-          } else {
-            for (int j = 0; j < width; j++) acc[j] = hrow[j] * w;
-            started = true;
-          }
+          weighRow(hrow, w, width, started, acc);
+          started = true;
         }
-        uint8_t* dp = dst;
-        for (int j = 0; j < width; j++, dp += Writer::bytes) {
-          Lanes m = meanY(acc[j]);
-          int32_t c[4] = {static_cast<int32_t>(m[0]), static_cast<int32_t>(m[1]),
-                          static_cast<int32_t>(m[2]), static_cast<int32_t>(m[3])};
-          wr.put(dp, c);
-        }
+        packRow(wr, acc, meanY, width, dst);
       }
     }
 
@@ -347,7 +389,13 @@ namespace qnutil {
       scaleFixed<2, FixedLayout<11, 5, 0, 31, 63, 31>>(job);
     }
     ZOR_SCALE_CLONES void scaleRgb888(const Scaler::Job& job) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      // Blue, green and red are bytes 0 to 2 in memory; byte 3 holds none.
+      ByteLanes<3> lanes;
+      walk<3>(job, lanes, lanes);
+#else
       scaleFixed<4, FixedLayout<16, 8, 0, 255, 255, 255>>(job);
+#endif
     }
 #undef ZOR_SCALE_CLONES
     const Scaler::ScaleFn scaleRgb222 = scaleFixed<1, FixedLayout<4, 2, 0, 3, 3, 3>>;

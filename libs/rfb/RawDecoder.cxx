@@ -13,11 +13,11 @@ namespace rfb {
 
   void RawDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                             const PixelFormat& pf) {
-    readRaw(r, is, handler, pf);
+    readRaw(r, is, handler, pf, static_cast<size_t>(buffer->stripLimit));
   }
 
   void RawDecoder::readRaw(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
-                           const PixelFormat& pf) {
+                           const PixelFormat& pf, size_t directStrip) {
     int w = r.width(), h = r.height();
     size_t bpp = static_cast<size_t>(pf.bpp / 8);
     // An empty rectangle has no body; without this the strip size below
@@ -30,16 +30,34 @@ namespace rfb {
 
     size_t rowBytes = static_cast<size_t>(w) * bpp;
     size_t whole = rowBytes * static_cast<size_t>(h);
-    buffer->grow(std::max(std::min(static_cast<size_t>(buffer->stripLimit), whole), rowBytes));
-    int rowsPerStrip = static_cast<int>(buffer->size() / bpp / static_cast<size_t>(w));
-
     FullFramePixelBuffer* pb = handler->renderBuffer;
+    // Rows that lie back to back in the framebuffer, in its own format, are
+    // read straight into it.
+    int stride = 0;
+    bool direct = pb->getPf().equal(pf) && pb->getRect().encloses(r);
+    if (direct) {
+      pb->getPixelsRW(r, &stride);
+      direct = stride == w;
+    }
+    size_t stripBytes = direct ? directStrip : static_cast<size_t>(buffer->stripLimit);
+    int rowsPerStrip = static_cast<int>(std::max<size_t>(std::min(stripBytes, whole) / rowBytes, 1));
+    if (!direct) {
+      buffer->grow(static_cast<size_t>(rowsPerStrip) * rowBytes);
+      rowsPerStrip = static_cast<int>(buffer->size() / bpp / static_cast<size_t>(w));
+    }
+
     while (rowsDone < h) {
       int rows = std::min(h - rowsDone, rowsPerStrip);
-      if (!reader.busy())
-        reader.init(is, static_cast<int>(rowBytes * static_cast<size_t>(rows)), buffer->data());
-      const uint8_t* pixels = reader.read(is);
       Rect strip(r.tl.x, r.tl.y + rowsDone, r.br.x, r.tl.y + rowsDone + rows);
+      int length = static_cast<int>(rowBytes * static_cast<size_t>(rows));
+      const uint8_t* pixels = nullptr;
+      if (direct) {
+        if (!reader.busy()) reader.init(is, length, pb->getPixelsRW(strip, &stride));
+        reader.readInto(is);
+      } else {
+        if (!reader.busy()) reader.init(is, length, buffer->data());
+        pixels = reader.read(is);
+      }
       struct Finish {
         rdr::InStream* is;
         rdr::ByteReader& reader;
@@ -48,7 +66,7 @@ namespace rfb {
           reader.reset();
         }
       } finish{is, reader};
-      pb->imageRect(strip, pixels, w);
+      if (pixels) pb->imageRect(strip, pixels, w);
       handler->rectDamaged(strip);
       rowsDone += rows;
     }

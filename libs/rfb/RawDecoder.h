@@ -7,7 +7,8 @@
 namespace rfb {
 
   // Raw (0): rows of pixels drawn in strips of whole rows that fit the
-  // shared buffer, each strip drawn, reported and checkpointed once.
+  // shared buffer (or read straight into the framebuffer), each strip
+  // drawn, reported and checkpointed once.
   class RawDecoder : public Decoder {
   public:
     explicit RawDecoder(DecoderBuffer* buffer);
@@ -16,9 +17,10 @@ namespace rfb {
                   const PixelFormat& pf) override;
 
   protected:
-    // The Raw body of r, read from is.
+    // The Raw body of r, read from is; rows read straight into the
+    // framebuffer go in strips of about directStrip bytes.
     void readRaw(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
-                 const PixelFormat& pf);
+                 const PixelFormat& pf, size_t directStrip);
 
     DecoderBuffer* buffer;
 

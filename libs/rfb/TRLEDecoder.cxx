@@ -5,6 +5,7 @@
 #include "libs/rfb/DecoderPixels.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +22,17 @@ namespace {
 #endif
   }
 
+  // The same from a 4-byte load: the byte after the pixel must be readable.
+  template <int Off> inline uint32_t widenLoad(const uint8_t* in) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint32_t v;
+    memcpy(&v, in, 4);
+    return (v & 0xffffff) << (8 * Off);
+#else
+    return widen<Off>(in);
+#endif
+  }
+
   // A compact pixel: C wire bytes that become bytes Off..Off+C-1 of an
   // N-byte pixel, the others 0.
   template <int N, int C, int Off> inline uint32_t readCPixel(rdr::InStream* is) {
@@ -29,18 +41,67 @@ namespace {
     return widen<Off>(is->readBytes(tmp, C));
   }
 
-  // 1 + the bytes up to and including the first that is not 255; refused
-  // as soon as it exceeds the pixels left, however long the run goes on.
-  inline size_t readRunLength(rdr::InStream* is, size_t left) {
-    size_t length = 1;
-    unsigned b;
-    do {
-      b = is->readU8();
-      length += b;
-      if (length > left) throw rfb::ProtocolError("bad xrle data");
-    } while (b == 255);
-    return length;
-  }
+  // Reads the input's window through a local cursor, so that the byte
+  // loops of run-length tiles keep it in registers. Refills go through the
+  // stream, which may rewind to the checkpoint and throw: the cursor is
+  // then abandoned with the tile.
+  template <int N, int C, int Off> class WindowCursor {
+  public:
+    explicit WindowCursor(rdr::InStream* is) : is(is), p(is->getPtr()), e(is->getEnd()) {}
+    // Hands the position back to the stream.
+    void sync() { is->setPtr(p); }
+
+    unsigned u8() {
+      if (p == e) refill();
+      return *p++;
+    }
+    uint32_t cpixel() {
+      if (static_cast<size_t>(e - p) < C) {
+        sync();
+        uint32_t v = readCPixel<N, C, Off>(is);
+        p = is->getPtr();
+        e = is->getEnd();
+        return v;
+      }
+      uint32_t v = C == N ? rfb::Pix<N>::get(p) : widen<Off>(p);
+      p += C;
+      return v;
+    }
+    // n compact pixels: without a check each when all lie in the window
+    // with a byte to spare (the 4-byte loads of 3-byte pixels).
+    void cpixels(uint32_t* out, int n) {
+      if (static_cast<size_t>(e - p) > static_cast<size_t>(n) * C) {
+        for (int i = 0; i < n; i++, p += C)
+          out[i] = C == N ? rfb::Pix<N>::get(p) : widenLoad<Off>(p);
+        return;
+      }
+      for (int i = 0; i < n; i++) out[i] = cpixel();
+    }
+    // 1 + the bytes up to and including the first that is not 255; refused
+    // as soon as it exceeds the pixels left, however long the run goes on.
+    size_t runLength(size_t left) {
+      size_t length = 1;
+      unsigned b;
+      do {
+        b = u8();
+        length += b;
+        if (length > left) throw rfb::ProtocolError("bad xrle data");
+      } while (b == 255);
+      return length;
+    }
+
+  private:
+    void refill() {
+      sync();
+      is->check(true, 1);
+      p = is->getPtr();
+      e = is->getEnd();
+    }
+
+    rdr::InStream* is;
+    const uint8_t* p;
+    const uint8_t* e;
+  };
 
   inline int indexBits(int paletteSize) {
     return paletteSize <= 2 ? 1 : paletteSize <= 4 ? 2 : paletteSize <= 16 ? 4 : 8;
@@ -64,6 +125,47 @@ namespace {
       for (int k = 0; x < width; k++, x++, out += N)
         Pix<N>::put(out, palette[(byte >> (8 - Bits * (k + 1))) & mask]);
     }
+  }
+
+  // Two-colour rows (text, mostly) four pixels at a time: the pixels each
+  // nibble of indices stands for, made once per tile.
+  template <int N> class BitQuads {
+  public:
+    explicit BitQuads(const uint32_t* palette) {
+      for (unsigned q = 0; q < 16; q++)
+        for (int k = 0; k < 4; k++) Pix<N>::put(quad[q] + k * N, palette[q >> (3 - k) & 1]);
+    }
+    void unpack(const uint8_t* in, int width, const uint32_t* palette, uint8_t* out) const {
+      int whole = width / 8;
+      for (int i = 0; i < whole; i++, out += 8 * N) {
+        unsigned byte = in[i];
+        memcpy(out, quad[byte >> 4], 4 * N);
+        memcpy(out + 4 * N, quad[byte & 15], 4 * N);
+      }
+      if (width > whole * 8) unpackRow<N, 1>(in + whole, width - whole * 8, palette, out);
+    }
+
+  private:
+    uint8_t quad[16][4 * N];
+  };
+
+  // A tile laid out in the tile buffer (rows back to back) into the
+  // framebuffer. Rows of the full tile widths have a fixed length, which
+  // the compiler copies without a call.
+  template <int N, int Width>
+  void copyTileRows(const uint8_t* src, int tw, int th, uint8_t* row, size_t rowBytes) {
+    const size_t n = Width ? Width * N : static_cast<size_t>(tw) * N;
+    for (int y = 0; y < th; y++, row += rowBytes, src += n) memcpy(row, src, n);
+  }
+
+  template <int N>
+  void copyTile(const uint8_t* src, int tw, int th, uint8_t* row, size_t rowBytes) {
+    if (tw == 16)
+      copyTileRows<N, 16>(src, tw, th, row, rowBytes);
+    else if (tw == 64)
+      copyTileRows<N, 64>(src, tw, th, row, rowBytes);
+    else
+      copyTileRows<N, 0>(src, tw, th, row, rowBytes);
   }
 
   // The 32-bit layouts of compact pixels: 3 bytes first, 3 bytes last, or
@@ -148,7 +250,9 @@ namespace rfb {
       p = paletteSize;
     } else {
       p = s & 127;
-      for (int i = 0; i < p; i++) palette[i] = readCPixel<N, C, Off>(is);
+      WindowCursor<N, C, Off> in(is);
+      in.cpixels(palette, p);
+      in.sync();
     }
 
     if (p == 1) {
@@ -165,35 +269,45 @@ namespace rfb {
     const size_t rowBytes = static_cast<size_t>(stride) * N;
     if (s >= 128) {
       // Runs go on from row to row of the tile: laid out in the tile buffer
-      // first, which long fills suit better.
+      // first, which keeps the stores of short runs in the cache.
+      WindowCursor<N, C, Off> in(is);
       uint8_t* out = tileBuffer;
       size_t done = 0;
-      while (done < total) {
-        uint32_t pixel;
-        size_t length = 1;
-        if (p == 0) {
-          pixel = readCPixel<N, C, Off>(is);
-          length = readRunLength(is, total - done);
-        } else {
-          // An index past the palette takes whatever that entry holds.
-          unsigned index = is->readU8();
-          pixel = palette[index & 127];
-          if (index & 128) length = readRunLength(is, total - done);
-        }
-        fillPixels<N>(out, length, pixel);
+      auto lay = [&](size_t length, uint32_t pixel) {
+        if (length == 1)
+          Pix<N>::put(out, pixel);
+        else
+          fillPixels<N>(out, length, pixel);
         out += length * N;
         done += length;
+      };
+      if (p == 0) {
+        while (done < total) {
+          uint32_t pixel = in.cpixel();
+          lay(in.runLength(total - done), pixel);
+        }
+      } else {
+        while (done < total) {
+          // An index past the palette takes whatever that entry holds.
+          unsigned index = in.u8();
+          lay(index & 128 ? in.runLength(total - done) : 1, palette[index & 127]);
+        }
       }
-      pb->imageRect(tile, tileBuffer, tw);
+      in.sync();
+      copyTile<N>(tileBuffer, tw, th, row, rowBytes);
     } else if (p > 0) {
       // Indices past the palette take what the store holds there.
       int bits = indexBits(p);
       size_t packedBytes = (static_cast<size_t>(tw) * bits + 7) / 8;
       uint8_t tmp[64];
-      for (int y = 0; y < th; y++, row += rowBytes) {
+      if (bits == 1) {
+        BitQuads<N> quads(palette);
+        for (int y = 0; y < th; y++, row += rowBytes)
+          quads.unpack(is->readBytes(tmp, packedBytes), tw, palette, row);
+      }
+      for (int y = 0; y < th && bits > 1; y++, row += rowBytes) {
         const uint8_t* in = is->readBytes(tmp, packedBytes);
         switch (bits) {
-        case 1: unpackRow<N, 1>(in, tw, palette, row); break;
         case 2: unpackRow<N, 2>(in, tw, palette, row); break;
         case 4: unpackRow<N, 4>(in, tw, palette, row); break;
         default: unpackRow<N, 8>(in, tw, palette, row); break;
@@ -204,9 +318,12 @@ namespace rfb {
       pb->imageRect(tile, is->readBytes(tileBuffer, total * N), tw);
     } else {
       const uint8_t* in = is->readBytes(tileBuffer, total * C);
+      // Every pixel but the tile's last has a byte after it to load.
       for (int y = 0; y < th; y++, row += rowBytes) {
         uint8_t* out = row;
-        for (int x = 0; x < tw; x++, in += C, out += N) Pix<N>::put(out, widen<Off>(in));
+        int fast = y + 1 < th ? tw : tw - 1;
+        for (int x = 0; x < fast; x++, in += C, out += N) Pix<N>::put(out, widenLoad<Off>(in));
+        if (fast < tw) Pix<N>::put(out, widen<Off>(in));
       }
     }
     if (p > 0) paletteSize = p;

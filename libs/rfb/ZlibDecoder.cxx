@@ -2,12 +2,17 @@
 
 namespace rfb {
 
-  // A large inflated buffer lets inflate work in long runs.
-  ZlibDecoder::ZlibDecoder(DecoderBuffer* b) : RawDecoder(b), zlib(1 << 18, false) {}
+  namespace {
+    // Inflate works best in long runs: into a large buffer, or straight into
+    // the framebuffer in strips as large.
+    const int inflateRun = 1 << 18;
+  }
+
+  ZlibDecoder::ZlibDecoder(DecoderBuffer* b) : RawDecoder(b), zlib(inflateRun, false) {}
 
   void ZlibDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                              const PixelFormat& pf) {
-    zlib.run(is, [&](rdr::InStream* zis) { readRaw(r, zis, handler, pf); });
+    zlib.run(is, [&](rdr::InStream* zis) { readRaw(r, zis, handler, pf, inflateRun); });
   }
 
 }

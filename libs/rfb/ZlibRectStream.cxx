@@ -32,6 +32,8 @@ namespace rfb {
     } else {
       while (!is->atEnd()) zis.reset();
     }
+    // Left held, it would come out as the next rectangle's first bytes.
+    zis.discardHeld();
   }
 
 }

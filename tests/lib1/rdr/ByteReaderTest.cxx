@@ -33,6 +33,20 @@ TEST(ByteReader, ReadsInPlaceWhenWholeAndCopiesOtherwise) {
   EXPECT_EQ(6, pieces.pos());
 }
 
+TEST(ByteReader, ReadIntoCopiesEvenWhenTheBlockLiesWhole) {
+  const uint8_t data[] = {1, 2, 3, 4, 5, 6};
+  rdr::MemInStream whole(data, sizeof(data));
+  rdr::ByteReader reader;
+  uint8_t external[4] = {};
+  reader.init(&whole, 4, external);
+  reader.readInto(&whole);
+  EXPECT_EQ(0, memcmp(external, data, 4));
+  EXPECT_EQ(4, whole.pos());
+  reader.reset();
+  reader.init(&whole, 2, nullptr);
+  EXPECT_THROW(reader.readInto(&whole), plat::Exception);
+}
+
 TEST(ByteReader, RefusesAnotherLengthWhileBusy) {
   ScriptedInStream source;
   source.feed(bytes("\x01"));

@@ -1,3 +1,4 @@
+#include "lib1/rdr/ByteReader.h"
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/ZlibInStream.h"
 #include "tests/lib1/rdr/ScriptedInStream.h"
@@ -95,6 +96,47 @@ TEST_P(ZlibInStream, ASourceSplitAtEveryByteInflatesTheSame) {
       }
     }
     ASSERT_EQ(a + b, got) << "split at " << cut;
+  }
+}
+
+TEST_P(ZlibInStream, BlocksReadIntoTheirPlaceMatchTheStreamAcrossEverySplit) {
+  // A few bytes through the window, then a long block inflated straight
+  // into its destination, then the window again: wherever the source is
+  // cut, the bytes, their order and the position are those of the stream.
+  std::string a = text(3000), b = text(2000) + std::string(700, 'x');
+  std::vector<std::string> z = deflatePieces({a, b}, false, true);
+  std::string all = z[0] + z[1], plain = a + b;
+  const size_t head = 10, block = 4000;
+  for (size_t cut = 0; cut <= all.size(); cut += 7) {
+    ScriptedInStream src(1 << 16);
+    src.feed(all.substr(0, cut));
+    rdr::ZlibInStream zis(1000);
+    zis.setUnderlying(&src, -1);
+    std::string got;
+    std::string place(block, '\0');
+    rdr::ByteReader reader;
+    bool fed = false;
+    for (;;) {
+      try {
+        if (got.size() < head || got.size() >= head + block) {
+          if (got.size() == plain.size()) break;
+          zis.setCheckpoint();
+          got += static_cast<char>(zis.readU8());
+          continue;
+        }
+        if (!reader.busy())
+          reader.init(&zis, static_cast<int>(block), reinterpret_cast<uint8_t*>(&place[0]));
+        reader.readInto(&zis);
+        reader.reset();
+        got += place;
+        ASSERT_EQ(static_cast<int>(got.size()), zis.pos()) << "split at " << cut;
+      } catch (rdr::BlockException&) {
+        ASSERT_FALSE(fed) << "split at " << cut << " after " << got.size();
+        src.feed(all.substr(cut));
+        fed = true;
+      }
+    }
+    ASSERT_EQ(plain, got) << "split at " << cut;
   }
 }
 

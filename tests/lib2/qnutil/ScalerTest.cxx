@@ -283,7 +283,8 @@ namespace {
     const Point sources[] = {Point(53, 37), Point(64, 48), Point(19, 5)};
     const int sizes[] = {1, 2, 7, 13, 26, 36, 47, 48, 53, 54, 75, 106, 131};
     for (const Point& src : sources) {
-      Pixels in888 = randomPixels(size_t(src.x) * src.y, 0xffffff, 21);
+      // The byte of rgb888 that holds no channel is noise, and ignored.
+      Pixels in888 = randomPixels(size_t(src.x) * src.y, 0xffffffff, 21);
       Pixels in565 = randomPixels(size_t(src.x) * src.y, 0xffff, 22);
       for (int dW : sizes) {
         for (int dH : sizes) {

@@ -20,17 +20,26 @@ TEST(RawDecoder, DrawsInStripsThatFitTheSharedBuffer) {
 }
 
 TEST(RawDecoder, ALongRowIsOneStrip) {
-  zortest::Image image = zortest::Image::testPattern(5000, 1);
-  WirePixelFormat wpf = WirePixelFormat::rgb888();
-  DripStream source(zortest::encodeRaw(image, image.bounds(), wpf));
-  rfb::DecoderBuffer buffer;
-  rfb::registerBuiltinDecoders();
-  auto decoder = rfb::createDecoder(rfb::encodingRaw, &buffer);
-  Target target(toPF(wpf), 5000, 1);
-  decoder->readRect(rfb::Rect(0, 0, 5000, 1), &source, &target, toPF(wpf));
-  EXPECT_EQ(buffer.size(), 20000u);
-  EXPECT_EQ(target.damage.size(), 1u);
-  expectImage(target.fb, image, image.bounds(), wpf);
+  // Rows back to back in the framebuffer are read straight into it; a
+  // narrower rectangle goes through the shared buffer.
+  struct Case {
+    int framebufferWidth;
+    size_t sharedBufferUsed;
+  } cases[] = {{5000, 0}, {5001, 20000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.framebufferWidth);
+    zortest::Image image = zortest::Image::testPattern(5000, 1);
+    WirePixelFormat wpf = WirePixelFormat::rgb888();
+    DripStream source(zortest::encodeRaw(image, image.bounds(), wpf));
+    rfb::DecoderBuffer buffer;
+    rfb::registerBuiltinDecoders();
+    auto decoder = rfb::createDecoder(rfb::encodingRaw, &buffer);
+    Target target(toPF(wpf), c.framebufferWidth, 1);
+    decoder->readRect(rfb::Rect(0, 0, 5000, 1), &source, &target, toPF(wpf));
+    EXPECT_EQ(buffer.size(), c.sharedBufferUsed);
+    EXPECT_EQ(target.damage, (std::vector<rfb::Rect>{rfb::Rect(0, 0, 5000, 1)}));
+    expectImage(target.fb, image, image.bounds(), wpf);
+  }
 }
 
 TEST(RawDecoder, AnEmptyRectangleIsFinishedAtOnce) {

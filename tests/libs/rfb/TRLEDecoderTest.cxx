@@ -46,6 +46,21 @@ TEST(TRLEDecoder, PaletteSurvivesRawTilesAndRectangles) {
   EXPECT_EQ(d.consumed, first.size() + second.size());
 }
 
+TEST(TRLEDecoder, TwoColourRowsOfWholeAndPartBytes) {
+  // A 16-wide tile (whole index bytes) and a 13-wide one (the last byte
+  // part used), two rows each, with one-bit indices.
+  WireWriter w;
+  w.u8(2).u8(7).u8(9).u8(0xa5).u8(0x0f).u8(0xff).u8(0x00);
+  w.u8(2).u8(1).u8(2).u8(0x96).u8(0xa8).u8(0x00).u8(0x08);
+  Bytes body = w.take();
+  Decoded d = decodeOne(rfb::encodingTRLE, rfb::Rect(0, 0, 29, 2), body, pf8, 29, 2);
+  EXPECT_EQ(row(d, 29, 0, 0, 16), (Bytes{9, 7, 9, 7, 7, 9, 7, 9, 7, 7, 7, 7, 9, 9, 9, 9}));
+  EXPECT_EQ(row(d, 29, 1, 0, 16), (Bytes{9, 9, 9, 9, 9, 9, 9, 9, 7, 7, 7, 7, 7, 7, 7, 7}));
+  EXPECT_EQ(row(d, 29, 0, 16, 13), (Bytes{2, 1, 1, 2, 1, 2, 2, 1, 2, 1, 2, 1, 2}));
+  EXPECT_EQ(row(d, 29, 1, 16, 13), (Bytes{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}));
+  EXPECT_EQ(d.consumed, body.size());
+}
+
 TEST(TRLEDecoder, LargePaletteUsesAByteAnIndex) {
   WireWriter w;
   w.u8(20);

@@ -20,6 +20,7 @@ TEST(ZlibDecoder, SurplusCompressedDataIsDrained) {
   // The next rectangle inflates on the same stream, after the surplus.
   Bytes second = zortest::withLengthField(true, deflater.compress(zortest::encodeRaw(image, b, wpf)));
   for (bool dripping : {false, true}) {
+    SCOPED_TRACE(dripping ? "dripping" : "whole");
     Decoded d = decodeAll(rfb::encodingZlib, {toRect(a), toRect(b)}, {first, second},
                           toPF(wpf), 30, 20, dripping);
     EXPECT_EQ(d.consumed, first.size() + second.size());
