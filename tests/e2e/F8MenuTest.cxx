@@ -47,6 +47,23 @@ namespace {
     }
   };
 
+  // Whether another client could take the keyboard or the pointer now,
+  // that is the program holds no grab of it.
+  bool othersCanGrab(Display* dpy, bool keyboard) {
+    Window root = DefaultRootWindow(dpy);
+    int status = keyboard ? XGrabKeyboard(dpy, root, False, GrabModeAsync, GrabModeAsync, CurrentTime)
+                          : XGrabPointer(dpy, root, False, ButtonPressMask, GrabModeAsync,
+                                         GrabModeAsync, None, None, CurrentTime);
+    if (status == GrabSuccess) {
+      if (keyboard)
+        XUngrabKeyboard(dpy, CurrentTime);
+      else
+        XUngrabPointer(dpy, CurrentTime);
+    }
+    XSync(dpy, False);
+    return status == GrabSuccess;
+  }
+
 }
 
 TEST(F8Menu, TheMenuKeyPopsTheMenuUpAtThePointerAndASecondPressSendsIt) {
@@ -123,14 +140,7 @@ TEST(F8Menu, InRelativeModeTheMenuKeyLetsGoOfThePointer) {
   MenuSession run({"RelativePtr=1"}, {"--image", "pattern", "--version", "4.1", "--extensions", "RelPtr"});
   ASSERT_TRUE(run.ready());
   Display* dpy = run.screen.display();
-  Window root = DefaultRootWindow(dpy);
-  auto grabbed = [&] {
-    int status = XGrabPointer(dpy, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
-                              None, None, CurrentTime);
-    if (status == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
-    XSync(dpy, False);
-    return status == GrabSuccess;
-  };
+  auto grabbed = [&] { return othersCanGrab(dpy, false); };
   // The first movement over the desktop catches the pointer.
   run.screen.moveTo(run.desktop, 100, 100);
   run.screen.moveTo(run.desktop, 110, 100);
@@ -184,4 +194,32 @@ TEST(F8Menu, ItsConnectionInfoEntryOpensTheInformationWindow) {
     return channel->command("state infodlg").compare(0, 8, "shown 1\n") == 0;
   })) << channel->command("dialogs");
   EXPECT_EQ(0u, count(run.server.record(), "key=0x69"));
+}
+
+// In full screen the desktop holds the keyboard; the menu takes it over
+// and gives it back.
+TEST(F8Menu, InFullScreenTheMenuHoldsTheKeyboardAndTheDesktopTakesItBack) {
+  MenuSession run({"FullScreen=1", "GrabKeyboard=1"});
+  ASSERT_TRUE(run.ready());
+  Display* dpy = run.screen.display();
+  // Over the picture, which is smaller than the screen and centred.
+  run.screen.moveTo(run.desktop, DisplayWidth(dpy, 0) / 2, DisplayHeight(dpy, 0) / 2);
+  auto held = [&] { return !othersCanGrab(dpy, true); };
+  ASSERT_TRUE(e2e::pollUntil(held));
+
+  EXPECT_TRUE(run.refreshThroughTheMenu(true)) << run.server.record();
+  EXPECT_TRUE(e2e::pollUntil(held));
+
+  run.tap(XK_F8);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() != None; }));
+  EXPECT_TRUE(held());
+  run.tap(XK_Escape);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() == None; }));
+  EXPECT_TRUE(e2e::pollUntil(held));
+  // Keys reach the server again, the first Escape never did.
+  run.tap(XK_Escape);
+  ASSERT_TRUE(run.recorded("KeyEvent down=0 key=0xff1b"));
+  std::string record = run.server.record();
+  EXPECT_EQ(1u, count(record, "KeyEvent down=1 key=0xff1b")) << record;
+  EXPECT_EQ(0u, count(record, f8Down)) << record;
 }
