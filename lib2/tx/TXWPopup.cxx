@@ -10,7 +10,7 @@ namespace tx {
     if (event->type == ButtonPress && pointerGrabWindow == this && widget &&
         !widget->getRect().contains(rfb::Point(event->xbutton.x, event->xbutton.y))) {
       // This window is gone when the call returns.
-      TXWRoot::instance()->showPopup(widget, false, false, rfb::Point(0, 0));
+      TXWRoot::instance()->closePopup(widget);
       return;
     }
     TXWParent::handleEvent(window, event);

@@ -4,6 +4,8 @@
 #include "lib2/tx/TXWPopup.h"
 #include "lib2/wvw/Widget.h"
 
+#include <vector>
+
 namespace tx {
 
   TXWRoot* TXWRoot::instance() {
@@ -35,11 +37,28 @@ namespace tx {
       XMoveWindow(toolkitDisplay, popup->xWindow, position.x, position.y);
       popup->setVisible(true);
       if (grab && pointerGrabWindow != popup) popup->grabInput(true, None);
+      if (grab) wantGrab.insert(widget);
       return;
     }
+    wantGrab.erase(widget);
     if (!popup) return;
     if (pointerGrabWindow == popup) popup->grabInput(false);
     popups.erase(widget);
+  }
+
+  void TXWRoot::closePopup(wvw::Widget* widget) {
+    showPopup(widget, false, false, rfb::Point(0, 0));
+    widget->setVisible(false);
+  }
+
+  bool TXWRoot::pressOutsideUngrabbed(TXWindow* window) {
+    std::vector<wvw::Widget*> outside;
+    for (wvw::Widget* widget : wantGrab) {
+      TXWPopup* popup = popupOf(widget);
+      if (popup && popup != window && pointerGrabWindow != popup) outside.push_back(widget);
+    }
+    for (wvw::Widget* widget : outside) closePopup(widget);
+    return !outside.empty();
   }
 
 }

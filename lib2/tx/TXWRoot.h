@@ -5,6 +5,9 @@
 
 #include <map>
 #include <memory>
+#include <set>
+
+class TXWindow;
 
 namespace tx {
 
@@ -21,10 +24,17 @@ namespace tx {
     void showPopup(wvw::Widget* widget, bool show, bool grab, const rfb::Point& position) override;
 
     TXWPopup* popupOf(wvw::Widget* widget);
+    // Closes the widget's popup and hides the widget, as its owner would.
+    void closePopup(wvw::Widget* widget);
+    // A press in window, of this program, while popups that asked for the
+    // grab could not get it (another client held the pointer): closes them
+    // as their grab would have; whether the press was theirs.
+    bool pressOutsideUngrabbed(TXWindow* window);
 
   private:
     TXWRoot() = default;
     std::map<wvw::Widget*, std::unique_ptr<TXWPopup>> popups;
+    std::set<wvw::Widget*> wantGrab;
   };
 
 }

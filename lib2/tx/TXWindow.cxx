@@ -7,6 +7,7 @@
 #include "lib1/plat/Time.h"
 #include "lib1/plat/Utf8.h"
 #include "lib2/tx/TXUtil.h"
+#include "lib2/tx/TXWRoot.h"
 #include "lib2/tx/TXWindowIcon.h"
 
 #include <X11/Xatom.h>
@@ -375,6 +376,9 @@ void TXWindow::handleXEvent(XEvent* event, TXWindow* modalWindow) {
     // fall through
   case ButtonPress:
   case ButtonRelease:
+    if (event->type == ButtonPress && !pointerGrabWindow &&
+        tx::TXWRoot::instance()->pressOutsideUngrabbed(this))
+      return;
     if (!pointerGrabWindow && blockedByModal) return;
     break;
   case FocusIn:

@@ -223,3 +223,33 @@ TEST(F8Menu, InFullScreenTheMenuHoldsTheKeyboardAndTheDesktopTakesItBack) {
   EXPECT_EQ(1u, count(record, "KeyEvent down=1 key=0xff1b")) << record;
   EXPECT_EQ(0u, count(record, f8Down)) << record;
 }
+
+// A click beside the menu closes it and goes no further, also when another
+// client's pointer grab kept the menu from taking the pointer; the keys
+// then go to the server again.
+TEST(F8Menu, AClickBesideItClosesItWithOrWithoutItsGrab) {
+  for (bool othersGrab : {false, true}) {
+    SCOPED_TRACE(othersGrab ? "another client held the pointer" : "the menu held the pointer");
+    MenuSession run({});
+    ASSERT_TRUE(run.ready());
+    Display* dpy = run.screen.display();
+    if (othersGrab) {
+      ASSERT_EQ(GrabSuccess, XGrabPointer(dpy, DefaultRootWindow(dpy), False, ButtonPressMask,
+                                          GrabModeAsync, GrabModeAsync, None, None, CurrentTime));
+      XSync(dpy, False);
+    }
+    run.tap(XK_F8);
+    ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() != None; }));
+    if (othersGrab) {
+      XUngrabPointer(dpy, CurrentTime);
+      XSync(dpy, False);
+    }
+    run.screen.moveTo(run.desktop, 600, 400);
+    run.screen.button(1, true);
+    run.screen.button(1, false);
+    ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() == None; }));
+    run.tap(XK_a);
+    ASSERT_TRUE(run.recorded("KeyEvent down=0 key=0x61")) << run.server.record();
+    EXPECT_EQ(0u, count(run.server.record(), "PointerEvent mask=1")) << run.server.record();
+  }
+}

@@ -73,8 +73,40 @@ TEST(TXWPopup, AGrabbingPopupClosesOnAClickOutsideThatReachesNothingElse)
     EXPECT_TRUE(runUntil([&] { return s.popup() == nullptr; }));
     txtest::pump();
     EXPECT_EQ(s.belowWidget.presses, 0);
+    EXPECT_FALSE(s.popupWidget.isVisible());
     EXPECT_EQ(pointerGrabWindow, nullptr);
     EXPECT_EQ(keyboardGrabWindow, nullptr);
+  });
+}
+
+// Another client's pointer grab keeps the popup from its own; a later press
+// in a window of the program closes it all the same.
+TEST(TXWPopup, APopupDeniedItsGrabClosesOnAClickInAnotherWindowOfTheProgram)
+{
+  inChild([] {
+    Scene s;
+    Display* other = XOpenDisplay(DisplayString(toolkitDisplay));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(GrabSuccess, XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask,
+                                        GrabModeAsync, GrabModeAsync, None, None, CurrentTime));
+    XSync(other, False);
+    s.show(true);
+    EXPECT_EQ(pointerGrabWindow, nullptr);
+    XUngrabPointer(other, CurrentTime);
+    XCloseDisplay(other);
+
+    s.user.moveTo(s.popup()->xWindow, 10, 10);
+    s.user.click(1);
+    EXPECT_TRUE(runUntil([&] { return s.popupWidget.presses == 1; }));
+    s.user.moveTo(s.below.xWindow, 20, 20);
+    s.user.click(1);
+    EXPECT_TRUE(runUntil([&] { return s.popup() == nullptr; }));
+    txtest::pump();
+    EXPECT_EQ(s.belowWidget.presses, 0);
+    EXPECT_FALSE(s.popupWidget.isVisible());
+    // Its own close leaves the next press to the window.
+    s.user.click(1);
+    EXPECT_TRUE(runUntil([&] { return s.belowWidget.presses == 1; }));
   });
 }
 
