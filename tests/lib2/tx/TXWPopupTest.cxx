@@ -46,6 +46,20 @@ struct Scene {
     tx::TXWRoot::instance()->showPopup(&popupWidget, true, grab, below.rootPosition() + rfb::Point(100, 100));
     EXPECT_TRUE(runUntil([this] { return popupWidget.painted; }));
   }
+  // A click in the popup reaches its widget; one beside it, in the window
+  // below, closes it, hides the widget and reaches nothing else.
+  void clickInsideThenBeside() {
+    user.moveTo(popup()->xWindow, 10, 10);
+    user.click(1);
+    EXPECT_TRUE(runUntil([this] { return popupWidget.presses == 1; }));
+    EXPECT_NE(popup(), nullptr);
+    user.moveTo(below.xWindow, 20, 20);
+    user.click(1);
+    EXPECT_TRUE(runUntil([this] { return popup() == nullptr; }));
+    txtest::pump();
+    EXPECT_EQ(belowWidget.presses, 0);
+    EXPECT_FALSE(popupWidget.isVisible());
+  }
   plat::TimerManager timers;
   Clickable belowWidget, popupWidget;
   tx::TXWParent below;
@@ -63,17 +77,7 @@ TEST(TXWPopup, AGrabbingPopupClosesOnAClickOutsideThatReachesNothingElse)
     EXPECT_EQ(pointerGrabWindow, s.popup());
     EXPECT_EQ(keyboardGrabWindow, s.popup());
 
-    s.user.moveTo(s.popup()->xWindow, 10, 10);
-    s.user.click(1);
-    EXPECT_TRUE(runUntil([&] { return s.popupWidget.presses == 1; }));
-    EXPECT_NE(s.popup(), nullptr);
-
-    s.user.moveTo(s.below.xWindow, 20, 20);
-    s.user.click(1);
-    EXPECT_TRUE(runUntil([&] { return s.popup() == nullptr; }));
-    txtest::pump();
-    EXPECT_EQ(s.belowWidget.presses, 0);
-    EXPECT_FALSE(s.popupWidget.isVisible());
+    s.clickInsideThenBeside();
     EXPECT_EQ(pointerGrabWindow, nullptr);
     EXPECT_EQ(keyboardGrabWindow, nullptr);
   });
@@ -95,15 +99,7 @@ TEST(TXWPopup, APopupDeniedItsGrabClosesOnAClickInAnotherWindowOfTheProgram)
     XUngrabPointer(other, CurrentTime);
     XCloseDisplay(other);
 
-    s.user.moveTo(s.popup()->xWindow, 10, 10);
-    s.user.click(1);
-    EXPECT_TRUE(runUntil([&] { return s.popupWidget.presses == 1; }));
-    s.user.moveTo(s.below.xWindow, 20, 20);
-    s.user.click(1);
-    EXPECT_TRUE(runUntil([&] { return s.popup() == nullptr; }));
-    txtest::pump();
-    EXPECT_EQ(s.belowWidget.presses, 0);
-    EXPECT_FALSE(s.popupWidget.isVisible());
+    s.clickInsideThenBeside();
     // Its own close leaves the next press to the window.
     s.user.click(1);
     EXPECT_TRUE(runUntil([&] { return s.belowWidget.presses == 1; }));
