@@ -9,7 +9,7 @@ TEST(Encodings, NamesAndNumbers) {
   EXPECT_EQ(rfb::encodingNum("CopyRect"), 1);
   EXPECT_EQ(rfb::encodingNum("cursorwithalphaold"), -311);
   EXPECT_EQ(rfb::encodingNum(""), -1);
-  EXPECT_EQ(rfb::encodingNum("Tight"), -1);
+  EXPECT_EQ(rfb::encodingNum("Bogus"), -1);
   EXPECT_STREQ(rfb::encodingName(-239), "Cursor");
   EXPECT_STREQ(rfb::encodingName(22), "JRLE");
   EXPECT_EQ(std::string(rfb::encodingName(7)), "[unknown encoding 7]");

@@ -15,7 +15,7 @@ TEST(TokenDialogue, PrincipalsNameTheirHostByTheSecondComponent) {
     {"host/localhost@ZOR.TEST", "localhost", true},
     {"host/LocalHost@ZOR.TEST", "localhost", true},
     {"host/localhost", "LOCALHOST", true},
-    {"vnc/desk.example/extra@R", "desk.example", true},
+    {"zor/desk.example/extra@R", "desk.example", true},
     {"host/localhost.evil@R", "localhost", false},
     {"host/desk@localhost", "localhost", false},
     {"localhost@R", "localhost", false},
