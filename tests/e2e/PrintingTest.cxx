@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using Server = e2e::ServerProcess;
 using e2e::display;
@@ -179,11 +180,12 @@ TEST(RemotePrinting, WithoutTheCupsLibraryTheViewerRunsAndSaysWhy) {
   e2e::giveToNobody(home.path());
   std::string script = "mount --bind /dev/null '" + lib +
                        "' || exit 99; exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"";
-  e2e::Process viewer("/usr/bin/unshare",
-                      {"--mount", "--propagation", "private", "sh", "-c", script,
-                       e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer")), "Log=*:stderr:30",
-                       "AutoReconnect=0", "WarnUnencrypted=0", "HideCloseAlert=1", server.address()},
-                      {{"HOME", home.path()}, {"DISPLAY", display()}});
+  std::vector<std::string> words = {"--mount", "--propagation", "private", "sh", "-c", script,
+                                    e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer"))};
+  std::vector<std::string> quiet = e2e::quietOptions();
+  words.insert(words.end(), quiet.begin(), quiet.end());
+  words.insert(words.end(), {"Log=*:stderr:30", server.address()});
+  e2e::Process viewer("/usr/bin/unshare", words, {{"HOME", home.path()}, {"DISPLAY", display()}});
   ASSERT_TRUE(e2e::pollUntil([&] {
     return server.record().find("FramebufferUpdateRequest") != std::string::npos;
   }));
