@@ -16,7 +16,7 @@ using e2e::count;
 
 TEST(OptionsDialog, ViewOnlyFromTheF8MenuStopsTheKeysAndIsSaved) {
   e2e::RunningSession run({});
-  ASSERT_NE(None, run.desktop());
+  ASSERT_NE(None, run.shownDesktop());
   const std::string q = "KeyEvent down=1 key=0x71";
   run.tap(XK_q);
   ASSERT_TRUE(run.recorded(q));

@@ -16,22 +16,20 @@ namespace e2e {
       options.insert(options.end(), {"--name", RunningSession::desktopName});
       return options;
     }
+
+    std::vector<std::string> withChannel(std::vector<std::string> options) {
+      options.insert(options.begin(), "_EnableTest=1");
+      return options;
+    }
   }
 
   const char* const RunningSession::desktopName = "zorE2e session";
 
   RunningSession::RunningSession(std::vector<std::string> options, std::vector<std::string> serverOptions,
                                  bool connect)
-    : server(named(std::move(serverOptions))), screen(display()),
-      viewer(display(), withServer(std::move(options), connect)) {}
+    : Session(named(std::move(serverOptions)), withChannel(std::move(options)), connect, false) {}
 
-  std::vector<std::string> RunningSession::withServer(std::vector<std::string> options, bool connect) const {
-    options.insert(options.begin(), "_EnableTest=1");
-    if (connect) options.push_back(server.address());
-    return options;
-  }
-
-  Window RunningSession::desktop() {
+  Window RunningSession::shownDesktop() {
     if (top != None) return top;
     Window drawn = None;
     pollUntil([&] { return (drawn = screen.findDesktopWindow(desktopName, 640, 480)) != None; });
@@ -76,11 +74,6 @@ namespace e2e {
     return "";
   }
 
-  void RunningSession::tap(unsigned long keysym) {
-    screen.key(keysym, true);
-    screen.key(keysym, false);
-  }
-
   std::vector<Window> RunningSession::others() {
     std::vector<Window> out;
     for (Window w : screen.mappedTopLevels())
@@ -89,7 +82,7 @@ namespace e2e {
   }
 
   bool RunningSession::chooseFromMenu(unsigned long mnemonic) {
-    if (desktop() == None || !settle()) return false;
+    if (shownDesktop() == None || !settle()) return false;
     std::vector<Window> before = screen.mappedTopLevels();
     auto shown = [&](Window w) {
       std::vector<Window> now = screen.mappedTopLevels();
@@ -104,20 +97,6 @@ namespace e2e {
     channel().command("dialogs");
     tap(mnemonic);
     return pollUntil([&] { return !shown(menu); });
-  }
-
-  Window RunningSession::newWindow(const std::vector<Window>& before) {
-    Window found = None;
-    pollUntil([&] {
-      for (Window w : screen.mappedTopLevels())
-        if (std::find(before.begin(), before.end(), w) == before.end()) found = w;
-      return found != None;
-    });
-    return found;
-  }
-
-  bool RunningSession::recorded(const std::string& part, size_t times) {
-    return pollUntil([&] { return count(server.record(), part) >= times; });
   }
 
 }

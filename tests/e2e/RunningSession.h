@@ -1,8 +1,7 @@
 #ifndef TESTS_E2E_RUNNINGSESSION_H
 #define TESTS_E2E_RUNNINGSESSION_H
 
-#include "tests/e2e/Process.h"
-#include "tests/e2e/TestScreen.h"
+#include "tests/e2e/Session.h"
 #include "tests/support/MuiClient.h"
 
 #include <memory>
@@ -14,7 +13,7 @@ namespace e2e {
   // The viewer with its test channel in a session with the scripted server,
   // whose desktop carries a name of its own: what tests of the session's
   // commands share. The viewer's quiet options are those of Viewer.
-  class RunningSession {
+  class RunningSession : public Session {
   public:
     static const char* const desktopName;
 
@@ -26,7 +25,7 @@ namespace e2e {
     // The desktop's top-level window once it is drawn (the new-connection
     // window shows first), with the keyboard given to it; None when it
     // does not come.
-    Window desktop();
+    Window shownDesktop();
     // Waits until the desktop's window is the only one shown (a dialog
     // hidden in the model may still be on the screen, holding the input)
     // and gives it the keyboard; false when that does not come.
@@ -38,24 +37,11 @@ namespace e2e {
     // The address of the dialog's element whose name is leaf, or "".
     std::string find(const std::string& dialog, const std::string& leaf);
 
-    // The first top-level window shown that is not among before; None
-    // when none comes.
-    Window newWindow(const std::vector<Window>& before);
-
-    void tap(unsigned long keysym);
     // Once settled, pops the F8 menu up and chooses the entry by its
     // mnemonic; false when the menu did not come or did not go.
     bool chooseFromMenu(unsigned long mnemonic);
-    // Whether the server's record holds part at least times times before
-    // long.
-    bool recorded(const std::string& part, size_t times = 1);
-
-    ServerProcess server;
-    TestScreen screen;
-    Viewer viewer;
 
   private:
-    std::vector<std::string> withServer(std::vector<std::string> options, bool connect) const;
     // The top-level windows shown other than the desktop's.
     std::vector<Window> others();
 

@@ -22,7 +22,7 @@ TEST(SaveConnection, TheSaveDialogWritesAPrivateFileThatALaterRunOpens) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.addressBookTried);
     e2e::RunningSession run(c.options, {"--connections", "2"});
-    ASSERT_NE(None, run.desktop());
+    ASSERT_NE(None, run.shownDesktop());
     std::vector<Window> before = run.screen.mappedTopLevels();
     ASSERT_TRUE(run.chooseFromMenu(XK_a));
     Window dialog = run.newWindow(before);

@@ -14,10 +14,10 @@ namespace e2e {
   }
 
   Session::Session(std::vector<std::string> serverOptions, std::vector<std::string> viewerOptions,
-                   bool withAddress)
+                   bool withAddress, bool waitForDesktop)
     : server(std::move(serverOptions)), screen(display()),
       viewer(display(), addressed(std::move(viewerOptions), server, withAddress)), menuKey(XK_F8) {
-    if (withAddress) findDesktop();
+    if (withAddress && waitForDesktop) findDesktop();
   }
 
   bool Session::findDesktop() {
@@ -53,15 +53,10 @@ namespace e2e {
 
   bool Session::choose(unsigned long mnemonic) {
     std::vector<Window> before = screen.mappedTopLevels();
-    auto menu = [&] {
-      for (Window w : screen.mappedTopLevels())
-        if (std::find(before.begin(), before.end(), w) == before.end()) return w;
-      return Window(None);
-    };
     if (!ready()) return false;
     tap(menuKey);
-    Window shown = None;
-    if (!pollUntil([&] { return (shown = menu()) != None; })) return false;
+    Window shown = newWindow(before);
+    if (shown == None) return false;
     tap(mnemonic);
     return pollUntil([&] {
       std::vector<Window> now = screen.mappedTopLevels();
@@ -100,6 +95,16 @@ namespace e2e {
     screen.button(1, true);
     screen.button(1, false);
     return choosePath("Zor Viewer - Send files", path);
+  }
+
+  Window Session::newWindow(const std::vector<Window>& before) {
+    Window found = None;
+    pollUntil([&] {
+      for (Window w : screen.mappedTopLevels())
+        if (std::find(before.begin(), before.end(), w) == before.end()) found = w;
+      return found != None;
+    });
+    return found;
   }
 
   Window Session::window(const std::string& title) {

@@ -14,9 +14,10 @@ namespace e2e {
   // then, gone.
   struct Session {
     // withAddress false: the viewer is given no server; findDesktop waits
-    // for the session the user starts.
+    // for the session the user starts. waitForDesktop false leaves finding
+    // it to the caller.
     Session(std::vector<std::string> serverOptions, std::vector<std::string> viewerOptions,
-            bool withAddress = true);
+            bool withAddress = true, bool waitForDesktop = true);
     // Waits for the desktop window and for the new-connection window to go;
     // whether they did.
     bool findDesktop();
@@ -36,6 +37,9 @@ namespace e2e {
     // Sends path through the F8 menu, the file-transfer window's
     // "Send files..." and its chooser; whether the chooser came and went.
     bool sendFiles(const std::string& path);
+    // The first top-level window shown that is not among before (waiting
+    // for it); None when none came.
+    Window newWindow(const std::vector<Window>& before);
     // A mapped top-level window of the title (waiting for it); None when
     // none came.
     Window window(const std::string& title);

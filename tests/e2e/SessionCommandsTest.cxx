@@ -126,7 +126,7 @@ TEST(SessionCommands, AnUnknownVersionIsWarnedOnceThenSpokenAs33) {
 // window manager would act on.
 TEST(SessionCommands, MinimizeAsksTheWindowManagerToIconifyTheDesktop) {
   e2e::RunningSession run({});
-  Window desktop = run.desktop();
+  Window desktop = run.shownDesktop();
   ASSERT_NE(None, desktop);
   zortest::FakeWindowManager wm(display(), {});
   ASSERT_TRUE(run.chooseFromMenu(XK_n));
@@ -142,7 +142,7 @@ TEST(SessionCommands, MinimizeAsksTheWindowManagerToIconifyTheDesktop) {
 // detached, so the test ends it itself.
 TEST(SessionCommands, NewConnectionLeavesFullScreenAndStartsAViewerWithoutArguments) {
   e2e::RunningSession run({"FullScreen=1"});
-  Window desktop = run.desktop();
+  Window desktop = run.shownDesktop();
   ASSERT_NE(None, desktop);
   auto width = [&] {
     XWindowAttributes a;
