@@ -2,6 +2,7 @@
 #define LIBS_RFB_AUTOSELECTOR_H
 
 #include "lib2/rfb/PixelFormat.h"
+#include "lib2/rfb/Region.h"
 #include "libs/rfb/LineSpeedEstimator.h"
 
 #include <cstdint>
@@ -40,7 +41,7 @@ namespace rfb {
     void requestInitialUpdate();
     // Around every rectangle the connection reads.
     void beginRect();
-    void endRect();
+    void endRect(const Rect& r);
     // Every sync message; throws ProtocolError for a format-change reply
     // with no change pending.
     void handleSync(uint32_t id, bool reply);
@@ -71,6 +72,7 @@ namespace rfb {
     void updateFullColourPF();
     void sendPixelFormat();
     void requestUpdate();
+    bool probeResendDue();
     CMsgWriter* writer() const;
 
     CConnection* conn;  // not owned
@@ -88,6 +90,11 @@ namespace rfb {
     bool fullColour;
     int preferredEncoding;
     int currentEncoding_;
+    // The line-speed probe awaiting its area (empty when none), the part
+    // of it that updates have brought since, and how often it was re-sent.
+    Rect probeArea;
+    Region probeArrived;
+    int probeResends;
   };
 
 }

@@ -77,8 +77,12 @@ namespace {
       // A session ends when its server hangs up, unless the test reconnects.
       bool reconnects = std::find(options.begin(), options.end(), "AutoReconnect=1") != options.end();
       if (!reconnects) options.push_back("AutoReconnect=0");
-      options.insert(options.end(), {"Log=*:stderr:30", "AutoSelect=0", "FullColor=1",
-                                     server.address()});
+      // Full colour as it stands, unless the test lets the viewer choose.
+      bool chooses = std::any_of(options.begin(), options.end(), [](const std::string& o) {
+        return o.rfind("AutoSelect=", 0) == 0;
+      });
+      if (!chooses) options.insert(options.end(), {"AutoSelect=0", "FullColor=1"});
+      options.insert(options.end(), {"Log=*:stderr:30", server.address()});
       return options;
     }
 
@@ -221,6 +225,54 @@ TEST(ViewerViewing, DesktopWindowShowsTheSmallerServerFormatsItTakesOver) {
         << d.firstX << "," << d.firstY;
     std::string log;
     EXPECT_EQ(0, session.end(&log)) << log;
+  }
+}
+
+// A server whose desktop changes mode at once answers the first request
+// with the size change alone and then the whole still screen, and takes
+// the line-speed probe sent in between as answered by it. The viewer
+// probes again: on loopback it then shows the picture in full colour, on a
+// slow line it keeps the colour level.
+TEST(ViewerViewing, AutomaticSelectionProbesAgainAfterAnUpdateThatAnsweredItsProbe) {
+  // Flat colours the 8-bit level does not hold, larger before the change.
+  zortest::Image before(width + 37, height + 23, {37, 113, 201, 255});
+  before.fill({20, 30, 90, 60}, {201, 77, 13, 255});
+  zortest::ScratchDir dir("zorE2eProbe");
+  before.savePpm(dir.at("desktop.ppm"));
+  const zortest::Image served = before.crop({0, 0, width, height});
+  // About 16 KB of 8-bit Raw pixels from the top.
+  const std::string probe =
+    "FramebufferUpdateRequest incremental=0 x=0 y=0 w=203 h=81 formatChange=0";
+  struct Case {
+    const char* name;
+    std::vector<std::string> line;
+    bool fullColour;
+  } cases[] = {
+    {"zorE2e probe loopback", {}, true},
+    {"zorE2e probe slow line", {"--throttle", "800"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> serverOptions = {"--image", dir.at("desktop.ppm"), "--resize-first",
+                                              std::to_string(width) + "x" + std::to_string(height),
+                                              "--encoding", "client"};
+    serverOptions.insert(serverOptions.end(), c.line.begin(), c.line.end());
+    Session session(c.name, serverOptions, {"AutoSelect=1"});
+    ASSERT_TRUE(session.server.waitFor({probe, probe, updateRequest(true)}))
+        << session.server.record();
+    if (c.fullColour) {
+      Window desktop = session.waitForDesktop();
+      ASSERT_NE(None, desktop) << session.server.record();
+      Difference d;
+      EXPECT_TRUE(e2e::pollUntil([&] {
+        return (d = compare(session.screen.grab(desktop), served)).largest == 0;
+      })) << "mean difference " << d.mean << ", largest " << d.largest;
+    }
+    std::string log;
+    EXPECT_EQ(0, session.end(&log)) << log;
+    EXPECT_EQ(c.fullColour, log.find("Requesting full colour") != std::string::npos) << log;
+    EXPECT_EQ(c.fullColour, session.server.record().find("SetPixelFormat bpp=32") != std::string::npos)
+        << session.server.record();
   }
 }
 
