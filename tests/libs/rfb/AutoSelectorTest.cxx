@@ -63,6 +63,12 @@ namespace {
     }
 
     void start() { conn.start(); }
+    // The session's default options: automatic selection, the 8-bit level
+    // and ZRLE preferred.
+    void startWithDefaults() {
+      selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
+      start();
+    }
     // Runs the connection until the event has been reported that many
     // times (true), the connection has closed, or nothing arrives for ten
     // seconds.
@@ -143,8 +149,7 @@ namespace {
     zortest::ScriptedServer server;
     zortest::LogCapture log("AutoSelector");
     Session s(server);
-    s.selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
-    s.start();
+    s.startWithDefaults();
     ASSERT_TRUE(s.runUntil("updateEnd"));
     std::vector<std::string> expected = {
       "SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480",
@@ -175,8 +180,7 @@ namespace {
     config.answer = zortest::UpdateAnswer::Never;
     zortest::ScriptedServer server(config);
     Session s(server);
-    s.selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
-    s.start();
+    s.startWithDefaults();
     ASSERT_TRUE(s.runUntil("sync 550295329 reply"));
     std::vector<std::string> expected = {"SetEncodings 22", "SetPixelFormat 32", "Sync 20ccd721",
                                          "Request 0,0 64x32"};
@@ -292,8 +296,7 @@ namespace {
       zortest::ScriptedServer server(config);
       zortest::LogCapture log("AutoSelector");
       Session s(server);
-      s.selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
-      s.start();
+      s.startWithDefaults();
       // The size change, the screen, the probe's answer and the full-colour screen.
       ASSERT_TRUE(s.runUntil("updateEnd", 4));
       std::vector<std::string> expected = {
@@ -343,8 +346,7 @@ namespace {
       zortest::ScriptedServer server(config);
       zortest::LogCapture log("AutoSelector");
       Session s(server);
-      s.selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
-      s.start();
+      s.startWithDefaults();
       ASSERT_TRUE(s.runUntil("updateEnd", static_cast<long>(c.requests.size()) - 1));
       auto request = [](const ClientMessage& m) { return m.kind == Kind::FramebufferUpdateRequest; };
       std::vector<std::string> requests = describeAll(server.waitForCount(request, c.requests.size()));
