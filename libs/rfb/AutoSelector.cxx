@@ -187,7 +187,10 @@ namespace rfb {
 
   void AutoSelector::endRect(const Rect& r) {
     estimator_.endSample(conn->getInStream());
-    if (!probeArea.is_empty()) probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
+    if (probeArea.is_empty()) return;
+    // Once an estimate exists the probe is never sent again.
+    if (estimator_.haveEstimate()) probeArea = Rect();
+    else probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
   }
 
   // Once the probe's area has arrived, in whatever encoding and rectangles,

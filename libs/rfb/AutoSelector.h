@@ -16,9 +16,11 @@ namespace rfb {
   // Chooses the pixel format and preferred encoding one connection asks
   // for, from the options, what the server announced and the measured line
   // speed, and drives the update requests: one after the session has drawn
-  // each update, a small Raw one that seeds the line speed, and from 4.0 on
-  // a format change as a handshake of a flagged request and a sync whose
-  // reply lets SetPixelFormat and the next request follow cleanly.
+  // each update, a small Raw one that seeds the line speed (again, a few
+  // times, while the update that brought its area left no estimate), and
+  // from 4.0 on a format change as a handshake of a flagged request and a
+  // sync whose reply lets SetPixelFormat and the next request follow
+  // cleanly.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;
@@ -39,7 +41,8 @@ namespace rfb {
     // From the session's serverInit, then requestInitialUpdate last.
     void serverInit();
     void requestInitialUpdate();
-    // Around every rectangle the connection reads.
+    // Around every rectangle the connection reads; its area tells when the
+    // line-speed probe has been answered.
     void beginRect();
     void endRect(const Rect& r);
     // Every sync message; throws ProtocolError for a format-change reply
