@@ -25,13 +25,18 @@ namespace rfb {
     const int64_t fastLineKbits = 3000;
     // The assisted request asks for about this many bytes of Raw pixels.
     const int assistedRequestBytes = 16384;
+    // A server that sends several updates for one request may answer the
+    // probe with another update; the probe is sent again at most this
+    // often while no estimate forms.
+    const int maxProbeResends = 3;
 
   }
 
   AutoSelector::AutoSelector(CConnection* c, LineSpeedEstimator::Clock clock)
     : formatChange(true), conn(c), estimator_(clock), colourLevelPF_(PixelFormat::pal8()),
       encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
-      autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0) {}
+      autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0),
+      probeResends(0) {}
 
   AutoSelector::~AutoSelector() {}
 
@@ -143,7 +148,7 @@ namespace rfb {
     int width = conn->width(), height = conn->height();
     Rect r(0, 0, width, height);
     bool inc = incremental;
-    if (autoSelect && lastRequestWasFull && inc && !estimator_.haveEstimate()) {
+    if (autoSelect && inc && !estimator_.haveEstimate() && (lastRequestWasFull || probeResendDue())) {
       inc = false;
       int bytesPerPixel = std::max(conn->pixelFormat().bpp / 8, 1);
       int w = std::max(width, 1);
@@ -152,6 +157,8 @@ namespace rfb {
       writer()->setPreferredEncoding(encodingRaw);
       vlog.info("Making Assisted Line-Speed estimation request, height %d", rows);
       encodingChange = true;
+      probeArea = r;
+      probeArrived.clear();
     }
     writer()->writeFramebufferUpdateRequest(r, inc, false);
     lastRequestWasFull = !incremental;
@@ -178,8 +185,28 @@ namespace rfb {
     estimator_.beginSample(conn->getInStream());
   }
 
-  void AutoSelector::endRect() {
+  void AutoSelector::endRect(const Rect& r) {
     estimator_.endSample(conn->getInStream());
+    if (probeArea.is_empty()) return;
+    // Once an estimate exists the probe is never sent again.
+    if (estimator_.haveEstimate()) probeArea = Rect();
+    else probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
+  }
+
+  // Once the probe's area has arrived, in whatever encoding and rectangles,
+  // and still no estimate exists, the probe goes out again: some servers
+  // answer it within an update meant for an earlier request. Until then
+  // its answer may still be on its way, and a second probe would only
+  // overlap it.
+  bool AutoSelector::probeResendDue() {
+    if (probeArea.is_empty()) return false;
+    Region missing(probeArea.intersect(Rect(0, 0, conn->width(), conn->height())));
+    missing.setSubtract(missing, probeArrived);
+    if (!missing.is_empty()) return false;
+    probeArea = Rect();
+    if (probeResends >= maxProbeResends) return false;
+    probeResends++;
+    return true;
   }
 
   void AutoSelector::handleSync(uint32_t id, bool reply) {

@@ -2,6 +2,7 @@
 #define LIBS_RFB_AUTOSELECTOR_H
 
 #include "lib2/rfb/PixelFormat.h"
+#include "lib2/rfb/Region.h"
 #include "libs/rfb/LineSpeedEstimator.h"
 
 #include <cstdint>
@@ -15,9 +16,11 @@ namespace rfb {
   // Chooses the pixel format and preferred encoding one connection asks
   // for, from the options, what the server announced and the measured line
   // speed, and drives the update requests: one after the session has drawn
-  // each update, a small Raw one that seeds the line speed, and from 4.0 on
-  // a format change as a handshake of a flagged request and a sync whose
-  // reply lets SetPixelFormat and the next request follow cleanly.
+  // each update, a small Raw one that seeds the line speed (again, a few
+  // times, while the update that brought its area left no estimate), and
+  // from 4.0 on a format change as a handshake of a flagged request and a
+  // sync whose reply lets SetPixelFormat and the next request follow
+  // cleanly.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;
@@ -38,9 +41,10 @@ namespace rfb {
     // From the session's serverInit, then requestInitialUpdate last.
     void serverInit();
     void requestInitialUpdate();
-    // Around every rectangle the connection reads.
+    // Around every rectangle the connection reads; its area tells when the
+    // line-speed probe has been answered.
     void beginRect();
-    void endRect();
+    void endRect(const Rect& r);
     // Every sync message; throws ProtocolError for a format-change reply
     // with no change pending.
     void handleSync(uint32_t id, bool reply);
@@ -71,6 +75,7 @@ namespace rfb {
     void updateFullColourPF();
     void sendPixelFormat();
     void requestUpdate();
+    bool probeResendDue();
     CMsgWriter* writer() const;
 
     CConnection* conn;  // not owned
@@ -88,6 +93,11 @@ namespace rfb {
     bool fullColour;
     int preferredEncoding;
     int currentEncoding_;
+    // The line-speed probe awaiting its area (empty when none), the part
+    // of it that updates have brought since, and how often it was re-sent.
+    Rect probeArea;
+    Region probeArrived;
+    int probeResends;
   };
 
 }

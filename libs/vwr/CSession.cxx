@@ -364,7 +364,7 @@ namespace vwr {
 
   void CSession::endRect(rfb::Connection*, const rfb::Rect& r, int encoding) {
     lastEncoding = encoding;
-    if (rfb::AutoSelector* selector = getAutoSelector()) selector->endRect();
+    if (rfb::AutoSelector* selector = getAutoSelector()) selector->endRect(r);
     if (!desktop || !desktop->hasPointer()) cursorOverlay.show();
     debugOverlay.rectDone(r, encoding);
   }

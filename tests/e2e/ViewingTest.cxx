@@ -77,8 +77,12 @@ namespace {
       // A session ends when its server hangs up, unless the test reconnects.
       bool reconnects = std::find(options.begin(), options.end(), "AutoReconnect=1") != options.end();
       if (!reconnects) options.push_back("AutoReconnect=0");
-      options.insert(options.end(), {"Log=*:stderr:30", "AutoSelect=0", "FullColor=1",
-                                     server.address()});
+      // Full colour as it stands, unless the test lets the viewer choose.
+      bool chooses = std::any_of(options.begin(), options.end(), [](const std::string& o) {
+        return o.rfind("AutoSelect=", 0) == 0;
+      });
+      if (!chooses) options.insert(options.end(), {"AutoSelect=0", "FullColor=1"});
+      options.insert(options.end(), {"Log=*:stderr:30", server.address()});
       return options;
     }
 
@@ -221,6 +225,67 @@ TEST(ViewerViewing, DesktopWindowShowsTheSmallerServerFormatsItTakesOver) {
         << d.firstX << "," << d.firstY;
     std::string log;
     EXPECT_EQ(0, session.end(&log)) << log;
+  }
+}
+
+// With automatic selection the viewer probes the line with about 16 KB of
+// Raw pixels after its first full request, and on loopback switches to
+// full colour: the window then shows the served picture exactly. A server
+// that answers each request once gets one probe, whatever its version. A
+// server whose desktop changes mode at once answers the first request with
+// the size change alone and then the whole still screen, and takes the
+// probe sent in between as answered by it: the viewer probes again. On a
+// slow line it keeps the colour level.
+TEST(ViewerViewing, AutomaticSelectionMeasuresTheLineAndThenShowsFullColour) {
+  // Flat colours the 8-bit level does not hold, larger before the change.
+  zortest::Image before(width + 37, height + 23, {37, 113, 201, 255});
+  before.fill({20, 30, 90, 60}, {201, 77, 13, 255});
+  const zortest::Image served = before.crop({0, 0, width, height});
+  zortest::ScratchDir dir("zorE2eProbe");
+  before.savePpm(dir.at("before.ppm"));
+  served.savePpm(dir.at("served.ppm"));
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  // About 16 KB of 8-bit pixels from the top.
+  const std::string probe =
+    "FramebufferUpdateRequest incremental=0 x=0 y=0 w=203 h=81 formatChange=0";
+  struct Case {
+    const char* name;
+    std::vector<std::string> server;
+    int probes;
+    bool fullColour;
+  } cases[] = {
+    {"zorE2e probe 3.3", {"--version", "3.3"}, 1, true},
+    {"zorE2e probe 3.8", {}, 1, true},
+    {"zorE2e probe 4.1", {"--version", "4.1"}, 1, true},
+    {"zorE2e probe after resize", {"--image", dir.at("before.ppm"), "--resize-first", size}, 2, true},
+    {"zorE2e probe after resize, slow line",
+     {"--image", dir.at("before.ppm"), "--resize-first", size, "--throttle", "800"}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> serverOptions = {"--image", dir.at("served.ppm"), "--encoding", "client"};
+    serverOptions.insert(serverOptions.end(), c.server.begin(), c.server.end());
+    Session session(c.name, serverOptions, {"AutoSelect=1"});
+    std::vector<std::string> wanted(c.probes, probe);
+    if (c.fullColour)
+      wanted.insert(wanted.end(), {"SetPixelFormat bpp=32 depth=24 bigEndian=0 trueColour=1 "
+                                   "max=255,255,255 shift=16,8,0 alpha=0,0",
+                                   updateRequest(false)});
+    wanted.push_back(updateRequest(true));
+    ASSERT_TRUE(session.server.waitFor(wanted)) << session.server.record();
+    std::vector<std::string> record = lines(session.server.record());
+    EXPECT_EQ(c.probes, std::count(record.begin(), record.end(), probe)) << session.server.record();
+    if (c.fullColour) {
+      Window desktop = session.waitForDesktop();
+      ASSERT_NE(None, desktop) << session.server.record();
+      Difference d;
+      EXPECT_TRUE(e2e::pollUntil([&] {
+        return (d = compare(session.screen.grab(desktop), served)).largest == 0;
+      })) << "mean difference " << d.mean << ", largest " << d.largest;
+    }
+    std::string log;
+    EXPECT_EQ(0, session.end(&log)) << log;
+    EXPECT_EQ(c.fullColour, log.find("Requesting full colour") != std::string::npos) << log;
   }
 }
 

@@ -102,6 +102,17 @@ struct ServerConfig {
   // Scripted answers: the n-th request the server answers gets answers[n]
   // when there is one, else the picture of the requested area.
   std::vector<std::vector<UpdateRect>> answers;
+  // Above 0, as a server whose desktop changes mode right after the
+  // connection starts and that merges requests: the first request it
+  // answers gets two updates, the DesktopSize pseudo-rectangle alone to
+  // this size (the picture becomes its top left part, padded where it
+  // grows) and then the whole new picture; the next request is taken as
+  // answered by that picture and gets nothing of its own.
+  int resizeFirstWidth = 0;
+  int resizeFirstHeight = 0;
+  // Above 0, as a slow line: everything the server sends goes out at about
+  // this many kilobits a second.
+  int throttleKbps = 0;
   // Encoding of the answers; kFirstClientEncoding takes the first of the
   // client's SetEncodings list that the server can produce (Raw without one).
   static constexpr int kFirstClientEncoding = INT_MIN;

@@ -5,6 +5,7 @@
 #include "tests/support/WireReader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace zortest {
@@ -762,15 +763,32 @@ void ServerConnection::sendChatFlags(int64_t flags)
 
 void ServerConnection::answerRequest(const ClientMessage& request)
 {
-  if (request.formatChange || config_.answer == UpdateAnswer::Never ||
-      (config_.answer == UpdateAnswer::NonIncremental && request.incremental))
+  if (request.formatChange || config_.answer == UpdateAnswer::Never)
     return;
+  bool resize = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (nextRequestMerged_) {
+      nextRequestMerged_ = false;
+      return;
+    }
+    if (config_.answer == UpdateAnswer::NonIncremental && request.incremental)
+      return;
+    resize = answered_ == 0 && config_.resizeFirstWidth > 0;
+  }
+  if (resize) {
+    Rect size{0, 0, config_.resizeFirstWidth, config_.resizeFirstHeight};
+    sendUpdate({UpdateRect::desktopSize(size.w, size.h, picture().crop(size))});
+  }
   std::vector<UpdateRect> rects;
   FrameCycle::Message ready;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    nextRequestMerged_ = resize;
     size_t n = answered_++;
-    if (n < config_.answers.size()) {
+    if (resize) {
+      rects.push_back(UpdateRect::picture(picture_.bounds(), answerEncoding()));
+    } else if (n < config_.answers.size()) {
       rects = config_.answers[n];
     } else if (config_.cycleFrames > 0) {
       if (framed_ || !clientFormat_.trueColour)
@@ -780,24 +798,25 @@ void ServerConnection::answerRequest(const ClientMessage& request)
                                               config_.cycleFrames, clientFormat_);
       ready = cycle_->update(n);
     } else {
-      int encoding = config_.answerEncoding;
-      if (encoding == ServerConfig::kFirstClientEncoding) {
-        encoding = encoding::Raw;
-        for (int32_t e : clientEncodings_)
-          if (EncoderSet::supports(e)) {
-            encoding = e;
-            break;
-          }
-      }
       Rect area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
       if (!area.empty())
-        rects.push_back(UpdateRect::picture(area, encoding));
+        rects.push_back(UpdateRect::picture(area, answerEncoding()));
     }
   }
   if (ready)
     writeShared(ready);
   else
     sendUpdate(rects);
+}
+
+int ServerConnection::answerEncoding() const
+{
+  if (config_.answerEncoding != ServerConfig::kFirstClientEncoding)
+    return config_.answerEncoding;
+  for (int32_t e : clientEncodings_)
+    if (EncoderSet::supports(e))
+      return e;
+  return encoding::Raw;
 }
 
 void ServerConnection::violation(const std::string& text)
@@ -975,12 +994,38 @@ void ServerConnection::writeQueued()
     }
     // A client that has gone is noticed by the reading side.
     const Bytes& bytes = next.shared ? *next.shared : next.bytes;
-    socket_.writeAll(bytes.data(), bytes.size());
+    if (config_.throttleKbps > 0) {
+      if (!writeThrottled(bytes))
+        return;
+    } else {
+      socket_.writeAll(bytes.data(), bytes.size());
+    }
     if (next.then == Then::ShutdownWrite)
       socket_.shutdownWrite();
     else if (next.then == Then::Shutdown)
       socket_.shutdown();
   }
+}
+
+bool ServerConnection::writeThrottled(const Bytes& bytes)
+{
+  using Clock = std::chrono::steady_clock;
+  // Pieces of about 10 ms each, every one due when the rate allows it.
+  const double bytesPerSecond = config_.throttleKbps * 125.0;
+  const size_t piece = std::max<size_t>(1, static_cast<size_t>(bytesPerSecond / 100));
+  Clock::time_point start = Clock::now();
+  for (size_t sent = 0; sent < bytes.size();) {
+    size_t n = std::min(piece, bytes.size() - sent);
+    if (!socket_.writeAll(bytes.data() + sent, n))
+      return true;
+    sent += n;
+    auto due = start + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(sent / bytesPerSecond));
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    if (queueChanged_.wait_until(lock, due, [this] { return stopWriter_; }))
+      return false;
+  }
+  return true;
 }
 
 void ServerConnection::stopWriter()

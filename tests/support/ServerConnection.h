@@ -80,6 +80,8 @@ private:
   ClientMessage parse(int type, const Bytes& body) const;
   void handle(int type, const Bytes& body);
   void answerRequest(const ClientMessage& request);
+  // The encoding answers go in now; called under mutex_.
+  int answerEncoding() const;
   // "Chat" type 2: the input bar the server wants.
   void sendChatFlags(int64_t flags);
   void violation(const std::string& text);
@@ -94,6 +96,8 @@ private:
   void write(Bytes bytes, Then then = Then::Nothing);
   void writeShared(FrameCycle::Message bytes);
   void writeQueued();
+  // At throttleKbps; false once the writer is told to stop.
+  bool writeThrottled(const Bytes& bytes);
   void stopWriter();
 
   TestSocket socket_;
@@ -114,6 +118,9 @@ private:
   std::optional<WirePixelFormat> mapSentFor_;
   std::vector<int32_t> clientEncodings_;
   size_t answered_ = 0;
+  // The next request was already answered by an update sent for an
+  // earlier one (resizeFirstWidth).
+  bool nextRequestMerged_ = false;
   std::unique_ptr<EncoderSet> encoders_;
   // Server thread only; made at ServerInit for each file-transfer extension
   // announced ("FileTransfer", "Printing"), by name.

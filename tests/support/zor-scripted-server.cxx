@@ -53,6 +53,10 @@ const char kUsage[] =
   "  --encoding NAME          encoding of answers: raw, rre, hextile, zlib, trle, zrle, jpeg,\n"
   "                           jrle, or client (the client's first supported one)\n"
   "  --answer never|full|every  which update requests are answered (default full)\n"
+  "  --resize-first WxH       answer the first request with a size change to WxH alone, then\n"
+  "                           the whole new picture (the old one's top left); the next\n"
+  "                           request gets nothing of its own, as if merged into it\n"
+  "  --throttle KBPS          send at about KBPS kilobits a second, as a slow line\n"
   "  --cycle-frames N         answer with the next of N distinct desktop pictures of the\n"
   "                           whole size, pre-encoded (for frame-rate measurements)\n"
   "  --announce-encodings LIST  encodings announced on framed versions, e.g. 16,22\n"
@@ -113,6 +117,16 @@ int number(const std::string& text)
   if (text.empty() || *end || v < -2147483647L || v > 2147483647L)
     usageError("not a number: " + text);
   return static_cast<int>(v);
+}
+
+// WxH, each side 1 to 16384.
+void sizeOption(const std::string& text, int& width, int& height)
+{
+  int w = 0, h = 0;
+  if (sscanf(text.c_str(), "%dx%d", &w, &h) != 2 || w < 1 || h < 1 || w > 16384 || h > 16384)
+    usageError("bad size " + text);
+  width = w;
+  height = h;
 }
 
 Bytes hexOption(const std::string& hex)
@@ -277,11 +291,14 @@ int main(int argc, char** argv)
       config.securityResult = static_cast<uint32_t>(number(value()));
     else if (opt == "--failure-reason")
       config.failureReason = value();
-    else if (opt == "--size") {
-      std::string v = value();
-      if (sscanf(v.c_str(), "%dx%d", &config.width, &config.height) != 2 || config.width < 1 ||
-          config.height < 1 || config.width > 16384 || config.height > 16384)
-        usageError("bad size " + v);
+    else if (opt == "--size")
+      sizeOption(value(), config.width, config.height);
+    else if (opt == "--resize-first")
+      sizeOption(value(), config.resizeFirstWidth, config.resizeFirstHeight);
+    else if (opt == "--throttle") {
+      config.throttleKbps = number(value());
+      if (config.throttleKbps < 1)
+        usageError("bad --throttle " + std::to_string(config.throttleKbps));
     } else if (opt == "--name")
       config.desktopName = value();
     else if (opt == "--format") {

@@ -55,7 +55,7 @@ namespace {
     }
     void endRect(rfb::Connection* c, const rfb::Rect& r, int encoding) override {
       RecordingCallback::endRect(c, r, encoding);
-      selector.endRect();
+      selector.endRect(r);
     }
     void framebufferUpdateEnd(rfb::Connection* c) override {
       RecordingCallback::framebufferUpdateEnd(c);
@@ -63,9 +63,16 @@ namespace {
     }
 
     void start() { conn.start(); }
-    // Runs the connection until the event has been reported (true), the
-    // connection has closed, or nothing arrives for ten seconds.
-    bool runUntil(const std::string& event) {
+    // The session's default options: automatic selection, the 8-bit level
+    // and ZRLE preferred.
+    void startWithDefaults() {
+      selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
+      start();
+    }
+    // Runs the connection until the event has been reported that many
+    // times (true), the connection has closed, or nothing arrives for ten
+    // seconds.
+    bool runUntil(const std::string& event, long times = 1) {
       for (;;) {
         try {
           while (conn.processMsg()) {
@@ -73,7 +80,7 @@ namespace {
         } catch (plat::Exception& e) {
           conn.handleException(e);
         }
-        if (std::find(events.begin(), events.end(), event) != events.end()) return true;
+        if (std::count(events.begin(), events.end(), event) >= times) return true;
         if (conn.state() == rfb::CConnection::stateClosed) return false;
         pollfd p = {socket.fd(), POLLIN, 0};
         if (poll(&p, 1, 10000) != 1) return false;
@@ -142,8 +149,7 @@ namespace {
     zortest::ScriptedServer server;
     zortest::LogCapture log("AutoSelector");
     Session s(server);
-    s.selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
-    s.start();
+    s.startWithDefaults();
     ASSERT_TRUE(s.runUntil("updateEnd"));
     std::vector<std::string> expected = {
       "SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480",
@@ -174,8 +180,7 @@ namespace {
     config.answer = zortest::UpdateAnswer::Never;
     zortest::ScriptedServer server(config);
     Session s(server);
-    s.selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
-    s.start();
+    s.startWithDefaults();
     ASSERT_TRUE(s.runUntil("sync 550295329 reply"));
     std::vector<std::string> expected = {"SetEncodings 22", "SetPixelFormat 32", "Sync 20ccd721",
                                          "Request 0,0 64x32"};
@@ -261,6 +266,93 @@ namespace {
       EXPECT_EQ(expected, waitForSelection(server, expected.size()));
       EXPECT_EQ(1, log.count("Making Assisted Line-Speed estimation request, height " +
                              std::to_string(c.rows)));
+    }
+  }
+
+  // A server whose desktop changes size at once answers the first request
+  // with the size change alone and then the whole screen, and takes the
+  // probe sent in between as answered by that screen: a still, flat one in
+  // ZRLE, too little to measure. The probe goes out again and its Raw
+  // answer brings the fast line; from 4.0 on the format change is still
+  // the handshake.
+  TEST(AutoSelectorLoopback, ProbeAnsweredWithinAnEarlierUpdateIsSentAgain) {
+    struct Case {
+      const char* version;
+      bool framed;
+      std::vector<std::string> formatChange;
+    } cases[] = {
+      {"RFB 003.008\n", false, {"SetPixelFormat 32", "Request 0,0 600x400"}},
+      {"RFB 004.001\n", true,
+       {"Request 0,0 600x400 format", "Sync f023a7c4", "SetPixelFormat 32", "Request 0,0 600x400"}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.version);
+      zortest::ServerConfig config;
+      config.version = c.version;
+      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+      config.resizeFirstWidth = 600;
+      config.resizeFirstHeight = 400;
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      zortest::ScriptedServer server(config);
+      zortest::LogCapture log("AutoSelector");
+      Session s(server);
+      s.startWithDefaults();
+      // The size change, the screen, the probe's answer and the full-colour screen.
+      ASSERT_TRUE(s.runUntil("updateEnd", 4));
+      std::vector<std::string> expected = {
+        "SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480",
+        "SetEncodings 0",  "Request 0,0 600x28",
+        "SetEncodings 16", "SetEncodings 0", "Request 0,0 600x28",
+        "SetEncodings 15",
+      };
+      if (c.framed) expected.insert(expected.begin() + 2, "Sync 20ccd721");
+      expected.insert(expected.end(), c.formatChange.begin(), c.formatChange.end());
+      EXPECT_EQ(expected, waitForSelection(server, expected.size()));
+      EXPECT_EQ(2, log.count("Making Assisted Line-Speed estimation request, height 28"));
+      EXPECT_EQ(1, log.count("Requesting full colour"));
+      EXPECT_TRUE(s.selector.isFastLine());
+    }
+  }
+
+  // Until the probe's area has arrived its answer may still be on the way:
+  // an update elsewhere does not send it again. A probe that can never
+  // measure (the whole of a tiny screen) goes out again a bounded number
+  // of times, and then the requests are incremental.
+  TEST(AutoSelectorLoopback, ProbeIsSentAgainOnlyOnceAnsweredAndBoundedly) {
+    struct Case {
+      const char* name;
+      int width, height;
+      std::vector<std::vector<zortest::UpdateRect>> answers;
+      zortest::UpdateAnswer answer;
+      std::vector<std::string> requests;
+      int probes;
+    } cases[] = {
+      {"awaited", 1024, 64,
+       {{zortest::UpdateRect::picture({0, 0, 4, 1}, zortest::encoding::Raw)},
+        {zortest::UpdateRect::picture({0, 60, 1024, 4}, zortest::encoding::Raw)}},
+       zortest::UpdateAnswer::NonIncremental,
+       {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}, 1},
+      {"bounded", 16, 16, {}, zortest::UpdateAnswer::Every,
+       {"Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16",
+        "Request 0,0 16x16", "Request 0,0 16x16 inc", "Request 0,0 16x16 inc"}, 4},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      zortest::ServerConfig config;
+      config.width = c.width;
+      config.height = c.height;
+      config.answers = c.answers;
+      config.answer = c.answer;
+      zortest::ScriptedServer server(config);
+      zortest::LogCapture log("AutoSelector");
+      Session s(server);
+      s.startWithDefaults();
+      ASSERT_TRUE(s.runUntil("updateEnd", static_cast<long>(c.requests.size()) - 1));
+      auto request = [](const ClientMessage& m) { return m.kind == Kind::FramebufferUpdateRequest; };
+      std::vector<std::string> requests = describeAll(server.waitForCount(request, c.requests.size()));
+      requests.resize(c.requests.size());
+      EXPECT_EQ(c.requests, requests);
+      EXPECT_EQ(c.probes, log.count("Making Assisted Line-Speed estimation request"));
     }
   }
 

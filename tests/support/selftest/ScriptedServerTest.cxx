@@ -215,6 +215,41 @@ TEST(ScriptedServer, ScriptedAnswersComeBeforeThePicture)
   EXPECT_EQ(pattern.at(8, 8), server.image().at(0, 0));
 }
 
+// A desktop that changes size at once: the first request gets the size
+// alone, then the whole new picture (the old one's top left); the next
+// request counts as answered by it, the one after that is answered again.
+TEST(ScriptedServer, ResizeFirstSendsTheSizeAloneThenThePictureAndMergesTheNextRequest)
+{
+  ServerConfig config;
+  config.width = 8;
+  config.height = 6;
+  config.resizeFirstWidth = 4;
+  config.resizeFirstHeight = 5;
+  ScriptedServer server(config);
+  RawClient client(server.port());
+  client.chooseSecurity(kSecNone);
+  client.read(4);
+  client.write(Bytes{1});
+  client.read(20);
+  client.read(client.readU32());
+
+  auto request = [](int w, int h) { return WireWriter().u8(3).u8(0).u16(0).u16(0).u16(w).u16(h).take(); };
+  auto header = [](int w, int h, int encoding) {
+    return WireWriter().u8(0).u8(0).u16(1).u16(0).u16(0).u16(w).u16(h).s32(encoding).take();
+  };
+  client.write(request(8, 6));
+  EXPECT_EQ(header(4, 5, encoding::DesktopSize), client.read(16));
+  Bytes picture = header(4, 5, encoding::Raw);
+  Bytes pixels = encodeRaw(Image::testPattern(8, 6).crop({0, 0, 4, 5}), {0, 0, 4, 5}, WirePixelFormat::rgb888());
+  picture.insert(picture.end(), pixels.begin(), pixels.end());
+  EXPECT_EQ(picture, client.read(picture.size()));
+
+  client.write(request(4, 5));
+  client.write(request(1, 1));
+  EXPECT_EQ(header(1, 1, encoding::Raw), client.read(16));
+  client.read(4);
+}
+
 // What the client sees of the security stage, per announced version.
 TEST(ScriptedServer, SecurityStageFollowsTheClientsVersion)
 {
