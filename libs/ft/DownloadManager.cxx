@@ -205,7 +205,7 @@ namespace ft {
     vlog.debug("%u bytes transferred in %ums. %u bytes/second",
                static_cast<unsigned>(stream->received), static_cast<unsigned>(ms),
                static_cast<unsigned>(rate));
-    streamFailed(id, failure ? (*failure ? failure : "Download cancelled") : "");
+    streamFailed(id, failure ? (*failure ? failure : cancelledText) : "");
   }
 
   void DownloadManager::streamFailed(TransferId id, const char* text) {
@@ -223,10 +223,15 @@ namespace ft {
     return true;
   }
 
-  void DownloadManager::cancelDownload(TransferId id) {
+  bool DownloadManager::cancelDownload(TransferId id) {
     aborts.insert(id);
-    streamFailed(id, "Download cancelled");
+    bool closed;
+    {
+      plat::MutexLock lock(mutex);
+      closed = closeStream(id, cancelledText);
+    }
     writeAborts();
+    return closed;
   }
 
   bool DownloadManager::writeAborts() {

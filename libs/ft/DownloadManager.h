@@ -48,6 +48,8 @@ namespace ft {
     enum ListingState { noShare = 0, listingWanted = 1, listingRequested = 2, listingComplete_ = 3 };
     // A listing of more entries ends the connection.
     static constexpr size_t maxListing = 1000000;
+    // The text a cancelled transfer's stream is closed with.
+    static constexpr const char* cancelledText = "Download cancelled";
 
     DownloadManager(Extension* extension, rfb::Connection* conn);
     virtual ~DownloadManager();
@@ -74,7 +76,8 @@ namespace ft {
     void dataReady(TransferId id, const uint8_t* data, int length);
     void streamFailed(TransferId id, const char* text);
     void addRequest(TransferId id, Stream* stream);
-    void cancelDownload(TransferId id);
+    // False when no stream of that id was registered any more.
+    bool cancelDownload(TransferId id);
     bool isBusy();
 
     Extension* getExtension() const { return extension; }

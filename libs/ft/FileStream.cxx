@@ -130,7 +130,10 @@ namespace ft {
 
   void FileStream::close(const char* text) {
     if (!text) text = "";
-    if (paused || (!*text && ring.bytesHeld() > 0)) {
+    // Only a complete file waits for its ring: a failure removes the file
+    // whatever the ring holds, also while paused, since a resume may never
+    // come once the transfer is over.
+    if (!*text && (paused || ring.bytesHeld() > 0)) {
       closePending = true;
       pendingText = plat::String(text);
       if (!paused) flush();

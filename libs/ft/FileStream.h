@@ -36,7 +36,8 @@ namespace ft {
 
     uint64_t getByteLimit() override;
     void dataReceived(const uint8_t* data, int length) override;
-    // Deletes the stream, at once or after the ring has been written out.
+    // Deletes the stream: a failure at once, a complete file after the ring
+    // has been written out.
     void close(const char* text) override;
     // Writes the ring out; true when it is empty and the stream stays open.
     bool flush();

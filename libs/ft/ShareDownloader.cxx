@@ -308,6 +308,8 @@ namespace ft {
     std::unique_ptr<ShareDownload> d = std::move(*it);
     downloads.erase(it);
     *slot = FileSlot();
+    // The others run to their end, but a paused one would wait for ever.
+    cancelStreams(d.get(), true);
     if (callback) callback->downloadStopped(d->key, text, false);
   }
 
@@ -351,13 +353,23 @@ namespace ft {
     if (it == downloads.end()) return;
     std::unique_ptr<ShareDownload> d = std::move(*it);
     downloads.erase(it);
-    for (const FileSlot& s : d->slots) {
-      if (!s.stream) continue;
-      s.stream->paused = false;
-      if (d->proxy->manager)
-        d->proxy->manager->cancelDownload({d->proxy->seq, static_cast<uint32_t>(s.file)});
-    }
+    cancelStreams(d.get(), false);
     releaseShare(d->proxy);
+  }
+
+  // The download has left the list, so its streams' reports find nothing.
+  // A stream the manager no longer has (its connection is gone, or its end
+  // came while it was paused) is closed here: nothing else would.
+  void ShareDownloader::cancelStreams(ShareDownload* d, bool pausedOnly) {
+    for (FileSlot& s : d->slots) {
+      FileStream* stream = s.stream;
+      if (!stream || (pausedOnly && !stream->paused)) continue;
+      TransferId id{d->proxy->seq, static_cast<uint32_t>(s.file)};
+      s = FileSlot();
+      stream->paused = false;
+      DownloadManager* manager = d->proxy->manager;
+      if (!manager || !manager->cancelDownload(id)) stream->close(DownloadManager::cancelledText);
+    }
   }
 
   void ShareDownloader::showError(const char* text) {

@@ -115,6 +115,7 @@ namespace ft {
     bool startFiles(ShareDownload* d, size_t slot);
     void completeDownload(ShareDownload* d);
     void stop(ShareDownload* d, const char* text);
+    void cancelStreams(ShareDownload* d, bool pausedOnly);
     void reserveNames(ShareDownload* d, const std::string& path, int tries);
     void makeUniqueName(ShareDownload* d, const std::string& part, int tries);
     // Relative to the root folder, with the new names of renamed items.

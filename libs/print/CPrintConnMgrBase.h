@@ -28,7 +28,7 @@ namespace print {
     // first, else the smallest paper that holds the page; -1 for none.
     static int choosePaperSize(int width, int height, int hint);
 
-    enum { printJobFlag = 0x40, printerOfferFlag = 0x80 };
+    enum { printJobFlag = PrintDownloadMgr::printJobFlag, printerOfferFlag = 0x80 };
 
     PrintProgressCallback* progressCallback;
     bool scale;

@@ -1,5 +1,6 @@
 #include "libs/print/PrintDownloadMgr.h"
 
+#include "lib1/plat/DString.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/TempFile.h"
 #include "libs/print/PrintConnMgr.h"
@@ -18,7 +19,7 @@ namespace print {
   PrintDownloadMgr::PrintDownloadMgr(ft::Extension* ext, rfb::Connection* conn,
                                      PrintDownloadCallback* callback)
     : ft::DownloadManager(ext, conn), callback(callback), state(idle), currentStream(nullptr),
-      total(0), completedBytes(0), currentSeq(0), fileIndex(0) {}
+      total(0), completedBytes(0), currentSeq(0), fileIndex(0), listingTooLong(false) {}
 
   PrintDownloadMgr::~PrintDownloadMgr() {
     if (getShareSeq()) shareWithdrawn(getShareSeq());
@@ -31,6 +32,37 @@ namespace print {
     vlog.debug("new share seq(%u) flags(0x%x)", seq, flags);
     if (getShareSeq()) shareWithdrawn(getShareSeq());
     ft::DownloadManager::shareAdvertised(seq, flags);
+    if (getListing().empty()) listingTooLong = false;
+  }
+
+  void PrintDownloadMgr::addEntry(ft::ShareEntry* entry) {
+    std::unique_ptr<ft::ShareEntry> owned(entry);
+    if (getListing().size() >= maxJobFiles) {
+      listingTooLong = true;
+      return;
+    }
+    ft::DownloadManager::addEntry(owned.release());
+  }
+
+  plat::String PrintDownloadMgr::refusal() const {
+    using plat::DString;
+    if (!(getShareFlags() & printJobFlag))
+      return DString(DString::Fmt(), "not a print job (flags 0x%x)", getShareFlags()).release();
+    if (getListing().empty()) return plat::String("no files listed");
+    if (listingTooLong)
+      return DString(DString::Fmt(), "more than %u files", static_cast<unsigned>(maxJobFiles)).release();
+    uint64_t bytes = 0;
+    for (const ft::ShareEntry* e : getListing()) {
+      if (e->size > maxJobBytes - bytes)
+        return DString(DString::Fmt(), "more than %llu bytes",
+                       static_cast<unsigned long long>(maxJobBytes))
+          .release();
+      bytes += e->size;
+    }
+    if (jobs.size() >= maxQueuedJobs)
+      return DString(DString::Fmt(), "%u jobs queued already", static_cast<unsigned>(jobs.size()))
+        .release();
+    return nullptr;
   }
 
   // A queued or downloading job goes on after the server withdrew its share.
@@ -44,9 +76,11 @@ namespace print {
     ft::DownloadManager::listingComplete(seq);
     try {
       if (jobs.count(seq)) throw plat::ExceptionFmt("Duplicate seq number %u", seq);
-      if (getListing().empty()) {
-        // Queued, it would stand in front of every later job for ever.
-        vlog.info("share %u lists no files - released", seq);
+      // Released at once: queued, an empty job would stand in front of every
+      // later one for ever, and the rest would cost descriptors or disk.
+      plat::String reason = refusal();
+      if (reason.get()) {
+        vlog.error("Share %u refused: %s", seq, reason.get());
         releaseShare(seq);
         writeReleases();
         return;
@@ -57,7 +91,6 @@ namespace print {
         JobFile f;
         f.name = plat::String(e->name.get());
         f.size = e->size;
-        f.tempFile = std::make_shared<plat::TempFile>("zrp");
         job.files.push_back(std::move(f));
       }
       jobs[seq] = std::move(job);
@@ -90,7 +123,13 @@ namespace print {
       vlog.debug("queueDownload() - no file to download");
       return false;
     }
-    const JobFile& f = job->second.files[fileIndex];
+    JobFile& f = job->second.files[fileIndex];
+    try {
+      f.tempFile = std::make_shared<plat::TempFile>("zrp");
+    } catch (plat::Exception& e) {
+      // The stream drops the file's bytes and the job ends as cancelled.
+      vlog.error("queueDownload() - %s", e.str());
+    }
     ft::TransferId id{currentSeq, fileIndex};
     currentStream = new PrintStream(this, id, this, f.size);
     vlog.debug("queueDownload() - new stream %p", static_cast<void*>(currentStream));
@@ -150,6 +189,8 @@ namespace print {
 
   void PrintDownloadMgr::completed(PrintStream* stream) {
     vlog.debug("Completed stream %p", static_cast<void*>(stream));
+    // The file stays until the job is printed, its descriptor does not.
+    if (plat::TempFile* file = tempFile(stream->id)) file->file().reset();
     downloadNext();
   }
 

@@ -24,10 +24,20 @@ namespace print {
   class PrintDownloadMgr : public ft::DownloadManager, public PrintStream::Callback {
   public:
     enum State { idle = 0, downloading = 1, downloaded_ = 2 };
+    // The share flag that makes a share a print job.
+    static constexpr uint32_t printJobFlag = 0x40;
+    // A share past these is refused, far above any real print job: its
+    // entries, the bytes of its files together, and the jobs queued at once
+    // (the one downloading included). Only the job downloading has files on
+    // disk.
+    static constexpr size_t maxJobFiles = 256;
+    static constexpr uint64_t maxJobBytes = uint64_t(2) << 30;
+    static constexpr size_t maxQueuedJobs = 64;
 
     struct JobFile {
       plat::String name;
       uint64_t size = 0;
+      // Made when the file is requested.
       std::shared_ptr<plat::TempFile> tempFile;
     };
     struct JobShare {
@@ -39,6 +49,9 @@ namespace print {
                      PrintDownloadCallback* callback);
     ~PrintDownloadMgr() override;
 
+    // Keeps no more than a job's worth of entries; the share is refused at
+    // the end of its listing.
+    void addEntry(ft::ShareEntry* entry) override;
     void shareAdvertised(uint32_t seq, uint32_t flags) override;
     void listingComplete(uint32_t seq) override { endShare(seq); }
     void shareWithdrawn(uint32_t seq) override;
@@ -63,6 +76,9 @@ namespace print {
     int getState() const { return state; }
 
   private:
+    // Why the listed share cannot be queued; null when it can.
+    plat::String refusal() const;
+
     PrintDownloadCallback* callback;
     int state;
     PrintStream* currentStream;
@@ -71,6 +87,8 @@ namespace print {
     uint64_t completedBytes;
     uint32_t currentSeq;
     uint32_t fileIndex;
+    // The current listing had more entries than maxJobFiles.
+    bool listingTooLong;
   };
 
 }

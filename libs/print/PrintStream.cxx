@@ -33,6 +33,8 @@ namespace print {
     vlog.debug(" create (%p) d_mgr=%p", static_cast<void*>(this), owner);
     plat::TempFile* file = callback->tempFile(id);
     if (file && file->file().get()) fd = fileno(file->file().get());
+    // Without its file the job can never be complete, even when empty.
+    failed = fd < 0;
   }
 
   PrintStream::~PrintStream() {

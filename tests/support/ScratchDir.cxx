@@ -1,6 +1,8 @@
 #include "tests/support/ScratchDir.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdexcept>
@@ -60,6 +62,32 @@ int ScratchDir::modeOf(const std::string& file) {
   struct stat st;
   if (stat(file.c_str(), &st) != 0) return -1;
   return st.st_mode & 07777;
+}
+
+std::vector<std::string> ScratchDir::names() const {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(path_.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int ScratchDir::openDescriptors() const {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) throw std::runtime_error("cannot list /proc/self/fd");
+  std::string below = path_ + "/";
+  while (dirent* e = readdir(d)) {
+    char target[4096];
+    ssize_t len = readlinkat(dirfd(d), e->d_name, target, sizeof(target) - 1);
+    if (len <= 0) continue;
+    n += std::string(target, static_cast<size_t>(len)).compare(0, below.size(), below) == 0;
+  }
+  closedir(d);
+  return n;
 }
 
 } // namespace zortest

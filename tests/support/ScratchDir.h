@@ -2,6 +2,7 @@
 #define TESTS_SUPPORT_SCRATCHDIR_H
 
 #include <string>
+#include <vector>
 
 namespace zortest {
 
@@ -25,6 +26,11 @@ public:
   static std::string read(const std::string& file);
   // The permission bits of a path (following links), or -1 when missing.
   static int modeOf(const std::string& file);
+  // The names directly below the directory, sorted.
+  std::vector<std::string> names() const;
+  // Descriptors of this process open on files below the directory,
+  // removed ones included.
+  int openDescriptors() const;
 
 private:
   std::string path_;

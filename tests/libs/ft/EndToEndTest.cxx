@@ -1,5 +1,6 @@
 // Folders cross a 4.1 session to the scripted server and back.
 
+#include "lib1/rdr/Exception.h"
 #include "libs/ft/ActiveShareAutoDownloader.h"
 #include "libs/ft/CExtension.h"
 #include "libs/ft/ShareWriter.h"
@@ -89,12 +90,14 @@ namespace {
       c.shareFolder = shareFolder;
       c.shareName = shareName;
       c.fetchFolder = fetchFolder;
+      c.ftServeLimit = serveLimit;
       server = std::make_unique<zortest::ScriptedServer>(c);
       client = std::make_unique<rfbtest::LoopbackClient>(*server);
       client->conn.enableExtension(&ext, true);
       return client->handshake();
     }
     std::string shareName;
+    uint64_t serveLimit = UINT64_MAX;
     ScratchDir source, target;
     ft::CExtension ext;
     ft::UnixFileTransferManager manager{&ext};
@@ -159,6 +162,23 @@ TEST_P(PushedShare, ALinkInFetchDirGetsANewNameAndIsNotFollowed) {
   ASSERT_TRUE(client->runUntil([&] { return rec.has("complete"); }));
   EXPECT_EQ(tree(source.at("tree")), tree(target.at("got/tree (1)")));
   EXPECT_TRUE(tree(outside.path()).empty());
+}
+
+TEST_P(PushedShare, APausedFileWhoseConnectionEndsIsRemoved) {
+  mkdir(source.at("one").c_str(), 0755);
+  source.write("one/f", "qqqqq");
+  serveLimit = 3;
+  ASSERT_TRUE(connect(source.at("one"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return rec.lastProgress.rfind("3/5 ", 0) == 0; }));
+  ft::ShareDownloader* downloader = autoDl.getShareDownloader();
+  downloader->pause(rec.key);
+  server->closeConnection();
+  EXPECT_THROW(client->runUntil([] { return false; }), rdr::EndOfStream);
+  client.reset();
+  EXPECT_EQ("stopped: Connection closed", rec.lines.back());
+  EXPECT_EQ("<missing>", ScratchDir::read(target.at("got/one/f")));
+  downloader->cancel(rec.key);
+  EXPECT_EQ(0, target.openDescriptors());
 }
 
 TEST_P(PushedShare, ANameLeavingTheFolderEndsTheSession) {

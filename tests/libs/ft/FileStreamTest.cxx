@@ -90,12 +90,23 @@ TEST_F(Stream, PausedItGrantsNothingAndBuffersUpToTheRing) {
   EXPECT_EQ("12345678", ScratchDir::read(dir.at("a")));
 }
 
-TEST_F(Stream, AFailedTransferLeavesNoFile) {
+TEST_F(Stream, AFailedTransferLeavesNoFileAlsoWhilePaused) {
   ft::FileStream* s = make("a");
   s->dataReceived(reinterpret_cast<const uint8_t*>("part"), 4);
   s->close("Files withdrawn by source");
   EXPECT_EQ("failed Files withdrawn by source", owner.lines.back());
   EXPECT_EQ(-1, ScratchDir::modeOf(dir.at("a")));
+
+  // Paused, with its end already waiting behind buffered bytes: a failure
+  // does not wait for a resume that may never come.
+  s = make("b");
+  s->dataReceived(reinterpret_cast<const uint8_t*>("qqq"), 3);
+  s->paused = true;
+  s->dataReceived(reinterpret_cast<const uint8_t*>("qq"), 2);
+  s->close("");
+  s->close("Connection closed");
+  EXPECT_EQ("failed Connection closed", owner.lines.back());
+  EXPECT_EQ(-1, ScratchDir::modeOf(dir.at("b")));
 }
 
 TEST_F(Stream, FilesGetThePermissionBitsOnlyLessTheUmask) {

@@ -41,9 +41,12 @@ namespace {
         manager()->addEntry(e);
         contents[i.name] = i.content;
       }
+      // As the end of a listing does: the extension keeps the proxy, so that
+      // the end of the connection detaches it.
+      manager()->listingComplete(seq);
       h.sent();
       std::unique_ptr<ft::ShareProxy, void (*)(ft::ShareProxy*)> proxy(
-        new ft::ShareProxy(manager()), [](ft::ShareProxy* p) { p->release(); });
+        h.ext.getShareProxy(), [](ft::ShareProxy* p) { p->release(); });
       sd.startDownload(proxy.get(), folder.c_str());
     }
     void start(const std::vector<Item>& items) { start(items, dir.path()); }
@@ -233,6 +236,40 @@ TEST_F(Downloader, ProgressCountsFilesAndPauseHoldsTheData) {
   EXPECT_TRUE(sd.resume(rec.key));
   EXPECT_EQ("5/7 1/2", rec.lastProgress);
   EXPECT_EQ("12345", read(dir, "a"));
+}
+
+// A paused file whose end has come is no longer the manager's, nor after
+// its connection ended: cancel closes it itself, and nothing stays under
+// its name.
+TEST_F(Downloader, CancelEndsAPausedFileTheManagerNoLongerHas) {
+  for (bool connectionEnds : {false, true}) {
+    std::string name = connectionEnds ? "b" : "a";
+    start({{name, "qqqqq"}});
+    std::vector<pdu::Pdu> r = requests();
+    ASSERT_EQ(1u, r.size());
+    h.feed(pdu::fileData(r[0].share, r[0].file, Bytes{'q', 'q', 'q'}));
+    sd.pause(rec.key);
+    h.feed(pdu::fileData(r[0].share, r[0].file, Bytes{'q', 'q'}));
+    h.feed(pdu::fileData(r[0].share, r[0].file, {}));
+    EXPECT_EQ("qqq", read(dir, name));
+    if (connectionEnds) h.client.conn.enableExtension(&h.ext, false);
+    sd.cancel(rec.key);
+    EXPECT_EQ("<missing>", read(dir, name)) << name;
+    EXPECT_EQ(0, dir.openDescriptors()) << name;
+  }
+}
+
+TEST_F(Downloader, AFailureAlsoEndsThePausedFilesBesideIt) {
+  start({{"a", "qqqqq"}, {"b", "xy"}});
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(2u, r.size());
+  sd.pause(rec.key);
+  serve(r[1]);
+  h.feed(pdu::fileError(r[0].share, r[0].file, "gone"));
+  EXPECT_EQ("stopped: gone", rec.lines.back());
+  EXPECT_EQ("<missing>", read(dir, "a"));
+  EXPECT_EQ("<missing>", read(dir, "b"));
+  EXPECT_EQ(0, dir.openDescriptors());
 }
 
 TEST_F(Downloader, CancelAbortsAndReleases) {

@@ -107,15 +107,20 @@ TEST_F(Jobs, FilesComeOneAtATimeIntoPrivateFilesThenTheShareIsReleased) {
   list(5, 0x40, {fileEntry("job.ini", 3), fileEntry("a.ps", 4), fileEntry("b.ps", 0)});
   EXPECT_EQ((std::vector<std::string>{"ReqShare 5", "ReqFile 5/0 job.ini window 3"}), sent());
   EXPECT_EQ(1, d()->getState());
-  // The job's files exist from the end of its listing, private to the user.
+  // A file's temporary file is made when it is requested, private to the
+  // user, and only the file arriving holds a descriptor.
   struct stat st;
   plat::TempFile* ini = d()->tempFile({5, 0});
   ASSERT_NE(nullptr, ini);
+  EXPECT_EQ(nullptr, d()->tempFile({5, 1}));
+  EXPECT_EQ(1u, tmp.names().size());
   EXPECT_EQ(0, strncmp(ini->getPath(), (tmp.path() + "/zrp").c_str(), tmp.path().size() + 4));
   ASSERT_EQ(0, stat(ini->getPath(), &st));
   EXPECT_EQ(0600u, st.st_mode & 0777);
   serve(5, 0, "ini");
   EXPECT_EQ((std::vector<std::string>{"ReqFile 5/1 a.ps window 4"}), sent());
+  EXPECT_EQ(2u, tmp.names().size());
+  EXPECT_EQ(1, tmp.openDescriptors());
   serve(5, 1, "%!PS");
   EXPECT_EQ((std::vector<std::string>{"ReqFile 5/2 b.ps window 0"}), sent());
   serve(5, 2, "");
@@ -146,6 +151,60 @@ TEST_F(Jobs, AJobWithoutFilesIsReleasedAtOnceAndTheNextStarts) {
   list(4, 0x40, {fileEntry("j", 1)});
   EXPECT_EQ((std::vector<std::string>{"ReqShare 4", "ReqFile 4/0 j window 1"}), sent());
   EXPECT_EQ(0, log.count("startDownloading() failed"));
+}
+
+TEST_F(Jobs, ASharePastALimitIsRefusedAndTheSessionGoesOn) {
+  const uint64_t max = print::PrintDownloadMgr::maxJobBytes;
+  std::vector<pdu::Entry> tooMany;
+  for (size_t i = 0; i <= print::PrintDownloadMgr::maxJobFiles; i++) tooMany.push_back(fileEntry("f" + std::to_string(i), 1));
+  struct Case {
+    uint32_t flags;
+    std::vector<pdu::Entry> files;
+    std::string reason;
+  } cases[] = {
+    {0x1, {fileEntry("job.ini", 3)}, "not a print job (flags 0x1)"},
+    {0x40, tooMany, "more than 256 files"},
+    {0x40, {fileEntry("job.ini", 3), fileEntry("a.ps", max - 2)}, "more than 2147483648 bytes"},
+    {0x40, {fileEntry("job.ini", 3), fileEntry("a.ps", UINT64_MAX)}, "more than 2147483648 bytes"},
+    {0x40, {fileEntry("a.ps", 1ull << 63), fileEntry("b.ps", 1ull << 63)}, "more than 2147483648 bytes"},
+  };
+  uint32_t seq = 10;
+  for (const Case& c : cases) {
+    zortest::LogCapture log("DownloadManager");
+    list(++seq, c.flags, c.files);
+    EXPECT_EQ((std::vector<std::string>{"ReqShare " + std::to_string(seq), "ReleaseShare " + std::to_string(seq)}),
+              sent()) << c.reason;
+    EXPECT_EQ(1, log.count("Share " + std::to_string(seq) + " refused: " + c.reason)) << c.reason;
+    EXPECT_TRUE(d()->queuedJobs().empty());
+    EXPECT_TRUE(tmp.names().empty());
+  }
+  list(++seq, 0x40, {fileEntry("job.ini", 3), fileEntry("a.ps", max - 3)});
+  EXPECT_EQ((std::vector<std::string>{"ReqShare " + std::to_string(seq),
+                                      "ReqFile " + std::to_string(seq) + "/0 job.ini window 3"}),
+            sent());
+}
+
+TEST_F(Jobs, QueuedJobsHoldNoFilesAndTheQueueHasALimit) {
+  zortest::LogCapture log("DownloadManager");
+  std::vector<pdu::Entry> full;
+  for (size_t i = 0; i < print::PrintDownloadMgr::maxJobFiles; i++) full.push_back(fileEntry("f" + std::to_string(i), 1));
+  uint32_t seq = 1;
+  for (; seq <= print::PrintDownloadMgr::maxQueuedJobs; seq++) list(seq, 0x40, full);
+  EXPECT_EQ(print::PrintDownloadMgr::maxQueuedJobs, d()->queuedJobs().size());
+  // Only the file being downloaded is on disk.
+  EXPECT_EQ(1u, tmp.names().size());
+  EXPECT_EQ(1, tmp.openDescriptors());
+  sent();
+  list(seq, 0x40, {fileEntry("j", 1)});
+  EXPECT_EQ("ReleaseShare 65", sent().back());
+  EXPECT_EQ(1, log.count("Share 65 refused: 64 jobs queued already"));
+  // Once a job is done with, the next share is taken again.
+  mgr.cancelAt = 0;
+  h.feed(pdu::fileData(1, 0, Bytes(1, 'x')));
+  mgr.cancelAt = UINT64_MAX;
+  list(++seq, 0x40, {fileEntry("j", 1)});
+  EXPECT_EQ(print::PrintDownloadMgr::maxQueuedJobs, d()->queuedJobs().size());
+  EXPECT_EQ(1u, d()->queuedJobs().count(seq));
 }
 
 TEST_F(Jobs, TheSameNumberListedTwiceIsLogged) {
@@ -187,7 +246,7 @@ TEST_F(Jobs, MoreThanTheListedSizeCancelsTheJob) {
   EXPECT_EQ(0, leftovers());
 }
 
-TEST_F(Jobs, AShortFileOrAServerErrorIsNeverPrinted) {
+TEST_F(Jobs, AShortFileAServerErrorOrAFileNotMadeIsNeverPrinted) {
   list(5, 0x40, {fileEntry("job.ini", 2), fileEntry("a.ps", 4)});
   serve(5, 0, "ok");
   serve(5, 1, "%!");
@@ -195,6 +254,12 @@ TEST_F(Jobs, AShortFileOrAServerErrorIsNeverPrinted) {
   list(7, 0x40, {fileEntry("job.ini", 2)});
   h.feed(pdu::fileError(7, 0, "gone"));
   h.feed(pdu::fileData(7, 0, {}));
+  EXPECT_TRUE(mgr.jobs.empty());
+  EXPECT_TRUE(d()->queuedJobs().empty());
+  // Not even an empty file is complete without its temporary file.
+  setenv("TMPDIR", tmp.at("missing").c_str(), 1);
+  list(8, 0x40, {fileEntry("job.ini", 0)});
+  serve(8, 0, "");
   EXPECT_TRUE(mgr.jobs.empty());
   EXPECT_TRUE(d()->queuedJobs().empty());
 }
