@@ -247,8 +247,8 @@ namespace cmisc {
 
   void CModuleNewConnDlgBase::initDone() { setShown(false); }
 
-  void CModuleNewConnDlgBase::serverListShown(bool shown) {
-    if (shown) loadRecentHosts();
+  void CModuleNewConnDlgBase::connectionChanged(vwr::CConn*, bool created) {
+    if (created) loadRecentHosts();
   }
 
   // The feature

@@ -32,9 +32,10 @@ namespace cmisc {
     void refreshList() override;
 
     void initDone() override;
-    // The recent hosts are loaded when the list is first shown, once every
-    // module of the session exists to turn them into entries.
-    void serverListShown(bool shown) override;
+    // The recent hosts are loaded when the session first starts, shown or
+    // not: the modules made after this one (zeroconf's) must exist to turn
+    // their names into entries.
+    void connectionChanged(vwr::CConn* conn, bool created) override;
 
     // What the window calls.
     void connect();
@@ -46,8 +47,7 @@ namespace cmisc {
     void dropDownOpened();
     // The Delete key over the pop-up: true when handled.
     bool deleteRecentRow();
-    // Once; later calls do nothing. The window calls it before it first
-    // shows itself.
+    // Once; later calls do nothing.
     void loadRecentHosts();
     // The first row whose server name equals name byte for byte, or -1.
     int findRow(const char* name) const;

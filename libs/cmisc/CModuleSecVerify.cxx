@@ -71,13 +71,12 @@ namespace cmisc {
     int length = 2;
     if (rememberedType >= 0 && rememberedType <= 255) {
       record[0] = static_cast<unsigned char>(rememberedType);
-    } else {
+    } else if (rememberedType > 255 && rememberedType <= 65535) {
       length = 4;
-      if (rememberedType <= 65535) {
-        record[2] = static_cast<unsigned char>(rememberedType >> 8);
-        record[3] = static_cast<unsigned char>(rememberedType);
-      }
+      record[2] = static_cast<unsigned char>(rememberedType >> 8);
+      record[3] = static_cast<unsigned char>(rememberedType);
     }
+    // A number that fits in neither form is remembered as 0.
     storeSet(extraName(), plat::MBuf<unsigned char>(record, length));
   }
 

@@ -112,8 +112,9 @@ namespace gaxVwr {
   }
 
   void CSessionMgr::usage(bool all) {
-    const char* banner = qnutil::productInfo.bannerSource.str();
-    if (*banner) printWrapped(banner, 79, 0);
+    // The log files' banner: its signs in ASCII, already wrapped.
+    const char* banner = qnutil::productInfo.banner.str();
+    if (*banner) printf("%s\n", banner);
     printf("\n");
 
     const char* label = PLAT_TEXT("plat_usage_label");

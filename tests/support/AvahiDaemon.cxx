@@ -140,7 +140,14 @@ AvahiDaemon::AvahiDaemon(bool withDaemon) : dir_("zorAvahi")
   if (!withDaemon)
     return;
 
-  daemon_ = spawn({"avahi-daemon", "--no-drop-root", "--no-chroot", "--no-rlimits", "-f",
+  // The daemon keeps its pid file and socket in /run/avahi-daemon and
+  // speaks mDNS on the loopback interface, both shared by every program on
+  // the machine: it gets a /run and a network of its own, so that another
+  // test run's daemon neither stops it from starting nor sees its services.
+  // unshare and sh exec into the daemon, which keeps the pid.
+  const std::string script = "ip link set lo up && mount -t tmpfs tmpfs /run && "
+                             "exec avahi-daemon --no-drop-root --no-chroot --no-rlimits -f \"$0\"";
+  daemon_ = spawn({"unshare", "--net", "--mount", "--propagation", "private", "sh", "-c", script,
                    dir_.at("avahi.conf")},
                   daemonOutput_);
   text.clear();

@@ -11,10 +11,10 @@ namespace zortest {
 
 // A private system message bus on a socket of its own, pointed to by
 // DBUS_SYSTEM_BUS_ADDRESS while the fixture lives, and (unless asked not
-// to) an mDNS daemon on it: its own configuration, loopback only, no
-// chroot, no privilege drop. Both are stopped on destruction. Tests that
-// use it take the CTest resource lock "avahi": the daemon keeps a
-// system-wide pid file.
+// to) an mDNS daemon on it: its own configuration, no chroot, no privilege
+// drop, in a private mount and network namespace (its own /run and
+// loopback interface; needs root), so that daemons of other test programs
+// on the machine never meet it. Both are stopped on destruction.
 class AvahiDaemon {
 public:
   // Throws std::runtime_error when the bus or the daemon does not come up.

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -89,6 +90,28 @@ void run(std::vector<std::string> args)
     throw std::runtime_error(args[0] + " failed");
 }
 
+// The client library takes CUPS_SERVER and HOME (whose .cups/lpoptions
+// holds the user's options) from the environment once per thread, at its
+// first call, and keeps a connection to that server. So the servers of one
+// process share one home folder, and each tells the library of itself
+// (null: read CUPS_SERVER again); the first call also makes the library
+// take that home for the main thread.
+ScratchDir& clientHome()
+{
+  static ScratchDir home("zorCupsHome");
+  return home;
+}
+
+void pointClientAt(const char* server)
+{
+  void* lib = dlopen("libcups.so.2", RTLD_NOW);
+  if (!lib)
+    return;
+  if (auto set = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "cupsSetServer")))
+    set(server);
+  dlclose(lib);
+}
+
 bool answers(const std::string& path)
 {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -106,7 +129,7 @@ Cupsd::Cupsd()
 {
   const std::string& d = dir_.path();
   chmod(d.c_str(), 0755);
-  for (const char* sub : {"spool", "cache", "state", "log", "ppd", "out", ".cups"})
+  for (const char* sub : {"spool", "cache", "state", "log", "ppd", "out"})
     mkdir(dir_.at(sub).c_str(), 0755);
   chmod(dir_.at("out").c_str(), 0777);
   socket_ = dir_.at("cups.sock");
@@ -139,6 +162,8 @@ Cupsd::Cupsd()
   if (pid_ < 0)
     throw std::runtime_error(std::string("fork: ") + strerror(errno));
   if (pid_ == 0) {
+    // A test program that dies leaves no print server behind.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 1);
     dup2(null, 2);
@@ -154,19 +179,41 @@ Cupsd::Cupsd()
     }
     poll(nullptr, 0, 25);
   }
-  if (!answers(socket_))
+  if (!answers(socket_)) {
+    stop();
     throw std::runtime_error("cupsd does not answer on " + socket_);
+  }
+  for (Saved* s : {&savedServer_, &savedHome_}) {
+    const char* value = getenv(s->name);
+    s->had = value != nullptr;
+    s->value = value ? value : "";
+  }
+  mkdir(clientHome().at(".cups").c_str(), 0755);
   setenv("CUPS_SERVER", socket_.c_str(), 1);
-  setenv("HOME", d.c_str(), 1);
+  setenv("HOME", clientHome().path().c_str(), 1);
+  pointClientAt(socket_.c_str());
 }
 
 Cupsd::~Cupsd()
+{
+  stop();
+  unlink(clientHome().at(".cups/lpoptions").c_str());
+  for (Saved* s : {&savedServer_, &savedHome_}) {
+    if (s->had)
+      setenv(s->name, s->value.c_str(), 1);
+    else
+      unsetenv(s->name);
+  }
+  pointClientAt(nullptr);
+}
+
+void Cupsd::stop()
 {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
-  unsetenv("CUPS_SERVER");
+  pid_ = -1;
 }
 
 void Cupsd::addQueue(const std::string& name, bool makeDefault)
@@ -183,7 +230,7 @@ void Cupsd::setUserOption(const std::string& queue, const std::string& option)
   std::string text;
   for (const std::string& l : userOptions_)
     text += l;
-  dir_.write(".cups/lpoptions", text);
+  clientHome().write(".cups/lpoptions", text);
 }
 
 void Cupsd::accept(const std::string& queue, bool on)

@@ -10,19 +10,19 @@
 
 namespace zortest {
 
-// A private print server for one test program: cupsd in the foreground
+// A private print server for a test: cupsd in the foreground
 // with its configuration, spool and logs in a scratch folder, listening
 // only on a socket there. While it lives CUPS_SERVER names that socket and
-// HOME is the scratch folder, so user options stay private too. Stopped
-// and reaped on destruction.
+// HOME is the process's private print home, so user options stay private
+// too. Stopped and reaped on destruction, which restores both.
 //
 // Queues use a PPD (A4 default, Letter) whose filter appends one line per
 // job, "<title>|<options>|<content type>|<second line of the document>",
 // to jobsLog() and passes the document through to the queue's file:
 // device, output(queue).
 //
-// One per test process: the client library keeps the first server it was
-// pointed at.
+// One at a time per test process; each points the client library at
+// itself, so the tests of one program may each have their own.
 class Cupsd {
 public:
   // Throws std::runtime_error when cupsd does not come up.
@@ -56,9 +56,18 @@ public:
   const std::string& folder() const { return dir_.path(); }
 
 private:
+  void stop();
+
+  struct Saved {
+    const char* name;
+    bool had;
+    std::string value;
+  };
   ScratchDir dir_{"zorCups"};
   std::string socket_;
   pid_t pid_ = -1;
+  Saved savedServer_{"CUPS_SERVER", false, ""};
+  Saved savedHome_{"HOME", false, ""};
   std::vector<std::string> userOptions_;
 };
 

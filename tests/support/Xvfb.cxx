@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -96,6 +97,8 @@ Xvfb::Xvfb(const Options& options)
     throw std::runtime_error(std::string("fork: ") + strerror(errno));
   }
   if (pid_ == 0) {
+    // A test program that dies leaves no X server behind.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     // Only the pipe's write end crosses into Xvfb; its chatter stays out
     // of the test output.
     fcntl(fds[1], F_SETFD, 0);

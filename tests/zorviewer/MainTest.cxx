@@ -4,6 +4,7 @@
 #include "tests/support/ScratchDir.h"
 #include "tests/support/Xvfb.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -146,6 +147,20 @@ TEST(Main, HelpWorksWithoutADisplay) {
     EXPECT_FALSE(contains(r.out, "\n  display "));
     EXPECT_FALSE(contains(r.out, "\n  ppmm "));
     EXPECT_FALSE(contains(r.out, "\n  TextSizeFactor "));
+  }
+}
+
+// The usage text opens with the log files' banner: plain ASCII, wrapped.
+TEST(Main, HelpBeginsWithTheBanner) {
+  Outcome r = run({"-help"});
+  std::string banner = r.out.substr(0, r.out.find("\n\nUsage:"));
+  EXPECT_EQ(0u, banner.find("Zor(R) Viewer ")) << banner;
+  EXPECT_TRUE(contains(banner, "\nCopyright (C) 2026 Quennet. All rights reserved.\n")) << banner;
+  EXPECT_TRUE(std::all_of(banner.begin(), banner.end(), [](unsigned char c) { return c < 0x80; }))
+    << banner;
+  for (size_t at = 0, nl; at < banner.size(); at = nl + 1) {
+    nl = std::min(banner.find('\n', at), banner.size());
+    EXPECT_LE(nl - at, 79u) << banner.substr(at, nl - at);
   }
 }
 

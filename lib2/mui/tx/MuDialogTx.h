@@ -69,6 +69,8 @@ namespace mui {
     bool resized(wvw::Widget* w) override;
 
     bool hidePending() const { return hideTimer.isRunning(); }
+    // When a pending hide falls due, in monotonic ticks.
+    int64_t hideDue() const { return hideTimer.due; }
 
   private:
     void canvasResized();

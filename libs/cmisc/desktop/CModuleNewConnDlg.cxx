@@ -133,7 +133,6 @@ namespace cmisc {
   bool CModuleNewConnDlg::isShown() { return dialog->isShown(); }
 
   void CModuleNewConnDlg::setShown(bool shown) {
-    if (shown) loadRecentHosts();
     spinner->setRunning(false);
     dialog->setShown(shown);
   }

@@ -79,6 +79,13 @@ TEST_F(NewConnModel, RecentHostsAreLoadedAndTheNewestChosen) {
   // An unreadable list opens the window empty.
   StubWindow& broken = open(std::string(262145, 'x') + "\n");
   EXPECT_EQ(Labels(), broken.shown);
+
+  // A session whose window never shows has them as well.
+  dir.write("recent_hosts", "pc1:1\n");
+  newSession().start(nullptr, false);
+  StubWindow& hidden = *static_cast<StubWindow*>(session->newConnDlg);
+  EXPECT_EQ(Labels({"Recent", "pc1:1"}), hidden.shown);
+  EXPECT_STREQ("pc1:1", hidden.chosenName.get());
 }
 
 TEST_F(NewConnModel, SearchResults) {

@@ -191,12 +191,28 @@ namespace {
                           session.options.identity.data() + session.options.identity.length()));
   }
 
-  TEST_F(SecVerify, CipherSuiteRecordIsFourBytes) {
+  // Security types fit in byte 0, cipher suites in two more bytes; a number
+  // beyond 16 bits is stored as 0.
+  TEST_F(SecVerify, RecordLengthFollowsTheSecurityNumber) {
     session.options.warnUnencrypted.setParam("0", 50);
-    serve(0x0102, false, {});
-    verifier.check();
-    EXPECT_EQ(1, verifier.verifiedCount);
-    EXPECT_EQ((Bytes{0, 0, 1, 2}), stored(extra()));
+    const struct {
+      int id;
+      Bytes record;
+    } cases[] = {
+      {255, {255, 0}},
+      {256, {0, 0, 1, 0}},
+      {0x0102, {0, 0, 1, 2}},
+      {65535, {0, 0, 255, 255}},
+      {65536, {0, 0}},
+      {0x7fffffff, {0, 0}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.id);
+      serve(c.id, false, {});
+      verifier.check();
+      EXPECT_EQ(c.record, stored(extra()));
+    }
+    EXPECT_EQ(6, verifier.verifiedCount);
   }
 
   TEST_F(SecVerify, AppleRemoteDesktopPassesOnceAcceptedForGood) {

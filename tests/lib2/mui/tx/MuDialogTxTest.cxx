@@ -128,6 +128,8 @@ TEST(MuDialogTx, ADialogIsPlacedOverTheWindowItBelongsTo) {
   });
 }
 
+// Every bound is taken from clock readings around the calls it concerns,
+// so a loaded machine makes the checks fewer, never wrong.
 TEST(MuDialogTx, HidingWithinASecondOfAConfigureNotifyIsDeferred) {
   withBackends([] {
     // Hidden before any ConfigureNotify: ends at once.
@@ -139,40 +141,59 @@ TEST(MuDialogTx, HidingWithinASecondOfAConfigureNotifyIsDeferred) {
     struct Counting : mui::MuDialogTx {
       using MuDialogTx::MuDialogTx;
       void configureNotify() override {
+        int64_t before = plat::monotonicTime();
         MuDialogTx::configureNotify();
-        at = plat::monotonicTime();
+        from = before;
+        to = plat::monotonicTime();
       }
-      int64_t at = -1;
+      // The last ConfigureNotify was taken between these times.
+      int64_t from = -1, to = -1;
     };
     Counting d("dlg", "Dialog", mui::MuSize(200, 100), 0, nullptr, nullptr);
+    const int64_t second = plat::ticksPerSecond;
+
+    // Hides d; true when that came within the second, and the hide then
+    // waits until the second is over, not a whole second from now.
+    auto hideWithinTheSecond = [&] {
+      int64_t before = plat::monotonicTime();
+      d.setShown(false);
+      int64_t after = plat::monotonicTime();
+      if (before >= d.to + second) {
+        EXPECT_TRUE(d.isDone());
+        return false;
+      }
+      if (after >= d.from + second) return false;  // too close to call
+      EXPECT_TRUE(d.hidePending());
+      EXPECT_TRUE(d.mapped);
+      EXPECT_FALSE(d.isDone());
+      EXPECT_GE(d.hideDue(), d.from + second - plat::ticksPerMs);
+      EXPECT_LE(d.hideDue(), d.to + second + (after - before));
+      return true;
+    };
+
     d.setShown(true);
-    ASSERT_TRUE(txtest::runUntil([&] { return d.at >= 0; }));
-    int64_t configured = d.at;
+    ASSERT_TRUE(txtest::runUntil([&] { return d.to >= 0; }));
     // Hidden 300 ms after the window was configured.
-    txtest::Call hide([&] { d.setShown(false); });
+    bool deferred = false;
+    txtest::Call hide([&] { deferred = hideWithinTheSecond(); });
     plat::Timer later(&hide);
     later.start(300);
-    ASSERT_TRUE(txtest::runUntil([&] { return d.hidePending(); }));
-    int64_t hiddenAt = plat::monotonicTime();
-    EXPECT_TRUE(d.mapped);
-    EXPECT_FALSE(d.isDone());
-    ASSERT_TRUE(txtest::runUntil([&] { return d.isDone(); }, 3000));
-    int64_t stayed = (plat::monotonicTime() - hiddenAt) / plat::ticksPerMs;
-    EXPECT_GE((plat::monotonicTime() - configured) / plat::ticksPerMs, 1000);
-    EXPECT_GE(stayed, 600);
-    EXPECT_LT(stayed, 1500);
+    ASSERT_TRUE(txtest::runUntil([&] { return !later.isRunning(); }));
+    ASSERT_TRUE(txtest::runUntil([&] { return d.isDone(); }, 10000));
+    if (deferred) EXPECT_GE(plat::monotonicTime(), d.from + second - plat::ticksPerMs);
     EXPECT_FALSE(d.getResult());
     EXPECT_FALSE(d.mapped);
 
     // Shown again while the hide waits: it stays up.
+    int64_t shownAt = plat::monotonicTime();
     d.setShown(true);
     d.setPosition(mui::MuPoint(30, 40));  // a move brings a new ConfigureNotify
-    ASSERT_TRUE(txtest::runUntil([&] { return d.mapped && d.at > hiddenAt; }));
-    d.setShown(false);
-    EXPECT_TRUE(d.hidePending());
-    d.setShown(true);
-    EXPECT_FALSE(d.hidePending());
-    EXPECT_TRUE(d.mapped);
+    ASSERT_TRUE(txtest::runUntil([&] { return d.mapped && d.from > shownAt; }));
+    if (hideWithinTheSecond()) {
+      d.setShown(true);
+      EXPECT_FALSE(d.hidePending());
+      EXPECT_TRUE(d.mapped);
+    }
   });
 }
 
