@@ -324,19 +324,35 @@ namespace ft {
     std::vector<ShareDownload*> matching;
     for (auto& d : downloads)
       if (d->key == key) matching.push_back(d.get());
+    // By file number: a stream that completes may free its slot for the
+    // next file, and may even end the download.
+    auto streamOf = [this](ShareDownload* d, int file) -> FileStream* {
+      if (find(d) == downloads.end()) return nullptr;
+      for (const FileSlot& s : d->slots)
+        if (s.stream && s.file == file) return s.stream;
+      return nullptr;
+    };
     bool resumed = false;
     for (ShareDownload* d : matching) {
-      std::vector<FileStream*> streams;
-      for (FileSlot& s : d->slots)
-        if (s.stream) streams.push_back(s.stream);
-      for (FileStream* stream : streams) {
+      if (find(d) == downloads.end()) continue;
+      bool wasStopped = d->stopped;
+      std::vector<int> files;
+      for (const FileSlot& s : d->slots)
+        if (s.stream) files.push_back(s.file);
+      for (int file : files) {
+        FileStream* stream = streamOf(d, file);
+        if (!stream) continue;
         stream->paused = false;
-        if (!stream->flush()) return false;
-        if (d->proxy->manager) d->proxy->manager->writeRenewals();
         resumed = true;
+        // False also when the flush carried out an end that came while
+        // paused; only a stream still there failed to write.
+        if (!stream->flush() && streamOf(d, file)) return false;
+        if (find(d) == downloads.end()) break;
+        if (d->proxy->manager) d->proxy->manager->writeRenewals();
       }
       auto it = find(d);
-      if (it == downloads.end() || !d->stopped) continue;
+      // A stop that a completing file's successor met here waits for Retry.
+      if (it == downloads.end() || !wasStopped || !d->stopped) continue;
       d->stopped = false;
       resumed = true;
       bool running = true;

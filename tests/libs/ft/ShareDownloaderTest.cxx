@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 using namespace fttest;
 using zortest::ScratchDir;
@@ -285,4 +286,77 @@ TEST_F(Downloader, CancelAbortsAndReleases) {
   EXPECT_EQ(2u, aborts);
   EXPECT_EQ("<missing>", read(dir, "a"));
   EXPECT_FALSE(sd.resume(rec.key));
+}
+
+// One Resume goes on with every paused file, also when the first of them
+// only had its end to write.
+TEST_F(Downloader, ResumeGoesOnWithEveryPausedFile) {
+  start({{"a", "aaaa"}, {"b", "bbbb"}, {"c", "cc"}});
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(3u, r.size());
+  for (int i : {0, 1}) h.feed(pdu::fileData(r[i].share, r[i].file, Bytes(2, r[i].text[0])));
+  sd.pause(rec.key);
+  for (int i : {0, 1}) h.feed(pdu::fileData(r[i].share, r[i].file, Bytes(2, r[i].text[0])));
+  h.feed(pdu::fileData(r[0].share, r[0].file, {}));
+  EXPECT_EQ("aa", read(dir, "a"));
+  EXPECT_EQ("bb", read(dir, "b"));
+  requests();
+  others.clear();
+
+  EXPECT_TRUE(sd.resume(rec.key));
+  EXPECT_EQ("aaaa", read(dir, "a"));
+  EXPECT_EQ("bbbb", read(dir, "b"));
+  requests();
+  std::set<uint32_t> renewed;
+  for (const pdu::Pdu& p : others)
+    if (p.type == pdu::UpdateByteLimit) renewed.insert(p.file);
+  EXPECT_EQ(std::set<uint32_t>{r[1].file}, renewed);
+
+  // Pressed twice each, with b's end coming in between.
+  sd.pause(rec.key);
+  sd.pause(rec.key);
+  h.feed(pdu::fileData(r[1].share, r[1].file, {}));
+  EXPECT_TRUE(sd.resume(rec.key));
+  EXPECT_TRUE(sd.resume(rec.key));
+  serve(r[2]);
+  EXPECT_EQ("cc", read(dir, "c"));
+  EXPECT_EQ("complete", rec.lines.back());
+}
+
+// Ends that came while paused are carried out by Resume, also once the
+// connection is gone: every byte had arrived. The file after them then
+// stops the download once.
+TEST_F(Downloader, ResumeCompletesFilesWhoseEndCameWhilePaused) {
+  for (bool connectionEnds : {false, true}) {
+    std::string tag = connectionEnds ? "2" : "";
+    std::string a = "a" + tag, b = "b" + tag, c = "c" + tag;
+    {
+      ParamOverride two("ftConcurrency", "2");
+      start({{a, "aaaa"}, {b, "bb"}, {c, "cc"}});
+    }
+    std::vector<pdu::Pdu> r = requests();
+    ASSERT_EQ(2u, r.size());
+    h.feed(pdu::fileData(r[0].share, r[0].file, Bytes(2, 'a')));
+    sd.pause(rec.key);
+    h.feed(pdu::fileData(r[0].share, r[0].file, Bytes(2, 'a')));
+    h.feed(pdu::fileData(r[0].share, r[0].file, {}));
+    serve(r[1]);
+    if (connectionEnds) h.client.conn.enableExtension(&h.ext, false);
+    size_t reports = rec.lines.size();
+    EXPECT_TRUE(sd.resume(rec.key)) << a;
+    EXPECT_EQ("aaaa", read(dir, a));
+    EXPECT_EQ("bb", read(dir, b));
+    if (connectionEnds) {
+      EXPECT_EQ((std::vector<std::string>{"stopped, can retry: Download cancelled."}),
+                std::vector<std::string>(rec.lines.begin() + static_cast<long>(reports), rec.lines.end()));
+      EXPECT_EQ("<missing>", read(dir, c));
+      sd.cancel(rec.key);
+    } else {
+      serveAll();
+      EXPECT_EQ("cc", read(dir, c));
+      EXPECT_EQ("complete", rec.lines.back());
+    }
+    EXPECT_FALSE(sd.resume(rec.key)) << a;
+    EXPECT_EQ(0, dir.openDescriptors()) << a;
+  }
 }
