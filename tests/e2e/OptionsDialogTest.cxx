@@ -81,7 +81,7 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
 }
 
 // The custom scaling row: the "x" between the two sizes stands on the
-// line of their text, centred across the row as they are.
+// line of their text.
 TEST(OptionsDialog, TheCustomScalingXStandsLevelWithTheSizes) {
   e2e::RunningSession run({});
   ASSERT_NE(None, run.shownDesktop());
@@ -105,14 +105,18 @@ TEST(OptionsDialog, TheCustomScalingXStandsLevelWithTheSizes) {
   EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager " + std::to_string(index)));
   // Custom scaling chosen, so that the sizes can be typed.
   EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "custom") + " 1"));
-  auto centre = [&](const std::string& element) {
+  // The top and height of an element in its row.
+  auto across = [&](const std::string& element) {
     std::string pos = e2e::stateValue(run.channel(), element, "pos");
     std::string size = e2e::stateValue(run.channel(), element, "size");
-    return std::atoi(pos.substr(pos.find(',') + 1).c_str()) * 2 +
-           std::atoi(size.substr(size.find(',') + 1).c_str());
+    return std::make_pair(std::atoi(pos.substr(pos.find(',') + 1).c_str()),
+                          std::atoi(size.substr(size.find(',') + 1).c_str()));
   };
-  // Twice the centres, so that halves count.
-  EXPECT_NEAR(centre(width), centre(by), 1);
+  // A static draws its text at its top: it must be no higher than its
+  // text, and centred as the edit is (twice the centres, so halves count).
+  std::pair<int, int> edit = across(width), x = across(by);
+  EXPECT_LT(x.second, edit.second);
+  EXPECT_NEAR(2 * edit.first + edit.second, 2 * x.first + x.second, 1);
   Window options = run.window("Zor Viewer - Options");
   if (options != None)
     zortest::savePng(run.screen.grab(options), e2e::buildPath("tests/e2e/options-display.png"));
