@@ -4,13 +4,15 @@
 #include "lib2/mui/MuDialog.h"
 #include "lib2/rfb/Keysyms.h"
 
+#include <algorithm>
+
 namespace mui {
 
   MuSuperboxFactory muSuperboxFactory = nullptr;
 
   MuSuperbox::MuSuperbox(MuContainer* parent, const char* name, const char* label,
                          Callback* callback_, int popupHeight)
-    : MuElement(parent, name, label), callback(callback_) {
+    : MuElement(parent, name, label), callback(callback_), maxPopupHeight(popupHeight) {
     MuDialog* dialog = MuDialog::fromElement(this);
     plat::String path = getPath();
     plat::DString popupName(plat::DString::Fmt(), "%s_%s_popup",
@@ -31,13 +33,23 @@ namespace mui {
   }
 
   void MuSuperbox::setPopupShown(bool shown) {
-    if (shown) {
-      MuPoint p = getPositionInDialog();
-      MuRect r = getTextRect();
-      popup->setPosition(MuPoint(p.x + r.left, p.y + r.bottom));
-      popup->setSize(MuSize(r.right - r.left, popup->getSize().height));
-    }
+    if (shown) fitPopup();
     popup->setShown(shown);
+  }
+
+  void MuSuperbox::fitPopup() {
+    MuPoint p = getPositionInDialog();
+    MuRect r = getTextRect();
+    int width = r.right - r.left;
+    // The pop-up has no body margin: its panels are its content.
+    int content = 0;
+    for (int i = 0; i < popup->childCount(); i++) {
+      MuElement* e = popup->childAt(i);
+      if (e->isShown()) content += e->preferredHeight(width);
+    }
+    int height = content > 0 ? std::min(content, maxPopupHeight) : maxPopupHeight;
+    popup->setPosition(MuPoint(p.x + r.left, p.y + r.bottom));
+    popup->setSize(MuSize(width, height));
   }
 
   bool MuSuperbox::handleKey(uint32_t keysym) {

@@ -29,7 +29,11 @@ namespace mui {
                               Callback* callback, int popupHeight);
 
     virtual MuElement* selfIfRoot(const char* path) { return path ? nullptr : this; }
+    // Shown, the pop-up hangs below the text field, as high as its content
+    // asks but no higher than the height it was made with.
     virtual void setPopupShown(bool shown);
+    // Places and sizes the pop-up again, for content that changed.
+    void fitPopup();
     virtual plat::String getText() = 0;
     // Raises no event.
     virtual void setText(const char* text) = 0;
@@ -46,6 +50,7 @@ namespace mui {
   protected:
     Callback* callback;
     std::unique_ptr<MuDialog> popup;
+    int maxPopupHeight;
   };
 
   typedef MuSuperbox* (*MuSuperboxFactory)(MuContainer* parent, const char* name, const char* label,

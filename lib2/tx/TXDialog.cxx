@@ -2,6 +2,9 @@
 
 #include "lib1/plat/TimerManager.h"
 #include "lib2/tx/TXUtil.h"
+#include "lib2/wvw/Widget.h"
+
+#include <X11/keysym.h>
 
 namespace tx {
 
@@ -16,6 +19,31 @@ namespace tx {
 
   void TXDialog::deleteWindow(TXWindow*) { endDialog(false); }
 
+  void TXDialog::setSpecialButtons(wvw::Widget* defaultButton_, wvw::Widget* cancelButton_) {
+    defaultButton = defaultButton_;
+    cancelButton = cancelButton_;
+  }
+
+  bool TXDialog::keyEvent(unsigned keysym, bool down, wvw::Widget*) {
+    wvw::Widget* button = nullptr;
+    if (keysym == XK_Return) button = defaultButton;
+    else if (keysym == XK_Escape) button = cancelButton;
+    else return false;
+    if (keysym == XK_Return && !button) return false;
+    if (button && !(button->isEnabled() && button->isVisible())) return false;
+    // Only a key whose press was not taken either: Escape closing a menu
+    // leaves the dialog open.
+    if (down) {
+      armedKey = keysym;
+      return true;
+    }
+    if (armedKey != keysym) return false;
+    armedKey = 0;
+    if (button) button->activated(button);
+    else deleteWindow(this);
+    return true;
+  }
+
   void TXDialog::setOwner(TXWindow* window) {
     owner = window;
     if (window) XSetTransientForHint(toolkitDisplay, xWindow, window->xWindow);
@@ -23,6 +51,7 @@ namespace tx {
 
   void TXDialog::show() {
     done = result = false;
+    armedKey = 0;
     initDialog();
     setVisible(true);
   }
@@ -32,6 +61,7 @@ namespace tx {
     // Timers running before the dialog wait for it; those started during
     // it stop with it.
     plat::TimerManager timers(true);
+    armedKey = 0;
     initDialog();
     setVisible(true);
     addModalWindow(this);

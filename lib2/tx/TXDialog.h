@@ -26,6 +26,13 @@ namespace tx {
     virtual void initDialog() {}
     // The window manager's close ends the dialog with false.
     void deleteWindow(TXWindow* window) override;
+    // A Return or Escape that no widget took acts when it is let go, as a
+    // button does: Return presses the default button, Escape the cancel
+    // button or, without one, closes the dialog as the window manager's
+    // close does.
+    bool keyEvent(unsigned keysym, bool down, wvw::Widget* w) override;
+    // Either may be null; not owned.
+    void setSpecialButtons(wvw::Widget* defaultButton, wvw::Widget* cancelButton);
 
     void show();
     // A nested loop that serves only the display and the timers started
@@ -54,6 +61,11 @@ namespace tx {
     wvw::WCanvas canvas;
     TXDialog* parentDialog;
     TXWindow* owner = nullptr;
+
+  private:
+    wvw::Widget* defaultButton = nullptr;
+    wvw::Widget* cancelButton = nullptr;
+    unsigned armedKey = 0;
   };
 
 }

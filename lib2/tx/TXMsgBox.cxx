@@ -41,6 +41,8 @@ namespace tx {
       buttons.emplace_back(new wvw::WLabelButton(PLAT_TEXT(key), true));
       canvas.addChild(buttons.back().get());
     }
+    // Escape answers Cancel or No; a box with OK alone it closes.
+    if (buttons.size() > 1) setSpecialButtons(nullptr, buttons[1].get());
     int iconKind = (flags & 0x70) >> 4;
     if (iconKind >= 1 && iconKind <= 4) {
       int side = 8 * qnutil::ppmm;

@@ -78,6 +78,7 @@ namespace ui {
     if (picture) canvas.addChild(picture.get());
     canvas.addChild(&text);
     canvas.addChild(&button);
+    setSpecialButtons(&button, nullptr);
     layout();
   }
 
@@ -102,6 +103,8 @@ namespace ui {
 
   bool AboutDialog::attached(wvw::Widget* w) {
     if (w == &canvas) layout();
+    // The selectable text comes first, but the keyboard belongs to OK.
+    if (w == &button) button.takeFocus();
     return false;
   }
 

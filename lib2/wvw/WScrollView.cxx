@@ -1,6 +1,8 @@
 #include "lib2/wvw/WScrollView.h"
 
+#include "lib2/rfb/FullFramePixelBuffer.h"
 #include "lib2/rfb/Region.h"
+#include "lib2/wvw/Style.h"
 
 namespace wvw {
 
@@ -45,6 +47,15 @@ namespace wvw {
     moved.translate(getChildPosition(&clip));
     moved.setIntersect(moved, rfb::Region(rfb::Rect(0, 0, v.x, v.y)));
     if (moved.numRects() > 0) invalidateRegion(moved);
+  }
+
+  void WScrollView::paint(rfb::FullFramePixelBuffer* pb) {
+    WLayout::paint(pb);
+    if (!horizontalBar.isVisible() || !verticalBar.isVisible()) return;
+    rfb::Rect corner(width() - verticalBar.width(), height() - horizontalBar.height(), width(),
+                     height());
+    corner = corner.intersect(pb->getRect());
+    if (!corner.is_empty()) pb->fillRect(corner, pixel(pb, getStyle()->background));
   }
 
   void WScrollView::scrollTo(const rfb::Point& p) {

@@ -19,6 +19,8 @@ namespace wvw {
     bool valueChanged(Widget* w) override;
     bool resized(Widget* w) override;
     void invalidate(Widget* child, const rfb::Region& region) override;
+    // The square between two bars takes the style's background.
+    void paint(rfb::FullFramePixelBuffer* pb) override;
 
     void setChild(Widget* widget);
     void scrollTo(const rfb::Point& p);

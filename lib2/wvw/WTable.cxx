@@ -69,11 +69,22 @@ namespace wvw {
     return columns[static_cast<size_t>(selectedColumn)].id;
   }
 
-  void WTable::refresh() {
-    rowHeight = getStyle()->font->height + 2 * cellInsetY;
-    headerHeight = showHeader ? rowHeight : 0;
+  int WTable::measureRowHeight() {
+    int h = getStyle()->font->height + 2 * cellInsetY;
     for (const Column& c : columns)
-      if (c.kind == Image) rowHeight = std::max(rowHeight, c.imageHeight + 2 * imageInsetY);
+      if (c.kind == Image) h = std::max(h, c.imageHeight + 2 * imageInsetY);
+    return h;
+  }
+
+  int WTable::getPreferredHeight(int) {
+    int row = measureRowHeight();
+    int header = showHeader ? getStyle()->font->height + 2 * cellInsetY : 0;
+    return 2 * border + header + std::max(1, rowCount) * row;
+  }
+
+  void WTable::refresh() {
+    headerHeight = showHeader ? getStyle()->font->height + 2 * cellInsetY : 0;
+    rowHeight = measureRowHeight();
     visibleRows = std::max(0, (height() - 2 * border - headerHeight) / rowHeight);
     scrollbarNeeded = visibleRows < rowCount;
     int available = width() - 2 * border - (scrollbarNeeded ? scrollbarWidth : 0);

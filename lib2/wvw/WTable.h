@@ -45,6 +45,8 @@ namespace wvw {
     bool resized(Widget* w) override;
     void paint(rfb::FullFramePixelBuffer* pb) override;
     bool canTakeFocus() override { return enabled && visible; }
+    // Room for every row (one at least) and the header, without scrolling.
+    int getPreferredHeight(int width) override;
     bool timerExpired(plat::Timer*) override { return false; }
 
     // width < 0: automatic; imageSize (0, 0) means 16 x 16.
@@ -76,6 +78,7 @@ namespace wvw {
       int width, imageWidth, imageHeight, alignX, alignY;
     };
     int columnWidth(const Column& c) const;
+    int measureRowHeight();
     int rowAreaRight() const;
     void paintRow(rfb::FullFramePixelBuffer* pb, int row, int y, int right);
 

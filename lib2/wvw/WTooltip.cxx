@@ -36,12 +36,24 @@ namespace wvw {
       setText(nullptr);
       return;
     }
-    std::string escaped;
-    for (const char* p = text; *p; p++) {
-      if (*p == '^') escaped += '^';
-      escaped += *p;
+    // A line that starts with blanks keeps that indent where it wraps: its
+    // margin is set behind them and dropped at its end.
+    std::string markUp;
+    const char* p = text;
+    while (*p) {
+      const char* start = p;
+      while (*p == ' ' || *p == '\t') p++;
+      bool indented = p != start;
+      markUp.append(start, p);
+      if (indented) markUp += "^m@";
+      for (; *p && *p != '\n'; p++) {
+        if (*p == '^') markUp += '^';
+        markUp += *p;
+      }
+      if (indented) markUp += "^m0";
+      if (*p == '\n') markUp += *p++;
     }
-    setText(escaped.c_str());
+    setText(markUp.c_str());
   }
 
   void WTooltip::setMaxWidth(int width) {

@@ -50,6 +50,9 @@ namespace cmisc {
     if (!top) return;
     window.reset(new tx::TXWParent(&buttons, nullptr, true));
     hider.setWindow(window.get());
+    // Left upwards onto the title bar or out of the window, it must not
+    // stay over the top of the desktop.
+    hider.setHideWhenLeftOutwards(true);
     hider.setParent(top);
   }
 

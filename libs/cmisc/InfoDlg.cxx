@@ -36,6 +36,8 @@ namespace cmisc {
       rows.push_back(row);
     }
     buttons.reset(new mui::MuButtonBar(dialog.get(), mui::MuButtonBar::Ok));
+    // A window that only informs: Escape closes it as well as Return.
+    buttons->setSpecialButton(mui::MuDialog::Cancel, {mui::MuButtonBar::Ok});
     dialog->addObserver(this);
   }
 

@@ -52,7 +52,9 @@ namespace cmisc {
     int fieldWidth = (160 * qnutil::ppmm + 4) / 8;
     x = mui::MuEdit::create(size, "x", nullptr);
     x->setTooltip(tr("cmisc_optionsdisplay_scaling_custom_width_tip"));
-    mui::MuStatic::create(size, "by", tr("cmisc_optionsdisplay_scaling_custom_by"));
+    // Centred across the row, so that it stands on the edits' line of text.
+    auto* by = mui::MuStatic::create(size, "by", tr("cmisc_optionsdisplay_scaling_custom_by"));
+    size->setChildPolicy(by, mui::MuLayout::Preferred | mui::MuLayout::Centre, 0);
     y = mui::MuEdit::create(size, "y", nullptr);
     y->setTooltip(tr("cmisc_optionsdisplay_scaling_custom_height_tip"));
     for (mui::MuEdit* e : {x, y}) {

@@ -14,6 +14,10 @@
 #include <X11/keysym.h>
 
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,4 +197,72 @@ TEST(NewConnDlg, AHostOnTheCommandLineShowsTheWindowConnecting) {
   zortest::Image shot;
   ASSERT_TRUE(e2e::pollUntil([&] { return !(shot = run.screen.grab(run.window)).empty(); }));
   zortest::savePng(shot, e2e::buildPath("tests/e2e/newconndlg-connecting.png"));
+}
+
+TEST(NewConnDlg, ThePopUpListIsAsHighAsItsRowsAndLeavesTheButtonsFree) {
+  zortest::ScratchDir home("zorE2eHome");
+  ASSERT_EQ(0, mkdir(home.at(".zor").c_str(), 0700));
+  home.write(".zor/recent_hosts", "127.0.0.1::5999\n");
+  NewConn run(home);
+  ASSERT_NE(None, run.window);
+  std::vector<Window> before = run.screen.mappedTopLevels();
+  run.screen.focus(run.window);
+  // Down opens the list and picks its one entry.
+  run.press(XK_Down);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.value("lyt1.server", "value") == "127.0.0.1::5999"; }));
+  Window popup = None;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    for (Window w : run.screen.mappedTopLevels())
+      if (std::find(before.begin(), before.end(), w) == before.end()) popup = w;
+    return popup != None;
+  }));
+  auto rootRect = [&](Window w) {
+    XWindowAttributes a;
+    XGetWindowAttributes(run.screen.display(), w, &a);
+    std::pair<int, int> at = run.screen.toRoot(w, 0, 0);
+    return zortest::Rect{at.first, at.second, a.width, a.height};
+  };
+  zortest::Rect list = rootRect(popup);
+  // Where the button row lies: the positions of its layouts add up.
+  auto pos = [&](const std::string& element) {
+    std::string p = run.value(element, "pos");
+    return std::atoi(p.substr(p.find(',') + 1).c_str());
+  };
+  int buttonsTop = rootRect(run.window).y + pos("lyt1") + pos("lyt1.btnLyt");
+  EXPECT_LT(list.h, 100) << "one entry, not the whole height";
+  EXPECT_LE(list.y + list.h, buttonsTop);
+  zortest::savePng(run.screen.grab(DefaultRootWindow(run.screen.display()))
+                     .crop(rootRect(run.window)),
+                   e2e::buildPath("tests/e2e/newconndlg-popup.png"));
+}
+
+// The encryption list's tooltip lists the choices indented; a choice whose
+// line wraps goes on at the same indent.
+TEST(NewConnDlg, TheEncryptionTooltipWrapsItsIndentedLines) {
+  zortest::ScratchDir home("zorE2eHome");
+  NewConn run(home);
+  ASSERT_NE(None, run.window);
+  auto point = [&](const std::string& element, const char* key) {
+    std::string v = run.value(element, key);
+    return std::make_pair(std::atoi(v.c_str()), std::atoi(v.substr(v.find(',') + 1).c_str()));
+  };
+  std::pair<int, int> lyt1 = point("lyt1", "pos"), enc = point("lyt1.enc", "pos"),
+                      size = point("lyt1.enc", "size");
+  std::vector<Window> before = run.screen.mappedTopLevels();
+  run.screen.moveTo(run.window, lyt1.first + enc.first + size.first - 40,
+                    lyt1.second + enc.second + size.second / 2);
+  Window tip = None;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    for (Window w : run.screen.mappedTopLevels())
+      if (std::find(before.begin(), before.end(), w) == before.end()) tip = w;
+    return tip != None;
+  }));
+  zortest::Image shown;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    shown = run.screen.grab(tip);
+    return !shown.empty() && !(shown.at(2, 2) == zortest::Rgba{0, 0, 0, 255});
+  }));
+  zortest::savePng(shown, e2e::buildPath("tests/e2e/newconndlg-encryption-tip.png"));
+  // The header and five choices, at least one of them wrapped.
+  EXPECT_GT(shown.height(), 7 * 15);
 }

@@ -2,12 +2,15 @@
 // from the new-connection window, read and worked through the test channel.
 #include <gtest/gtest.h>
 
+#include "tests/e2e/Channel.h"
 #include "tests/e2e/RunningSession.h"
 #include "tests/support/Png.h"
 #include "tests/support/ScratchDir.h"
 
 #include <X11/keysym.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -75,4 +78,46 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   EXPECT_TRUE(e2e::pollUntil([&] { return run.screen.mappedTopLevels().size() == before.size(); }));
   EXPECT_TRUE(run.dialogShown("options"));
   EXPECT_EQ(0u, run.channel().command("state " + manual).find("shown 1")) << manual;
+}
+
+// The custom scaling row: the "x" between the two sizes stands on the
+// line of their text.
+TEST(OptionsDialog, TheCustomScalingXStandsLevelWithTheSizes) {
+  e2e::RunningSession run({});
+  ASSERT_NE(None, run.shownDesktop());
+  ASSERT_TRUE(run.chooseFromMenu(XK_o));
+  ASSERT_TRUE(run.dialogShown("options"));
+  EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
+  std::string by = run.find("options", "by"), width = run.find("options", "x");
+  ASSERT_NE("", by);
+  // The page holding them, by its place among the pager's pages.
+  const std::string pager = "options.main.hsplit.pager.";
+  std::string page = by.substr(pager.size(), by.find('.', pager.size()) - pager.size());
+  std::istringstream lines(run.channel().command("list options"));
+  int index = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::string path = "options." + line.substr(0, line.find(' '));
+    if (path.compare(0, pager.size(), pager) != 0 || path.find('.', pager.size()) != std::string::npos)
+      continue;
+    if (path == pager + page) break;
+    index++;
+  }
+  EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager " + std::to_string(index)));
+  // Custom scaling chosen, so that the sizes can be typed.
+  EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "custom") + " 1"));
+  // The top and height of an element in its row.
+  auto across = [&](const std::string& element) {
+    std::string pos = e2e::stateValue(run.channel(), element, "pos");
+    std::string size = e2e::stateValue(run.channel(), element, "size");
+    return std::make_pair(std::atoi(pos.substr(pos.find(',') + 1).c_str()),
+                          std::atoi(size.substr(size.find(',') + 1).c_str()));
+  };
+  // A static draws its text at its top: it must be no higher than its
+  // text, and centred as the edit is (twice the centres, so halves count).
+  std::pair<int, int> edit = across(width), x = across(by);
+  EXPECT_LT(x.second, edit.second);
+  EXPECT_NEAR(2 * edit.first + edit.second, 2 * x.first + x.second, 1);
+  Window options = run.window("Zor Viewer - Options");
+  if (options != None)
+    zortest::savePng(run.screen.grab(options), e2e::buildPath("tests/e2e/options-display.png"));
 }

@@ -7,6 +7,7 @@
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
 #include "tests/support/Png.h"
+#include "tests/support/RealWindowManager.h"
 
 #include <memory>
 #include <string>
@@ -23,14 +24,41 @@ namespace {
     int x = 0, y = 0, width = 0, height = 0;
   };
 
+  // The window below w, w itself included, whose title begins with name.
+  Window titled(Display* dpy, Window w, const std::string& name) {
+    char* title = nullptr;
+    if (XFetchName(dpy, w, &title) && title) {
+      bool match = std::string(title).compare(0, name.size(), name) == 0;
+      XFree(title);
+      if (match) return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = None;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &n))
+      for (unsigned i = 0; i < n && found == None; i++) found = titled(dpy, children[i], name);
+    if (children) XFree(children);
+    return found;
+  }
+
+  const char* const desktopName = "Toolbar desktop";
+
   struct ToolbarSession {
-    ToolbarSession(std::vector<std::string> serverOptions, std::vector<std::string> options)
-      : server(serverOptions), screen(display()), viewer(display(), withServer(options)) {
+    // withWindowManager: under a real one, whose frame gives the session
+    // window a title bar.
+    ToolbarSession(std::vector<std::string> serverOptions, std::vector<std::string> options,
+                   bool withWindowManager = false)
+      : server(named(serverOptions)), screen(display()),
+        wm(withWindowManager ? new zortest::RealWindowManager(display()) : nullptr),
+        viewer(display(), withServer(options)) {
       e2e::pollUntil([&] {
-        std::vector<Window> tops = screen.mappedTopLevels();
-        if (tops.size() == 1 && screen.title(tops[0]) != "Zor Viewer") top = tops[0];
+        top = titled(screen.display(), DefaultRootWindow(screen.display()), desktopName);
         return top != None;
       });
+    }
+    static std::vector<std::string> named(std::vector<std::string> options) {
+      options.insert(options.end(), {"--name", desktopName});
+      return options;
     }
     std::vector<std::string> withServer(std::vector<std::string> options) const {
       options.insert(options.begin(), "EnableToolbar=1");
@@ -78,6 +106,7 @@ namespace {
     }
     e2e::ServerProcess server;
     e2e::TestScreen screen;
+    std::unique_ptr<zortest::RealWindowManager> wm;
     e2e::Viewer viewer;
     Window top = None;
   };
@@ -143,4 +172,28 @@ TEST(Toolbar, AReconnectedSessionShowsNeitherItNorTheBanner) {
   EXPECT_NE(None, after.window);
   EXPECT_EQ(hidden, after.y);
   EXPECT_FALSE(run.bannerShown());
+}
+
+TEST(Toolbar, LeavingItUpwardsOntoTheTitleBarSlidesItOut) {
+  ToolbarSession run({"--image", "pattern"}, {}, true);
+  ASSERT_NE(None, run.top);
+  ASSERT_TRUE(run.placedAt(0));
+  Placed shown = run.toolbar();
+  ASSERT_TRUE(run.placedAt(4 - shown.height));
+
+  run.screen.moveTo(shown.window, shown.width / 2, shown.height - 2);
+  ASSERT_TRUE(run.placedAt(0));
+  // Its icons, once drawn.
+  zortest::Image icons;
+  e2e::pollUntil([&] {
+    icons = run.screen.grab(shown.window);
+    for (int x = 0; x < icons.width(); x++)
+      if (!(icons.at(x, icons.height() / 2) == icons.at(0, icons.height() / 2))) return true;
+    return false;
+  });
+  zortest::savePng(icons, e2e::buildPath("tests/e2e/toolbar-icons.png"));
+  // Straight up, out of the session window onto its frame's title bar.
+  run.screen.moveTo(run.top, shown.x + shown.width / 2, -6);
+  EXPECT_TRUE(run.placedAt(4 - shown.height));
+  zortest::savePng(run.screen.grab(run.top), e2e::buildPath("tests/e2e/toolbar-left-upwards.png"));
 }

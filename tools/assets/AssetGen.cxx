@@ -329,6 +329,40 @@ namespace {
       }
   }
 
+  // Three keys, Ctrl and Alt above, Del below, each with its initial.
+  // Below 20 pixels a glyph's antialiasing blurs it, so the letters come
+  // from a 3 x 5 pixel font there and the keys sit on whole pixels.
+  void ctrlAltDel(Canvas& c) {
+    struct Key {
+      double x, y;
+      unsigned letter;
+    } keys[] = {{0, 0, 'C'}, {0.5, 0, 'A'}, {0.25, 0.5, 'D'}};
+    static const std::map<unsigned, std::vector<const char*>> small = {
+      {'C', {"###", "#..", "#..", "#..", "###"}},
+      {'A', {".#.", "#.#", "###", "#.#", "#.#"}},
+      {'D', {"##.", "#.#", "#.#", "#.#", "##."}},
+    };
+    double px = 1.0 / c.h;
+    for (const Key& k : keys) {
+      double x0 = k.x, y0 = k.y, x1 = k.x + 0.5, y1 = k.y + 0.5;
+      bool tiny = c.h < 20;
+      // At the small size a grey edge keeps the letter apart from it.
+      c.roundRect(x0, y0, x1, y1, 2 * px, tiny ? grey : black);
+      c.rect(x0 + px, y0 + px, x1 - px, y1 - px, paper);
+      // The key's lower edge, as a key cap's shadow.
+      if (!tiny) c.rect(x0 + px, y1 - 2 * px, x1 - px, y1 - px, rgb(0xb8b8b8));
+      if (tiny) {
+        const std::vector<const char*>& rows = small.at(k.letter);
+        int left = int(std::lround(x0 * c.h)) + 2, top = int(std::lround(y0 * c.h)) + 1;
+        for (int y = 0; y < 5; y++)
+          for (int x = 0; x < 3; x++)
+            if (rows[size_t(y)][x] == '#') c.blend(left + x, top + y, black, 1);
+      } else {
+        c.glyph(k.letter, (x0 + x1) / 2, (y0 + y1) / 2 - px / 2, 0.36, black);
+      }
+    }
+  }
+
   std::map<std::string, Drawing> toolbarIcons() {
     return {
       {"new", [](Canvas& c) {
@@ -356,12 +390,7 @@ namespace {
            c.line(x, y, x, y - sy * 0.22, 0.08, black);
          }
        }},
-      {"ctrlAltDel", [](Canvas& c) {
-         for (int i = 0; i < 3; i++) {
-           c.roundRect(0.04 + i * 0.32, 0.30, 0.32 + i * 0.32, 0.70, 0.04, black);
-           c.roundRect(0.07 + i * 0.32, 0.33, 0.29 + i * 0.32, 0.62, 0.03, paper);
-         }
-       }},
+      {"ctrlAltDel", ctrlAltDel},
       {"info", [](Canvas& c) { statusCircle(c, blue, 'i'); }},
       {"chatTb", [](Canvas& c) {
          c.roundRect(0.06, 0.12, 0.94, 0.70, 0.12, blue);

@@ -64,8 +64,8 @@ namespace ui {
         setShown(true);
       } else if (event->type == LeaveNotify && parent) {
         int px = x + event->xcrossing.x, py = y + event->xcrossing.y;
-        // Leaving towards the outside of the parent keeps the panel in.
-        if (px >= 0 && px < parent->width && py >= 0 && py < parent->height) setShown(false);
+        bool intoParent = px >= 0 && px < parent->width && py >= 0 && py < parent->height;
+        if (intoParent || hideOutwards) setShown(false);
       }
       if (winHandler) winHandler->handleEvent(window, event);
     } else if (window && window == parent) {

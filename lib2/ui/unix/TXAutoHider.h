@@ -18,6 +18,9 @@ namespace ui {
     void setWindow(TXWindow* win_);
     // Reparents the panel into the parent at (0, 0) and places it.
     void setParent(TXWindow* parent_);
+    // Whether leaving the panel towards the outside of the parent (a title
+    // bar, another window) also sends it out; by default it stays in.
+    void setHideWhenLeftOutwards(bool hide) { hideOutwards = hide; }
 
     void move(int x, int y) override;
     void size(int* width, int* height) override;
@@ -31,6 +34,7 @@ namespace ui {
     TXEventHandler* winHandler = nullptr;
     TXEventHandler* parentHandler = nullptr;
     int x = 0, y = 0;
+    bool hideOutwards = false;
   };
 
 }

@@ -195,6 +195,7 @@ namespace cmisc {
         list->setRowTexts(i, {entry->iconName(), entry->label.get()});
       }
     }
+    if (server->getPopup()->isShown()) server->fitPopup();
   }
 
   void CModuleNewConnDlg::selectRow(int row) { list->setSelected(row); }

@@ -1,5 +1,7 @@
 #include "lib2/mui/MuSuperbox.h"
 
+#include "lib2/mui/MuStatic.h"
+
 #include "tests/lib2/mui/FakeBackend.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,23 @@ namespace {
     EXPECT_EQ(MuSize(200, 120), popup->getSize());
     box->setPopupShown(false);
     EXPECT_FALSE(popup->isShown());
+  }
+
+  // As high as what it holds asks, within the height it was made with;
+  // fitted again when the content changes while it is shown.
+  TEST_F(MuSuperboxTest, PopupIsAsHighAsItsContentUpToItsHeight) {
+    MuStatic* rows = MuStatic::create(box->getPopup(), "rows", "");
+    int widthAsked = 0;
+    fake::peer(rows)->heightFor = [&](int w) {
+      widthAsked = w;
+      return 44;
+    };
+    box->setPopupShown(true);
+    EXPECT_EQ(MuSize(200, 44), box->getPopup()->getSize());
+    EXPECT_EQ(200, widthAsked);
+    fake::peer(rows)->heightFor = [](int) { return 500; };
+    box->fitPopup();
+    EXPECT_EQ(MuSize(200, 120), box->getPopup()->getSize());
   }
 
   TEST_F(MuSuperboxTest, Keys) {

@@ -105,6 +105,27 @@ TEST(TXMsgBox, TheWindowManagersCloseAnswersFalse)
   });
 }
 
+// Escape answers the box's Cancel or No; a box with OK alone it closes as
+// the window manager's close does.
+TEST(TXMsgBox, EscapePressesCancelOrNoOrClosesTheBox)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    txtest::User user;
+    struct Case { int flags; int pressed; } cases[] = {{1, 1}, {4, 1}, {0x104, 1}, {0, -1}};
+    for (const Case& c : cases) {
+      Driven box("Escape?", c.flags);
+      box.act = [&] {
+        user.focus(box.xWindow);
+        user.keysym(XK_Escape, true);
+        user.keysym(XK_Escape, false);
+      };
+      EXPECT_FALSE(box.runModal()) << c.flags;
+      EXPECT_EQ(c.pressed, box.getPressedButton()) << c.flags;
+    }
+  });
+}
+
 TEST(TXMsgBox, TheBoxIsLaidOutAroundIconTextAndButtons)
 {
   inChild([] {

@@ -1,6 +1,7 @@
 #include "lib2/wvw/WScrollView.h"
 
 #include "lib1/plat/TimerManager.h"
+#include "lib2/wvw/Style.h"
 #include "tests/lib2/wvw/WidgetFixture.h"
 
 #include <gtest/gtest.h>
@@ -68,4 +69,16 @@ TEST(WScrollView, TheWheelScrollsAQuarterOfTheHeight) {
   EXPECT_EQ(v.view.getVerticalBar()->getPosition(), 25);
   v.view.pointerEvent(rfb::Point(20, 20), 8);
   EXPECT_EQ(v.view.getVerticalBar()->getPosition(), 0);
+}
+
+TEST(WScrollView, TheCornerBetweenTwoBarsTakesTheBackground) {
+  plat::TimerManager timers;
+  View v(rfb::Point(300, 300));
+  ASSERT_TRUE(v.bars(true, true));
+  wvwtest::Canvas shown(100, 100, wvw::Colour::black);
+  shown.paint(&v.view);
+  wvw::Colour background = v.view.getStyle()->background;
+  EXPECT_EQ(background, shown.at(84, 84));
+  EXPECT_EQ(background, shown.at(99, 99));
+  EXPECT_EQ(wvw::Colour::red, shown.at(83, 83)) << "the child up to the bars";
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using wvwtest::Host;
@@ -57,3 +58,27 @@ TEST(WTooltip, PlacedBesideTheWidgetWhereTheScreenEnds) {
   tip.popup();
   EXPECT_EQ(host.screen.shown, nullptr);
 }
+
+TEST(WTooltip, AnIndentedLineKeepsItsIndentWhereItWraps) {
+  wvw::WTooltip tip(200);
+  std::string words;
+  for (int i = 0; i < 30; i++) words += "word ";
+  tip.setPlainText(("wise\n  " + words + "\nwide").c_str());
+  int line = tip.getLabel()->getStyle()->font->height;
+  int lines = (tip.height() - 4) / line;
+  ASSERT_GE(lines, 4) << "the indented line wraps";
+  wvwtest::Canvas shown(tip.width(), tip.height());
+  shown.paint(&tip);
+  // The leftmost text pixel of a line, inside the outline.
+  auto firstInk = [&](int n) {
+    int first = tip.width();
+    for (int y = 2 + n * line; y < 2 + (n + 1) * line; y++)
+      for (int x : shown.columnsOf(y, wvw::Colour::black))
+        if (x > 0 && x < tip.width() - 1) first = std::min(first, x);
+    return first;
+  };
+  EXPECT_GT(firstInk(1), firstInk(0));
+  for (int n = 2; n < lines - 1; n++) EXPECT_EQ(firstInk(1), firstInk(n)) << "line " << n;
+  EXPECT_EQ(firstInk(0), firstInk(lines - 1)) << "the next line starts at the edge again";
+}
+

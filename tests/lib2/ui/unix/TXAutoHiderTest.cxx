@@ -52,6 +52,22 @@ namespace {
     });
   }
 
+  // The toolbar's rule: leaving it in any direction sends it out.
+  TEST(TXAutoHider, ToldSoLeavingThePanelOutOfTheParentSendsItOut) {
+    txtest::inChild([] {
+      Scene s;
+      s.hider.setHideWhenLeftOutwards(true);
+      pointerTo(250, 110);
+      EXPECT_TRUE(s.hider.isShown());
+      pointerTo(250, 50);
+      EXPECT_FALSE(s.hider.isShown());
+      pointerTo(250, 102);
+      EXPECT_TRUE(s.hider.isShown());
+      pointerTo(20, 120);   // out sideways, past the parent's left edge
+      EXPECT_FALSE(s.hider.isShown());
+    });
+  }
+
   TEST(TXAutoHider, ShowForHoldsOffEnteringTheParent) {
     txtest::inChild([] {
       Scene s;
