@@ -1,6 +1,7 @@
 #include "lib1/plat/Logger_file.h"
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/DString.h"
+#include "lib1/plat/Exception.h"
 #include "lib1/plat/File.h"
 #include "lib1/plat/Mutex.h"
 #include "lib1/plat/Path.h"
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +45,24 @@ namespace {
     return plat::String(name);
   }
 
+  plat::LogWriter vlog("Logger_file");
+
+  // The parameter's value with its variables expanded. A variable that is
+  // not set makes it the built-in value instead, and the reason joins the
+  // problems: a setting must neither keep the program from starting nor
+  // end it when changed.
+  plat::DString expanded(plat::StringParameter& param, std::vector<std::string>& problems) {
+    const char* text = param.getValueText() ? param.getValueText() : "";
+    try {
+      return plat::DString(text, nullptr, true);
+    } catch (const plat::Exception& e) {
+      problems.push_back(std::string(param.getName()) + " \"" + text + "\" not used: " + e.str());
+    }
+    plat::PriorityValues values = param.getValues();
+    auto builtIn = values.find(plat::DefaultPriority);
+    return plat::DString(builtIn == values.end() ? "" : builtIn->second.get(), nullptr, true);
+  }
+
   // Follows LogDir and LogFile while file logging is on.
   class FileLoggerMgr : public plat::ParameterChangedCallback {
   public:
@@ -55,20 +76,33 @@ namespace {
     }
 
     void parameterChanged(plat::ConfigParameter*, int) override {
-      if (enabled) logger->setPath(path().str());
+      if (enabled) follow();
     }
 
     void setEnabled(bool on) {
       enabled = on;
-      if (on) logger->setPath(path().str());
+      if (on) follow();
       else logger->setPath(nullptr);
     }
 
   private:
-    static plat::DString path() {
-      plat::DString file(logFileParam.getValueText(), nullptr, true);
+    // Problems are logged once the path is set, so that they reach the
+    // file that is used instead.
+    void follow() {
+      std::vector<std::string> problems;
+      try {
+        logger->setPath(path(problems).str());
+      } catch (const plat::Exception& e) {
+        problems.push_back(std::string("no log file: ") + e.str());
+        logger->setPath(nullptr);
+      }
+      for (const std::string& problem : problems) vlog.error("%s", problem.c_str());
+    }
+
+    static plat::DString path(std::vector<std::string>& problems) {
+      plat::DString file = expanded(logFileParam, problems);
       if (file.str()[0] == '/') return file;
-      plat::DString dir(logDirParam.getValueText(), nullptr, true);
+      plat::DString dir = expanded(logDirParam, problems);
       if (plat::endsWith(dir.str(), "/")) return plat::DString(plat::DString::Fmt(), "%s%s", dir.str(), file.str());
       return plat::DString(plat::DString::Fmt(), "%s%c%s", dir.str(), '/', file.str());
     }

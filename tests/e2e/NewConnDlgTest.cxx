@@ -14,8 +14,10 @@
 #include <X11/keysym.h>
 
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using e2e::display;
@@ -30,7 +32,7 @@ namespace {
     explicit NewConn(zortest::ScratchDir& home, const std::vector<std::string>& host = {})
       : screen(display()), viewer(display(), withOptions(host), home) {
       e2e::pollUntil([&] {
-        client = e2e::channelTo(viewer.process.pid);
+        client = e2e::channelTo(viewer.process);
         return client->connected() && isShown();
       });
       e2e::pollUntil([&] { return (window = find()) != None; });
@@ -193,4 +195,28 @@ TEST(NewConnDlg, AHostOnTheCommandLineShowsTheWindowConnecting) {
   zortest::Image shot;
   ASSERT_TRUE(e2e::pollUntil([&] { return !(shot = run.screen.grab(run.window)).empty(); }));
   zortest::savePng(shot, e2e::buildPath("tests/e2e/newconndlg-connecting.png"));
+}
+
+// The window follows the display's scale: at ppmm 8 its spacers, paddings
+// and buttons double with its pictures.
+TEST(NewConnDlg, SpacersAndButtonsFollowTheDisplayScale) {
+  std::map<int, std::pair<int, int>> spacer, about;
+  for (int ppmm : {4, 8}) {
+    SCOPED_TRACE(ppmm);
+    zortest::ScratchDir home("zorE2eHome");
+    NewConn run(home, {"ppmm=" + std::to_string(ppmm)});
+    ASSERT_NE(None, run.window);
+    spacer[ppmm] = e2e::statePair(*run.client, "NewConnDlg.lyt1.lyt1Spacer", "size");
+    about[ppmm] = e2e::statePair(*run.client, "NewConnDlg.lyt1.btnLyt.about", "size");
+    zortest::Image shot;
+    ASSERT_TRUE(e2e::pollUntil([&] { return !(shot = run.screen.grab(run.window)).empty(); }));
+    zortest::savePng(shot, e2e::buildPath("tests/e2e/newconndlg-ppmm" + std::to_string(ppmm) + ".png"));
+  }
+  EXPECT_EQ(8, spacer[4].second);
+  EXPECT_EQ(16, spacer[8].second);
+  EXPECT_EQ(24, about[4].second);
+  EXPECT_EQ(48, about[8].second);
+  // The least width of a text button, 136 eighths of the scale.
+  EXPECT_GE(about[4].first, 68);
+  EXPECT_GE(about[8].first, 136);
 }

@@ -2,6 +2,7 @@
 // from the new-connection window, read and worked through the test channel.
 #include <gtest/gtest.h>
 
+#include "tests/e2e/Channel.h"
 #include "tests/e2e/RunningSession.h"
 #include "tests/support/Png.h"
 #include "tests/support/ScratchDir.h"
@@ -75,4 +76,44 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   EXPECT_TRUE(e2e::pollUntil([&] { return run.screen.mappedTopLevels().size() == before.size(); }));
   EXPECT_TRUE(run.dialogShown("options"));
   EXPECT_EQ(0u, run.channel().command("state " + manual).find("shown 1")) << manual;
+}
+
+// A LogDir naming a variable that is not set, typed on the Expert page and
+// sent with a click on Ok, is refused in a box (which runs modally, so the
+// channel waits for it); the dialog stays, nothing is saved and the
+// program goes on.
+TEST(OptionsDialog, ALogDirThatCannotBeExpandedIsRefusedAndNothingSaved) {
+  e2e::RunningSession run({});
+  ASSERT_NE(None, run.shownDesktop());
+  ASSERT_TRUE(run.chooseFromMenu(XK_o));
+  ASSERT_TRUE(run.dialogShown("options"));
+  EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
+  std::string pages = run.channel().command("listitems options.main.hsplit.pager");
+  size_t expert = pages.find(":Expert\n");
+  ASSERT_NE(std::string::npos, expert) << pages;
+  std::string page = pages.substr(pages.rfind('\n', expert) + 1, expert - pages.rfind('\n', expert) - 1);
+  EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager " + page));
+  EXPECT_EQ("1\n", run.channel().command("settext " + run.find("options", "filter") + " LogDir"));
+  EXPECT_EQ("1\n", run.channel().command("select " + run.find("options", "list") + " 0"));
+  std::string text = run.find("options", "text");
+  EXPECT_EQ("1\n", run.channel().command("settext " + text + " $NOSUCHVAR/x"));
+
+  Window options = run.window("Zor Viewer - Options");
+  ASSERT_NE(None, options);
+  std::vector<Window> before = run.screen.mappedTopLevels();
+  run.clickWithPointer(options, "options.main.buttons.ok");
+  Window box = run.newWindow(before);
+  ASSERT_NE(None, box);
+  EXPECT_EQ("Zor Viewer", run.screen.title(box));
+  zortest::savePng(run.screen.grab(box), e2e::buildPath("tests/e2e/options-logdir-refused.png"));
+  run.screen.focus(box);
+  run.tap(XK_Return);
+  EXPECT_TRUE(e2e::pollUntil([&] { return run.screen.mappedTopLevels().size() == before.size(); }));
+  EXPECT_TRUE(run.dialogShown("options"));
+  EXPECT_EQ("$NOSUCHVAR/x", e2e::stateValue(run.channel(), text, "value"));
+
+  EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.cancel"));
+  ASSERT_TRUE(run.dialogShown("options", true));
+  std::string preferences = zortest::ScratchDir::read(run.viewer.home.at(".zor/config.d/zorviewer"));
+  EXPECT_EQ(std::string::npos, preferences.find("LogDir")) << preferences;
 }
