@@ -9,11 +9,32 @@
 
 #include <X11/keysym.h>
 
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 using e2e::count;
+
+namespace {
+
+  // Ok pressed by press brings up the program's box refusing a value,
+  // which runs modally; a screenshot of it is saved under the name and
+  // Return closes it. Whether the box came and went.
+  bool refusedInABox(e2e::RunningSession& run, const std::string& shot,
+                     const std::function<void()>& press) {
+    std::vector<Window> before = run.screen.mappedTopLevels();
+    press();
+    Window box = run.newWindow(before);
+    if (box == None) return false;
+    EXPECT_EQ("Zor Viewer", run.screen.title(box));
+    zortest::savePng(run.screen.grab(box), e2e::buildPath("tests/e2e/" + shot));
+    run.screen.focus(box);
+    run.tap(XK_Return);
+    return e2e::pollUntil([&] { return run.screen.mappedTopLevels().size() == before.size(); });
+  }
+
+}
 
 TEST(OptionsDialog, ViewOnlyFromTheF8MenuStopsTheKeysAndIsSaved) {
   e2e::RunningSession run({});
@@ -63,17 +84,11 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   std::string server = run.channel().command("state " + run.find("options", "server"));
   EXPECT_NE(std::string::npos, server.find("proxyserver:port")) << server;
 
-  std::vector<Window> before = run.screen.mappedTopLevels();
   std::string ok = "click options.main.buttons.ok\n";
-  ASSERT_EQ(ssize_t(ok.size()), write(run.channel().fd, ok.data(), ok.size()));
-  Window box = run.newWindow(before);
-  ASSERT_NE(None, box);
-  EXPECT_EQ("Zor Viewer", run.screen.title(box));
-  zortest::savePng(run.screen.grab(box), e2e::buildPath("tests/e2e/options-proxy-refused.png"));
-  run.screen.focus(box);
-  run.tap(XK_Return);
+  ASSERT_TRUE(refusedInABox(run, "options-proxy-refused.png", [&] {
+    ASSERT_EQ(ssize_t(ok.size()), write(run.channel().fd, ok.data(), ok.size()));
+  }));
   EXPECT_EQ("1\n", run.channel().readReply());
-  EXPECT_TRUE(e2e::pollUntil([&] { return run.screen.mappedTopLevels().size() == before.size(); }));
   EXPECT_TRUE(run.dialogShown("options"));
   EXPECT_EQ(0u, run.channel().command("state " + manual).find("shown 1")) << manual;
 }
@@ -100,15 +115,8 @@ TEST(OptionsDialog, ALogDirThatCannotBeExpandedIsRefusedAndNothingSaved) {
 
   Window options = run.window("Zor Viewer - Options");
   ASSERT_NE(None, options);
-  std::vector<Window> before = run.screen.mappedTopLevels();
-  run.clickWithPointer(options, "options.main.buttons.ok");
-  Window box = run.newWindow(before);
-  ASSERT_NE(None, box);
-  EXPECT_EQ("Zor Viewer", run.screen.title(box));
-  zortest::savePng(run.screen.grab(box), e2e::buildPath("tests/e2e/options-logdir-refused.png"));
-  run.screen.focus(box);
-  run.tap(XK_Return);
-  EXPECT_TRUE(e2e::pollUntil([&] { return run.screen.mappedTopLevels().size() == before.size(); }));
+  ASSERT_TRUE(refusedInABox(run, "options-logdir-refused.png",
+                           [&] { run.clickWithPointer(options, "options.main.buttons.ok"); }));
   EXPECT_TRUE(run.dialogShown("options"));
   EXPECT_EQ("$NOSUCHVAR/x", e2e::stateValue(run.channel(), text, "value"));
 
