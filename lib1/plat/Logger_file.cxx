@@ -2,6 +2,7 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/DString.h"
 #include "lib1/plat/Exception.h"
+#include "lib1/plat/ExpandedValue.h"
 #include "lib1/plat/File.h"
 #include "lib1/plat/Mutex.h"
 #include "lib1/plat/Path.h"
@@ -47,20 +48,13 @@ namespace {
 
   plat::LogWriter vlog("Logger_file");
 
-  // The parameter's value with its variables expanded. A variable that is
-  // not set makes it the built-in value instead, and the reason joins the
-  // problems: a setting must neither keep the program from starting nor
-  // end it when changed.
+  // A value that cannot be expanded gives way to the built-in one; why is
+  // logged once the path is set.
   plat::DString expanded(plat::StringParameter& param, std::vector<std::string>& problems) {
-    const char* text = param.getValueText() ? param.getValueText() : "";
-    try {
-      return plat::DString(text, nullptr, true);
-    } catch (const plat::Exception& e) {
-      problems.push_back(std::string(param.getName()) + " \"" + text + "\" not used: " + e.str());
-    }
-    plat::PriorityValues values = param.getValues();
-    auto builtIn = values.find(plat::DefaultPriority);
-    return plat::DString(builtIn == values.end() ? "" : builtIn->second.get(), nullptr, true);
+    std::string problem;
+    plat::DString value = plat::expandedValue(param, &problem);
+    if (!problem.empty()) problems.push_back(problem);
+    return value;
   }
 
   // Follows LogDir and LogFile while file logging is on.

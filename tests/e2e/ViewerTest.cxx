@@ -47,10 +47,10 @@ TEST(Viewer, HostsAreTriedInTurnOrInParallel) {
   }
 }
 
-// Log places saved in the preferences that name a variable which is not set
-// do not keep the program from starting: the problem is logged, in the log
-// file at the built-in place.
-TEST(Viewer, AStoredLogPlaceThatCannotBeExpandedIsLoggedAndTheDefaultUsed) {
+// Places saved in the preferences (the log's, the identity store's) that
+// name a variable which is not set do not keep the program from starting:
+// the problem is logged, in the log file at the built-in place.
+TEST(Viewer, AStoredPlaceThatCannotBeExpandedIsLoggedAndTheDefaultUsed) {
   struct Case {
     const char* stored;
     const char* logged;
@@ -58,6 +58,7 @@ TEST(Viewer, AStoredLogPlaceThatCannotBeExpandedIsLoggedAndTheDefaultUsed) {
   const Case cases[] = {
     {"LogDir=$NOSUCHVAR/x\n", "LogDir \"$NOSUCHVAR/x\" not used: unknown environment variable: NOSUCHVAR"},
     {"LogFile=${NOSUCHVAR}.log\n", "LogFile \"${NOSUCHVAR}.log\" not used: unknown environment variable: NOSUCHVAR"},
+    {"Identities=$NOSUCHVAR/ids\n", "Identities \"$NOSUCHVAR/ids\" not used: unknown environment variable: NOSUCHVAR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
