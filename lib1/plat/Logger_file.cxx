@@ -1,6 +1,8 @@
 #include "lib1/plat/Logger_file.h"
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/DString.h"
+#include "lib1/plat/Exception.h"
+#include "lib1/plat/ExpandedValue.h"
 #include "lib1/plat/File.h"
 #include "lib1/plat/Mutex.h"
 #include "lib1/plat/Path.h"
@@ -9,6 +11,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +46,17 @@ namespace {
     return plat::String(name);
   }
 
+  plat::LogWriter vlog("Logger_file");
+
+  // A value that cannot be expanded gives way to the built-in one; why is
+  // logged once the path is set.
+  plat::DString expanded(plat::StringParameter& param, std::vector<std::string>& problems) {
+    std::string problem;
+    plat::DString value = plat::expandedValue(param, &problem);
+    if (!problem.empty()) problems.push_back(problem);
+    return value;
+  }
+
   // Follows LogDir and LogFile while file logging is on.
   class FileLoggerMgr : public plat::ParameterChangedCallback {
   public:
@@ -55,20 +70,33 @@ namespace {
     }
 
     void parameterChanged(plat::ConfigParameter*, int) override {
-      if (enabled) logger->setPath(path().str());
+      if (enabled) follow();
     }
 
     void setEnabled(bool on) {
       enabled = on;
-      if (on) logger->setPath(path().str());
+      if (on) follow();
       else logger->setPath(nullptr);
     }
 
   private:
-    static plat::DString path() {
-      plat::DString file(logFileParam.getValueText(), nullptr, true);
+    // Problems are logged once the path is set, so that they reach the
+    // file that is used instead.
+    void follow() {
+      std::vector<std::string> problems;
+      try {
+        logger->setPath(path(problems).str());
+      } catch (const plat::Exception& e) {
+        problems.push_back(std::string("no log file: ") + e.str());
+        logger->setPath(nullptr);
+      }
+      for (const std::string& problem : problems) vlog.error("%s", problem.c_str());
+    }
+
+    static plat::DString path(std::vector<std::string>& problems) {
+      plat::DString file = expanded(logFileParam, problems);
       if (file.str()[0] == '/') return file;
-      plat::DString dir(logDirParam.getValueText(), nullptr, true);
+      plat::DString dir = expanded(logDirParam, problems);
       if (plat::endsWith(dir.str(), "/")) return plat::DString(plat::DString::Fmt(), "%s%s", dir.str(), file.str());
       return plat::DString(plat::DString::Fmt(), "%s%c%s", dir.str(), '/', file.str());
     }

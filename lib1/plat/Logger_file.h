@@ -45,8 +45,9 @@ namespace plat {
     // The "stderr" and "file" destinations, made on first use.
     static void initStderr(const char* programName);
     static void initFile(const char* programName);
-    // On: the path from LogDir and LogFile (environment variables expanded;
-    // an unknown one throws). Off: the log file is closed.
+    // On: the path from LogDir and LogFile, environment variables expanded
+    // (a value naming one that is not set is logged and its built-in value
+    // used). Off: the log file is closed.
     static void enableFileLog(bool enable);
     // The "file" destination, or null before initFile.
     static Logger_file* fileDestination();

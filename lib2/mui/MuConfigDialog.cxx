@@ -4,6 +4,7 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/DString.h"
 #include "lib1/plat/Configuration.h"
+#include "lib1/plat/Exception.h"
 #include "lib2/mui/MessageCatalogue.h"
 #include "lib2/mui/MuButton.h"
 #include "lib2/mui/MuButtonBar.h"
@@ -13,6 +14,7 @@
 #include "lib2/mui/MuImage.h"
 #include "lib2/mui/MuLayout.h"
 #include "lib2/mui/MuList.h"
+#include "lib2/mui/MuMessageBox.h"
 #include "lib2/mui/MuPager.h"
 #include "lib2/mui/MuScroll.h"
 #include "lib2/mui/MuStatic.h"
@@ -185,7 +187,15 @@ namespace mui {
     bool commit = id == MuButtonBar::Ok || id == MuButtonBar::Apply;
     if (modified && commit) {
       if (!validateSections()) return;
-      applyConfiguration();
+      // What a change sets off (a parameter's change callbacks) must not
+      // end the program: the user reads why and the dialog stays open.
+      try {
+        applyConfiguration();
+      } catch (const plat::Exception& e) {
+        MuMessageBox box(dialog.get(), e.str(), MuMessageBox::OkOnly | MuMessageBox::Error);
+        box.run();
+        return;
+      }
       resetModified();
     }
     if (id == MuButtonBar::Ok || id == MuButtonBar::Cancel) {

@@ -13,6 +13,7 @@
 #include "lib2/mui/MuCheck.h"
 #include "lib2/mui/MuEdit.h"
 #include "lib2/mui/MuLayout.h"
+#include "lib2/mui/MuMessageBox.h"
 #include "lib2/mui/MuStatic.h"
 
 #include <cstring>
@@ -25,6 +26,7 @@ namespace mui {
 
     const char* tr(const char* key) { return LOC_TRANSLATE(key); }
 
+    const char* const pathParameters[] = {"LogDir", "LogFile"};
 
   }
 
@@ -60,6 +62,26 @@ namespace mui {
       joined = plat::DString(plat::DString::Fmt(), "%s/%s", dir.str(), file.str());
     path = plat::String(joined.str());
     return path;
+  }
+
+  bool MuLoggingSection::validate() {
+    plat::Configuration* conf = configuration();
+    if (!conf) return true;
+    for (const char* name : pathParameters) {
+      plat::String text = conf->get(name)->getValueStr();
+      const char* shown = text.get() ? text.get() : "";
+      try {
+        plat::DString(shown, nullptr, true);
+      } catch (const plat::Exception& e) {
+        plat::DString message;
+        loc::format(message, LOC_TRANSLATE_RAW("mui_loggingsection_unusable_value_fmt"),
+                    {name, shown, e.str()});
+        MuMessageBox box(dialog->getDialog(), message.str(), MuMessageBox::OkOnly | MuMessageBox::Error);
+        box.run();
+        return false;
+      }
+    }
+    return true;
   }
 
   void MuLoggingSection::refresh() {

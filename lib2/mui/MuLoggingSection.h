@@ -22,6 +22,9 @@ namespace mui {
     void activated(MuElement* element) override;
     void changed(MuElement* element) override;
     void refresh() override;
+    // Refuses, in a message box naming it, a LogDir or LogFile value that
+    // names an environment variable which is not set.
+    bool validate() override;
 
     // The log file's path from LogDir and LogFile of the working
     // configuration; throws for an unset environment variable in them.

@@ -3,6 +3,7 @@
 #include "lib1/loc/Localize.h"
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/DString.h"
+#include "lib1/plat/ExpandedValue.h"
 #include "libs/cmisc/Messages.h"
 #include "libs/vwr/CModule.h"
 #include "libs/vwr/CSession.h"
@@ -59,7 +60,7 @@ namespace cmisc {
   }
 
   crypto::RsaPrivateKeyGetter* CFeatureRsaKeyGax::getKeyGetter(vwr::CSession* session) {
-    plat::DString path(keyFile.getValueText(), nullptr, true);
+    plat::DString path = plat::expandedValue(keyFile);
     if (!store.getPath() || strcmp(store.getPath(), path.str()) != 0) store.setPath(path.str());
     return static_cast<CModuleRsaKeyGax*>(findModule(session));
   }

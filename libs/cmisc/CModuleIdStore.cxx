@@ -2,6 +2,7 @@
 
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/DString.h"
+#include "lib1/plat/ExpandedValue.h"
 #include "lib2/qnutil/FileIdStore.h"
 #include "libs/cmisc/Messages.h"
 
@@ -15,6 +16,6 @@ namespace cmisc {
 
   CModuleIdStore::CModuleIdStore(vwr::CSession* session)
     : vwr::CModule(session),
-      store(new qnutil::FileIdStore(plat::DString(identities.getValueText(), nullptr, true).str())) {}
+      store(new qnutil::FileIdStore(plat::expandedValue(identities).str())) {}
 
 }

@@ -72,7 +72,7 @@ namespace cmisc {
       int64_t kbits = selector->estimator().kbitsPerSecond();
       int shown = kbits > INT_MAX ? INT_MAX : static_cast<int>(kbits);
       plat::DString speed;
-      loc::format(speed, PLAT_TEXT("vwr_line_speed"),
+      loc::format(speed, PLAT_RAW_TEXT("vwr_line_speed"),
                   {shown, selector->estimator().latencyMs()});
       rows.emplace_back(speed.str());
     } else {

@@ -9,9 +9,11 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Logger_file.h"
+#include "lib2/mui/Mui.h"
 #include "lib2/mui/MuiComms.h"
 #include "lib2/mui/tx/MuBackends.h"
 #include "lib2/mui/wvw/MuiWvw.h"
+#include "lib2/qnutil/ProductInfo.h"
 #include "lib2/tx/TXMsgBox.h"
 #include "lib2/tx/TXWindowIcon.h"
 #include "lib2/ui/unix/AppLoop.h"
@@ -79,6 +81,9 @@ namespace gaxVwr {
   }
 
   void initDialogToolkit(const char* name) {
+    // The model's metrics and every size it scales follow the display's
+    // density; the widget back-end reads them as it is built.
+    mui::Mui::setDisplayScale(qnutil::ppmm);
     // Made once, installed as the framework singleton on every call.
     mui::MuiWvw::get();
     if (name) static TXWindowIcon icon(name);

@@ -2,6 +2,9 @@
 
 #include "tests/e2e/Process.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -61,8 +64,14 @@ namespace e2e {
 
   std::string channelPath(pid_t pid) { return zortest::MuiClient::socketPathFor(pid, viewerUid()); }
 
-  std::unique_ptr<zortest::MuiClient> channelTo(pid_t pid) {
-    return std::unique_ptr<zortest::MuiClient>(new zortest::MuiClient(connectAsViewer(channelPath(pid))));
+  std::unique_ptr<zortest::MuiClient> channelTo(Process& viewer) {
+    std::unique_ptr<zortest::MuiClient> client(
+      new zortest::MuiClient(connectAsViewer(channelPath(viewer.pid))));
+    client->onClosed = [&viewer] {
+      ADD_FAILURE() << "the viewer's test channel closed or left a command unanswered"
+                    << viewer.outputOnce();
+    };
+    return client;
   }
 
   std::string stateValue(zortest::MuiClient& channel, const std::string& element,
@@ -72,6 +81,14 @@ namespace e2e {
     if (at == std::string::npos) return "<none>";
     at += key.size() + 2;
     return s.substr(at, s.find('\n', at) - at);
+  }
+
+  std::pair<int, int> statePair(zortest::MuiClient& channel, const std::string& element,
+                                const std::string& key) {
+    std::string value = stateValue(channel, element, key);
+    int first = 0, second = 0;
+    if (sscanf(value.c_str(), "%d,%d", &first, &second) != 2) return {-1, -1};
+    return {first, second};
   }
 
 }

@@ -1,10 +1,12 @@
 #ifndef TESTS_E2E_CHANNEL_H
 #define TESTS_E2E_CHANNEL_H
 
+#include "tests/e2e/Process.h"
 #include "tests/support/MuiClient.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <sys/types.h>
 
 namespace e2e {
@@ -12,15 +14,22 @@ namespace e2e {
   // The socket of the test-automation channel of the viewer process pid.
   std::string channelPath(pid_t pid);
 
-  // A client of that channel, connected as the user the viewer runs as
-  // (the channel closes every other user's connection unanswered); not
-  // connected when the socket is not there.
-  std::unique_ptr<zortest::MuiClient> channelTo(pid_t pid);
+  // A client of the viewer's channel, connected as the user the viewer runs
+  // as (the channel closes every other user's connection unanswered); not
+  // connected when the socket is not there. Once connected, the channel
+  // closing or leaving a command unanswered fails the test, showing the
+  // viewer's output; a test that ends the viewer on purpose clears
+  // onClosed first.
+  std::unique_ptr<zortest::MuiClient> channelTo(Process& viewer);
 
   // The value of one line ("key value") of an element's state, "<none>"
   // when the state has no such line.
   std::string stateValue(zortest::MuiClient& channel, const std::string& element,
                          const std::string& key);
+  // A line of two numbers ("pos 3,4", "size 70,24") as a pair; (-1, -1)
+  // when the state has no such line.
+  std::pair<int, int> statePair(zortest::MuiClient& channel, const std::string& element,
+                                const std::string& key);
 
 }
 

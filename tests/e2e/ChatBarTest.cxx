@@ -59,7 +59,7 @@ TEST(ChatBar, ALineSentFromTheBarReachesTheServerWhoseHideGivesTheKeysBack) {
   // Flags 3 as soon as the session enables chat.
   e2e::Session run(chatServer("--chat-flags-on-enable"), {"_EnableTest=1"});
   ASSERT_NE(None, run.desktop);
-  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process.pid);
+  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process);
   ASSERT_TRUE(channel && channel->connected());
   ASSERT_TRUE(e2e::pollUntil([&] {
     return channel->command("dialogs").find("chatwindow") != std::string::npos;

@@ -58,7 +58,7 @@ TEST(CloseAlert, AnEndedConnectionIsExplainedUntilOk) {
                        true);
     std::unique_ptr<zortest::MuiClient> client;
     ASSERT_TRUE(e2e::pollUntil([&] {
-      client = e2e::channelTo(viewer.process.pid);
+      client = e2e::channelTo(viewer.process);
       return client->connected() && client->command("dialogs").find(" messagebox\n") != std::string::npos;
     }));
     std::string text = client->command("state messagebox.main.frame.split.info.msg");

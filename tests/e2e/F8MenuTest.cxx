@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -188,12 +189,23 @@ TEST(F8Menu, ItsConnectionInfoEntryOpensTheInformationWindow) {
   ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() != None; }));
   // "Connection &Info..." by its letter.
   run.tap(XK_i);
-  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process.pid);
+  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process);
   ASSERT_TRUE(channel && channel->connected());
   EXPECT_TRUE(e2e::pollUntil([&] {
     return channel->command("state infodlg").compare(0, 8, "shown 1\n") == 0;
   })) << channel->command("dialogs");
   EXPECT_EQ(0u, count(run.server.record(), "key=0x69"));
+
+  // Every row shows its text filled in, the line speed with its figures.
+  for (int row = 0; row < 12; row++) {
+    std::string value = e2e::stateValue(*channel, "infodlg.vlay." + std::to_string(row) + ".value", "label");
+    EXPECT_EQ(std::string::npos, value.find('%')) << row << ": " << value;
+  }
+  EXPECT_EQ("Line-speed estimate:", e2e::stateValue(*channel, "infodlg.vlay.7.label", "label"));
+  std::string speed = e2e::stateValue(*channel, "infodlg.vlay.7.value", "label");
+  EXPECT_TRUE(std::regex_match(speed, std::regex("[0-9]+ kbit/s \\(RTT ~[0-9]+ms\\)"))) << speed;
+  Window info = run.window("Zor Viewer - Connection Information");
+  if (info != None) zortest::savePng(run.screen.grab(info), e2e::buildPath("tests/e2e/connection-info.png"));
 }
 
 // In full screen the desktop holds the keyboard; the menu takes it over

@@ -97,7 +97,7 @@ TEST(FileTransferE2e, APushedTreeLandsInFetchDirBesideALinkOfItsNameAndThePopUpS
   e2e::giveToNobody(fetch.dir.path()); // the link too
   e2e::Session run(pushing(tree.dir.at("tree")), {"_EnableTest=1", fetch.option()});
   ASSERT_NE(None, run.desktop);
-  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process.pid);
+  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process);
   ASSERT_TRUE(channel && channel->connected());
   std::string shown;
   ASSERT_TRUE(e2e::pollUntil([&] {

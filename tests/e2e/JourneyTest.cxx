@@ -76,7 +76,7 @@ TEST(Journey, FromTheNewConnectionWindowThroughEveryToolToTheClose) {
   // No host: the new-connection window takes one.
   std::unique_ptr<zortest::MuiClient> channel;
   ASSERT_TRUE(e2e::pollUntil([&] {
-    channel = e2e::channelTo(run.viewer.process.pid);
+    channel = e2e::channelTo(run.viewer.process);
     return channel->connected();
   }));
   ASSERT_TRUE(listed(*channel, "NewConnDlg"));

@@ -13,13 +13,13 @@
 
 #include <X11/keysym.h>
 
-
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using e2e::display;
@@ -34,7 +34,7 @@ namespace {
     explicit NewConn(zortest::ScratchDir& home, const std::vector<std::string>& host = {})
       : screen(display()), viewer(display(), withOptions(host), home) {
       e2e::pollUntil([&] {
-        client = e2e::channelTo(viewer.process.pid);
+        client = e2e::channelTo(viewer.process);
         return client->connected() && isShown();
       });
       e2e::pollUntil([&] { return (window = find()) != None; });
@@ -225,8 +225,7 @@ TEST(NewConnDlg, ThePopUpListIsAsHighAsItsRowsAndLeavesTheButtonsFree) {
   zortest::Rect list = rootRect(popup);
   // Where the button row lies: the positions of its layouts add up.
   auto pos = [&](const std::string& element) {
-    std::string p = run.value(element, "pos");
-    return std::atoi(p.substr(p.find(',') + 1).c_str());
+    return e2e::statePair(*run.client, "NewConnDlg." + element, "pos").second;
   };
   int buttonsTop = rootRect(run.window).y + pos("lyt1") + pos("lyt1.btnLyt");
   EXPECT_LT(list.h, 100) << "one entry, not the whole height";
@@ -243,8 +242,7 @@ TEST(NewConnDlg, TheEncryptionTooltipWrapsItsIndentedLines) {
   NewConn run(home);
   ASSERT_NE(None, run.window);
   auto point = [&](const std::string& element, const char* key) {
-    std::string v = run.value(element, key);
-    return std::make_pair(std::atoi(v.c_str()), std::atoi(v.substr(v.find(',') + 1).c_str()));
+    return e2e::statePair(*run.client, "NewConnDlg." + element, key);
   };
   std::pair<int, int> lyt1 = point("lyt1", "pos"), enc = point("lyt1.enc", "pos"),
                       size = point("lyt1.enc", "size");
@@ -265,4 +263,28 @@ TEST(NewConnDlg, TheEncryptionTooltipWrapsItsIndentedLines) {
   zortest::savePng(shown, e2e::buildPath("tests/e2e/newconndlg-encryption-tip.png"));
   // The header and five choices, at least one of them wrapped.
   EXPECT_GT(shown.height(), 7 * 15);
+}
+
+// The window follows the display's scale: at ppmm 8 its spacers, paddings
+// and buttons double with its pictures.
+TEST(NewConnDlg, SpacersAndButtonsFollowTheDisplayScale) {
+  std::map<int, std::pair<int, int>> spacer, about;
+  for (int ppmm : {4, 8}) {
+    SCOPED_TRACE(ppmm);
+    zortest::ScratchDir home("zorE2eHome");
+    NewConn run(home, {"ppmm=" + std::to_string(ppmm)});
+    ASSERT_NE(None, run.window);
+    spacer[ppmm] = e2e::statePair(*run.client, "NewConnDlg.lyt1.lyt1Spacer", "size");
+    about[ppmm] = e2e::statePair(*run.client, "NewConnDlg.lyt1.btnLyt.about", "size");
+    zortest::Image shot;
+    ASSERT_TRUE(e2e::pollUntil([&] { return !(shot = run.screen.grab(run.window)).empty(); }));
+    zortest::savePng(shot, e2e::buildPath("tests/e2e/newconndlg-ppmm" + std::to_string(ppmm) + ".png"));
+  }
+  EXPECT_EQ(8, spacer[4].second);
+  EXPECT_EQ(16, spacer[8].second);
+  EXPECT_EQ(24, about[4].second);
+  EXPECT_EQ(48, about[8].second);
+  // The least width of a text button, 136 eighths of the scale.
+  EXPECT_GE(about[4].first, 68);
+  EXPECT_GE(about[8].first, 136);
 }

@@ -9,13 +9,33 @@
 
 #include <X11/keysym.h>
 
-#include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 using e2e::count;
+
+namespace {
+
+  // Ok pressed by press brings up the program's box refusing a value,
+  // which runs modally; a screenshot of it is saved under the name and
+  // Return closes it. Whether the box came and went.
+  bool refusedInABox(e2e::RunningSession& run, const std::string& shot,
+                     const std::function<void()>& press) {
+    std::vector<Window> before = run.screen.mappedTopLevels();
+    press();
+    Window box = run.newWindow(before);
+    if (box == None) return false;
+    EXPECT_EQ("Zor Viewer", run.screen.title(box));
+    zortest::savePng(run.screen.grab(box), e2e::buildPath("tests/e2e/" + shot));
+    run.screen.focus(box);
+    run.tap(XK_Return);
+    return e2e::pollUntil([&] { return run.screen.mappedTopLevels().size() == before.size(); });
+  }
+
+}
 
 TEST(OptionsDialog, ViewOnlyFromTheF8MenuStopsTheKeysAndIsSaved) {
   e2e::RunningSession run({});
@@ -65,19 +85,46 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   std::string server = run.channel().command("state " + run.find("options", "server"));
   EXPECT_NE(std::string::npos, server.find("proxyserver:port")) << server;
 
-  std::vector<Window> before = run.screen.mappedTopLevels();
   std::string ok = "click options.main.buttons.ok\n";
-  ASSERT_EQ(ssize_t(ok.size()), write(run.channel().fd, ok.data(), ok.size()));
-  Window box = run.newWindow(before);
-  ASSERT_NE(None, box);
-  EXPECT_EQ("Zor Viewer", run.screen.title(box));
-  zortest::savePng(run.screen.grab(box), e2e::buildPath("tests/e2e/options-proxy-refused.png"));
-  run.screen.focus(box);
-  run.tap(XK_Return);
+  ASSERT_TRUE(refusedInABox(run, "options-proxy-refused.png", [&] {
+    ASSERT_EQ(ssize_t(ok.size()), write(run.channel().fd, ok.data(), ok.size()));
+  }));
   EXPECT_EQ("1\n", run.channel().readReply());
-  EXPECT_TRUE(e2e::pollUntil([&] { return run.screen.mappedTopLevels().size() == before.size(); }));
   EXPECT_TRUE(run.dialogShown("options"));
   EXPECT_EQ(0u, run.channel().command("state " + manual).find("shown 1")) << manual;
+}
+
+// A LogDir naming a variable that is not set, typed on the Expert page and
+// sent with a click on Ok, is refused in a box (which runs modally, so the
+// channel waits for it); the dialog stays, nothing is saved and the
+// program goes on.
+TEST(OptionsDialog, ALogDirThatCannotBeExpandedIsRefusedAndNothingSaved) {
+  e2e::RunningSession run({});
+  ASSERT_NE(None, run.shownDesktop());
+  ASSERT_TRUE(run.chooseFromMenu(XK_o));
+  ASSERT_TRUE(run.dialogShown("options"));
+  EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
+  std::string pages = run.channel().command("listitems options.main.hsplit.pager");
+  size_t expert = pages.find(":Expert\n");
+  ASSERT_NE(std::string::npos, expert) << pages;
+  std::string page = pages.substr(pages.rfind('\n', expert) + 1, expert - pages.rfind('\n', expert) - 1);
+  EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager " + page));
+  EXPECT_EQ("1\n", run.channel().command("settext " + run.find("options", "filter") + " LogDir"));
+  EXPECT_EQ("1\n", run.channel().command("select " + run.find("options", "list") + " 0"));
+  std::string text = run.find("options", "text");
+  EXPECT_EQ("1\n", run.channel().command("settext " + text + " $NOSUCHVAR/x"));
+
+  Window options = run.window("Zor Viewer - Options");
+  ASSERT_NE(None, options);
+  ASSERT_TRUE(refusedInABox(run, "options-logdir-refused.png",
+                           [&] { run.clickWithPointer(options, "options.main.buttons.ok"); }));
+  EXPECT_TRUE(run.dialogShown("options"));
+  EXPECT_EQ("$NOSUCHVAR/x", e2e::stateValue(run.channel(), text, "value"));
+
+  EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.cancel"));
+  ASSERT_TRUE(run.dialogShown("options", true));
+  std::string preferences = zortest::ScratchDir::read(run.viewer.home.at(".zor/config.d/zorviewer"));
+  EXPECT_EQ(std::string::npos, preferences.find("LogDir")) << preferences;
 }
 
 // The custom scaling row: the "x" between the two sizes stands on the
@@ -107,10 +154,8 @@ TEST(OptionsDialog, TheCustomScalingXStandsLevelWithTheSizes) {
   EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "custom") + " 1"));
   // The top and height of an element in its row.
   auto across = [&](const std::string& element) {
-    std::string pos = e2e::stateValue(run.channel(), element, "pos");
-    std::string size = e2e::stateValue(run.channel(), element, "size");
-    return std::make_pair(std::atoi(pos.substr(pos.find(',') + 1).c_str()),
-                          std::atoi(size.substr(size.find(',') + 1).c_str()));
+    return std::make_pair(e2e::statePair(run.channel(), element, "pos").second,
+                          e2e::statePair(run.channel(), element, "size").second);
   };
   // A static draws its text at its top: it must be no higher than its
   // text, and centred as the edit is (twice the centres, so halves count).

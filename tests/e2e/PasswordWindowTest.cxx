@@ -72,7 +72,7 @@ namespace {
   Window passwordWindow(e2e::Viewer& viewer, e2e::TestScreen& screen, const std::string& title,
                         std::unique_ptr<zortest::MuiClient>& client) {
     bool connected = e2e::pollUntil([&] {
-      client = e2e::channelTo(viewer.process.pid);
+      client = e2e::channelTo(viewer.process);
       return client->connected();
     });
     if (!connected || waitForDialog(*client, "PasswdDlg").find(" PasswdDlg\n") == std::string::npos) return None;

@@ -208,7 +208,7 @@ TEST(RemotePrinting, TheOptionsPrintingPageNamesTheQueueBeforeAConnection) {
   e2e::Viewer viewer(display(), {"_EnableTest=1", "Log=*:stderr:30"});
   std::unique_ptr<zortest::MuiClient> channel;
   ASSERT_TRUE(e2e::pollUntil([&] {
-    channel = e2e::channelTo(viewer.process.pid);
+    channel = e2e::channelTo(viewer.process);
     return channel->connected() && e2e::stateValue(*channel, "NewConnDlg", "shown") == "1";
   }));
   EXPECT_EQ("1\n", channel->command("click NewConnDlg.lyt1.btnLyt.options"));

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <cstdlib>
 #include <ftw.h>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <grp.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -112,6 +114,13 @@ namespace e2e {
   }
 
   Process::~Process() {
+    int status = 0;
+    if (watched && pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+      std::string how = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                                          : "signal " + std::to_string(WTERMSIG(status));
+      ADD_FAILURE() << "the program ended during the test (" << how << ")" << outputOnce();
+      pid = -1;
+    }
     if (pid > 0) {
       // Asked first, so that the viewer removes its control socket; killed
       // when it does not end by itself.
@@ -152,6 +161,23 @@ namespace e2e {
       if (n <= 0) return "";
       pending.append(buf, n);
     }
+  }
+
+  std::string Process::output() {
+    char buf[4096];
+    struct pollfd p = {outFd, POLLIN, 0};
+    while (outFd >= 0 && poll(&p, 1, 200) == 1) {
+      ssize_t n = read(outFd, buf, sizeof(buf));
+      if (n <= 0) break;
+      pending.append(buf, n);
+    }
+    return pending;
+  }
+
+  std::string Process::outputOnce() {
+    if (outputShown) return "";
+    outputShown = true;
+    return "; its output:\n" + output();
   }
 
   int Process::finish(std::string* rest) {
@@ -214,12 +240,16 @@ namespace e2e {
   Viewer::Viewer(const std::string& display, const std::vector<std::string>& args,
                  bool securityNotices)
     : process(runnableByNobody(buildPath("zorviewer/zorviewer")), withNotices(args, securityNotices),
-              viewerEnv(home, display), true) {}
+              viewerEnv(home, display), true) {
+    process.failOnUnaskedEnd();
+  }
 
   Viewer::Viewer(const std::string& display, const std::vector<std::string>& args,
                  zortest::ScratchDir& sharedHome, bool securityNotices)
     : process(runnableByNobody(buildPath("zorviewer/zorviewer")), withNotices(args, securityNotices),
-              viewerEnv(sharedHome, display), true) {}
+              viewerEnv(sharedHome, display), true) {
+    process.failOnUnaskedEnd();
+  }
 
   ServerProcess::ServerProcess(std::vector<std::string> options) {
     options.insert(options.end(), {"--record", dir.at("record")});

@@ -33,6 +33,15 @@ namespace e2e {
     // Everything the process printed after what waitForLine read; waits
     // for its end and returns the exit status (-1 when killed).
     int finish(std::string* rest = nullptr);
+    // What the process printed that waitForLine has not read, with what
+    // comes within a moment.
+    std::string output();
+    // From now on the process ending before the test asks for it (finish,
+    // or the stop at the end) is a failure of the test, showing its output.
+    void failOnUnaskedEnd() { watched = true; }
+    // "; its output:" and output() the first time, "" later: for the
+    // failures a test reports about the process.
+    std::string outputOnce();
 
     pid_t pid = -1;
 
@@ -43,6 +52,8 @@ namespace e2e {
 
     int outFd = -1;
     std::string pending;
+    bool watched = false;
+    bool outputShown = false;
   };
 
   // The options that keep the viewer's notices, close alert, reconnection
@@ -51,7 +62,8 @@ namespace e2e {
 
   // The viewer as a user would run it: a scratch HOME of its own and, when
   // the tests run as root, an account without privileges, so that neither
-  // the real home nor the system's log or configuration is touched.
+  // the real home nor the system's log or configuration is touched. Its
+  // ending before the test finishes it fails the test.
   class Viewer {
   public:
     // Unless securityNotices is set, the viewer neither asks about an

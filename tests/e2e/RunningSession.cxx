@@ -50,7 +50,7 @@ namespace e2e {
   zortest::MuiClient& RunningSession::channel() {
     if (!client || !client->connected()) {
       pollUntil([&] {
-        client = channelTo(viewer.process.pid);
+        client = channelTo(viewer.process);
         return client->connected();
       });
     }
@@ -72,6 +72,20 @@ namespace e2e {
       if (path.substr(dot == std::string::npos ? 0 : dot + 1) == leaf) return dialog + "." + path;
     }
     return "";
+  }
+
+  void RunningSession::clickWithPointer(Window w, const std::string& address) {
+    // Positions are relative to the parent: the path's prefixes add up.
+    int x = 0, y = 0;
+    for (size_t dot = address.find('.'); dot != std::string::npos; dot = address.find('.', dot + 1)) {
+      std::pair<int, int> pos = statePair(channel(), address.substr(0, address.find('.', dot + 1)), "pos");
+      x += pos.first;
+      y += pos.second;
+    }
+    std::pair<int, int> size = statePair(channel(), address, "size");
+    screen.moveTo(w, x + size.first / 2, y + size.second / 2);
+    screen.button(1, true);
+    screen.button(1, false);
   }
 
   std::vector<Window> RunningSession::others() {

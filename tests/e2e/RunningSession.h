@@ -37,6 +37,11 @@ namespace e2e {
     // The address of the dialog's element whose name is leaf, or "".
     std::string find(const std::string& dialog, const std::string& leaf);
 
+    // Clicks with the pointer in the middle of the element at the address
+    // (a dialog's name and an element's path), where it lies in the
+    // dialog's window w.
+    void clickWithPointer(Window w, const std::string& address);
+
     // Once settled, pops the F8 menu up and chooses the entry by its
     // mnemonic; false when the menu did not come or did not go.
     bool chooseFromMenu(unsigned long mnemonic);

@@ -83,7 +83,7 @@ namespace {
     MuiClient& channel() {
       if (!client || !client->connected()) {
         e2e::pollUntil([&] {
-          client = e2e::channelTo(viewer->process.pid);
+          client = e2e::channelTo(viewer->process);
           return client->connected();
         });
       }

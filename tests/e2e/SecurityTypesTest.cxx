@@ -49,7 +49,7 @@ namespace {
 
   // Answers the identity question and the password window as they come,
   // until the desktop shows the served picture.
-  bool reachDesktop(pid_t viewer, Met& met) {
+  bool reachDesktop(e2e::Process& viewer, Met& met) {
     e2e::TestScreen screen(display());
     const zortest::Image served = zortest::Image::testPattern(width, height);
     std::unique_ptr<zortest::MuiClient> channel;
@@ -123,7 +123,7 @@ TEST(ViewerSecurityTypes, EachTypeShowsTheServedImage) {
       std::unique_ptr<e2e::ServerProcess> server = serve(version, c.type, c.serverOptions);
       e2e::Viewer viewer(display(), viewerArgs(*server, c.viewerOptions));
       Met met;
-      EXPECT_TRUE(reachDesktop(viewer.process.pid, met)) << server->record();
+      EXPECT_TRUE(reachDesktop(viewer.process, met)) << server->record();
       // A new server: its identity is always asked about.
       EXPECT_GT(met.identityQuestions, 0);
       EXPECT_EQ(c.password ? 1 : 0, met.passwordWindows);
@@ -184,7 +184,7 @@ TEST(ViewerSecurityTypes, SingleSignOnWithTheRealmsTicket) {
       std::unique_ptr<e2e::Process> viewer =
         viewerWithSsoLibrary(realm, home, viewerArgs(*server, {}, "localhost"));
       Met met;
-      bool reached = reachDesktop(viewer->pid, met);
+      bool reached = reachDesktop(*viewer, met);
       std::string log;
       std::string record = finish(*server, *viewer, &log);
       ASSERT_NE(std::string::npos, log.find("Bind to")) << log;

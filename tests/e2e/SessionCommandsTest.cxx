@@ -26,7 +26,7 @@ namespace {
     Running(std::vector<std::string> serverOptions, std::vector<std::string> options)
       : server(serverOptions), viewer(display(), withServer(options), true) {
       e2e::pollUntil([&] {
-        client = e2e::channelTo(viewer.process.pid);
+        client = e2e::channelTo(viewer.process);
         return client->connected();
       });
     }

@@ -65,7 +65,7 @@ TEST(TestChannel, AnswersOnAPrivateSocketThatGoesAtExit) {
   ASSERT_TRUE(e2e::pollUntil([&] { return access(run.socket.c_str(), F_OK) == 0; }));
   EXPECT_EQ(0600, ScratchDir::modeOf(run.socket));
   EXPECT_EQ(0700, ScratchDir::modeOf(run.socket.substr(0, run.socket.rfind('/'))));
-  std::unique_ptr<MuiClient> client = e2e::channelTo(run.viewer.process.pid);
+  std::unique_ptr<MuiClient> client = e2e::channelTo(run.viewer.process);
   ASSERT_TRUE(client->connected());
   // The new-connection window that showed the attempt stays, hidden.
   EXPECT_EQ("0 NewConnDlg\n1 NewConnDlg_lyt1_server_popup\n", client->command("dialogs"));

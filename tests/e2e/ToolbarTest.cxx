@@ -138,7 +138,7 @@ TEST(Toolbar, FlashesOnTheFirstConnectionLeavesAStripAndItsInfoButtonOpensTheWin
   run.screen.moveTo(shown.window, shown.width - 14, shown.height / 2);
   run.screen.button(1, true);
   run.screen.button(1, false);
-  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process.pid);
+  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process);
   ASSERT_TRUE(channel && channel->connected());
   EXPECT_TRUE(e2e::pollUntil([&] {
     return channel->command("state infodlg").compare(0, 8, "shown 1\n") == 0;
@@ -165,7 +165,7 @@ TEST(Toolbar, AReconnectedSessionShowsNeitherItNorTheBanner) {
       << run.server.record();
   // A round trip on the channel: the viewer is back in its loop after the
   // new connection's initialisation, so any flash would have begun.
-  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process.pid);
+  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process);
   ASSERT_TRUE(channel && channel->connected());
   channel->command("dialogs");
   Placed after = run.toolbar();

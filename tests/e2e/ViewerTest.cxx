@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "tests/e2e/Channel.h"
 #include "tests/e2e/Process.h"
+#include "tests/support/ScratchDir.h"
 
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 
 using Server = e2e::ServerProcess;
 using e2e::display;
@@ -40,5 +44,35 @@ TEST(Viewer, HostsAreTriedInTurnOrInParallel) {
     // In turn the second is only asked for after the first has failed.
     if (!parallel) EXPECT_LT(first, next);
     else EXPECT_GT(first, next);
+  }
+}
+
+// Places saved in the preferences (the log's, the identity store's) that
+// name a variable which is not set do not keep the program from starting:
+// the problem is logged, in the log file at the built-in place.
+TEST(Viewer, AStoredPlaceThatCannotBeExpandedIsLoggedAndTheDefaultUsed) {
+  struct Case {
+    const char* stored;
+    const char* logged;
+  };
+  const Case cases[] = {
+    {"LogDir=$NOSUCHVAR/x\n", "LogDir \"$NOSUCHVAR/x\" not used: unknown environment variable: NOSUCHVAR"},
+    {"LogFile=${NOSUCHVAR}.log\n", "LogFile \"${NOSUCHVAR}.log\" not used: unknown environment variable: NOSUCHVAR"},
+    {"Identities=$NOSUCHVAR/ids\n", "Identities \"$NOSUCHVAR/ids\" not used: unknown environment variable: NOSUCHVAR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    zortest::ScratchDir home("zorE2eHome");
+    ASSERT_EQ(0, mkdir(home.at(".zor").c_str(), 0700));
+    ASSERT_EQ(0, mkdir(home.at(".zor/config.d").c_str(), 0700));
+    home.write(".zor/config.d/zorviewer", c.stored, 0600);
+    e2e::Viewer viewer(display(), {"_EnableTest=1", "Log=*:file:30"}, home);
+    std::unique_ptr<zortest::MuiClient> channel;
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      channel = e2e::channelTo(viewer.process);
+      return channel->connected() && e2e::stateValue(*channel, "NewConnDlg", "shown") == "1";
+    })) << viewer.process.output();
+    std::string log = zortest::ScratchDir::read(home.at(".zor/zorviewer.log"));
+    EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
   }
 }

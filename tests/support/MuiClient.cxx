@@ -35,7 +35,7 @@ std::string MuiClient::sendRaw(const std::string& bytes) {
   while (done < bytes.size()) {
     ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return "<closed>";
+    if (n <= 0) return closed();
     done += static_cast<size_t>(n);
   }
   return readReply();
@@ -59,13 +59,22 @@ std::string MuiClient::readReply() {
       return reply;
     }
     struct pollfd p = {fd, POLLIN, 0};
-    if (poll(&p, 1, 30000) != 1) return "<closed>";
+    if (poll(&p, 1, 30000) != 1) return closed();
     char buf[4096];
     ssize_t n = read(fd, buf, sizeof(buf));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return "<closed>";
+    if (n <= 0) return closed();
     pending.append(buf, static_cast<size_t>(n));
   }
+}
+
+std::string MuiClient::closed() {
+  if (fd >= 0 && onClosed) {
+    std::function<void()> tell;
+    tell.swap(onClosed);
+    tell();
+  }
+  return "<closed>";
 }
 
 } // namespace zortest

@@ -1,6 +1,7 @@
 #ifndef TESTS_SUPPORT_MUICLIENT_H
 #define TESTS_SUPPORT_MUICLIENT_H
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -31,8 +32,12 @@ public:
   std::string readReply();
 
   int fd = -1;
+  // Told once when a connected channel ends or leaves a command unanswered.
+  std::function<void()> onClosed;
 
 private:
+  std::string closed();
+
   // Bytes of replies read ahead.
   std::string pending;
 };

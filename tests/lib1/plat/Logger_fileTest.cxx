@@ -1,6 +1,7 @@
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/Logger_file.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -285,8 +286,41 @@ TEST(Logger_file, FileLoggingFollowsLogDirLogFileAndTheSwitch) {
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ("LfSwitch: into the file", afterFullHeader(lines[0], 14)) << lines[0];
 
-  params.set("LogDir", "$ZOR_LOGTEST_UNSET_VARIABLE");
-  EXPECT_THROW(plat::Logger_file::enableFileLog(true), plat::Exception);
   plat::Logger_file::enableFileLog(false);
   unsetenv("ZOR_LOGTEST_DIR");
+}
+
+// A value naming a variable that is not set neither stops the switch nor a
+// change: it is logged and the built-in value stands in for it alone.
+TEST(Logger_file, AnUnsetVariableFallsBackToTheBuiltInValue) {
+  ScratchDir dir;
+  Params params;
+  plat::Logger_file::initFile("prog");
+  plat::Logger_file* file = plat::Logger_file::fileDestination();
+  plat::ConfigParameter* logDir = plat::Configuration::global()->get("LogDir");
+  plat::ConfigParameter* logFile = plat::Configuration::global()->get("LogFile");
+  logDir->setParam(dir.path().c_str(), plat::DefaultPriority);
+  logFile->setParam("prog.log", plat::DefaultPriority);
+  zortest::LogCapture log("Logger_file");
+
+  params.set("LogDir", "$ZOR_LOGTEST_UNSET/x");
+  params.set("LogFile", "mine.log");
+  plat::Logger_file::enableFileLog(true);
+  EXPECT_EQ(dir.at("mine.log"), file->getPath());
+  EXPECT_EQ(1, log.count("LogDir \"$ZOR_LOGTEST_UNSET/x\" not used: unknown environment variable: ZOR_LOGTEST_UNSET"));
+
+  params.set("LogDir", dir.path().c_str());
+  params.set("LogFile", "${ZOR_LOGTEST_UNSET}.log");
+  EXPECT_EQ(dir.at("prog.log"), file->getPath());
+  EXPECT_EQ(1, log.count("LogFile \"${ZOR_LOGTEST_UNSET}.log\" not used"));
+
+  logDir->setParam("$ZOR_LOGTEST_UNSET", plat::DefaultPriority);
+  params.set("LogFile", "z.log");
+  params.set("LogDir", "$ZOR_LOGTEST_UNSET/y");
+  EXPECT_EQ(nullptr, file->getPath()) << "no usable value: no log file";
+  EXPECT_EQ(1, log.count("no log file: unknown environment variable: ZOR_LOGTEST_UNSET"));
+
+  plat::Logger_file::enableFileLog(false);
+  logDir->setParam("", plat::DefaultPriority);
+  logFile->setParam("", plat::DefaultPriority);
 }

@@ -14,7 +14,7 @@ namespace {
 
   TEST(MuiMessageCatalogue, FourLanguagesOfEveryKeyRegisteredOnce) {
     mui::MessageCatalogue again, andAgain;
-    std::map<std::string, size_t> expected{{"de", 41}, {"en", 41}, {"es", 41}, {"fr", 41}};
+    std::map<std::string, size_t> expected{{"de", 42}, {"en", 42}, {"es", 42}, {"fr", 42}};
     EXPECT_EQ(expected, zortest::registeredTexts("mui_"));
   }
 
@@ -40,6 +40,8 @@ namespace {
                               "mui_loggingsection_full", "mui_loggingsection_open"})
         EXPECT_NE(nullptr, strchr(LOC_TRANSLATE(key), '&')) << key;
       EXPECT_NE(nullptr, strstr(LOC_TRANSLATE_RAW("mui_loggingsection_outputinfo_fmt"), "%S"));
+      for (const char* argument : {"%1$S", "%2$S", "%3$S"})
+        EXPECT_NE(nullptr, strstr(LOC_TRANSLATE_RAW("mui_loggingsection_unusable_value_fmt"), argument));
       EXPECT_STREQ(LOC_TRANSLATE("mui_parameditor_help_policy"),
                    LOC_TRANSLATE("mui_parameditor_help_policy_overridden"));
       EXPECT_STRNE("Reset to default", LOC_TRANSLATE("mui_parameditor_reset_btn"));

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
   using namespace mui;
@@ -105,6 +108,29 @@ namespace {
     press(MuButtonBar::Cancel);
     EXPECT_EQ(1, d.dismissals);
     EXPECT_FALSE(d.getDialog()->isShown());
+  }
+
+  // An exception from applying (a change callback) is shown, not thrown
+  // on into the event loop, and the dialog stays with its changes.
+  TEST_F(MuConfigDialogTest, AFailureWhileApplyingIsShownAndTheDialogStays) {
+    new Section(&d, "one", 50);
+    d.setConfiguration(&conf);
+    d.show();
+    d.updateModified();
+    d.failure = "unknown environment variable: NOSUCHVAR";
+    std::vector<std::string> shown;
+    fake::Dialog::modalLoop = [&](fake::Dialog* box) {
+      MuElement* text = box->findChild("main.frame.split.info.msg");
+      shown.push_back(text && text->getLabel() ? text->getLabel() : "<no text>");
+      box->close();
+    };
+    EXPECT_NO_THROW(press(MuButtonBar::Ok));
+    fake::Dialog::modalLoop = nullptr;
+    EXPECT_EQ(std::vector<std::string>{d.failure}, shown);
+    EXPECT_EQ(1, d.applies);
+    EXPECT_EQ(0, d.dismissals);
+    EXPECT_TRUE(d.getDialog()->isShown());
+    EXPECT_TRUE(applyEnabled());
   }
 
   TEST_F(MuConfigDialogTest, ThePolicyNoticeShowsOnlyForAPageWithALockedControl) {

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,53 @@ namespace {
     setenv("ZOR_TEST_NO_SUCH_DIR", "/home/x", 1);
     EXPECT_STREQ("/home/x/logs/viewer.log", logging->logFilePath());
     unsetenv("ZOR_TEST_NO_SUCH_DIR");
+  }
+
+  // Ok with a value that names an unset variable is refused in a box that
+  // names it; nothing is applied and the dialog stays.
+  TEST_F(MuLoggingSectionTest, OkRefusesAPathValueThatCannotBeExpanded) {
+    unsetenv("ZOR_TEST_NO_SUCH_DIR");
+    setenv("ZOR_TEST_LOG_DIR", "/home/x", 1);
+    struct Case {
+      plat::StringParameter* param;
+      const char* value;
+      const char* message;  // null: accepted
+    };
+    const Case cases[] = {
+      {&logDir, "$ZOR_TEST_NO_SUCH_DIR/x",
+       "LogDir cannot be set to \"$ZOR_TEST_NO_SUCH_DIR/x\": unknown environment variable: ZOR_TEST_NO_SUCH_DIR"},
+      {&logFile, "${ZOR_TEST_NO_SUCH_DIR}.log",
+       "LogFile cannot be set to \"${ZOR_TEST_NO_SUCH_DIR}.log\": unknown environment variable: ZOR_TEST_NO_SUCH_DIR"},
+      {&logDir, "$ZOR_TEST_LOG_DIR/logs", nullptr},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.value);
+      std::vector<std::string> shown;
+      fake::Dialog::modalLoop = [&](fake::Dialog* box) {
+        MuElement* text = box->findChild("main.frame.split.info.msg");
+        shown.push_back(text && text->getLabel() ? text->getLabel() : "<no text>");
+        MuElement* ok = box->findChild("main.buttons.ok");
+        ASSERT_NE(nullptr, ok);
+        ok->notify(ok, MuElement::Activated);
+      };
+      d.resetModified();
+      int applied = d.applies;
+      c.param->setParam(c.value, plat::PreferencePriority);
+      d.updateModified();
+      MuElement* ok = d.getDialog()->findChild("main.buttons.ok");
+      ok->notify(ok, MuElement::Activated);
+      if (c.message) {
+        EXPECT_EQ(std::vector<std::string>{c.message}, shown);
+        EXPECT_EQ(applied, d.applies);
+        EXPECT_TRUE(d.getDialog()->isShown());
+      } else {
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(applied + 1, d.applies);
+      }
+      c.param->unset(plat::PreferencePriority);
+    }
+    fake::Dialog::modalLoop = nullptr;
+    unsetenv("ZOR_TEST_LOG_DIR");
   }
 
   TEST_F(MuLoggingSectionTest, TheFolderButtonIsHiddenForTheSuperuser) {

@@ -9,6 +9,7 @@
 #include "tests/libs/cmisc/StubDesktop.h"
 #include "tests/libs/vwr/SessionHarness.h"
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ TEST_F(Info38, RowsDescribeTheConnection) {
   EXPECT_EQ("scripted desktop", rows[0]);
   EXPECT_EQ("1920 x 1080", rows[2]);
   EXPECT_NE("", rows[3]);
+  EXPECT_TRUE(std::regex_match(rows[7], std::regex("[0-9]+ kbit/s \\(RTT ~[0-9]+ms\\)"))) << rows[7];
+  for (const std::string& row : rows) EXPECT_EQ(std::string::npos, row.find('%')) << row;
   EXPECT_EQ("3.8", rows[8]);
   EXPECT_NE(std::string::npos, rows[9].find(" [")) << rows[9];
   EXPECT_EQ("Direct TCP", rows[10]);
