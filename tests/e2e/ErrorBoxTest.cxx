@@ -20,13 +20,15 @@ namespace {
       std::vector<std::string> args = {"TcpListenAddresses=127.0.0.1", "-listen", held.port};
       args.insert(args.begin(), extra.begin(), extra.end());
       viewer.reset(new e2e::Viewer(display(), args));
-      // Shown and drawn: the focused button's outline is black.
+      // Shown and drawn whole: the focused button's outline is black and the
+      // corner has the background (a first expose can paint only a part).
       found = e2e::pollUntil([this] {
         std::vector<Window> tops = screen.mappedTopLevels();
         if (tops.size() != 1) return false;
         window = tops[0];
         image = screen.grab(window);
-        return !image.empty() && isBlack(image.at(image.width() / 2, image.height() - 35));
+        return !image.empty() && isBlack(image.at(image.width() / 2, image.height() - 35)) &&
+               isGrey(image.at(2, 2), 216);
       });
     }
     static bool isBlack(const zortest::Rgba& c) { return c.r == 0 && c.g == 0 && c.b == 0; }
