@@ -149,6 +149,25 @@ namespace {
     uint8_t quad[16][4 * N];
   };
 
+  // A tile laid out in the tile buffer (rows back to back) into the
+  // framebuffer. Rows of the full tile widths have a fixed length, which
+  // the compiler copies without a call.
+  template <int N, int Width>
+  void copyTileRows(const uint8_t* src, int tw, int th, uint8_t* row, size_t rowBytes) {
+    const size_t n = Width ? Width * N : static_cast<size_t>(tw) * N;
+    for (int y = 0; y < th; y++, row += rowBytes, src += n) memcpy(row, src, n);
+  }
+
+  template <int N>
+  void copyTile(const uint8_t* src, int tw, int th, uint8_t* row, size_t rowBytes) {
+    if (tw == 16)
+      copyTileRows<N, 16>(src, tw, th, row, rowBytes);
+    else if (tw == 64)
+      copyTileRows<N, 64>(src, tw, th, row, rowBytes);
+    else
+      copyTileRows<N, 0>(src, tw, th, row, rowBytes);
+  }
+
   // The 32-bit layouts of compact pixels: 3 bytes first, 3 bytes last, or
   // all 4, decided by where the format's channel bits lie in memory.
   enum class Cpixel32 { First3, Last3, All4 };
@@ -249,26 +268,18 @@ namespace rfb {
     uint8_t* row = pb->getPixelsRW(tile, &stride);
     const size_t rowBytes = static_cast<size_t>(stride) * N;
     if (s >= 128) {
-      // Runs go on from row to row of the tile. Each is laid straight into
-      // the framebuffer; the rest of its tile row is free for its wide
-      // stores, since the runs after it fill that.
+      // Runs go on from row to row of the tile: laid out in the tile buffer
+      // first, which keeps the stores of short runs in the cache.
       WindowCursor<N, C, Off> in(is);
-      uint8_t* out = row;
-      size_t left = static_cast<size_t>(tw);  // pixels left in the tile row
+      uint8_t* out = tileBuffer;
       size_t done = 0;
       auto lay = [&](size_t length, uint32_t pixel) {
-        done += length;
-        while (length >= left) {
-          fillRun<N>(out, left, left, pixel);
-          length -= left;
-          row += rowBytes;
-          out = row;
-          left = static_cast<size_t>(tw);
-        }
-        if (length == 0) return;
-        fillRun<N>(out, length, left, pixel);
+        if (length == 1)
+          Pix<N>::put(out, pixel);
+        else
+          fillPixels<N>(out, length, pixel);
         out += length * N;
-        left -= length;
+        done += length;
       };
       if (p == 0) {
         while (done < total) {
@@ -283,6 +294,7 @@ namespace rfb {
         }
       }
       in.sync();
+      copyTile<N>(tileBuffer, tw, th, row, rowBytes);
     } else if (p > 0) {
       // Indices past the palette take what the store holds there.
       int bits = indexBits(p);
