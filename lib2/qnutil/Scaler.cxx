@@ -443,41 +443,55 @@ namespace qnutil {
     }
 
     // Output columns j and j + 1 of the source row at p (source column 0)
-    // as sums of their channels: two taps of both a multiply-add.
-    ZOR_AVX2 inline __m256i acrossTwo(const Avx2Plan& pl, const uint8_t* p, int j) {
-      const Scaler::Axis& ax = *pl.job.x;
-      const size_t n = ax.first.size();
-      const int32_t* first = ax.first.data() + pl.x0;
+    // as sums of their channels: two taps of both a multiply-add. w: the
+    // pairs of column j; Pairs: pairsX where it is fixed, else 0.
+    template <int Pairs>
+    ZOR_AVX2 inline __m256i acrossTwo(const uint8_t* p, const int32_t* first, const int16_t* w,
+                                      size_t pairStride, int pairsX) {
       // Two pixels' bytes as channel pairs; the byte that holds no channel
       // becomes 0, and stays 0.
       const __m128i toPairs = _mm_setr_epi8(0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1);
+      const uint8_t* a = p + static_cast<ptrdiff_t>(first[0]) * 4;
+      const uint8_t* b = p + static_cast<ptrdiff_t>(first[1]) * 4;
       __m256i sum = _mm256_setzero_si256();
-      for (int m = 0; m < pl.pairsX; m++) {
-        long long a, b;
-        memcpy(&a, p + static_cast<ptrdiff_t>(first[j] + 2 * m) * 4, 8);
-        memcpy(&b, p + static_cast<ptrdiff_t>(first[j + 1] + 2 * m) * 4, 8);
-        __m256i px = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_set_epi64x(b, a), toPairs));
-        __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-          ax.pairs.data() + (static_cast<size_t>(m) * n + static_cast<size_t>(pl.x0 + j)) * 8));
-        sum = _mm256_add_epi32(sum, _mm256_madd_epi16(px, w));
+      const int pairs = Pairs ? Pairs : pairsX;
+      for (int m = 0; m < pairs; m++, a += 8, b += 8, w += pairStride) {
+        __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+        two = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(two), reinterpret_cast<const double*>(b)));
+        __m256i px = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(two, toPairs));
+        sum = _mm256_add_epi32(sum, _mm256_madd_epi16(px, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w))));
       }
       return sum;
+    }
+
+    template <int Pairs>
+    ZOR_AVX2 void acrossQuads(const Avx2Plan& pl, const uint8_t* p, uint16_t* out) {
+      const Scaler::Axis& ax = *pl.job.x;
+      const int32_t* first = ax.first.data() + pl.x0;
+      const int16_t* w = ax.pairs.data() + static_cast<size_t>(pl.x0) * 8;
+      const size_t pairStride = ax.first.size() * 8;
+      const __m256i half = _mm256_set1_epi32(static_cast<int>(pl.halfX));
+      const __m256i recip = _mm256_set1_epi32(static_cast<int>(pl.recipX));
+      const int quads = pl.pairedUpTo / 4 * 4;
+      for (int j = 0; j < quads; j += 4) {
+        __m256i lo = acrossTwo<Pairs>(p, first + j, w + 8 * j, pairStride, pl.pairsX);
+        __m256i hi = acrossTwo<Pairs>(p, first + j + 2, w + 8 * (j + 2), pairStride, pl.pairsX);
+        __m256i packed = _mm256_packus_epi32(meanAvx2(lo, half, recip), meanAvx2(hi, half, recip));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
+                            _mm256_permute4x64_epi64(packed, 0xd8));
+      }
     }
 
     ZOR_AVX2 void acrossAvx2(const Avx2Plan& pl, int sy, uint16_t* out) {
       const uint8_t* sp = pl.srcColumn + static_cast<ptrdiff_t>(sy - pl.job.srcOrigin.y) * pl.srcRowBytes;
       const uint8_t* p = sp - static_cast<ptrdiff_t>(pl.spanX) * 4;
-      const __m256i half = _mm256_set1_epi32(static_cast<int>(pl.halfX));
-      const __m256i recip = _mm256_set1_epi32(static_cast<int>(pl.recipX));
-      const int quads = pl.pairedUpTo / 4 * 4;
-      int j = 0;
-      for (; j < quads; j += 4) {
-        __m256i packed = _mm256_packus_epi32(meanAvx2(acrossTwo(pl, p, j), half, recip),
-                                             meanAvx2(acrossTwo(pl, p, j + 2), half, recip));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
-                            _mm256_permute4x64_epi64(packed, 0xd8));
-      }
-      for (; j < pl.width; j++) acrossOne(pl, sp, j, out);
+      // One pair (up to two taps) covers every reduction down to a half
+      // and every enlargement.
+      if (pl.pairsX == 1)
+        acrossQuads<1>(pl, p, out);
+      else
+        acrossQuads<0>(pl, p, out);
+      for (int j = pl.pairedUpTo / 4 * 4; j < pl.width; j++) acrossOne(pl, sp, j, out);
     }
 
     // The rows of one output row, paired for multiply-adds; an odd last
