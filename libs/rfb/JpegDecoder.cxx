@@ -83,6 +83,7 @@ namespace rfb {
     bool drawScanlines();
     // Reports the rows drawn since the last report; pause: libjpeg waits.
     void rowsDrawn(bool pause);
+    // The report of a pause; false, for the state to answer.
     bool suspended();
     void prepareInput();
     void handOver();
