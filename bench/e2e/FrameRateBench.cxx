@@ -1,12 +1,15 @@
 // End-to-end frame rates: the built zorviewer as its own process on a
 // private Xvfb, against zor-scripted-server on loopback, which answers each
 // update request at once with the next of 8 distinct pre-encoded desktop
-// pictures (one rectangle, the whole desktop). Per run:
+// pictures (one rectangle, the whole desktop). Each figure is the median
+// of three measurements of five seconds, the viewer's and the null
+// client's taken in turn so that both meet the same load. Per run:
 //   fps               updates the viewer asked for and took, a second
 //   null_fps          the same updates read and discarded by a client that
 //                     does nothing else: the server's and the socket's ceiling
+//   of_ceiling        fps / null_fps
 //   cpu_ms_per_frame  the viewer's user and system time per update
-//   peak_rss_MB       the viewer's peak resident memory
+//   peak_rss_MB       the viewer's peak resident memory (the largest)
 // Scaled runs show the Raw updates at 75 % and 50 %; a 3840x2160 Raw run
 // shows the memory of a large session (framebuffer_MB beside it).
 // Run it from a release build, pinned to a few otherwise idle cores:
@@ -23,6 +26,7 @@
 #include "tests/support/TestSocket.h"
 #include "tests/support/WireReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -37,14 +41,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const int cycleFrames = 8;
-const double measureSeconds = 3;
+const double measureSeconds = 5;
+const int rounds = 3;
 
 struct Run {
   const char* encoding; // as the server's --encoding and the viewer's PreferredEncoding take it
   int number;
   int width, height;
   const char* scaling;
-  bool withNullClient;
 };
 
 zortest::Xvfb& display()
@@ -210,17 +214,31 @@ double runNullClient(const Run& run)
   return static_cast<double>(frame - first) / seconds(t0, Clock::now());
 }
 
+double median(std::vector<double> v)
+{
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 void frameRate(benchmark::State& state, Run run)
 {
   for (auto _ : state) {
     try {
-      ViewerFigures f = runViewer(run);
-      state.SetIterationTime(measureSeconds);
-      state.counters["fps"] = f.fps;
-      state.counters["cpu_ms_per_frame"] = f.cpuMsPerFrame;
-      state.counters["peak_rss_MB"] = f.peakRssMB;
-      if (run.withNullClient)
-        state.counters["null_fps"] = runNullClient(run);
+      std::vector<double> fps, cpu, nullFps;
+      double peak = 0;
+      for (int i = 0; i < rounds; i++) {
+        ViewerFigures f = runViewer(run);
+        fps.push_back(f.fps);
+        cpu.push_back(f.cpuMsPerFrame);
+        peak = std::max(peak, f.peakRssMB);
+        nullFps.push_back(runNullClient(run));
+      }
+      state.SetIterationTime(2 * rounds * measureSeconds);
+      state.counters["fps"] = median(fps);
+      state.counters["null_fps"] = median(nullFps);
+      state.counters["of_ceiling"] = median(nullFps) > 0 ? median(fps) / median(nullFps) : 0;
+      state.counters["cpu_ms_per_frame"] = median(cpu);
+      state.counters["peak_rss_MB"] = peak;
       if (run.width * run.height > 1920 * 1080)
         state.counters["framebuffer_MB"] = run.width * run.height * 4 / (1024.0 * 1024.0);
     } catch (std::exception& e) {
@@ -233,16 +251,16 @@ int registerAll()
 {
   namespace enc = zortest::encoding;
   const Run runs[] = {
-    {"raw", enc::Raw, 1920, 1080, "None", true},
-    {"hextile", enc::Hextile, 1920, 1080, "None", true},
-    {"zlib", enc::Zlib, 1920, 1080, "None", true},
-    {"trle", enc::TRLE, 1920, 1080, "None", true},
-    {"zrle", enc::ZRLE, 1920, 1080, "None", true},
-    {"jpeg", enc::JPEG, 1920, 1080, "None", true},
-    {"jrle", enc::JRLE, 1920, 1080, "None", true},
-    {"raw", enc::Raw, 1920, 1080, "75%", false},
-    {"raw", enc::Raw, 1920, 1080, "50%", false},
-    {"raw", enc::Raw, 3840, 2160, "None", false},
+    {"raw", enc::Raw, 1920, 1080, "None"},
+    {"hextile", enc::Hextile, 1920, 1080, "None"},
+    {"zlib", enc::Zlib, 1920, 1080, "None"},
+    {"trle", enc::TRLE, 1920, 1080, "None"},
+    {"zrle", enc::ZRLE, 1920, 1080, "None"},
+    {"jpeg", enc::JPEG, 1920, 1080, "None"},
+    {"jrle", enc::JRLE, 1920, 1080, "None"},
+    {"raw", enc::Raw, 1920, 1080, "75%"},
+    {"raw", enc::Raw, 1920, 1080, "50%"},
+    {"raw", enc::Raw, 3840, 2160, "None"},
   };
   for (const Run& run : runs) {
     std::string name = std::string(run.encoding) + "/" + std::to_string(run.width) + "x" +

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 using rfb::ColourMap;
 using rfb::PixelFormat;
@@ -388,7 +391,7 @@ namespace qnutil {
     ZOR_SCALE_CLONES void scaleRgb565(const Scaler::Job& job) {
       scaleFixed<2, FixedLayout<11, 5, 0, 31, 63, 31>>(job);
     }
-    ZOR_SCALE_CLONES void scaleRgb888(const Scaler::Job& job) {
+    ZOR_SCALE_CLONES void scaleRgb888Lanes(const Scaler::Job& job) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
       // Blue, green and red are bytes 0 to 2 in memory; byte 3 holds none.
       ByteLanes<3> lanes;
@@ -398,6 +401,216 @@ namespace qnutil {
 #endif
     }
 #undef ZOR_SCALE_CLONES
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZOR_SCALE_AVX2 1
+    // rgb888 with 16-bit multiply-adds, which weigh two taps of all four
+    // bytes of a pixel in one instruction, two pixels a register. Source
+    // rows are read where they lie; each is averaged across into 16-bit
+    // channels (a mean is at most 255) kept in a ring of as many rows as
+    // an output row takes, and an output row is the weighted sum of those
+    // rows in one pass. Same sums, same rounding as the walk.
+    const int ringRows = 4;
+
+    struct Avx2Plan {
+      const Scaler::Job& job;
+      int width, x0, spanX, spanW, pairsX;
+      int pairedUpTo;  // columns before it read their pairs inside the span
+      uint32_t halfX, recipX, halfY, recipY;
+      const uint8_t* srcColumn;
+      ptrdiff_t srcRowBytes;
+    };
+
+    // Output column j of a source row by the scalar rule, for the columns
+    // whose pair loads would leave the span.
+    inline void acrossOne(const Avx2Plan& pl, const uint8_t* sp, int j, uint16_t* out) {
+      const Scaler::Axis& ax = *pl.job.x;
+      const size_t n = ax.first.size();
+      const int col = pl.x0 + j;
+      const uint8_t* q = sp + static_cast<ptrdiff_t>(ax.first[col] - pl.spanX) * 4;
+      for (int c = 0; c < 3; c++) {
+        uint32_t sum = 0;
+        for (int k = 0; k < ax.taps; k++)
+          sum += q[4 * k + c] * ax.weight[static_cast<size_t>(k) * n + static_cast<size_t>(col)];
+        out[4 * j + c] = static_cast<uint16_t>((sum + pl.halfX) * pl.recipX >> recipBits);
+      }
+      out[4 * j + 3] = 0;
+    }
+
+#define ZOR_AVX2 __attribute__((target("avx2")))
+    ZOR_AVX2 inline __m256i meanAvx2(__m256i sum, __m256i half, __m256i recip) {
+      return _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_add_epi32(sum, half), recip), recipBits);
+    }
+
+    // Output columns j and j + 1 of the source row at p (source column 0)
+    // as sums of their channels: two taps of both a multiply-add. w: the
+    // pairs of column j; Pairs: pairsX where it is fixed, else 0.
+    template <int Pairs>
+    ZOR_AVX2 inline __m256i acrossTwo(const uint8_t* p, const int32_t* first, const int16_t* w,
+                                      size_t pairStride, int pairsX) {
+      // Two pixels' bytes as channel pairs; the byte that holds no channel
+      // becomes 0, and stays 0.
+      const __m128i toPairs = _mm_setr_epi8(0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1);
+      const uint8_t* a = p + static_cast<ptrdiff_t>(first[0]) * 4;
+      const uint8_t* b = p + static_cast<ptrdiff_t>(first[1]) * 4;
+      __m256i sum = _mm256_setzero_si256();
+      const int pairs = Pairs ? Pairs : pairsX;
+      for (int m = 0; m < pairs; m++, a += 8, b += 8, w += pairStride) {
+        __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+        two = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(two), reinterpret_cast<const double*>(b)));
+        __m256i px = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(two, toPairs));
+        sum = _mm256_add_epi32(sum, _mm256_madd_epi16(px, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w))));
+      }
+      return sum;
+    }
+
+    template <int Pairs>
+    ZOR_AVX2 void acrossQuads(const Avx2Plan& pl, const uint8_t* p, uint16_t* out) {
+      const Scaler::Axis& ax = *pl.job.x;
+      const int32_t* first = ax.first.data() + pl.x0;
+      const int16_t* w = ax.pairs.data() + static_cast<size_t>(pl.x0) * 8;
+      const size_t pairStride = ax.first.size() * 8;
+      const __m256i half = _mm256_set1_epi32(static_cast<int>(pl.halfX));
+      const __m256i recip = _mm256_set1_epi32(static_cast<int>(pl.recipX));
+      const int quads = pl.pairedUpTo / 4 * 4;
+      for (int j = 0; j < quads; j += 4) {
+        __m256i lo = acrossTwo<Pairs>(p, first + j, w + 8 * j, pairStride, pl.pairsX);
+        __m256i hi = acrossTwo<Pairs>(p, first + j + 2, w + 8 * (j + 2), pairStride, pl.pairsX);
+        __m256i packed = _mm256_packus_epi32(meanAvx2(lo, half, recip), meanAvx2(hi, half, recip));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
+                            _mm256_permute4x64_epi64(packed, 0xd8));
+      }
+    }
+
+    ZOR_AVX2 void acrossAvx2(const Avx2Plan& pl, int sy, uint16_t* out) {
+      const uint8_t* sp = pl.srcColumn + static_cast<ptrdiff_t>(sy - pl.job.srcOrigin.y) * pl.srcRowBytes;
+      const uint8_t* p = sp - static_cast<ptrdiff_t>(pl.spanX) * 4;
+      // One pair (up to two taps) covers every reduction down to a half
+      // and every enlargement.
+      if (pl.pairsX == 1)
+        acrossQuads<1>(pl, p, out);
+      else
+        acrossQuads<0>(pl, p, out);
+      for (int j = pl.pairedUpTo / 4 * 4; j < pl.width; j++) acrossOne(pl, sp, j, out);
+    }
+
+    // The rows of one output row, paired for multiply-adds; an odd last
+    // row pairs with itself at weight 0.
+    struct RowPairs {
+      int count;
+      __m256i weights[ringRows / 2];
+      const uint16_t* a[ringRows / 2];
+      const uint16_t* b[ringRows / 2];
+    };
+
+    // Four pixels' channels (16 words) from word i of the rows, weighed,
+    // averaged and narrowed to words.
+    ZOR_AVX2 inline __m256i downFour(const RowPairs& rp, int i, __m256i half, __m256i recip) {
+      __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+      for (int m = 0; m < rp.count; m++) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rp.a[m] + i));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rp.b[m] + i));
+        lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), rp.weights[m]));
+        hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), rp.weights[m]));
+      }
+      return _mm256_packus_epi32(meanAvx2(lo, half, recip), meanAvx2(hi, half, recip));
+    }
+
+    // Output row = the weighted rows, averaged and narrowed to bytes.
+    ZOR_AVX2 void downAvx2(const Avx2Plan& pl, const uint16_t* const* rows, const uint32_t* w,
+                           int taps, uint8_t* dst) {
+      RowPairs rp;
+      rp.count = (taps + 1) / 2;
+      for (int m = 0; m < rp.count; m++) {
+        bool odd = 2 * m + 1 >= taps;
+        rp.weights[m] = _mm256_set1_epi32(static_cast<int>(w[2 * m] | (odd ? 0 : w[2 * m + 1]) << 16));
+        rp.a[m] = rows[2 * m];
+        rp.b[m] = odd ? rows[2 * m] : rows[2 * m + 1];
+      }
+      const __m256i half = _mm256_set1_epi32(static_cast<int>(pl.halfY));
+      const __m256i recip = _mm256_set1_epi32(static_cast<int>(pl.recipY));
+      const int words = 4 * pl.width, whole = words / 32 * 32;
+      int i = 0;
+      for (; i < whole; i += 32) {
+        __m256i bytes = _mm256_packus_epi16(downFour(rp, i, half, recip), downFour(rp, i + 16, half, recip));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permute4x64_epi64(bytes, 0xd8));
+      }
+      for (; i < words; i++) {
+        uint32_t sum = 0;
+        for (int k = 0; k < taps; k++) sum += rows[k][i] * w[k];
+        dst[i] = static_cast<uint8_t>((sum + pl.halfY) * pl.recipY >> recipBits);
+      }
+    }
+#undef ZOR_AVX2
+
+    // Whether the sizes suit the kernel: pairs of weights in 16 bits, and
+    // the ring in the working rows (which hold 32 bytes an output column).
+    bool avx2Fits(const Scaler::Job& job) {
+      static const bool present = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+      }();
+      return present && job.y->taps <= ringRows && !job.x->pairs.empty() && !job.y->pairs.empty();
+    }
+
+    void scaleRgb888Avx2(const Scaler::Job& job) {
+      const Scaler::Coords& co = *job.coords;
+      const Scaler::Axis& ax = *job.x;
+      const Scaler::Axis& ay = *job.y;
+      const int dH = co.dstSz.y;
+      Avx2Plan pl{job, job.width, job.dstOrigin.x, 0, 0, (ax.taps + 1) / 2, 0,
+                  static_cast<uint32_t>(co.srcSz.x / 2),
+                  static_cast<uint32_t>((int64_t(1) << recipBits) / co.srcSz.x),
+                  static_cast<uint32_t>(co.srcSz.y / 2),
+                  static_cast<uint32_t>((int64_t(1) << recipBits) / co.srcSz.y), nullptr, 0};
+      pl.spanX = ax.first[pl.x0];
+      pl.spanW = ax.first[pl.x0 + pl.width - 1] + ax.taps - pl.spanX;
+      // An odd tap count loads one pixel more than it weighs; near the
+      // span's end that pixel may lie past the source's memory.
+      pl.pairedUpTo = pl.width;
+      while (pl.pairedUpTo > 0 &&
+             ax.first[pl.x0 + pl.pairedUpTo - 1] - pl.spanX + 2 * pl.pairsX > pl.spanW)
+        pl.pairedUpTo--;
+      pl.srcRowBytes = static_cast<ptrdiff_t>(job.srcStride) * 4;
+      pl.srcColumn = job.src + static_cast<ptrdiff_t>(pl.spanX - job.srcOrigin.x) * 4;
+
+      uint16_t* ring[ringRows];
+      int held[ringRows];
+      for (int r = 0; r < ringRows; r++) {
+        ring[r] = static_cast<uint16_t*>(job.hrow) + static_cast<size_t>(r) * 4 * static_cast<size_t>(pl.width);
+        held[r] = -1;
+      }
+      const ptrdiff_t dstRowBytes = static_cast<ptrdiff_t>(job.dstStride) * 4;
+      uint8_t* dst = job.dst;
+      for (int i = 0; i < job.height; i++, dst += dstRowBytes) {
+        const int oy = job.dstOrigin.y + i;
+        const uint16_t* rows[ringRows];
+        uint32_t w[ringRows];
+        for (int k = 0; k < ay.taps; k++) {
+          w[k] = ay.weight[static_cast<size_t>(k) * static_cast<size_t>(dH) + static_cast<size_t>(oy)];
+          int sy = ay.first[oy] + k;
+          int slot = sy % ay.taps;
+          rows[k] = ring[slot];
+          // A row of weight 0 may lie outside the source rows fetched;
+          // whatever its slot holds is multiplied by 0.
+          if (w[k] == 0 || held[slot] == sy) continue;
+          acrossAvx2(pl, sy, ring[slot]);
+          held[slot] = sy;
+        }
+        downAvx2(pl, rows, w, ay.taps, dst);
+      }
+    }
+#endif
+
+    void scaleRgb888(const Scaler::Job& job) {
+#ifdef ZOR_SCALE_AVX2
+      if (avx2Fits(job)) {
+        scaleRgb888Avx2(job);
+        return;
+      }
+#endif
+      scaleRgb888Lanes(job);
+    }
     const Scaler::ScaleFn scaleRgb222 = scaleFixed<1, FixedLayout<4, 2, 0, 3, 3, 3>>;
 
     const Scaler::ScaleFn generalTable[16] = {
@@ -448,6 +661,16 @@ namespace qnutil {
                static_cast<size_t>(j)] = static_cast<uint32_t>(overlap);
       }
     }
+    // An overlap is at most one pixel of either size.
+    pairs.clear();
+    if (std::min(s, d) > 32767) return;
+    const size_t n = static_cast<size_t>(dstSize), pairCount = (static_cast<size_t>(taps) + 1) / 2;
+    pairs.assign(pairCount * n * 8, 0);
+    for (size_t m = 0; m < pairCount; m++)
+      for (size_t j = 0; j < n; j++)
+        for (size_t t = 0; t < 2 && 2 * m + t < static_cast<size_t>(taps); t++)
+          for (size_t c = 0; c < 4; c++)
+            pairs[(m * n + j) * 8 + 2 * c + t] = static_cast<int16_t>(weight[(2 * m + t) * n + j]);
   }
 
   Scaler::Scaler() : dstCM(nullptr), rowLength(0), source(nullptr), scaleFn(nullptr) {}

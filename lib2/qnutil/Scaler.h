@@ -34,6 +34,10 @@ namespace qnutil {
       int taps = 0;
       std::vector<int32_t> first;
       std::vector<uint32_t> weight;
+      // The weights again as 16-bit pairs for multiply-add instructions:
+      // taps 2m and 2m + 1 of position j, repeated for four channels, at
+      // (m * n + j) * 8. Empty when a weight needs more than 15 bits.
+      std::vector<int16_t> pairs;
       void build(int srcSize, int dstSize);
     };
     // One request and the working rows it uses: src points at srcOrigin,

@@ -81,6 +81,10 @@ namespace rfb {
     void checkHeader(int width, int height, int colourSpace, int components,
                      int expectedSpace = JCS_RGB, int expectedComponents = 3);
     bool drawScanlines();
+    // Reports the rows drawn since the last report; pause: libjpeg waits.
+    void rowsDrawn(bool pause);
+    // The report of a pause; false, for the state to answer.
+    bool suspended();
     void prepareInput();
     void handOver();
     int libjpegPos() const {
@@ -110,6 +114,7 @@ namespace rfb {
     RenderingHandler* handler;
     J_COLOR_SPACE outSpace;  // JCS_RGB: rows are translated into place
     int pendingSkip;
+    unsigned reportedRows;  // of the image, from its top
     int totalBufferedPos;
     int handedPos;             // stream position of handedPtr
     const uint8_t* handedPtr;  // the first byte last handed to libjpeg
@@ -119,7 +124,8 @@ namespace rfb {
 
   JpegDecompressor::JpegDecompressor()
     : state(start), scanline(scanlineFormat, Point(1, 1)), translator(false), is(nullptr),
-      handler(nullptr), outSpace(JCS_RGB), pendingSkip(0), totalBufferedPos(0), handedPos(0), handedPtr(nullptr),
+      handler(nullptr), outSpace(JCS_RGB), pendingSkip(0), reportedRows(0), totalBufferedPos(0),
+      handedPos(0), handedPtr(nullptr),
       jump(nullptr) {
     PLAT_ASSERT(scanline.getPf().isNativeEndian());
     errorText[0] = '\0';
@@ -239,13 +245,12 @@ namespace rfb {
       checkHeader(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                   cinfo.out_color_space, cinfo.output_components, outSpace,
                   outSpace == JCS_RGB ? 3 : 4);
+      reportedRows = 0;
       state = readScanlines;
       return true;
 
     case readScanlines:
       if (!drawScanlines()) return false;
-      // One report for the image, however its data arrived.
-      handler->rectDamaged(rect);
       state = finish;
       return true;
 
@@ -272,7 +277,8 @@ namespace rfb {
         JDIMENSION done = cinfo.output_scanline;
         JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - done);
         for (JDIMENSION i = 0; i < n; i++) rows[i] = first + (done + i) * rowBytes;
-        if (guarded([&] { return jpeg_read_scanlines(&cinfo, rows, n); }) == 0) return false;
+        if (guarded([&] { return jpeg_read_scanlines(&cinfo, rows, n); }) == 0) return suspended();
+        rowsDrawn(false);
       }
       return true;
     }
@@ -280,7 +286,7 @@ namespace rfb {
     Rect row(0, 0, w, 1);
     while (cinfo.output_scanline < cinfo.output_height) {
       JSAMPROW line = scanline.getPixelsRW(row, &stride);
-      if (guarded([&] { return jpeg_read_scanlines(&cinfo, &line, 1); }) == 0) return false;
+      if (guarded([&] { return jpeg_read_scanlines(&cinfo, &line, 1); }) == 0) return suspended();
       int y = rect.tl.y + static_cast<int>(cinfo.output_scanline) - 1;
       Rect drawn(rect.tl.x, y, rect.br.x, y + 1);
       if (pb->getRect().encloses(drawn)) {
@@ -290,8 +296,26 @@ namespace rfb {
         const uint8_t* pixels = translator.getPixelsR(row, &stride);
         pb->imageRect(drawn, pixels, stride);
       }
+      rowsDrawn(false);
     }
     return true;
+  }
+
+  void JpegDecompressor::rowsDrawn(bool pause) {
+    // Reported in bands of at least 16 rows, and whenever libjpeg waits for
+    // input: an image that arrives slowly is shown as far as it got, not
+    // only once complete, and one that arrives at once costs few reports.
+    unsigned drawn = cinfo.output_scanline;
+    if (drawn == reportedRows) return;
+    if (!pause && drawn - reportedRows < 16 && drawn < cinfo.output_height) return;
+    handler->rectDamaged(Rect(rect.tl.x, rect.tl.y + static_cast<int>(reportedRows), rect.br.x,
+                              rect.tl.y + static_cast<int>(drawn)));
+    reportedRows = drawn;
+  }
+
+  bool JpegDecompressor::suspended() {
+    rowsDrawn(true);
+    return false;
   }
 
   boolean JpegDecompressor::fillInputBuffer(j_decompress_ptr c) {

@@ -103,6 +103,14 @@ namespace {
     return image;
   }
 
+  // Damage reports as the single rows they cover, in report order.
+  std::vector<rfb::Rect> rowsOf(const std::vector<rfb::Rect>& damage) {
+    std::vector<rfb::Rect> rows;
+    for (const rfb::Rect& d : damage)
+      for (int y = d.tl.y; y < d.br.y; y++) rows.push_back(rfb::Rect(d.tl.x, y, d.br.x, y + 1));
+    return rows;
+  }
+
   std::string name(const testing::TestParamInfo<RoundTrip>& info) {
     return std::string(rfb::encodingName(info.param.encoding)) + "_" + info.param.format +
            (info.param.framed ? "_framed" : "");
@@ -154,7 +162,12 @@ TEST_P(DecoderRoundTrip, ReproducesTheImageWholeAndInPieces) {
     Decoded pieces = decodeAll(p.encoding, rr, bodies, pf, w, h, true, p.framed);
     EXPECT_GT(pieces.blocks, 0);
     EXPECT_EQ(pieces.pixels, whole.pixels);
-    EXPECT_EQ(pieces.damage, whole.damage);
+    // A JPEG image arriving slowly is reported as far as it got each time
+    // it waits: the same rows, each once, in other bands.
+    if (lossy)
+      EXPECT_EQ(rowsOf(pieces.damage), rowsOf(whole.damage));
+    else
+      EXPECT_EQ(pieces.damage, whole.damage);
     EXPECT_EQ(pieces.consumed, total);
   }
 }

@@ -6,18 +6,67 @@
 using namespace dectest;
 using zortest::WirePixelFormat;
 
-TEST(JpegDecoder, ReportsTheImageOnceAndLeavesWhatFollowsUnread) {
-  zortest::Image image = zortest::Image::testPattern(40, 24);
+namespace {
+
+  // The reports cover r's rows from the top down, each row once.
+  void expectRowsOnceInOrder(const std::vector<rfb::Rect>& damage, const rfb::Rect& r) {
+    int next = r.tl.y;
+    for (const rfb::Rect& d : damage) {
+      EXPECT_EQ(d, rfb::Rect(r.tl.x, next, r.br.x, d.br.y));
+      EXPECT_GT(d.br.y, next);
+      next = d.br.y;
+    }
+    EXPECT_EQ(next, r.br.y);
+  }
+
+}
+
+TEST(JpegDecoder, ReportsEachRowOnceAndLeavesWhatFollowsUnread) {
+  zortest::Image image = zortest::Image::testPattern(40, 40);
   Bytes jpeg = zortest::encodeJpeg(image, image.bounds());
   Bytes next = {0, 0, 0, 0, 0, 1, 0, 1};  // the next rectangle's header
   Bytes body = jpeg;
   body.insert(body.end(), next.begin(), next.end());
-  std::vector<rfb::Rect> rows = {rfb::Rect(3, 2, 43, 26)};
-  for (bool dripping : {false, true}) {
-    Decoded d = decodeAll(rfb::encodingJPEG, {rfb::Rect(3, 2, 43, 26)}, {body},
-                          toPF(WirePixelFormat::rgb888()), 50, 30, dripping);
-    EXPECT_EQ(d.damage, rows);
-    EXPECT_EQ(d.consumed, jpeg.size());
+  const rfb::Rect r(3, 2, 43, 42);
+  // rgb888 is decoded straight into place, rgb565 translated row by row.
+  for (const WirePixelFormat& wpf : {WirePixelFormat::rgb888(), WirePixelFormat::rgb565()}) {
+    Bytes whole;
+    for (bool dripping : {false, true}) {
+      Decoded d = decodeAll(rfb::encodingJPEG, {r}, {body}, toPF(wpf), 50, 44, dripping);
+      expectRowsOnceInOrder(d.damage, r);
+      EXPECT_EQ(d.consumed, jpeg.size());
+      if (!dripping) whole = d.pixels;
+      EXPECT_EQ(d.pixels, whole) << wpf.toString();
+    }
+  }
+}
+
+TEST(JpegDecoder, AnImageArrivingSlowlyShowsItsTopRowsBeforeItsEnd) {
+  zortest::Image image = zortest::Image::testPattern(64, 128);
+  Bytes jpeg = zortest::encodeJpeg(image, image.bounds());
+  const rfb::Rect r(0, 0, 64, 128);
+  for (const WirePixelFormat& wpf : {WirePixelFormat::rgb888(), WirePixelFormat::rgb565()}) {
+    SCOPED_TRACE(wpf.toString());
+    Bytes finished = decodeOne(rfb::encodingJPEG, r, jpeg, wpf, 64, 128).pixels;
+    DripStream source(jpeg);
+    source.release(jpeg.size() * 2 / 3);
+    rfb::DecoderBuffer buffer;
+    rfb::registerBuiltinDecoders();
+    std::unique_ptr<rfb::Decoder> decoder = rfb::createDecoder(rfb::encodingJPEG, &buffer);
+    Target target(toPF(wpf), 64, 128);
+    EXPECT_THROW(decoder->readRect(r, &source, &target, toPF(wpf)), rdr::BlockException);
+    // The rows reported so far are drawn as they will stay.
+    ASSERT_FALSE(target.damage.empty());
+    int shown = target.damage.back().br.y;
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 128);
+    size_t rowBytes = 64 * static_cast<size_t>(wpf.bytesPerPixel());
+    Bytes partial = target.pixels();
+    EXPECT_TRUE(std::equal(partial.begin(), partial.begin() + shown * rowBytes, finished.begin()));
+    source.release(jpeg.size());
+    decoder->readRect(r, &source, &target, toPF(wpf));
+    expectRowsOnceInOrder(target.damage, r);
+    EXPECT_EQ(target.pixels(), finished);
   }
 }
 
@@ -69,6 +118,6 @@ TEST(JpegDecoder, TheShapeIsCheckedBeforeTheImageIsRead) {
             "RFB protocol error: bad jpeg header 64x64 colorspace 2 components 3");
   Decoded d = decodeOne(rfb::encodingJPEG, rfb::Rect(0, 0, 64, 64), jpeg,
                         WirePixelFormat::rgb888(), 64, 64);
-  EXPECT_EQ(d.damage, std::vector<rfb::Rect>{rfb::Rect(0, 0, 64, 64)});
+  expectRowsOnceInOrder(d.damage, rfb::Rect(0, 0, 64, 64));
   EXPECT_EQ(d.consumed, jpeg.size());
 }

@@ -158,3 +158,66 @@ TEST(TRLEDecoder, CompactPixelsOfThe32BitLayouts) {
     EXPECT_EQ(d.consumed, body.size());
   }
 }
+
+TEST(TRLEDecoder, RunsCrossTileRowsAndLeaveTheNeighboursAlone) {
+  // A 16 x 3 plain run-length tile whose runs end inside rows, at their
+  // ends and beyond them, and a 3 x 3 palette run-length tile, as two
+  // rectangles with untouched pixels between and around them.
+  struct Format {
+    WirePixelFormat pf;
+    int cpixelBytes;
+  } formats[] = {
+    {WirePixelFormat::bgr233(), 1},
+    {WirePixelFormat::rgb565(), 2},
+    {WirePixelFormat::rgb888(), 3},
+    {WirePixelFormat::rgb888Packed(), 3},
+  };
+  const rfb::Rect wide(2, 1, 18, 4), narrow(19, 1, 22, 4);
+  const int fbW = 24, fbH = 5;
+  const std::pair<int, int> plainRuns[] = {{1, 1}, {2, 5}, {3, 10}, {4, 17}, {5, 1}, {6, 14}};
+  const std::pair<int, int> paletteRuns[] = {{7, 1}, {8, 1}, {7, 6}, {8, 1}};
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.pf.toString());
+    const int n = f.pf.bytesPerPixel();
+    // Colour k: compact bytes k * 16 + 1, + 2, ..., none of them 0xcd, the
+    // untouched framebuffer's.
+    auto cpixel = [&](int k) {
+      Bytes b;
+      for (int i = 0; i < f.cpixelBytes; i++) b.push_back(static_cast<uint8_t>(k * 16 + i + 1));
+      return b;
+    };
+    Bytes plain = {128}, palette = {130};
+    std::vector<int> expected;  // colour by tile pixel, the wide tile first
+    for (auto run : plainRuns) {
+      Bytes c = cpixel(run.first);
+      plain.insert(plain.end(), c.begin(), c.end());
+      plain.push_back(static_cast<uint8_t>(run.second - 1));
+      expected.insert(expected.end(), static_cast<size_t>(run.second), run.first);
+    }
+    for (int k : {7, 8}) {
+      Bytes c = cpixel(k);
+      palette.insert(palette.end(), c.begin(), c.end());
+    }
+    for (auto run : paletteRuns) {
+      palette.push_back(static_cast<uint8_t>(run.first - 7 + (run.second > 1 ? 128 : 0)));
+      if (run.second > 1) palette.push_back(static_cast<uint8_t>(run.second - 1));
+      expected.insert(expected.end(), static_cast<size_t>(run.second), run.first);
+    }
+    Decoded d = decodeAll(rfb::encodingTRLE, {wide, narrow}, {plain, palette}, toPF(f.pf), fbW,
+                          fbH, false);
+    EXPECT_EQ(d.consumed, plain.size() + palette.size());
+    for (int y = 0; y < fbH; y++)
+      for (int x = 0; x < fbW; x++) {
+        Bytes want(static_cast<size_t>(n), 0xcd);
+        rfb::Point at(x, y);
+        int k = wide.contains(at)     ? expected[static_cast<size_t>((y - 1) * 16 + x - 2)]
+                : narrow.contains(at) ? expected[static_cast<size_t>(48 + (y - 1) * 3 + x - 19)]
+                                      : 0;
+        if (k) {
+          want = cpixel(k);
+          want.resize(static_cast<size_t>(n), 0);
+        }
+        ASSERT_EQ(pixelAt(d, fbW, n, x, y), want) << "at " << x << "," << y;
+      }
+  }
+}
