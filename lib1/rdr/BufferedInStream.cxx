@@ -1,5 +1,7 @@
 #include "lib1/rdr/BufferedInStream.h"
 
+#include "lib1/plat/MBuf.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,11 +9,13 @@ namespace rdr {
 
   BufferedInStream::BufferedInStream(int size)
     : bufSize(size < 0 ? 16800 : static_cast<size_t>(size)), offset(0),
-      start(new uint8_t[bufSize]) {
+      start(new uint8_t[bufSize]), secret(false) {
     ptr = end = checkpointPtr = start.get();
   }
 
-  BufferedInStream::~BufferedInStream() {}
+  BufferedInStream::~BufferedInStream() {
+    if (secret) plat::wipe(start.get(), bufSize);
+  }
 
   int BufferedInStream::pos() {
     return static_cast<int>(static_cast<uint32_t>(offset + static_cast<uint64_t>(ptr - start.get())));

@@ -15,6 +15,8 @@ namespace rdr {
     ~BufferedInStream() override;
 
     int pos() override;
+    // The bytes that pass are secret: the buffer is wiped when released.
+    virtual void setSecret() { secret = true; }
 
   protected:
     bool overrun(int itemSize) override;
@@ -27,6 +29,7 @@ namespace rdr {
   private:
     uint64_t offset;
     std::unique_ptr<uint8_t[]> start;
+    bool secret;
   };
 
 }

@@ -1,6 +1,7 @@
 #include "lib1/rdr/BufferedOutStream.h"
 
 #include "lib1/plat/ConfigParameter.h"
+#include "lib1/plat/MBuf.h"
 
 #include <algorithm>
 #include <climits>
@@ -22,13 +23,15 @@ namespace rdr {
   BufferedOutStream::BufferedOutStream(int initialSize, int max)
     : bufSize(initialSize < 0 ? 16384 : static_cast<size_t>(initialSize)),
       maxSize(max < 0 ? static_cast<size_t>(static_cast<int>(maxOutBufferSize)) : static_cast<size_t>(max)),
-      offset(0), start(new uint8_t[bufSize]), nonBlocking(false) {
+      offset(0), start(new uint8_t[bufSize]), nonBlocking(false), secret(false) {
     maxSize = std::max(maxSize, bufSize);
     ptr = sentPtr = start.get();
     end = ptr + bufSize;
   }
 
-  BufferedOutStream::~BufferedOutStream() {}
+  BufferedOutStream::~BufferedOutStream() {
+    if (secret) plat::wipe(start.get(), bufSize);
+  }
 
   int BufferedOutStream::length() {
     return static_cast<int>(static_cast<uint32_t>(offset + static_cast<uint64_t>(ptr - start.get())));
@@ -79,6 +82,7 @@ namespace rdr {
         std::unique_ptr<uint8_t[]> grown(new uint8_t[newSize]);
         memcpy(grown.get(), sentPtr, unsent);
         offset += static_cast<uint64_t>(sentPtr - start.get());
+        if (secret) plat::wipe(start.get(), bufSize);
         start = std::move(grown);
         bufSize = newSize;
         sentPtr = start.get();

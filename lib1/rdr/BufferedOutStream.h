@@ -29,6 +29,8 @@ namespace rdr {
     bool writeBuffered(bool wait);
     // As writeBuffered; when everything went out the buffer starts afresh.
     bool flushBuffer(bool wait);
+    // The bytes that pass are secret: every buffer is wiped when released.
+    virtual void setSecret() { secret = true; }
 
   protected:
     // Writes up to len bytes; 0 when the device would block and waiting
@@ -41,6 +43,7 @@ namespace rdr {
     std::unique_ptr<uint8_t[]> start;
     uint8_t* sentPtr;
     bool nonBlocking;
+    bool secret;
   };
 
 }

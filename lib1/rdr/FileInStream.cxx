@@ -11,6 +11,11 @@ namespace rdr {
     rewindable = false;
   }
 
+  void FileInStream::setSecret() {
+    BufferedInStream::setSecret();
+    setvbuf(file.get(), nullptr, _IONBF, 0);
+  }
+
   size_t FileInStream::readData(uint8_t* buf, size_t len) {
     size_t n = fread(buf, 1, len, file.get());
     if (n > 0) return n;

@@ -12,6 +12,9 @@ namespace rdr {
   public:
     explicit FileInStream(const char* path, bool binary = true);
     FileInStream(FILE* file, bool owns);
+    // Also keeps stdio from buffering the file on its own; call it before
+    // the first read.
+    void setSecret() override;
 
   protected:
     size_t readData(uint8_t* buf, size_t len) override;

@@ -23,6 +23,11 @@ namespace rdr {
     if (fflush(file.get()) != 0) throw plat::StdlibException("writing to file failed");
   }
 
+  void FileOutStream::setSecret() {
+    BufferedNBOutStream::setSecret();
+    setvbuf(file.get(), nullptr, _IONBF, 0);
+  }
+
   size_t FileOutStream::writeData(const uint8_t* data, size_t len, bool) {
     if (fwrite(data, 1, len, file.get()) != len)
       throw plat::StdlibException("writing to file failed");

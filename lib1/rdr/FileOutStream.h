@@ -16,6 +16,9 @@ namespace rdr {
     ~FileOutStream() override;
 
     void flush() override;
+    // Also keeps stdio from buffering the file on its own; call it before
+    // the first write.
+    void setSecret() override;
 
   protected:
     size_t writeData(const uint8_t* data, size_t len, bool wait) override;

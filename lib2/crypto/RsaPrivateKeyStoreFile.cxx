@@ -1,6 +1,7 @@
 #include "lib2/crypto/RsaPrivateKeyStoreFile.h"
 
 #include "lib1/plat/File.h"
+#include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Path.h"
 #include "lib1/plat/TransactedFile.h"
 #include "lib1/rdr/FileInStream.h"
@@ -11,10 +12,35 @@
 #include "lib2/crypto/RsaPrivateKey.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+  plat::LogWriter vlog("RsaPrivateKeyStore");
+
+  // Opens the key file for reading once it is known to be this user's and
+  // private: a key others can read is made private before it is used.
+  FILE* openKeyFile(const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw plat::SystemExceptionFmt("open(%s)", errno, path);
+    try {
+      struct stat st;
+      if (fstat(fd, &st) != 0) throw plat::SystemException("fstat", errno);
+      if (st.st_uid != geteuid()) throw plat::Exception("the file belongs to another user");
+      if ((st.st_mode & 077) != 0) {
+        if (fchmod(fd, 0600) != 0) throw plat::SystemException("fchmod", errno);
+        vlog.info("Private key file %s was open to other users: made private", path);
+      }
+      FILE* file = fdopen(fd, "rb");
+      if (!file) throw plat::SystemException("fdopen", errno);
+      return file;
+    } catch (...) {
+      close(fd);
+      throw;
+    }
+  }
 
   // The key file's directory must be a real directory of this user that
   // nobody else may add to or rename in, or the file could be swapped.
@@ -44,10 +70,12 @@ namespace crypto {
     checkPath();
     if (!plat::fileExists(path)) return false;
     try {
-      rdr::FileInStream file(path);
+      rdr::FileInStream file(openKeyFile(path), true);
+      file.setSecret();
       bool complete;
       if (hexText) {
         rdr::HexInStream hex(&file);
+        hex.setSecret();
         complete = key.read(hex);
       } else {
         complete = key.read(file);
@@ -69,8 +97,10 @@ namespace crypto {
     plat::TransactedFile file(path, true, true);
     {
       rdr::FileOutStream out(file.file().get(), false);
+      out.setSecret();
       if (hexText) {
         rdr::HexOutStream hex(&out);
+        hex.setSecret();
         key.write(hex);
         hex.flush();
       } else {

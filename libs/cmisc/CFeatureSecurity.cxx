@@ -30,4 +30,22 @@ namespace cmisc {
               true);
   }
 
+  CFeatureSecurityTicket::CFeatureSecurityTicket(vwr::CFeatureMgr* manager,
+                                                 const SecurityServices& services)
+    : CFeatureSecurity("SecurityTicket", manager, services) {}
+
+  void CFeatureSecurityTicket::createModule(vwr::CSession* session) {
+    addModule(new CModuleSecurityTicket(session, services.keyGetter(session),
+                                        services.verifier(session)),
+              true);
+  }
+
+  CFeatureSecurityS3::CFeatureSecurityS3(vwr::CFeatureMgr* manager,
+                                         const SecurityServices& services)
+    : CFeatureSecurity("SecurityS3", manager, services) {}
+
+  void CFeatureSecurityS3::createModule(vwr::CSession* session) {
+    addModule(new CModuleSecurityS3(session, services.verifier(session)), true);
+  }
+
 }

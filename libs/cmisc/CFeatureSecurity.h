@@ -53,6 +53,22 @@ namespace cmisc {
     void createModule(vwr::CSession* session) override;
   };
 
+  // "SecurityTicket": types 9 and 10 while Ticket holds a value.
+  class CFeatureSecurityTicket : public CFeatureSecurity {
+  public:
+    explicit CFeatureSecurityTicket(vwr::CFeatureMgr* manager,
+                                    const SecurityServices& services = SecurityServices());
+    void createModule(vwr::CSession* session) override;
+  };
+
+  // "SecurityS3": types 3 and 4 while s3 holds a value.
+  class CFeatureSecurityS3 : public CFeatureSecurity {
+  public:
+    explicit CFeatureSecurityS3(vwr::CFeatureMgr* manager,
+                                const SecurityServices& services = SecurityServices());
+    void createModule(vwr::CSession* session) override;
+  };
+
 }
 
 #endif

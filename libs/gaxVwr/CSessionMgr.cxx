@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 namespace gaxVwr {
 
@@ -32,6 +33,38 @@ namespace gaxVwr {
 
     const bool translationsRegistered =
       (plat::registerTranslations(), registerTranslations(), true);
+
+    bool isSecret(const plat::Configuration* options, const std::string& name) {
+      if (const plat::ConfigParameter* p = options->find(name.c_str())) return p->isSecret();
+      auto alias = options->getAliases().find(plat::String(name.c_str()));
+      if (alias == options->getAliases().end()) return false;
+      for (const plat::String& target : alias->second->getTargets())
+        if (isSecret(options, target.get())) return true;
+      return false;
+    }
+
+    // The options took the words first..last: a secret's value turns to
+    // dots in the process's own argument area, so that other users'
+    // process listings never show it. Given as "name=value", the whole word
+    // goes.
+    void hideSecretValue(const plat::Configuration* options, const char* const* first,
+                         const char* const* last) {
+      const char* word = *first;
+      std::string name;
+      if (first != last) {
+        name = word + 1;
+      } else {
+        const char* n = word[0] == '-' ? word + (word[1] == '-' ? 2 : 1) : word;
+        const char* eq = strchr(n, '=');
+        if (!eq) return;
+        name.assign(n, static_cast<size_t>(eq - n));
+      }
+      if (!isSecret(options, name)) return;
+      // The argument area belongs to the process and is writable; only the
+      // pointers were handed on as const.
+      char* value = const_cast<char*>(*last);
+      memset(value, '.', strlen(value));
+    }
 
     void printWrapped(const char* text, int width, int indent) {
       plat::DString line;
@@ -104,6 +137,7 @@ namespace gaxVwr {
     const char* const* first = cursor;
     if (options->processArg(cursor)) {
       for (const char* const* w = first; w <= cursor; w++) optionWords.emplace_back(*w);
+      hideSecretValue(options, first, cursor);
       return true;
     }
 

@@ -13,7 +13,6 @@
 #include "libs/cmisc/CFeatureSaveConn.h"
 #include "libs/cmisc/CFeatureSecVerifyGax.h"
 #include "libs/cmisc/CFeatureSecurityCiphers.h"
-#include "libs/cmisc/CFeatureSecretArg.h"
 #include "libs/cmisc/CFeatureSecurity.h"
 #include "libs/cmisc/CFeatureVirtualMedia.h"
 #include "libs/cmisc/CModuleToolbar.h"

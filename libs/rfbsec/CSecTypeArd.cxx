@@ -16,7 +16,8 @@ namespace rfbsec {
   namespace {
     void readInto(rdr::InStream* is, plat::MBuf<unsigned char>& buf, size_t n) {
       buf = plat::MBuf<unsigned char>(static_cast<int>(n), true);
-      memmove(buf.data(), is->readBytes(buf.data(), n), n);
+      // An empty buffer has no memory to copy into.
+      if (n > 0) memmove(buf.data(), is->readBytes(buf.data(), n), n);
     }
 
     // At most 63 bytes and a NUL; the rest of the half stays zero.

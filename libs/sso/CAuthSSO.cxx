@@ -61,9 +61,7 @@ namespace sso {
     try {
       dialogue.startPackage(name, principal, first);
     } catch (plat::Exception& e) {
-      vlog.info("Retrying: %s", e.str());
-      send(nullptr);
-      return true;
+      return retry(e);
     }
     send(&first);
     state = &CAuthSSO::processToken;
@@ -79,6 +77,11 @@ namespace sso {
         return true;
       }
       if (n == 0) {
+        try {
+          dialogue.finishPackage();
+        } catch (plat::Exception& e) {
+          return retry(e);
+        }
         finish();
         return true;
       }
@@ -91,12 +94,16 @@ namespace sso {
     try {
       dialogue.step(reply);
     } catch (plat::Exception& e) {
-      vlog.info("Retrying: %s", e.str());
-      send(nullptr);
-      state = &CAuthSSO::trying;
-      return true;
+      return retry(e);
     }
     if (!reply.empty()) send(&reply);
+    return true;
+  }
+
+  bool CAuthSSO::retry(const plat::Exception& e) {
+    vlog.info("Retrying: %s", e.str());
+    send(nullptr);
+    state = &CAuthSSO::trying;
     return true;
   }
 

@@ -5,6 +5,8 @@
 #include "libs/rfbsec/CAuthFactoryMgr.h"
 #include "libs/sso/TokenDialogue.h"
 
+namespace plat { class Exception; }
+
 namespace sso {
 
   // Authentication method 4 of version 5.0: the packages' tokens in
@@ -23,6 +25,8 @@ namespace sso {
     bool trying();
     bool processToken();
     void finish();
+    // A failed package: refused, and the server names the next.
+    bool retry(const plat::Exception& e);
     // The token, or the refusal of the package when null.
     void send(const plat::MBuf<unsigned char>* token);
 

@@ -81,7 +81,11 @@ namespace sso {
   bool CSecTypeSSO::tokenLength() {
     unsigned n = conn->getInStream()->readU16();
     if (n == 0) {
-      dialogue.dropInitiator();
+      try {
+        dialogue.finishPackage();
+      } catch (plat::Exception& e) {
+        return retryPackage(e);
+      }
       state = nullptr;
     } else if (n == packageFailed) {
       state = &CSecTypeSSO::package;
@@ -99,10 +103,7 @@ namespace sso {
     try {
       dialogue.step(reply);
     } catch (plat::Exception& e) {
-      vlog.info("SSO retrying: %s", e.str());
-      refusePackage();
-      state = &CSecTypeSSO::package;
-      return true;
+      return retryPackage(e);
     }
     if (!reply.empty()) writeToken("reply", reply);
     state = &CSecTypeSSO::tokenLength;
@@ -125,6 +126,13 @@ namespace sso {
     os->writeU16(static_cast<uint16_t>(bytes.length()));
     os->writeBytes(bytes.data(), static_cast<size_t>(bytes.length()));
     os->flush();
+  }
+
+  bool CSecTypeSSO::retryPackage(const plat::Exception& e) {
+    vlog.info("SSO retrying: %s", e.str());
+    refusePackage();
+    state = &CSecTypeSSO::package;
+    return true;
   }
 
   void CSecTypeSSO::refusePackage() {

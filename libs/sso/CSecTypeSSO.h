@@ -6,6 +6,8 @@
 #include "libs/rfbsec/CSecTypeUserPasswd.h"
 #include "libs/sso/TokenDialogue.h"
 
+namespace plat { class Exception; }
+
 namespace sso {
 
   // Single sign-on inside the RA2 records (SSO, SSOr and SSOne): the
@@ -28,6 +30,8 @@ namespace sso {
     bool credentials();
     void writeToken(const char* what, const plat::MBuf<unsigned char>& bytes);
     void refusePackage();
+    // A failed package: refused, and the server names the next.
+    bool retryPackage(const plat::Exception& e);
 
     State state;
     TokenDialogue dialogue;

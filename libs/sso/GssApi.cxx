@@ -65,9 +65,11 @@ namespace sso {
   GssApi::GssApi(const char* location) : handle(nullptr), krb5Support(false) {
     plat::String resolved = plat::realPath(location);
     int fd = openLibrary(location);
-    char fdPath[64];
-    snprintf(fdPath, sizeof(fdPath), "/proc/self/fd/%d", fd);
-    handle = dlopen(fdPath, RTLD_LAZY | RTLD_GLOBAL);
+    // By its checked name, which the root-only directories keep meaning the
+    // checked file: the loader hands back any object already loaded under
+    // the same name, and /proc/self/fd/N names whatever file once had
+    // that descriptor number.
+    handle = dlopen(resolved.get(), RTLD_LAZY | RTLD_GLOBAL);
     close(fd);
     if (!handle) {
       vlog.info("%s", dlerror());

@@ -25,7 +25,7 @@ namespace sso {
 
   GssInitiator::GssInitiator(const char* location)
     : api(location), context(GSS_C_NO_CONTEXT), target(GSS_C_NO_NAME), output(GSS_C_EMPTY_BUFFER),
-      actualMech(GSS_C_NO_OID), retFlags(0), timeRec(0) {}
+      actualMech(GSS_C_NO_OID), retFlags(0), timeRec(0), complete(false) {}
 
   GssInitiator::~GssInitiator() {
     OM_uint32 minor = 0;
@@ -49,6 +49,7 @@ namespace sso {
                           plat::MBuf<unsigned char>& reply) {
     OM_uint32 minor = 0;
     if (output.value) api.releaseBuffer(&minor, &output);
+    complete = false;
     gss_buffer_desc input;
     input.length = length;
     input.value = const_cast<unsigned char*>(serverToken);
@@ -57,7 +58,13 @@ namespace sso {
                                          GSS_C_NO_CHANNEL_BINDINGS, &input, &actualMech, &output,
                                          &retFlags, &timeRec);
     GssError::check(api, "init_sec_context", major, minor);
+    complete = major == GSS_S_COMPLETE;
     reply.assign(static_cast<const unsigned char*>(output.value), static_cast<int>(output.length));
+  }
+
+  bool GssInitiator::established() const {
+    // Without the mutual flag the library never checked the server's reply.
+    return complete && (retFlags & GSS_C_MUTUAL_FLAG) != 0;
   }
 
   std::unique_ptr<Initiator> GssInitiatorFactory::create(const char* name) {

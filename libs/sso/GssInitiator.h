@@ -28,6 +28,7 @@ namespace sso {
     void setTarget(const char* principal, plat::MBuf<unsigned char>& token) override;
     void step(size_t length, const unsigned char* serverToken,
               plat::MBuf<unsigned char>& reply) override;
+    bool established() const override;
 
   private:
     GssApi api;
@@ -37,6 +38,7 @@ namespace sso {
     gss_OID actualMech;
     OM_uint32 retFlags;
     OM_uint32 timeRec;
+    bool complete;
   };
 
   class GssInitiatorFactory : public InitiatorFactory {

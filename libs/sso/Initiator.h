@@ -19,6 +19,8 @@ namespace sso {
     // The reply to a server token; may come back empty.
     virtual void step(size_t length, const unsigned char* serverToken,
                       plat::MBuf<unsigned char>& reply) = 0;
+    // Whether the context is complete and the server has proved itself.
+    virtual bool established() const = 0;
   };
 
   class InitiatorFactory {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 namespace sso {
@@ -30,22 +31,19 @@ namespace sso {
   bool principalOnHost(const char* principal, const char* host) {
     if (!principal || !host || !*host) return false;
     // Components are split at unescaped '/', the realm at an unescaped '@'.
-    std::string component;
-    int index = 0;
-    for (const char* p = principal;; p++) {
-      if (*p == '\\' && p[1]) {
-        component += *++p;
-        continue;
-      }
-      if (*p == '/' || *p == '@' || !*p) {
-        if (index == 1) return strcasecmp(component.c_str(), host) == 0;
-        if (*p != '/') return false;
-        component.clear();
-        index++;
-        continue;
-      }
-      component += *p;
+    std::vector<std::string> components(1);
+    for (const char* p = principal; *p && *p != '@'; p++) {
+      if (*p == '\\' && p[1])
+        components.back() += *++p;
+      else if (*p == '/')
+        components.emplace_back();
+      else
+        components.back() += *p;
     }
+    // Only the host service: a ticket for any other service of the host is
+    // not what the user agreed to hand over.
+    return components.size() == 2 && strcasecmp(components[0].c_str(), "host") == 0 &&
+           strcasecmp(components[1].c_str(), host) == 0;
   }
 
   namespace {
@@ -66,13 +64,19 @@ namespace sso {
       plat::String typed = endpointHost(io ? io->peerEndpoint() : nullptr);
       plat::String resolved = endpointHost(io ? io->resolvedPeerEndpoint() : nullptr);
       if (!principalOnHost(principal, typed) && !principalOnHost(principal, resolved))
-        throw plat::ExceptionFmt("Principal %s is not a service of %s", principal,
+        throw plat::ExceptionFmt("Principal %s is not the host service of %s", principal,
                                  typed.isNull() ? "the server's host" : typed.get());
     }
     if (!factory) throw plat::Exception("No security packages");
     initiator = factory->create(name);
     initiator->setTarget(principal, first);
     checkLength(first);
+  }
+
+  void TokenDialogue::finishPackage() {
+    std::unique_ptr<Initiator> done = std::move(initiator);
+    if (!done || !done->established())
+      throw plat::Exception("The server ended the security package before it proved its identity");
   }
 
   void TokenDialogue::expectToken(size_t length) {

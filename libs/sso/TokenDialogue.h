@@ -23,6 +23,10 @@ namespace sso {
     // Throws plat::Exception when the package cannot start.
     void startPackage(const char* name, const char* principal, plat::MBuf<unsigned char>& token);
     void dropInitiator() { initiator.reset(); }
+    // The server's word that the package succeeded; throws plat::Exception
+    // unless the package's context is established, so that a server cannot
+    // skip proving itself.
+    void finishPackage();
 
     // Prepares for a server token of length bytes.
     void expectToken(size_t length);
@@ -43,8 +47,8 @@ namespace sso {
     plat::MBuf<unsigned char> token;
   };
 
-  // Whether a Kerberos principal ("service/host@REALM") names host as its
-  // host, ignoring case; a principal without a host part names none.
+  // Whether a Kerberos principal is the host service of host:
+  // "host/HOST" with an optional realm, ignoring case.
   bool principalOnHost(const char* principal, const char* host);
 
 }

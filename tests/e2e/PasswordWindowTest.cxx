@@ -159,14 +159,16 @@ TEST(PasswordWindow, AProxyWantingCredentialsGetsThemFromItsWindow) {
   EXPECT_EQ(0, viewer.process.finish());
 }
 
-// A Ticket given on the command line shows as dots to other users.
-TEST(PasswordWindow, ATicketOnTheCommandLineTurnsToDots) {
+// Secrets given on the command line show as dots to other users.
+TEST(PasswordWindow, SecretsOnTheCommandLineTurnToDots) {
   struct Case {
     std::vector<std::string> words;
     std::string shown;
   } cases[] = {
-    {{"Ticket=0a0b0c0d0e0f101112000000"}, std::string(31, '.') + " "},
-    {{"-Ticket", "0a0b0c0d0e0f101112000000"}, "-Ticket " + std::string(24, '.') + " "},
+    {{"Ticket=0a0b0c0d0e0f101112000000", "-ProxyPassword", "0a0b0c0d"},
+     std::string(31, '.') + " -ProxyPassword ........ "},
+    {{"-Ticket", "0a0b0c0d0e0f101112000000", "ProxyPassword=0a0b0c0d"},
+     "-Ticket " + std::string(24, '.') + " " + std::string(22, '.') + " "},
   };
   for (const Case& c : cases) {
     // With a ticket the viewer offers the ticket types alone.

@@ -71,9 +71,11 @@ KerberosRealm::KerberosRealm()
   setenv("KRB5_KTNAME", ("FILE:" + dir_ + "/keytab").c_str(), 1);
   run(std::string("kdb5_util -r ") + realm + " -P master-password create -s");
   run(std::string("kadmin.local -r ") + realm + " -q 'addprinc -pw " + userPassword + " user'");
-  run(std::string("kadmin.local -r ") + realm + " -q 'addprinc -randkey host/localhost'");
-  run(std::string("kadmin.local -r ") + realm + " -q 'ktadd -k " + dir_ +
-      "/keytab host/localhost'");
+  for (const char* service : {"host/localhost", "cifs/localhost", "host/localhost/extra"}) {
+    run(std::string("kadmin.local -r ") + realm + " -q 'addprinc -randkey " + service + "'");
+    run(std::string("kadmin.local -r ") + realm + " -q 'ktadd -k " + dir_ + "/keytab " +
+        service + "'");
+  }
 
   kdc_ = fork();
   if (kdc_ == 0) {

@@ -8,7 +8,9 @@ namespace zortest {
 
 // A throwaway Kerberos realm: its own configuration in a temporary
 // directory (no DNS canonicalisation), a KDC in the foreground on a free
-// loopback port, the user "user" and "host/localhost" in a keytab, and a
+// loopback port, the user "user", "host/localhost" and two services a
+// client must not take for the host's ("cifs/localhost" and
+// "host/localhost/extra") in a keytab, and a
 // ticket of the user in a private credential cache. The process's
 // KRB5_CONFIG, KRB5_KDC_PROFILE, KRB5CCNAME and KRB5_KTNAME point at it
 // while it lives. Throws std::runtime_error when a step fails.

@@ -296,13 +296,15 @@ bool Ra2Server::exchangeS3(const Bytes& id, const Bytes& secret, uint8_t status,
   return true;
 }
 
-bool Ra2Server::rekey()
+bool Ra2Server::rekey(const Bytes& trailing)
 {
   Bytes clientNonce(keySize_), serverNonce(keySize_);
   if (!read(clientNonce.data(), clientNonce.size()))
     return fail("client went before its new nonce");
   testRandom(nullptr, serverNonce.data(), serverNonce.size());
-  write_(seal(serverNonce));
+  Bytes record = serverNonce;
+  record.insert(record.end(), trailing.begin(), trailing.end());
+  write_(seal(record));
   if (!pending_.empty())
     return fail("client data after its new nonce");
   setKeys(clientNonce, serverNonce);

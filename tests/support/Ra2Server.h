@@ -54,8 +54,9 @@ public:
   // records' keys.
   bool exchangeS3(const Bytes& id, const Bytes& secret, uint8_t status, bool badProof,
                   bool& matched);
-  // The re-keying of RA2r: the client's nonce, ours, then new keys.
-  bool rekey();
+  // The re-keying of RA2r: the client's nonce, ours (with trailing in its
+  // record), then new keys.
+  bool rekey(const Bytes& trailing = Bytes());
 
   // Reads n bytes of record payload; false when the client went or a tag
   // did not verify.

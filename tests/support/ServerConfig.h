@@ -62,6 +62,8 @@ struct ServerConfig {
   uint8_t credentialRequest = 1;
   std::string user;
   bool badServerNonce = false;
+  // RA2r: bytes the server puts after its new nonce in the same record.
+  Bytes afterNewNonce;
   // Ticket: the ticket expected. S3: the session id and shared secret
   // expected, the status sent, and a wrong proof of the secret.
   Bytes ticket;

@@ -405,7 +405,7 @@ bool ServerConnection::runRa2(uint8_t type, bool& answerRight)
     // Queued records keep the old keys: the new nonce is the last of them.
     sealed_ = false;
   }
-  if (rekeys && !ra2_->rekey()) {
+  if (rekeys && !ra2_->rekey(config_.afterNewNonce)) {
     violation("RA2r: " + ra2_->error());
     return false;
   }

@@ -131,6 +131,14 @@ bool SsoServer::tryOffer(const SsoOffer& offer, const MakeAcceptor& make, int to
       write_(WireWriter().u16(kPackageFailed).take());
       return true;
     }
+    if (complete && offer.withholdProof) {
+      write_(WireWriter().u16(0).take());
+      // The refusal the client owes; anything else means it took the word.
+      if (!read_(b, 2) || (b[0] << 8 | b[1]) != kPackageFailed)
+        return false;
+      result.refusals++;
+      return true;
+    }
     if (!out.empty())
       writeToken(out, tokenParts);
     if (complete) {

@@ -26,6 +26,10 @@ std::unique_ptr<SsoAcceptor> makeGssAcceptor();
 struct SsoOffer {
   std::string package;
   std::string principal; // empty: sent with flag 1, no principal
+  // A hostile server's: it keeps back its last token, the one that proves
+  // it to the client, says the package succeeded, and reads the client's
+  // answer to that.
+  bool withholdProof = false;
 };
 
 // The server's end of single sign-on, written from the protocol: the

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <mbedtls/gcm.h>
 
+#include <cstring>
+
 namespace {
 
 using cryptotest::Bytes;
@@ -55,6 +57,29 @@ TEST(AesGcmOutStream, EachRecordIsTheLibrarySealUnderTheNextNonce) {
     EXPECT_EQ(0x13, nonce[1]);
     EXPECT_EQ(expected, Bytes(wire.data(), wire.data() + wire.length())) << keyLength;
   }
+}
+
+// The published GCM test case with a 128-bit zero key, a zero IV and one
+// zero block: its cipher text does not depend on additional data, so the
+// record carries it as published. The tag covers the length bytes too and
+// is checked against the library's own seal.
+TEST(AesGcmOutStream, AZeroKeyAndNonceGiveThePublishedCipherText) {
+  plat::MBuf<unsigned char> key(16);
+  memset(key.data(), 0, 16);
+  const uint8_t nonce[12] = {};
+  rdr::MemOutStream wire;
+  crypto::AesGcmOutStream out(&wire, 8192);
+  out.setKey(key, nonce);
+  Bytes plain(16, 0);
+  out.writeBytes(plain.data(), plain.size());
+  out.flush();
+  Bytes record(wire.data(), wire.data() + wire.length());
+  ASSERT_EQ(34u, record.size());
+  const Bytes published = {0x03, 0x88, 0xda, 0xce, 0x60, 0xb6, 0xa3, 0x92,
+                           0xf3, 0x28, 0xc2, 0xb9, 0x71, 0xb2, 0xfe, 0x78};
+  EXPECT_EQ((Bytes{0x00, 0x10}), Bytes(record.begin(), record.begin() + 2));
+  EXPECT_EQ(published, Bytes(record.begin() + 2, record.begin() + 18));
+  EXPECT_EQ(referenceRecord(key, nonce, plain), record);
 }
 
 TEST(AesGcmOutStream, RestoredMidRecordWritesTheSameRecords) {

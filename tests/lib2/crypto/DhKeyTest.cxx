@@ -120,3 +120,39 @@ TEST(DhKey, APeerValueLongerThanThePrimeOrEmptyIsRefused) {
     EXPECT_TRUE(secret.empty());
   }
 }
+
+// Values outside 2..p-2 would pin the secret to 0, 1 or +-1.
+TEST(DhKey, PeerValuesOutsideTwoToPMinusTwoAreRefused) {
+  crypto::DhKey key;
+  key.generate(2, hex(prime768));
+  plat::MBuf<unsigned char> p = hex(prime768);
+  auto minus = [&](unsigned char d) {
+    plat::MBuf<unsigned char> v = p;
+    v[95] = static_cast<unsigned char>(v[95] - d); // the prime ends in 0xff
+    return v;
+  };
+  auto small = [](unsigned char y) {
+    plat::MBuf<unsigned char> v = filled(96, 0);
+    v[95] = y;
+    return v;
+  };
+  const struct {
+    const char* name;
+    plat::MBuf<unsigned char> value;
+    bool accepted;
+  } cases[] = {
+    {"0", small(0), false},   {"1", small(1), false},       {"p-1", minus(1), false},
+    {"p", minus(0), false},   {"2", small(2), true},        {"p-2", minus(2), true},
+  };
+  for (const auto& c : cases) {
+    plat::MBuf<unsigned char> secret;
+    std::string error = errorFrom([&] { key.sharedSecret(c.value, secret); });
+    if (c.accepted) {
+      EXPECT_EQ("no exception", error) << c.name;
+      EXPECT_GE(secret.length(), 90) << c.name;
+    } else {
+      EXPECT_EQ(0u, error.find("key derivation failed: ")) << c.name << ": " << error;
+      EXPECT_TRUE(secret.empty()) << c.name;
+    }
+  }
+}

@@ -97,15 +97,21 @@ TEST(EcKey, ABadLengthConsumesOnlyTheLengthByte) {
   }
 }
 
+// Every point of small order on the curve or its twist, and the
+// encodings of 0 and 1 past p: each pins the secret to zero.
 TEST(EcKey, ALowOrderPeerPointGivesNoSecret) {
   auto own = crypto::EcKey::create(crypto::EcKey::curve25519);
   own->generate();
   plat::MBuf<unsigned char> secret;
-  for (uint8_t first : {0, 1}) {
-    Bytes u(32, 0);
-    u[0] = first;
-    std::string error = errorFrom([&] { own->sharedSecret(secret, *peerWithU(u)); });
-    EXPECT_EQ(0u, error.find("Error generating secret key")) << error;
-    EXPECT_TRUE(secret.empty());
+  for (const char* u : {"0000000000000000000000000000000000000000000000000000000000000000",
+                        "0100000000000000000000000000000000000000000000000000000000000000",
+                        "e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800",
+                        "5f9c95bca3508c24b1d0b1559c83ef5b04445cc4581c8e86d8224eddd09f1157",
+                        "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+                        "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+                        "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"}) {
+    std::string error = errorFrom([&] { own->sharedSecret(secret, *peerWithU(hex(u))); });
+    EXPECT_EQ(0u, error.find("Error generating secret key")) << u << ": " << error;
+    EXPECT_TRUE(secret.empty()) << u;
   }
 }

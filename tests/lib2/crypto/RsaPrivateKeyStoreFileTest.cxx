@@ -4,6 +4,10 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
 
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +20,49 @@ namespace {
     void generating(bool starting) override { events->push_back(starting ? "start" : "end"); }
     std::vector<std::string>* events;
   };
+
+  // Counts deliveries and keeps no copy.
+  struct Counter : crypto::RsaKeyRequestCallback {
+    void gotKey(crypto::RsaPrivateKey*) override { calls++; }
+    int calls = 0;
+  };
+
+  // Where a needle lies in the process's writable memory, outside the
+  // needle itself. Reads freed and poisoned memory on purpose, so the
+  // sanitizer must not watch it; its own shadow, a reservation of
+  // terabytes, holds no program data and is skipped by size.
+  __attribute__((no_sanitize("address"))) bool foundInWritableMemory(const uint8_t* needle,
+                                                                     size_t length) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+      uintptr_t start = 0, end = 0;
+      char perms[5] = {};
+      if (sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, perms) != 3) continue;
+      if (perms[0] != 'r' || perms[1] != 'w' || end - start > (uintptr_t(1) << 36)) continue;
+      std::vector<unsigned char> resident((end - start) / page);
+      if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0) continue;
+      for (size_t i = 0; i < resident.size();) {
+        if (!(resident[i] & 1)) {
+          i++;
+          continue;
+        }
+        size_t j = i;
+        while (j < resident.size() && (resident[j] & 1)) j++;
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(start + i * page);
+        const uint8_t* last = reinterpret_cast<const uint8_t*>(start + j * page) - length;
+        for (const uint8_t* p = from; p <= last; p++) {
+          if (*p != needle[0] || p == needle) continue;
+          size_t k = 1;
+          while (k < length && p[k] == needle[k]) k++;
+          if (k == length) return true;
+        }
+        i = j;
+      }
+    }
+    return false;
+  }
 
   struct RsaPrivateKeyStoreFile : testing::Test {
     RsaPrivateKeyStoreFile() : progress(&events), dir("zorRsaStore") {}
@@ -143,4 +190,63 @@ TEST_F(RsaPrivateKeyStoreFile, StoringReplacesTheFileWholeAndFollowsNoPlantedLin
   EXPECT_EQ(zortest::rsaTestKey1024, zortest::ScratchDir::read(dir.at("key")));
   EXPECT_EQ(0600, zortest::ScratchDir::modeOf(dir.at("key")));
   EXPECT_EQ("untouched", zortest::ScratchDir::read(dir.at("elsewhere")));
+}
+
+// A key written and read back leaves neither its text nor its private
+// numbers behind in memory once the store is gone.
+TEST_F(RsaPrivateKeyStoreFile, NoCopyOfTheKeyOutlivesTheStore) {
+  ModulusBits bits(1024);
+  std::string path = dir.at("key");
+  for (bool generate : {true, false}) {
+    crypto::RsaPrivateKeyStoreFile store(path.c_str(), nullptr, generate, true);
+    Counter cb;
+    store.getKey(&cb, false);
+    ASSERT_EQ(1, cb.calls);
+  }
+  // The needles come from read-only mappings, which the search skips.
+  int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  struct stat st;
+  ASSERT_EQ(0, fstat(fd, &st));
+  size_t size = static_cast<size_t>(st.st_size);
+  ASSERT_EQ(4u + 3 * 128 + 5 * 64, size / 2);
+  auto* text = static_cast<const char*>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0));
+  close(fd);
+  ASSERT_NE(MAP_FAILED, static_cast<const void*>(text));
+  auto* bytes = static_cast<uint8_t*>(
+    mmap(nullptr, size / 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(MAP_FAILED, static_cast<void*>(bytes));
+  for (size_t i = 0; i < size / 2; i++) sscanf(text + 2 * i, "%2hhx", &bytes[i]);
+  ASSERT_EQ(0, mprotect(bytes, size / 2, PROT_READ));
+  // Windows inside the private exponent and the five numbers of the primes.
+  for (size_t at : {4u + 2 * 128 + 40, 4u + 3 * 128 + 10, 4u + 3 * 128 + 64 + 10,
+                    4u + 3 * 128 + 128 + 10, 4u + 3 * 128 + 192 + 10, 4u + 3 * 128 + 256 + 10}) {
+    EXPECT_FALSE(foundInWritableMemory(reinterpret_cast<const uint8_t*>(text) + 2 * at, 32))
+      << "text at " << at;
+    EXPECT_FALSE(foundInWritableMemory(bytes + at, 16)) << "bytes at " << at;
+  }
+  munmap(bytes, size / 2);
+  munmap(const_cast<char*>(text), size);
+}
+
+TEST_F(RsaPrivateKeyStoreFile, AKeyOthersCanReadIsMadePrivateAndAnotherUsersIsRefused) {
+  std::string path = dir.at("key");
+  for (int mode : {0640, 0604, 0620}) {
+    dir.write("key", zortest::rsaTestKey1024, mode);
+    zortest::LogCapture log("RsaPrivateKeyStore");
+    crypto::RsaPrivateKeyStoreFile store(path.c_str(), nullptr, false, true);
+    KeyCatcher cb;
+    store.getKey(&cb, false);
+    EXPECT_EQ(1, cb.calls) << mode;
+    EXPECT_EQ(0600, zortest::ScratchDir::modeOf(path)) << mode;
+    EXPECT_TRUE(log.has("Private key file " + path + " was open to other users: made private", 30))
+      << mode;
+  }
+
+  ASSERT_EQ(0, chown(path.c_str(), 65534, 65534));
+  crypto::RsaPrivateKeyStoreFile store(path.c_str(), nullptr, true, true);
+  KeyCatcher cb;
+  EXPECT_EQ("Error getting private key from " + path + ": the file belongs to another user",
+            failure([&] { store.getKey(&cb, true); }));
+  EXPECT_EQ(0, cb.calls);
 }

@@ -11,6 +11,7 @@
 #include "libs/cmisc/CModuleCloseAlert.h"
 #include "libs/gaxVwr/CSessionMgrDesktop.h"
 #include "libs/rfbsec/CSecTypeNone.h"
+#include "libs/rfbsec/CSecTypeS3.h"
 #include "libs/rfbsec/CSecTypeTicket.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CFeature.h"
@@ -195,6 +196,32 @@ TEST_F(Sessions, WordsAreOptionsOrHosts) {
   std::vector<std::string> kept;
   for (const plat::String& w : gaxVwr::optionWords) kept.push_back(w.get());
   EXPECT_EQ((std::vector<std::string>{"-FullScreen", "Shared=0", "-UserName", "bob"}), kept);
+}
+
+// Other users' process listings must not show a secret given on the
+// command line; the copies kept for child viewers still hold it.
+TEST_F(Sessions, EverySecretValueTurnsToDotsOnceTheOptionsHoldIt) {
+  struct Case {
+    std::vector<std::string> in, out;
+  } cases[] = {
+    {{"-Ticket", "0a0b0c"}, {"-Ticket", "......"}},
+    {{"Ticket=0a0b"}, {"..........."}},
+    {{"--ticket=0a"}, {"..........."}},
+    {{"-s3", "0102", "-FullScreen"}, {"-s3", "....", "-FullScreen"}},
+    {{"-ProxyPassword", "00ff", "-ProxyUserName", "ann"},
+     {"-ProxyPassword", "....", "-ProxyUserName", "ann"}},
+    {{"-FullScreen", "proxypassword=00ff"}, {"-FullScreen", ".................."}},
+  };
+  for (const Case& c : cases) {
+    gaxVwr::optionWords.clear();
+    args(c.in);
+    EXPECT_EQ(c.out, words_) << c.in[0];
+    std::vector<std::string> kept;
+    for (const plat::String& w : gaxVwr::optionWords) kept.push_back(w.get());
+    EXPECT_EQ(c.in, kept);
+  }
+  rfbsec::ticket.unset(plat::PreferencePriority);
+  rfbsec::s3.unset(plat::PreferencePriority);
 }
 
 TEST_F(Sessions, AnOptionNobodyTakesIsABadArgument) {

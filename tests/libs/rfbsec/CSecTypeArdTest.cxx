@@ -26,6 +26,7 @@ namespace {
       const char* error;
     } cases[] = {
       {{0, 2, 2, 0}, "RFB protocol error: key length too large"},
+      {{0, 2, 0, 0}, "Unsupported DH key length"},
       {zortest::WireWriter().u16(2).u16(95).bytes(Bytes(190, 0xff)).take(),
        "Unsupported DH key length"},
     };

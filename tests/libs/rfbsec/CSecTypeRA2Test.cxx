@@ -72,6 +72,26 @@ namespace {
     EXPECT_EQ(0, run.verifier.asked);
   }
 
+  // The new keys hold from the next record on, so bytes after the nonce in
+  // its own record would be read under keys the server no longer uses.
+  TEST(CSecTypeRA2Loopback, DataAfterTheNewNonceInItsRecordIsRefused) {
+    struct Case {
+      uint8_t type;
+      zortest::Bytes trailing;
+    } cases[] = {
+      {zortest::kSecRA2r_128, zortest::Bytes{0}},
+      {zortest::kSecRA2r_256, zortest::Bytes(40, 0x5a)},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.type);
+      zortest::ServerConfig config = secConfig("RFB 003.008\n", c.type);
+      config.afterNewNonce = c.trailing;
+      Ra2Run run(config);
+      EXPECT_EQ("RFB protocol error: data after the new nonce in its record",
+                rfbsectest::errorOf([&] { run.client.handshake(); }));
+    }
+  }
+
   TEST(CSecTypeRA2Factory, RegistersTheGroupsAndNeedsAVerifier) {
     rfbsec::CSecTypeFactoryMgr manager;
     rfbsectest::TestPrompt prompt(true, "pw");

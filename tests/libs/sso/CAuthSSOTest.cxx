@@ -110,28 +110,54 @@ TEST(CAuthSSO, TokensNeverLeaveUnencrypted) {
   }
 }
 
+namespace {
+
+  // Method 4 with the system's library against the scripted server on
+  // loopback: the handshake's error (empty when it reached the normal
+  // state), and the outcome the server recorded.
+  std::optional<zortest::ClientMessage> signOnAt5(std::vector<zortest::SsoOffer> offers,
+                                                  std::string& error) {
+    sso::GssInitiatorFactory kerberos(ssotest::systemLibrary);
+    zortest::ServerConfig config;
+    config.version = "RFB 005.000\n";
+    config.cipherSuites = {0x0202};
+    config.authRequests = {{true, {{4, {}}}}};
+    config.ssoOffers = std::move(offers);
+    zortest::ScriptedServer server(config);
+    V5Sources sources;
+    LoopbackClient client(server);
+    client.io.peer = "localhost::5900";
+    rfbsec::CCipherRA4Factory ra4{&client.cb.cipherFactories, &sources.idCheck, &sources.keys};
+    sso::CAuthSSOFactory factory{&client.cb.authFactories, &kerberos};
+    client.cb.suites = {0x0202};
+    client.cb.authMethods = {4};
+    client.conn.setMaxProtocolVersion(nullptr);
+    client.conn.start();
+    error = errorOf([&] {
+      if (!client.handshake()) throw plat::Exception("the handshake did not finish");
+    });
+    return server.waitFor(zortest::is(zortest::ClientMessage::Kind::AuthResponse));
+  }
+
+}
+
 TEST(CAuthSSORealm, SignsOnAtVersion5WithTheUsersTicket) {
   zortest::KerberosRealm realm;
-  sso::GssInitiatorFactory kerberos(ssotest::systemLibrary);
-  zortest::ServerConfig config;
-  config.version = "RFB 005.000\n";
-  config.cipherSuites = {0x0202};
-  config.authRequests = {{true, {{4, {}}}}};
-  zortest::ScriptedServer server(config);
-  V5Sources sources;
-  LoopbackClient client(server);
-  client.io.peer = "localhost::5900";
-  rfbsec::CCipherRA4Factory ra4{&client.cb.cipherFactories, &sources.idCheck, &sources.keys};
-  sso::CAuthSSOFactory factory{&client.cb.authFactories, &kerberos};
-  client.cb.suites = {0x0202};
-  client.cb.authMethods = {4};
-  client.conn.setMaxProtocolVersion(nullptr);
-  client.conn.start();
-  ASSERT_EQ("", errorOf([&] { EXPECT_TRUE(client.handshake()); }));
-  auto auth = server.waitFor(zortest::is(zortest::ClientMessage::Kind::AuthResponse));
+  std::string error;
+  auto auth = signOnAt5({{"Kerberos", "host/localhost"}}, error);
+  EXPECT_EQ("", error);
   ASSERT_TRUE(auth.has_value());
   EXPECT_TRUE(auth->flag);
   EXPECT_EQ(std::string("user@") + zortest::KerberosRealm::realm, auth->text);
+}
+
+TEST(CAuthSSORealm, AServerThatKeepsBackItsProofIsRefused) {
+  zortest::KerberosRealm realm;
+  std::string error;
+  auto auth = signOnAt5({{"Kerberos", "host/localhost", true}}, error);
+  ASSERT_TRUE(auth.has_value());
+  EXPECT_FALSE(auth->flag);
+  EXPECT_EQ(1u, auth->value);
 }
 
 TEST(CAuthSSOFactory, RegistersMethod4AndFollowsOffer) {

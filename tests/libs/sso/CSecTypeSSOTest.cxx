@@ -79,17 +79,38 @@ TEST(CSecTypeSSORealm, WithoutATicketFallsBackToUserAndPassword) {
   EXPECT_TRUE(run.prompt.askedPasswd);
 }
 
-TEST(CSecTypeSSORealm, APrincipalOfAnotherHostIsRefused) {
+// The realm knows every service offered here, so only the client's own
+// check stands between the user's ticket and the wrong one.
+TEST(CSecTypeSSORealm, OnlyTheHostServiceOfTheConnectedHostIsTried) {
   zortest::KerberosRealm realm;
   sso::GssInitiatorFactory kerberos(ssotest::systemLibrary);
   SsoRun run(ssoConfig("RFB 004.001\n", zortest::kSecSSO_128,
-                       {{"Kerberos", "host/elsewhere.example"}, {"Kerberos", "host/localhost"}}),
+                       {{"Kerberos", "host/elsewhere.example"},
+                        {"Kerberos", "cifs/localhost@ZOR.TEST"},
+                        {"Kerberos", "host/localhost/extra@ZOR.TEST"},
+                        {"Kerberos", "host/localhost"}}),
              &kerberos);
   auto auth = run.signOn();
   ASSERT_TRUE(auth.has_value());
   EXPECT_TRUE(auth->flag);
-  EXPECT_EQ(1u, auth->value);
+  EXPECT_EQ(3u, auth->value);
   EXPECT_FALSE(run.prompt.askedPasswd);
+}
+
+TEST(CSecTypeSSORealm, AServerThatKeepsBackItsProofIsRefused) {
+  zortest::KerberosRealm realm;
+  sso::GssInitiatorFactory kerberos(ssotest::systemLibrary);
+  for (uint8_t type : {zortest::kSecSSO_128, zortest::kSecSSOr_256}) {
+    SCOPED_TRACE(type);
+    SsoRun run(ssoConfig("RFB 003.008\n", type, {{"Kerberos", "host/localhost", true}}),
+               &kerberos);
+    auto auth = run.signOn();
+    ASSERT_TRUE(auth.has_value());
+    // Refused, then the server's empty name led to the password.
+    EXPECT_EQ(1u, auth->value);
+    EXPECT_EQ("user", auth->text);
+    EXPECT_TRUE(run.prompt.askedPasswd);
+  }
 }
 
 TEST(CSecTypeSSO, VersionsFromTwoUpUseOneAndZeroIsRefused) {

@@ -1,5 +1,6 @@
 #include "libs/sso/GssApi.h"
 
+#include "tests/libs/sso/TestPackages.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -13,27 +14,6 @@
 namespace {
 
   const char* systemLibrary = "/usr/lib/x86_64-linux-gnu/libgssapi_krb5.so.2";
-
-  // A directory whose every parent belongs to root alone, as the checks
-  // want (a build tree may lie below a world-writable /tmp); removed at
-  // the end.
-  struct LibDir {
-    LibDir() {
-      char cwd[4096];
-      for (std::string parent : {std::string("/run"), std::string("/var/cache"),
-                                 std::string(getcwd(cwd, sizeof(cwd)))}) {
-        std::string tmpl = parent + "/zorGssXXXXXX";
-        if (mkdtemp(&tmpl[0])) {
-          path = tmpl;
-          break;
-        }
-      }
-      chmod(path.c_str(), 0755);
-    }
-    ~LibDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string at(const char* name) const { return path + "/" + name; }
-    std::string path;
-  };
 
   std::string errorOf(const char* location) {
     try {
@@ -50,7 +30,7 @@ namespace {
   }
 
   TEST(GssApi, LinkToTheSystemLibraryBindsItsTarget) {
-    LibDir dir;
+    ssotest::LibDir dir;
     std::string link = dir.at("ssolib");
     ASSERT_EQ(0, symlink(systemLibrary, link.c_str()));
     zortest::LogCapture log("GssApi");
@@ -60,10 +40,8 @@ namespace {
   }
 
   TEST(GssApi, FilesAndDirectoriesOthersCanChangeAreRefused) {
-    LibDir dir;
-    std::string copy = dir.at("libcopy.so");
-    std::ifstream from(systemLibrary, std::ios::binary);
-    std::ofstream(copy, std::ios::binary) << from.rdbuf();
+    ssotest::LibDir dir;
+    std::string copy = dir.copy(systemLibrary, "libcopy.so");
     chmod(copy.c_str(), 0775);
     EXPECT_EQ(copy + ": permissions are not restrictive enough", errorOf(copy.c_str()));
     chmod(copy.c_str(), 0755);
@@ -73,16 +51,13 @@ namespace {
   }
 
   TEST(GssApi, MissingTargetAndMissingFunction) {
-    LibDir dir;
+    ssotest::LibDir dir;
     std::string link = dir.at("dangling");
     ASSERT_EQ(0, symlink(dir.at("nothing").c_str(), link.c_str()));
     EXPECT_EQ(0u, errorOf(link.c_str()).rfind("realpath(" + link + ")", 0)) << errorOf(link.c_str());
 
     zortest::LogCapture log("GssApi");
-    std::string stub = dir.at("libstub.so");
-    std::ifstream from(GSS_STUB_PATH, std::ios::binary);
-    std::ofstream(stub, std::ios::binary) << from.rdbuf();
-    chmod(stub.c_str(), 0755);
+    std::string stub = dir.copy(GSS_STUB_PATH, "libstub.so");
     EXPECT_EQ("GSS-API DLL not found", errorOf(stub.c_str()));
     EXPECT_EQ(1, log.count("GSS library error: "));
     EXPECT_EQ(1, log.count("gss_accept_sec_context"));

@@ -1,5 +1,7 @@
 #include "libs/sso/GssInitiator.h"
 
+#include "tests/libs/sso/TestPackages.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +21,17 @@ namespace {
     EXPECT_THROW(factory.create("Kerberos"), plat::SystemException);
   }
 
+  // A context that completes without the mutual flag never checked the
+  // server, so it is not established.
+  TEST(GssInitiator, ACompleteContextWithoutMutualAuthenticationIsNotEstablished) {
+    ssotest::LibDir dir;
+    sso::GssInitiator initiator(dir.copy(GSS_STUB_COMPLETE_PATH, "libstub.so").c_str());
+    plat::MBuf<unsigned char> token;
+    initiator.setTarget("host/localhost", token);
+    EXPECT_TRUE(token.empty());
+    EXPECT_FALSE(initiator.established());
+  }
+
 }
 
 #include "tests/support/KerberosRealm.h"
@@ -32,6 +45,7 @@ namespace {
     plat::MBuf<unsigned char> token;
     initiator.setTarget("host/localhost", token);
     ASSERT_FALSE(token.empty());
+    EXPECT_FALSE(initiator.established());
 
     OM_uint32 minor = 0, flags = 0;
     gss_ctx_id_t acceptor = GSS_C_NO_CONTEXT;
@@ -46,6 +60,7 @@ namespace {
     plat::MBuf<unsigned char> reply;
     initiator.step(out.length, static_cast<const unsigned char*>(out.value), reply);
     EXPECT_TRUE(reply.empty());
+    EXPECT_TRUE(initiator.established());
     gss_release_buffer(&minor, &out);
     gss_delete_sec_context(&minor, &acceptor, GSS_C_NO_BUFFER);
   }

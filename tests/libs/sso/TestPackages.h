@@ -5,15 +5,20 @@
 #include "libs/sso/Initiator.h"
 #include "tests/support/SsoServer.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ssotest {
 
   // Client packages for the dialogue's own paths: "Scripted" sends "hello"
-  // and answers every server token with nothing; any other name cannot be
-  // made. Every creation, target and token length is noted.
+  // and answers every server token with nothing, which establishes its
+  // context; any other name cannot be made. Every creation, target and
+  // token length is noted.
   class TestPackages : public sso::InitiatorFactory {
   public:
     struct Notes {
@@ -31,8 +36,11 @@ namespace ssotest {
       void step(size_t length, const unsigned char*, plat::MBuf<unsigned char>& reply) override {
         notes.steps.push_back(length);
         reply = plat::MBuf<unsigned char>();
+        stepped = true;
       }
+      bool established() const override { return stepped; }
       Notes& notes;
+      bool stepped = false;
     };
 
     void packages(std::vector<std::string>& names) override {
@@ -67,6 +75,35 @@ namespace ssotest {
       return zortest::makeGssAcceptor();
     };
   }
+
+  // A directory whose every parent belongs to root alone, as the library
+  // checks want (a build tree may lie below a world-writable /tmp);
+  // removed at the end.
+  struct LibDir {
+    LibDir() {
+      char cwd[4096];
+      for (std::string parent : {std::string("/run"), std::string("/var/cache"),
+                                 std::string(getcwd(cwd, sizeof(cwd)))}) {
+        std::string tmpl = parent + "/zorGssXXXXXX";
+        if (mkdtemp(&tmpl[0])) {
+          path = tmpl;
+          break;
+        }
+      }
+      chmod(path.c_str(), 0755);
+    }
+    ~LibDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string at(const char* name) const { return path + "/" + name; }
+    // A copy of a library file in here, of mode 0755.
+    std::string copy(const char* source, const char* name) const {
+      std::string to = at(name);
+      std::ifstream from(source, std::ios::binary);
+      std::ofstream(to, std::ios::binary) << from.rdbuf();
+      chmod(to.c_str(), 0755);
+      return to;
+    }
+    std::string path;
+  };
 
   // Debian's library, which the binding accepts where it lies.
   constexpr const char* systemLibrary = "/usr/lib/x86_64-linux-gnu/libgssapi_krb5.so.2";

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(TokenDialogue, PrincipalsNameTheirHostByTheSecondComponent) {
+TEST(TokenDialogue, OnlyTheHostServiceOfTheHostIsAPrincipalToTrust) {
   struct Case {
     const char* principal;
     const char* host;
@@ -15,7 +15,12 @@ TEST(TokenDialogue, PrincipalsNameTheirHostByTheSecondComponent) {
     {"host/localhost@ZOR.TEST", "localhost", true},
     {"host/LocalHost@ZOR.TEST", "localhost", true},
     {"host/localhost", "LOCALHOST", true},
-    {"zor/desk.example/extra@R", "desk.example", true},
+    {"HOST/desk.example@R", "DESK.example", true},
+    {"host/127.0.0.1@R", "127.0.0.1", true},
+    {"cifs/srv.example@R", "srv.example", false},
+    {"krbtgt/srv.example@R", "srv.example", false},
+    {"host/srv.example/extra@R", "srv.example", false},
+    {"hostx/srv.example", "srv.example", false},
     {"host/localhost.evil@R", "localhost", false},
     {"host/desk@localhost", "localhost", false},
     {"localhost@R", "localhost", false},
