@@ -10,7 +10,6 @@
 #include <X11/keysym.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +17,20 @@
 using e2e::count;
 
 namespace {
+
+  // The options dialog, opened from the F8 menu in advanced mode, on the
+  // page with this title.
+  void openAdvancedPage(e2e::RunningSession& run, const std::string& title) {
+    ASSERT_NE(None, run.shownDesktop());
+    ASSERT_TRUE(run.chooseFromMenu(XK_o));
+    ASSERT_TRUE(run.dialogShown("options"));
+    EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
+    std::string pages = run.channel().command("listitems options.main.hsplit.pager");
+    size_t at = pages.find(":" + title + "\n");
+    ASSERT_NE(std::string::npos, at) << pages;
+    size_t line = pages.rfind('\n', at) + 1;
+    EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager " + pages.substr(line, at - line)));
+  }
 
   // Ok pressed by press brings up the program's box refusing a value,
   // which runs modally; a screenshot of it is saved under the name and
@@ -100,15 +113,7 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
 // program goes on.
 TEST(OptionsDialog, ALogDirThatCannotBeExpandedIsRefusedAndNothingSaved) {
   e2e::RunningSession run({});
-  ASSERT_NE(None, run.shownDesktop());
-  ASSERT_TRUE(run.chooseFromMenu(XK_o));
-  ASSERT_TRUE(run.dialogShown("options"));
-  EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
-  std::string pages = run.channel().command("listitems options.main.hsplit.pager");
-  size_t expert = pages.find(":Expert\n");
-  ASSERT_NE(std::string::npos, expert) << pages;
-  std::string page = pages.substr(pages.rfind('\n', expert) + 1, expert - pages.rfind('\n', expert) - 1);
-  EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager " + page));
+  ASSERT_NO_FATAL_FAILURE(openAdvancedPage(run, "Expert"));
   EXPECT_EQ("1\n", run.channel().command("settext " + run.find("options", "filter") + " LogDir"));
   EXPECT_EQ("1\n", run.channel().command("select " + run.find("options", "list") + " 0"));
   std::string text = run.find("options", "text");
@@ -131,25 +136,9 @@ TEST(OptionsDialog, ALogDirThatCannotBeExpandedIsRefusedAndNothingSaved) {
 // line of their text.
 TEST(OptionsDialog, TheCustomScalingXStandsLevelWithTheSizes) {
   e2e::RunningSession run({});
-  ASSERT_NE(None, run.shownDesktop());
-  ASSERT_TRUE(run.chooseFromMenu(XK_o));
-  ASSERT_TRUE(run.dialogShown("options"));
-  EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
+  ASSERT_NO_FATAL_FAILURE(openAdvancedPage(run, "Display"));
   std::string by = run.find("options", "by"), width = run.find("options", "x");
   ASSERT_NE("", by);
-  // The page holding them, by its place among the pager's pages.
-  const std::string pager = "options.main.hsplit.pager.";
-  std::string page = by.substr(pager.size(), by.find('.', pager.size()) - pager.size());
-  std::istringstream lines(run.channel().command("list options"));
-  int index = 0;
-  for (std::string line; std::getline(lines, line);) {
-    std::string path = "options." + line.substr(0, line.find(' '));
-    if (path.compare(0, pager.size(), pager) != 0 || path.find('.', pager.size()) != std::string::npos)
-      continue;
-    if (path == pager + page) break;
-    index++;
-  }
-  EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager " + std::to_string(index)));
   // Custom scaling chosen, so that the sizes can be typed.
   EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "custom") + " 1"));
   // The top and height of an element in its row.
