@@ -11,10 +11,14 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
   std::string guarded; // empty: not armed
+  // The fuzzer's own folders (corpus folders and the artifact prefix's
+  // folder from the command line), where it saves inputs and findings.
+  std::vector<std::string> fuzzerFolders;
 
   // The folder a dirfd-relative path starts from.
   std::string baseOf(int dirfd) {
@@ -47,11 +51,19 @@ namespace {
     return where;
   }
 
+  bool within(const std::string& where, const std::string& folder) {
+    return where == folder || where.compare(0, folder.size() + 1, folder + "/") == 0;
+  }
+
   void check(int dirfd, const char* path, bool followLast = true) {
     if (guarded.empty() || !path) return;
     std::string where = resolve(dirfd, path, followLast);
-    if (where == guarded || where.compare(0, guarded.size() + 1, guarded + "/") == 0) return;
-    fprintf(stderr, "==FileGuard== a file was changed outside %s: %s\n", guarded.c_str(),
+    if (within(where, guarded)) return;
+    for (const std::string& folder : fuzzerFolders)
+      if (within(where, folder)) return;
+    std::string folder = guarded;
+    guarded.clear(); // the fuzzer may save the input now
+    fprintf(stderr, "==FileGuard== a file was changed outside %s: %s\n", folder.c_str(),
             where.c_str());
     abort();
   }
@@ -65,6 +77,38 @@ namespace {
 
   int removeEntry(const char* path, const struct stat*, int, struct FTW* ftw) {
     return ftw->level == 0 ? 0 : remove(path);
+  }
+
+  std::string realFolder(const std::string& path) {
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? buf : path;
+  }
+
+  void findFuzzerFolders() {
+    FILE* f = fopen("/proc/self/cmdline", "rb");
+    if (!f) return;
+    std::string arg;
+    bool first = true, artifactsNamed = false;
+    for (int c; (c = fgetc(f)) != EOF;) {
+      if (c != 0) {
+        arg += static_cast<char>(c);
+        continue;
+      }
+      const std::string prefix = "-artifact_prefix=";
+      if (first) {
+        first = false;
+      } else if (arg.compare(0, prefix.size(), prefix) == 0) {
+        artifactsNamed = true;
+        std::string artifacts = arg.substr(prefix.size());
+        size_t slash = artifacts.rfind('/');
+        fuzzerFolders.push_back(realFolder(slash == std::string::npos ? "." : artifacts.substr(0, slash + 1)));
+      } else if (!arg.empty() && arg[0] != '-') {
+        fuzzerFolders.push_back(realFolder(arg));
+      }
+      arg.clear();
+    }
+    fclose(f);
+    if (!artifactsNamed) fuzzerFolders.push_back(realFolder("."));
   }
 
   int removeAny(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
@@ -171,6 +215,7 @@ namespace zorfuzz {
     if (!mkdtemp(pattern)) abort();
     char buf[PATH_MAX];
     root = realpath(pattern, buf);
+    findFuzzerFolders();
     guarded = root;
     atexit(removeFolder);
   }

@@ -9,6 +9,7 @@
 #include "lib2/plat/XmlConfig.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/SecFactories.h"
+#include "libs/ft/ActiveShareAutoDownloader.h"
 #include "tests/libs/ft/FtHarness.h"
 #include "tests/support/ArdServer.h"
 #include "tests/support/Deflater.h"
@@ -227,22 +228,42 @@ namespace {
     return out;
   }
 
-  // A share listed and each of its files served whole, in the numbers the
-  // viewer asks for: the harness runs the real download to learn them.
+  // A share listed and each of its files served whole, under the numbers
+  // the viewer asks for them with; serve runs the real client to learn
+  // them from its requests, or is null where they are the files' places.
   Bytes servedShare(uint32_t seq, uint32_t flags, const std::vector<pdu::Entry>& files,
-                    const std::map<std::string, Bytes>& contents, bool deflated) {
+                    const std::map<std::string, Bytes>& contents, bool deflated,
+                    fttest::Harness* serve) {
     Bytes seed;
-    auto send = [&seed](const Bytes& body) { append(seed, record(body)); };
+    auto send = [&seed, serve](const Bytes& body) {
+      append(seed, record(body));
+      std::string error = serve ? serve->feedError(body) : "";
+      if (!error.empty()) fprintf(stderr, "seed share: the client refused a message: %s\n", error.c_str());
+    };
     send(pdu::shareCtrl(seq, 0, flags));
     send(pdu::shareData(seq, static_cast<uint32_t>(files.size()), entries(files)));
     send(pdu::shareData(seq, 0, {}));
-    for (const pdu::Entry& e : files) {
-      auto c = contents.find(e.name);
+    std::vector<pdu::Pdu> requests;
+    if (serve) {
+      for (const pdu::Pdu& p : serve->sent())
+        if (p.type == pdu::ReqFile) requests.push_back(p);
+    } else {
+      for (const pdu::Entry& e : files) {
+        pdu::Pdu p;
+        p.share = seq;
+        p.file = static_cast<uint32_t>(&e - files.data());
+        p.text = e.name;
+        requests.push_back(p);
+      }
+    }
+    // Deflated data is one stream across the connection's messages.
+    zortest::Deflater deflater;
+    for (const pdu::Pdu& r : requests) {
+      auto c = contents.find(r.text);
       if (c == contents.end()) continue;
-      uint32_t file = static_cast<uint32_t>(&e - files.data());
-      if (deflated) send(pdu::fileDataDeflated(seq, file, zortest::Deflater().compress(c->second)));
-      else send(pdu::fileData(seq, file, c->second));
-      send(pdu::fileData(seq, file, {}));
+      if (deflated) send(pdu::fileDataDeflated(r.share, r.file, deflater.compress(c->second)));
+      else send(pdu::fileData(r.share, r.file, c->second));
+      send(pdu::fileData(r.share, r.file, {}));
     }
     return seed;
   }
@@ -256,15 +277,23 @@ namespace {
   }
 
   void fileTransfer() {
-    std::map<std::string, Bytes> contents = {{"a.txt", text("hello")}, {"dir/b.bin", Bytes(300, 7)}};
+    std::map<std::string, Bytes> contents = {{"a.txt", text("hello")}, {"b.bin", Bytes(300, 7)}};
+    char folder[] = "/tmp/zorfuzz-seeds-XXXXXX";
+    if (!mkdtemp(folder)) abort();
+    fttest::ParamOverride fetchDir("FetchDir", folder);
     for (bool ask : {false, true}) {
       for (bool deflated : {false, true}) {
+        ft::CExtension engine;
+        fttest::Harness h(&engine);
+        ft::ActiveShareAutoDownloader autoDl(&engine, nullptr);
         Bytes seed{static_cast<uint8_t>(ask)};
-        append(seed, servedShare(1, 1, {entry("a.txt", 5), entry("dir", 0, true), entry("dir/b.bin", 300)},
-                                 contents, deflated));
+        append(seed, servedShare(1, 1, {entry("a.txt", 5), entry("b.bin", 300), entry("dir", 0, true)},
+                                 contents, deflated, &h));
         save("FileTransfer", std::string(ask ? "ask" : "fetchdir") + (deflated ? "-deflated" : ""), seed);
       }
     }
+    std::string removeAll = std::string("rm -rf '") + folder + "'";
+    if (system(removeAll.c_str()) != 0) perror(folder);
     Bytes other{0};
     for (const Bytes& body : {pdu::shareCtrl(2, 0, 1), pdu::shareData(2, 1, pdu::entry(entry("x", 10))),
                               pdu::shareData(2, 0, {}), pdu::updateByteLimit(2, 0, 4),
@@ -278,7 +307,7 @@ namespace {
     std::string ini = "[Job]\nDocumentName=report\nRealPrinterName=fuzz\nCopies=2\n"
                       "PSFile=a.ps\n[Page]\nPaperSize=9\nOrientation=1\n";
     Bytes job = servedShare(5, 0x40, {entry("job.ini", ini.size()), entry("a.ps", 4)},
-                            {{"job.ini", text(ini)}, {"a.ps", text("%!PS")}}, false);
+                            {{"job.ini", text(ini)}, {"a.ps", text("%!PS")}}, false, nullptr);
     save("Print", "job", job);
     Bytes offer;
     for (uint32_t seq : {1u, 0u}) {
