@@ -310,10 +310,9 @@ namespace {
                             {{"job.ini", text(ini)}, {"a.ps", text("%!PS")}}, false, nullptr);
     save("Print", "job", job);
     Bytes offer;
-    for (uint32_t seq : {1u, 0u}) {
-      append(offer, record(pdu::reqShare(seq, "", 0)));
-      append(offer, record(pdu::reqFile("Fuzz printer.ini", seq, 1, 100000, 0, UINT64_MAX, 0)));
-    }
+    // The target offers its printer as share 1, one file named so.
+    append(offer, record(pdu::reqShare(1, "", 0)));
+    append(offer, record(pdu::reqFile("Fuzz printer", 1, 1, 100000, 0, UINT64_MAX, 0)));
     save("Print", "offer", offer);
   }
 

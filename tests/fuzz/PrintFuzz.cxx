@@ -35,6 +35,17 @@ namespace {
     }
   };
 
+  // The offer as CPrintConnMgrBase::offerPrinter makes it, under share
+  // number 1: the viewer draws the number at random, which no input could
+  // name.
+  void offerPrinter(JobReader& mgr) {
+    mgr.uploadManager.startShare(1, print::CPrintConnMgrBase::printerOfferFlag);
+    mgr.uploadManager.addFile(new print::PrinterIniProxy("Fuzz printer", "ps", true, 9, "fuzz"));
+    mgr.uploadManager.endShare();
+    mgr.extension->notifyUploadManagerUnchecked(&mgr.uploadManager);
+    mgr.uploadManager.writePendingListings();
+  }
+
   zorfuzz::FileGuard& guard() {
     static zorfuzz::FileGuard g;
     return g;
@@ -55,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     print::CPrintExtension ext;
     JobReader mgr(&ext);
     fttest::Harness h(&ext, true, false, zorfuzz::ringSize);
-    mgr.offerPrinter(new print::PrinterIniProxy("Fuzz printer", "ps", true, 9, "fuzz"));
+    offerPrinter(mgr);
     try {
       while (!in.empty()) {
         h.feed(in.record());
