@@ -1,15 +1,18 @@
 // The XML reader. Input: one byte choosing the reader (even: the tree
 // parser, odd: parameter sets built from a document), then the document.
 // The writer's text of a document the tree parser took is parsed again;
-// where that text parses without complaint, writing and reading it change
-// nothing more (the lenient parser may drop what it cannot keep, such as a
-// stray byte at the end, on the first pass): the viewer rewrites files it
-// has read. The lenient parser also takes names with quotes inside, which
+// where the document is valid UTF-8 and that text parses without
+// complaint, writing and reading it change nothing more (the first pass may
+// trim what the writer keeps): the viewer rewrites files it has read. The
+// lenient parser drops a stray byte at the end of a text and then trims
+// the blanks it uncovers, one layer a pass, so invalid documents need not
+// settle. The lenient parser also takes names with quotes inside, which
 // the writer writes as they are and which then read differently; so a
 // complaint on the second reading is not a failure.
 
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Exception.h"
+#include "lib1/plat/Utf8.h"
 #include "lib2/plat/XmlConfig.h"
 #include "lib2/plat/XmlNode.h"
 #include "tests/fuzz/FuzzInput.h"
@@ -27,7 +30,7 @@ namespace {
     xml::Text text = tree.toText(false);
     xml::ParseResult again{};
     xml::Node reread = xml::Node::parse(text.get(), nullptr, &again);
-    if (again.code != 0) return;
+    if (again.code != 0 || !plat::isValidUtf8(document.c_str())) return;
     xml::Text rewritten = reread.toText(false);
     xml::Text settled = xml::Node::parse(rewritten.get()).toText(false);
     if (strcmp(rewritten.get(), settled.get()) != 0) abort();
