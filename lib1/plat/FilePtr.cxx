@@ -5,7 +5,12 @@
 #include "lib1/plat/LogWriter.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <sys/types.h>
 
 namespace {
 
@@ -70,26 +75,22 @@ namespace plat {
 
   bool FilePtr::readLine(DString& buffer) {
     buffer.clear();
-    size_t want = 64;
-    for (;;) {
-      size_t start = buffer.length();
-      buffer.reserve(want);
-      errno = 0;
-      if (!fgets(buffer.buf() + start, buffer.capacity() - start, file)) {
-        if (ferror(file)) throw SystemException("Error reading from file", errno ? errno : EIO);
-        buffer.resync();
-        return buffer.length() > 0;
-      }
-      buffer.resync();
-      size_t len = buffer.length();
-      if (len > 0 && buffer.str()[len - 1] == '\n') {
-        buffer.buf()[len - 1] = '\0';
-        buffer.resync();
-        return true;
-      }
-      if (feof(file)) return true;
-      want = 2 * len + 2;
+    // getline, unlike fgets, tells how much it read, so that a NUL byte in
+    // a line cannot pull the next line into this one.
+    char* line = nullptr;
+    size_t capacity = 0;
+    errno = 0;
+    ssize_t n = getline(&line, &capacity, file);
+    std::unique_ptr<char, void (*)(void*)> owned(line, free);
+    if (n < 0) {
+      if (ferror(file)) throw SystemException("Error reading from file", errno ? errno : EIO);
+      return false;
     }
+    if (line[n - 1] == '\n') n--;
+    if (n > INT_MAX) throw SystemException("Error reading from file", EFBIG);
+    buffer.append(line, static_cast<int>(n));
+    return true;
   }
+
 
 }

@@ -33,8 +33,9 @@ namespace plat {
     // Hands the handle over without closing it.
     FILE* release();
     void flush();
-    // One whole line of any length, without its line feed; false at the end
-    // of the file when nothing was read.
+    // One whole line of any length, without its line feed, its text ending
+    // at a NUL byte in it; false at the end of the file when nothing was
+    // read.
     bool readLine(DString& buffer);
 
     FILE* get() const { return file; }

@@ -13,6 +13,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,9 +122,10 @@ namespace qnutil {
 
     plat::FilePtr file;
     openLocked(path, file);
-    bool found = findEntry(file, name);
-    int64_t cutStart = lineOffset;
-    int64_t cutEnd = plat::fileTell(file);
+    // Every entry of the name goes: one left behind (a file edited by hand)
+    // would be what get finds instead of the new value.
+    std::vector<std::pair<int64_t, int64_t>> cuts;
+    while (findEntry(file, name)) cuts.push_back({lineOffset, plat::fileTell(file)});
 
     int64_t length = plat::fileLength(file);
     if (length < 0 || uint64_t(length) > SIZE_MAX / 2)
@@ -133,8 +135,8 @@ namespace qnutil {
     errno = 0;
     if (!content.empty() && fread(content.data(), 1, content.size(), file) != content.size())
       throw plat::SystemExceptionFmt("read(%s)", ferror(file) && errno ? errno : EIO, path.get());
-    if (found)
-      content.erase(content.begin() + cutStart, content.begin() + cutEnd);
+    for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut)
+      content.erase(content.begin() + cut->first, content.begin() + cut->second);
 
     // Written whole under a temporary name and renamed over the file, so
     // readers see the old or the new file and never a part of either.

@@ -42,10 +42,11 @@ public:
   int flushes = 0;
 };
 
-// A connection over memory: input the test feeds, output it reads.
+// A connection over memory: input the test feeds, output it reads. The
+// input ring holds ringSize bytes not yet parsed.
 class MemIo : public StubIo {
 public:
-  MemIo() : in(1 << 20) {
+  explicit MemIo(int ringSize = 1 << 20) : in(ringSize) {
     inStream = &in;
     outStream = &out;
   }

@@ -81,11 +81,14 @@ TEST_F(FilePtrTest, ReadLineOfAnyLength) {
   std::string p = at("lines");
   {
     plat::FilePtr f(p.c_str(), plat::FilePtr::Write);
-    fprintf(f, "short\n%s\nwith cr\r\n\nlast", longLine.c_str());
+    fprintf(f, "short\n%s\nwith cr\r\n\n", longLine.c_str());
+    // A NUL byte ends a line's text but not the line.
+    const char withNul[] = "nul\0byte\n\0\nlast";
+    fwrite(withNul, 1, sizeof withNul - 1, f);
   }
   plat::FilePtr f(p.c_str(), plat::FilePtr::Read);
   plat::DString line;
-  const char* expected[] = {"short", longLine.c_str(), "with cr\r", "", "last"};
+  const char* expected[] = {"short", longLine.c_str(), "with cr\r", "", "nul", "", "last"};
   for (const char* e : expected) {
     ASSERT_TRUE(f.readLine(line));
     EXPECT_STREQ(e, line.str());

@@ -79,6 +79,20 @@ namespace {
     EXPECT_EQ(bytes({ 5, 1 }), out);
   }
 
+  TEST_F(FileIdStore, ChangedEntryReplacesEveryEntryOfTheName) {
+    // A file edited by hand may name a server twice, and a NUL byte may
+    // sit in a line; neither may hide the new value from get.
+    write(std::string("d=01\nx\0zz\nb=03\nD=02\n", 20));
+    qnutil::FileIdStore store(path.c_str());
+    plat::MBuf<unsigned char> out;
+    ASSERT_TRUE(store.get("b", out));
+    EXPECT_EQ(bytes({ 3 }), out);
+    store.set("d", bytes({ 4 }));
+    EXPECT_EQ(std::string("x\0zz\nb=03\nd=04\n", 15), read());
+    ASSERT_TRUE(store.get("d", out));
+    EXPECT_EQ(bytes({ 4 }), out);
+  }
+
   TEST_F(FileIdStore, EmptyValueRemovesEntry) {
     qnutil::FileIdStore store(path.c_str());
     store.set("x", plat::MBuf<unsigned char>());

@@ -25,8 +25,8 @@ namespace fttest {
     return makeDownloads ? new ft::DownloadManager(ext, conn) : nullptr;
   }
 
-  Harness::Harness(ft::Extension* engine, bool announce, bool ownManager)
-    : client("4.1"), ext(engine ? *engine : own), ownManager(ownManager) {
+  Harness::Harness(ft::Extension* engine, bool announce, bool ownManager, int ringSize)
+    : client("4.1", ringSize), ext(engine ? *engine : own), ownManager(ownManager) {
     if (ownManager) ext.setConnectionManager(&manager);
     client.conn.enableExtension(&ext, true);
     client.toNormal("RFB 004.001\n");

@@ -41,9 +41,10 @@ namespace fttest {
   class Harness {
   public:
     // engine null: the harness's own "FileTransfer" engine. ownManager
-    // false leaves the engine the connection manager it has.
+    // false leaves the engine the connection manager it has. ringSize: see
+    // TestClient.
     explicit Harness(ft::Extension* engine = nullptr, bool announce = true,
-                     bool ownManager = true);
+                     bool ownManager = true, int ringSize = 1 << 20);
     ~Harness();
 
     void feed(const Bytes& body) { client.feed(extensionMessage(body, ext.name())); }

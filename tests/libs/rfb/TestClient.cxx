@@ -121,7 +121,7 @@ namespace rfbtest {
     });
   }
 
-  TestClient::TestClient(const char* maxVersion) : conn(&cb) {
+  TestClient::TestClient(const char* maxVersion, int ringSize) : io(ringSize), conn(&cb) {
     conn.ioConnected(&io);
     if (maxVersion) conn.setMaxProtocolVersion(maxVersion);
     conn.start();

@@ -141,7 +141,8 @@ namespace rfbtest {
   // A client connection on a MemIo, driven as the session drives it.
   class TestClient {
   public:
-    explicit TestClient(const char* maxVersion = nullptr);
+    // ringSize: see MemIo; a smaller ring is cheaper to make and free.
+    explicit TestClient(const char* maxVersion = nullptr, int ringSize = 1 << 20);
 
     // Feeds the bytes at once, or one at a time with a pass after each,
     // and runs the connection until it waits for data.

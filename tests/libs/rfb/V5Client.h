@@ -41,8 +41,9 @@ namespace rfbtest {
   // security stage; the test registers the factories it needs and scripts
   // the server through peer.
   struct V5Client {
-    explicit V5Client(int suite, const char* serverKey = zortest::rsaTestKey2048)
-      : peer(suite, serverKey) {
+    explicit V5Client(int suite, const char* serverKey = zortest::rsaTestKey2048,
+                      int ringSize = 1 << 20)
+      : client(nullptr, ringSize), peer(suite, serverKey) {
       client.cb.suites = {static_cast<uint32_t>(suite)};
     }
     // The version exchange and the client's request: the request's body.

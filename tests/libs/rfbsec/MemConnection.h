@@ -42,7 +42,8 @@ namespace rfbsectest {
   // A connection over memory that records every pause and resume.
   class MemConnection : public rfb::Connection {
   public:
-    MemConnection() : Connection(nullptr) {
+    // ringSize: see zortest::MemIo.
+    explicit MemConnection(int ringSize = 1 << 20) : Connection(nullptr), memIo(ringSize) {
       setVersion(4, 1);
       ioConnected(&memIo);
     }
