@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -44,11 +47,43 @@ namespace {
     return widen<Off>(is->readBytes(tmp, C));
   }
 
-  // Rows of compact pixels, whole groups of four from three words: the
-  // per-pixel loads and stores were a quarter of decoding raw tiles. Reads
-  // exactly the 3 x width bytes.
-  template <int N, int Off> void widenRow(const uint8_t* in, int width, uint8_t* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  // Groups of four compact pixels a 16-byte load and one byte shuffle, on
+  // processors that have it; the 4 bytes after each group must be readable
+  // (up to limit). The number of pixels done.
+  template <int Off>
+  __attribute__((target("ssse3"))) int shuffleWiden(const uint8_t* in, int width, uint8_t* out,
+                                                     const uint8_t* limit) {
+    const __m128i order = Off == 0 ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
+                                   : _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
     int x = 0;
+    for (; x + 4 <= width && limit - in >= 16; x += 4, in += 12, out += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, order));
+    }
+    return x;
+  }
+
+  // Asked once; the detection may not have run yet in static initialisers.
+  const bool haveShuffle = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+#endif
+
+  // Rows of compact pixels, whole groups of four at a time: the per-pixel
+  // loads and stores were a quarter of decoding raw tiles. Reads the
+  // 3 x width bytes, and no further than limit.
+  template <int N, int Off>
+  void widenRow(const uint8_t* in, int width, uint8_t* out, const uint8_t* limit) {
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (N == 4 && haveShuffle) {
+      x = shuffleWiden<Off>(in, width, out, limit);
+      in += 3 * x;
+      out += 4 * x;
+    }
+#endif
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (N == 4) {
       for (; x + 4 <= width; x += 4, in += 12, out += 16) {
@@ -108,7 +143,7 @@ namespace {
     void cpixels(uint32_t* out, int n) {
       if constexpr (C == 3 && N == 4) {
         if (holds(static_cast<size_t>(n) * C)) {
-          widenRow<N, Off>(p, n, reinterpret_cast<uint8_t*>(out));
+          widenRow<N, Off>(p, n, reinterpret_cast<uint8_t*>(out), e);
           p += n * C;
           return;
         }
@@ -397,7 +432,8 @@ namespace rfb {
       pb->imageRect(tile, is->readBytes(tileBuffer, total * N), tw);
     } else {
       const uint8_t* in = is->readBytes(tileBuffer, total * C);
-      for (int y = 0; y < th; y++, row += rowBytes, in += tw * C) widenRow<N, Off>(in, tw, row);
+      const uint8_t* end = in + total * C;
+      for (int y = 0; y < th; y++, row += rowBytes, in += tw * C) widenRow<N, Off>(in, tw, row, end);
     }
     if (p > 0) paletteSize = p;
   }
