@@ -54,8 +54,10 @@ namespace {
   template <int Off>
   __attribute__((target("ssse3"))) int shuffleWiden(const uint8_t* in, int width, uint8_t* out,
                                                      const uint8_t* limit) {
-    const __m128i order = Off == 0 ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
-                                   : _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    // -1 leaves the byte 0.
+    const __m128i order =
+      Off == 0 ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
+               : _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
     int x = 0;
     for (; x + 4 <= width && limit - in >= 16; x += 4, in += 12, out += 16) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -92,7 +94,8 @@ namespace {
         memcpy(&a, in, 8);
         memcpy(&b, in + 8, 4);
         uint64_t lo = (a & 0xffffff) | (a & 0xffffff000000) << 8;
-        uint64_t hi = a >> 48 | static_cast<uint64_t>(b & 0xff) << 16 | static_cast<uint64_t>(b >> 8) << 32;
+        uint64_t hi = a >> 48 | static_cast<uint64_t>(b & 0xff) << 16 |
+                      static_cast<uint64_t>(b >> 8) << 32;
         lo <<= 8 * Off;
         hi <<= 8 * Off;
         memcpy(out, &lo, 8);
@@ -433,7 +436,8 @@ namespace rfb {
     } else {
       const uint8_t* in = is->readBytes(tileBuffer, total * C);
       const uint8_t* end = in + total * C;
-      for (int y = 0; y < th; y++, row += rowBytes, in += tw * C) widenRow<N, Off>(in, tw, row, end);
+      for (int y = 0; y < th; y++, row += rowBytes, in += tw * C)
+        widenRow<N, Off>(in, tw, row, end);
     }
     if (p > 0) paletteSize = p;
   }
