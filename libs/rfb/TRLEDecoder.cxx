@@ -6,6 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -41,6 +47,65 @@ namespace {
     return widen<Off>(is->readBytes(tmp, C));
   }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+  // Groups of four compact pixels a 16-byte load and one byte shuffle, on
+  // processors that have it; the 4 bytes after each group must be readable
+  // (up to limit). The number of pixels done.
+  template <int Off>
+  __attribute__((target("ssse3"))) int shuffleWiden(const uint8_t* in, int width, uint8_t* out,
+                                                     const uint8_t* limit) {
+    // -1 leaves the byte 0.
+    const __m128i order =
+      Off == 0 ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
+               : _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    int x = 0;
+    for (; x + 4 <= width && limit - in >= 16; x += 4, in += 12, out += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, order));
+    }
+    return x;
+  }
+
+  // Asked once; the detection may not have run yet in static initialisers.
+  const bool haveShuffle = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+#endif
+
+  // Rows of compact pixels, whole groups of four at a time: the per-pixel
+  // loads and stores were a quarter of decoding raw tiles. Reads the
+  // 3 x width bytes, and no further than limit.
+  template <int N, int Off>
+  void widenRow(const uint8_t* in, int width, uint8_t* out, const uint8_t* limit) {
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (N == 4 && haveShuffle) {
+      x = shuffleWiden<Off>(in, width, out, limit);
+      in += 3 * x;
+      out += 4 * x;
+    }
+#endif
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (N == 4) {
+      for (; x + 4 <= width; x += 4, in += 12, out += 16) {
+        uint64_t a;
+        uint32_t b;
+        memcpy(&a, in, 8);
+        memcpy(&b, in + 8, 4);
+        uint64_t lo = (a & 0xffffff) | (a & 0xffffff000000) << 8;
+        uint64_t hi = a >> 48 | static_cast<uint64_t>(b & 0xff) << 16 |
+                      static_cast<uint64_t>(b >> 8) << 32;
+        lo <<= 8 * Off;
+        hi <<= 8 * Off;
+        memcpy(out, &lo, 8);
+        memcpy(out + 8, &hi, 8);
+      }
+    }
+#endif
+    for (; x < width; x++, in += 3, out += N) Pix<N>::put(out, widen<Off>(in));
+  }
+
   // Reads the input's window through a local cursor, so that the byte
   // loops of run-length tiles keep it in registers. Refills go through the
   // stream, which may rewind to the checkpoint and throw: the cursor is
@@ -51,11 +116,20 @@ namespace {
     // Hands the position back to the stream.
     void sync() { is->setPtr(p); }
 
-    unsigned u8() {
-      if (p == e) refill();
+    // Held: the caller has made sure that the window holds what is read
+    // (holds()), which spares a check a byte.
+    bool holds(size_t n) const { return static_cast<size_t>(e - p) >= n; }
+
+    template <bool Held = false> unsigned u8() {
+      if (!Held && p == e) refill();
       return *p++;
     }
-    uint32_t cpixel() {
+    template <bool Held = false> uint32_t cpixel() {
+      if (Held) {
+        uint32_t v = C == N ? rfb::Pix<N>::get(p) : widenLoad<Off>(p);
+        p += C;
+        return v;
+      }
       if (static_cast<size_t>(e - p) < C) {
         sync();
         uint32_t v = readCPixel<N, C, Off>(is);
@@ -63,13 +137,20 @@ namespace {
         e = is->getEnd();
         return v;
       }
-      uint32_t v = C == N ? rfb::Pix<N>::get(p) : widen<Off>(p);
+      uint32_t v = C == N ? rfb::Pix<N>::get(p) : e - p > C ? widenLoad<Off>(p) : widen<Off>(p);
       p += C;
       return v;
     }
     // n compact pixels: without a check each when all lie in the window
     // with a byte to spare (the 4-byte loads of 3-byte pixels).
     void cpixels(uint32_t* out, int n) {
+      if constexpr (C == 3 && N == 4) {
+        if (holds(static_cast<size_t>(n) * C)) {
+          widenRow<N, Off>(p, n, reinterpret_cast<uint8_t*>(out), e);
+          p += n * C;
+          return;
+        }
+      }
       if (static_cast<size_t>(e - p) > static_cast<size_t>(n) * C) {
         for (int i = 0; i < n; i++, p += C)
           out[i] = C == N ? rfb::Pix<N>::get(p) : widenLoad<Off>(p);
@@ -79,11 +160,11 @@ namespace {
     }
     // 1 + the bytes up to and including the first that is not 255; refused
     // as soon as it exceeds the pixels left, however long the run goes on.
-    size_t runLength(size_t left) {
+    template <bool Held = false> size_t runLength(size_t left) {
       size_t length = 1;
       unsigned b;
       do {
-        b = u8();
+        b = u8<Held>();
         length += b;
         if (length > left) throw rfb::ProtocolError("bad xrle data");
       } while (b == 255);
@@ -114,9 +195,14 @@ namespace {
     constexpr int perByte = 8 / Bits;
     constexpr unsigned mask = (1u << Bits) - 1;
     int x = 0;
+    if (Bits == 8) {
+      // Checked for the row at once, before any index is used.
+      uint8_t all = 0;
+      for (int i = 0; i < width; i++) all |= in[i];
+      if (all >= 128) throw rfb::ProtocolError("bad xrle data");
+    }
     for (; x + perByte <= width; x += perByte) {
       unsigned byte = *in++;
-      if (Bits == 8 && byte >= 128) throw rfb::ProtocolError("bad xrle data");
       for (int k = 0; k < perByte; k++, out += N)
         Pix<N>::put(out, palette[(byte >> (8 - Bits * (k + 1))) & mask]);
     }
@@ -125,6 +211,27 @@ namespace {
       for (int k = 0; x < width; k++, x++, out += N)
         Pix<N>::put(out, palette[(byte >> (8 - Bits * (k + 1))) & mask]);
     }
+  }
+
+  // Bytes past a tile in the tile buffer that run fills may overwrite.
+  const size_t runSlack = 16;
+
+  // A run laid out in the tile buffer, four 4-byte pixels a store: up to
+  // three pixels past its end are written too, which the next run or the
+  // slack takes.
+  template <int N> inline void fillRun(uint8_t* out, size_t length, uint32_t pixel) {
+#if defined(__SSE2__)
+    if (N == 4) {
+      __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+      uint8_t* end = out + length * 4;
+      do {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
+        out += 16;
+      } while (out < end);
+      return;
+    }
+#endif
+    rfb::fillPixels<N>(out, length, pixel);
   }
 
   // Two-colour rows (text, mostly) four pixels at a time: the pixels each
@@ -220,7 +327,7 @@ namespace rfb {
   template <int N, int C, int Off>
   void TRLEDecoder::readBody(const Rect& r, rdr::InStream* is, RenderingHandler* handler) {
     if (r.is_empty()) return;
-    tileBuffer = buffer->grow(static_cast<size_t>(tileSize * tileSize * N));
+    tileBuffer = buffer->grow(static_cast<size_t>(tileSize * tileSize * N) + runSlack);
     auto tileAt = [&](int x, int y) {
       return Rect(x, y, std::min(x + tileSize, r.br.x), std::min(y + tileSize, r.br.y));
     };
@@ -277,22 +384,32 @@ namespace rfb {
         if (length == 1)
           Pix<N>::put(out, pixel);
         else
-          fillPixels<N>(out, length, pixel);
+          fillRun<N>(out, length, pixel);
         out += length * N;
         done += length;
       };
-      if (p == 0) {
-        while (done < total) {
-          uint32_t pixel = in.cpixel();
-          lay(in.runLength(total - done), pixel);
+      auto runs = [&](auto held) {
+        constexpr bool Held = decltype(held)::value;
+        if (p == 0) {
+          while (done < total) {
+            uint32_t pixel = in.template cpixel<Held>();
+            lay(in.template runLength<Held>(total - done), pixel);
+          }
+        } else {
+          while (done < total) {
+            // An index past the palette takes whatever that entry holds.
+            unsigned index = in.template u8<Held>();
+            lay(index & 128 ? in.template runLength<Held>(total - done) : 1, palette[index & 127]);
+          }
         }
-      } else {
-        while (done < total) {
-          // An index past the palette takes whatever that entry holds.
-          unsigned index = in.u8();
-          lay(index & 128 ? in.runLength(total - done) : 1, palette[index & 127]);
-        }
-      }
+      };
+      // A pixel takes at most a run's value and one length byte (a run of
+      // one spelt with a length); the byte after is for 4-byte loads of
+      // 3-byte pixels. Past that many, a run is refused as too long.
+      if (in.holds(total * (p == 0 ? C + 1 : 2) + 1))
+        runs(std::true_type());
+      else
+        runs(std::false_type());
       in.sync();
       copyTile<N>(tileBuffer, tw, th, row, rowBytes);
     } else if (p > 0) {
@@ -318,13 +435,9 @@ namespace rfb {
       pb->imageRect(tile, is->readBytes(tileBuffer, total * N), tw);
     } else {
       const uint8_t* in = is->readBytes(tileBuffer, total * C);
-      // Every pixel but the tile's last has a byte after it to load.
-      for (int y = 0; y < th; y++, row += rowBytes) {
-        uint8_t* out = row;
-        int fast = y + 1 < th ? tw : tw - 1;
-        for (int x = 0; x < fast; x++, in += C, out += N) Pix<N>::put(out, widenLoad<Off>(in));
-        if (fast < tw) Pix<N>::put(out, widen<Off>(in));
-      }
+      const uint8_t* end = in + total * C;
+      for (int y = 0; y < th; y++, row += rowBytes, in += tw * C)
+        widenRow<N, Off>(in, tw, row, end);
     }
     if (p > 0) paletteSize = p;
   }

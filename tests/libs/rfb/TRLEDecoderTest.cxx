@@ -90,6 +90,12 @@ TEST(TRLEDecoder, MalformedTilesAreRefused) {
   for (int i = 0; i < 20; i++) w.u8(static_cast<unsigned>(i));
   for (int i = 0; i < 15; i++) w.u8(0);
   w.u8(128);  // a byte index past the 128-entry palette store
+  // Followed by more than the tile could take, so that runs are read
+  // straight from the window.
+  auto padded = [](Bytes b) {
+    b.resize(b.size() + 100, 0);
+    return b;
+  };
   struct Case {
     const char* what;
     Bytes body;
@@ -97,6 +103,8 @@ TEST(TRLEDecoder, MalformedTilesAreRefused) {
     {"run beyond the tile", {128, 5, 255, 255, 3}},
     {"second run beyond the tile", {128, 5, 9, 7, 6}},
     {"byte index past the palette store", w.take()},
+    {"run beyond the tile, data after", padded({128, 5, 255, 255, 3})},
+    {"palette run beyond the tile, data after", padded({130, 1, 2, 0x81, 2, 0x80, 13})},
   };
   for (const Case& c : cases)
     EXPECT_EQ(failure([&] {
