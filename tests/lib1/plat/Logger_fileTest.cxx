@@ -296,6 +296,7 @@ TEST(Logger_file, AnUnsetVariableFallsBackToTheBuiltInValue) {
   ScratchDir dir;
   Params params;
   plat::Logger_file::initFile("prog");
+  plat::Logger_file::enableFileLog(false);
   plat::Logger_file* file = plat::Logger_file::fileDestination();
   plat::ConfigParameter* logDir = plat::Configuration::global()->get("LogDir");
   plat::ConfigParameter* logFile = plat::Configuration::global()->get("LogFile");
