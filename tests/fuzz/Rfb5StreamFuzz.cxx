@@ -1,13 +1,18 @@
 // The server's stream at 5.0 after the key establishment, through the real
-// record protection. Input: one byte choosing the suite (RA4 with AES-GCM,
-// or one of the two HMAC-SHA1 suites), then records. The first byte of a
+// record protection. Input: one byte choosing the suite (RA4 with AES-GCM
+// at 128 or 256 bits, or RA4ne, which may drop to HMAC-SHA1), then records. The first byte of a
 // record says how the rest goes on the wire: 0: a 16-bit message type and
 // the body, framed and protected under the server's keys; 1: framed bytes
 // protected as they are; 2: raw bytes, past the record layer's own checks.
-// The exchange runs each time with the fixed 1024-bit test keys on both
-// sides, so that the fuzzer's bytes reach the message handlers.
+// Both sides take a fixed shared secret in place of the RSA and X25519
+// exchange (two RSA private-key operations and X25519 on every input kept
+// the target under a hundred runs a second); the key schedule, the key
+// changes and digests, the AES-GCM and HMAC-SHA1 records and the message
+// handlers are the viewer's own, built afresh for each input.
 
 #include "lib1/plat/Exception.h"
+#include "libs/rfb/CipherSuites.h"
+#include "libs/rfb/ProtocolError.h"
 #include "libs/rfbsec/CCipherRA4.h"
 #include "libs/rfbsec/CCipherRA4ne.h"
 #include "tests/fuzz/FuzzInput.h"
@@ -15,13 +20,70 @@
 
 namespace {
 
-  const int suites[] = {0x0202, 0x0303, 0x0204};
+  const int suites[] = {rfb::cipherSuiteRA4_128, rfb::cipherSuiteRA4_256,
+                        rfb::cipherSuiteRA4ne_128};
 
-  struct Client : rfbtest::V5Sources, rfbtest::V5Client {
-    explicit Client(int suite)
-      : V5Sources(zortest::rsaTestKey1024), V5Client(suite, zortest::rsaTestKey1024, zorfuzz::ringSize) {}
-    rfbsec::CCipherRA4Factory ra4{&client.cb.cipherFactories, &idCheck, &keys};
-    rfbsec::CCipherRA4neFactory ra4ne{&client.cb.cipherFactories, &idCheck, &keys};
+  // The shared secret as the exchange shapes it (length of Z, Z, both
+  // nonces) and the exchange record that joins the transcript.
+  const zortest::Bytes& fixedSecret() {
+    static const zortest::Bytes secret = [] {
+      zortest::WireWriter w;
+      w.u16(32);
+      for (unsigned i = 0; i < 32 + 2 * 16; i++) w.u8((i * 37 + 11) & 0xff);
+      return w.take();
+    }();
+    return secret;
+  }
+  const zortest::Bytes fixedRecord(64, 0x5a);
+  const uint8_t fixedIdentity[] = {'f', 'u', 'z', 'z'};
+
+  // An RA4 cipher object that establishes the fixed secret as soon as the
+  // suite is chosen, instead of starting the exchange.
+  template <class Cipher>
+  class FixedKeyCipher : public Cipher {
+  public:
+    FixedKeyCipher(int suite, rfb::CConnection* conn, rfb::SecVerifier* verifier)
+      : Cipher(suite, conn, verifier, nullptr) {}
+    rfb::ByteRange peerIdentity() override { return {sizeof fixedIdentity, fixedIdentity}; }
+    void setHandshakeData(size_t clientRandomLength, const uint8_t* clientRandom,
+                          size_t serverRandomLength, const uint8_t* serverRandom,
+                          const rfb::SuiteParamList& params, size_t transcriptLength,
+                          const uint8_t* transcript) override {
+      rfb::CCipher::setHandshakeData(clientRandomLength, clientRandom, serverRandomLength,
+                                     serverRandom, params, transcriptLength, transcript);
+      const zortest::Bytes& secret = fixedSecret();
+      this->core.establishSharedSecret(secret.size(), secret.data(), fixedRecord.size(),
+                                       fixedRecord.data());
+      this->keysEstablished();
+    }
+    bool processMsg() override { throw rfb::ProtocolError("no key exchange with a fixed key"); }
+  };
+
+  template <class Cipher> class FixedKeyFactory : public rfbsec::CCipherRA4FactoryBase {
+  public:
+    FixedKeyFactory(rfbsec::CCipherFactoryMgr* manager, rfb::SecVerifier* verifier, int first,
+                    int second)
+      : CCipherRA4FactoryBase(manager, first, second, verifier, nullptr) {}
+    rfb::CCipher* create(int suite, rfb::Connection* conn) override {
+      return new FixedKeyCipher<Cipher>(suite, static_cast<rfb::CConnection*>(conn), verifier);
+    }
+  };
+
+  struct Client : rfbtest::V5Client {
+    explicit Client(int suite) : V5Client(suite, zortest::rsaTestKey1024, zorfuzz::ringSize) {}
+    // The selection, the client's key change and digest, the server's.
+    void fixedKeyExchange() {
+      start();
+      send(21, peer.selection(peer.suite()));
+      peer.core().establish(fixedSecret(), fixedRecord);
+      take();
+      client.feed(peer.switchKeys());
+    }
+    rfbsectest::TestVerifier idCheck{true};
+    FixedKeyFactory<rfbsec::CCipherRA4> ra4{&client.cb.cipherFactories, &idCheck,
+                                           rfb::cipherSuiteRA4_128, rfb::cipherSuiteRA4_256};
+    FixedKeyFactory<rfbsec::CCipherRA4ne> ra4ne{&client.cb.cipherFactories, &idCheck,
+                                                rfb::cipherSuiteRA4ne_128, 0};
   };
 
 }
@@ -31,11 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)quiet;
   zorfuzz::FuzzInput in(data, size);
   Client c(suites[in.byte() % 3]);
+  // Outside the try: a suite that cannot reach the normal state is a
+  // fault of the harness, never an input the fuzzer may quietly skip.
+  c.fixedKeyExchange();
+  c.toNormal();
+  if (c.client.conn.state() != rfb::CConnection::stateNormal) abort();
+  c.client.io.takeOutput();
   try {
-    c.ra4Exchange();
-    c.toNormal();
-    if (c.client.conn.state() != rfb::CConnection::stateNormal) abort();
-    c.client.io.takeOutput();
     while (!in.empty()) {
       zorfuzz::Bytes rec = in.record();
       zorfuzz::FuzzInput part(rec.data(), rec.size());
