@@ -46,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ft::CExtension engine;
     fttest::Harness h(&engine, true, true, zorfuzz::ringSize);
     Asker asker;
-    ft::ActiveShareAutoDownloader autoDl(&engine, &asker);
+    // Before the downloader: its end still reports the downloads it cancels.
     fttest::DownloadRecorder rec;
+    ft::ActiveShareAutoDownloader autoDl(&engine, &asker);
     autoDl.getShareDownloader()->setCallback(&rec);
     try {
       while (!in.empty()) {
