@@ -112,6 +112,11 @@ namespace ft {
     stream->startTime = plat::monotonicTime();
   }
 
+  bool DownloadManager::hasStream(TransferId id) {
+    plat::MutexLock lock(mutex);
+    return streams.count(id) != 0;
+  }
+
   void DownloadManager::requestFile(TransferId id, const char* relName, uint64_t start,
                                     uint64_t end) {
     plat::MutexLock lock(mutex);

@@ -76,6 +76,7 @@ namespace ft {
     void dataReady(TransferId id, const uint8_t* data, int length);
     void streamFailed(TransferId id, const char* text);
     void addRequest(TransferId id, Stream* stream);
+    bool hasStream(TransferId id);
     // False when no stream of that id was registered any more.
     bool cancelDownload(TransferId id);
     bool isBusy();

@@ -150,6 +150,10 @@ namespace ft {
         }
         DownloadManager* manager = d->proxy->manager;
         if (!manager) throw plat::Exception(LOC_TRANSLATE("ft_downloadsdialog_status_cancelled"));
+        TransferId id{d->proxy->seq, static_cast<uint32_t>(d->nextFile)};
+        // A second download of a share still being fetched would share its
+        // transfer ids: refused before its file is touched.
+        if (manager->hasStream(id)) throw plat::Exception("A stream with that id already exists");
         std::string leaf;
         int folder = d->tree->openParent(mapped, &leaf);
         FileStream* stream;
@@ -160,7 +164,6 @@ namespace ft {
           throw;
         }
         d->slots[slot] = FileSlot{stream, d->nextFile, 0};
-        TransferId id{d->proxy->seq, static_cast<uint32_t>(d->nextFile)};
         manager->addRequest(id, stream);
         manager->requestFile(id, name.c_str(), 0, UINT64_MAX);
         manager->writeRequests();

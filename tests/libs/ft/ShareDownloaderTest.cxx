@@ -273,6 +273,22 @@ TEST_F(Downloader, AFailureAlsoEndsThePausedFilesBesideIt) {
   EXPECT_EQ(0, dir.openDescriptors());
 }
 
+// A second download of a share still being fetched would share its
+// transfer ids: it is refused before it touches a file, and the first goes on.
+TEST_F(Downloader, ASecondDownloadOfAShareInFlightIsRefused) {
+  start({{"a", "12345"}});
+  std::unique_ptr<ft::ShareProxy, void (*)(ft::ShareProxy*)> again(
+    h.ext.getShareProxy(), [](ft::ShareProxy* p) { p->release(); });
+  ASSERT_NE(nullptr, again.get());
+  sd.startDownload(again.get(), outside.path().c_str());
+  EXPECT_TRUE(rec.has("stopped, can retry: A stream with that id already exists") ||
+              rec.has("stopped: A stream with that id already exists"))
+    << ::testing::PrintToString(rec.lines);
+  EXPECT_EQ("<missing>", read(outside, "a"));
+  serveAll();
+  EXPECT_EQ("12345", read(dir, "a"));
+}
+
 TEST_F(Downloader, CancelAbortsAndReleases) {
   start({{"a", "1"}, {"b", "2"}});
   ASSERT_EQ(2u, requests().size());
