@@ -292,10 +292,12 @@ void handleXEvents() {
     XNextEvent(toolkitDisplay, &event);
     if (event.type == MappingNotify)
       XRefreshKeyboardMapping(&event.xmapping);
-    else if (event.type == FocusIn)
-      appFocus = true;
-    else if (event.type == FocusOut)
-      appFocus = false;
+    // A grab moves no focus: the pair a popup's grab and ungrab send
+    // between our own windows would otherwise leave a moment with no
+    // focus at all, in which a window shown would not get it.
+    else if ((event.type == FocusIn || event.type == FocusOut) &&
+             event.xfocus.mode != NotifyGrab && event.xfocus.mode != NotifyUngrab)
+      appFocus = event.type == FocusIn;
 
     Window w = event.xany.window;
     if (TXWindow* window = lookupWindow(w)) window->handleXEvent(&event, modal);

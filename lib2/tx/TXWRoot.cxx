@@ -38,6 +38,10 @@ namespace tx {
       popup->setVisible(true);
       if (grab && pointerGrabWindow != popup) popup->grabInput(true, None);
       if (grab) wantGrab.insert(widget);
+      // Another client holding the keyboard this instant must not leave the
+      // popup without it for good.
+      if (grab && keyboardGrabWindow != popup && !keyboardRetry.isRunning())
+        keyboardRetry.start(keyboardRetryMs);
       return;
     }
     wantGrab.erase(widget);
@@ -46,16 +50,28 @@ namespace tx {
     popups.erase(widget);
   }
 
+  bool TXWRoot::timerExpired(plat::Timer*) {
+    bool missing = false;
+    for (wvw::Widget* widget : wantGrab) {
+      TXWPopup* popup = popupOf(widget);
+      if (!popup || keyboardGrabWindow == popup) continue;
+      if (!keyboardGrabWindow) popup->grabKeyboard(true);
+      missing |= keyboardGrabWindow != popup;
+    }
+    return missing;
+  }
+
   void TXWRoot::closePopup(wvw::Widget* widget) {
     showPopup(widget, false, false, rfb::Point(0, 0));
     widget->setVisible(false);
   }
 
-  bool TXWRoot::pressOutsideUngrabbed(TXWindow* window) {
+  bool TXWRoot::pressOutside(TXWindow* window) {
     std::vector<wvw::Widget*> outside;
     for (wvw::Widget* widget : wantGrab) {
       TXWPopup* popup = popupOf(widget);
-      if (popup && popup != window && pointerGrabWindow != popup) outside.push_back(widget);
+      if (popup == window) return false;
+      if (popup) outside.push_back(widget);
     }
     for (wvw::Widget* widget : outside) closePopup(widget);
     return !outside.empty();

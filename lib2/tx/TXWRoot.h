@@ -1,6 +1,7 @@
 #ifndef LIB2_TX_TXWROOT_H
 #define LIB2_TX_TXWROOT_H
 
+#include "lib1/plat/Timer.h"
 #include "lib2/wvw/WRoot.h"
 
 #include <map>
@@ -15,7 +16,7 @@ namespace tx {
 
   // The screen for widget trees: shows widgets as popups in windows of
   // their own, with the pointer and keyboard grabbed when asked.
-  class TXWRoot : public wvw::WRoot {
+  class TXWRoot : public wvw::WRoot, private plat::Timer::Callback {
   public:
     static TXWRoot* instance();
     ~TXWRoot() override;
@@ -26,13 +27,18 @@ namespace tx {
     TXWPopup* popupOf(wvw::Widget* widget);
     // Closes the widget's popup and hides the widget, as its owner would.
     void closePopup(wvw::Widget* widget);
-    // A press in window, of this program, while popups that asked for the
-    // grab could not get it (another client held the pointer): closes them
-    // as their grab would have; whether the press was theirs.
-    bool pressOutsideUngrabbed(TXWindow* window);
+    // A press in window, of this program, that is none of the popups that
+    // asked for the grab: it reached window because the grab could not be
+    // had (another client held the pointer) or came after the press. Closes
+    // those popups as their grab would have; whether the press was theirs.
+    bool pressOutside(TXWindow* window);
 
   private:
     TXWRoot() = default;
+    bool timerExpired(plat::Timer*) override;
+
+    enum { keyboardRetryMs = 100 };
+    plat::Timer keyboardRetry{this};
     std::map<wvw::Widget*, std::unique_ptr<TXWPopup>> popups;
     std::set<wvw::Widget*> wantGrab;
   };

@@ -376,9 +376,7 @@ void TXWindow::handleXEvent(XEvent* event, TXWindow* modalWindow) {
     // fall through
   case ButtonPress:
   case ButtonRelease:
-    if (event->type == ButtonPress && !pointerGrabWindow &&
-        tx::TXWRoot::instance()->pressOutsideUngrabbed(this))
-      return;
+    if (event->type == ButtonPress && tx::TXWRoot::instance()->pressOutside(this)) return;
     if (!pointerGrabWindow && blockedByModal) return;
     break;
   case FocusIn:

@@ -224,7 +224,7 @@ TEST(F8Menu, InFullScreenTheMenuHoldsTheKeyboardAndTheDesktopTakesItBack) {
 
   run.tap(XK_F8);
   ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() != None; }));
-  EXPECT_TRUE(held());
+  EXPECT_TRUE(e2e::pollUntil(held));
   run.tap(XK_Escape);
   ASSERT_TRUE(e2e::pollUntil([&] { return run.menu() == None; }));
   EXPECT_TRUE(e2e::pollUntil(held));
@@ -234,6 +234,26 @@ TEST(F8Menu, InFullScreenTheMenuHoldsTheKeyboardAndTheDesktopTakesItBack) {
   std::string record = run.server.record();
   EXPECT_EQ(1u, count(record, "KeyEvent down=1 key=0xff1b")) << record;
   EXPECT_EQ(0u, count(record, f8Down)) << record;
+}
+
+TEST(F8Menu, InFullScreenTheKeyboardIsTakenOnceAnotherClientLetsItGo) {
+  MenuSession run({"FullScreen=1", "GrabKeyboard=1"});
+  ASSERT_TRUE(run.ready());
+  Display* dpy = run.screen.display();
+  // Off the picture the viewer lets the keyboard go, and this client takes it.
+  run.screen.moveTo(DefaultRootWindow(dpy), 0, 0);
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    return XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync,
+                         CurrentTime) == GrabSuccess;
+  }));
+  XSync(dpy, False);
+  // The pointer comes in while the keyboard is held elsewhere.
+  size_t moves = count(run.server.record(), "PointerEvent");
+  run.screen.moveTo(run.desktop, DisplayWidth(dpy, 0) / 2, DisplayHeight(dpy, 0) / 2);
+  ASSERT_TRUE(run.recorded("PointerEvent", moves + 1)) << run.server.record();
+  XUngrabKeyboard(dpy, CurrentTime);
+  XSync(dpy, False);
+  EXPECT_TRUE(e2e::pollUntil([&] { return !othersCanGrab(dpy, true); }));
 }
 
 // A click beside the menu closes it and goes no further, also when another

@@ -57,7 +57,8 @@ namespace vwr {
     : viewport(1, 1, nullptr, false), window(1, 1, nullptr, 0, true),
       fullScreen(&viewport, geometry.getValueText()),
       image(rfb::Point(window.width, window.height)), dotCursor(&rfb::dotCursor()),
-      emptyCursor(&rfb::emptyCursor()), colourMapTimer(this), keyboard(nullptr, window.xWindow) {
+      emptyCursor(&rfb::emptyCursor()), colourMapTimer(this), keyboardGrabRetry(this),
+      keyboard(nullptr, window.xWindow) {
     window.setEventHandler(this);
     // The picture covers the whole window: a background would only flash.
     XSetWindowBackgroundPixmap(toolkitDisplay, window.xWindow, None);
@@ -73,6 +74,7 @@ namespace vwr {
   CDesktopX11::~CDesktopX11() {
     setPointerGrab(false);
     colourMapTimer.stop();
+    keyboardGrabRetry.stop();
     viewport.callback = nullptr;
   }
 
@@ -234,6 +236,7 @@ namespace vwr {
       rfb::Point s = scaledSize();
       drawRect(rfb::Rect(0, 0, s.x, s.y));
     }
+    if (timer == &keyboardGrabRetry) updateKeyboardGrab();
     return false;
   }
 
@@ -464,10 +467,13 @@ namespace vwr {
     if (pointerGrabWindow == &window) return;
     int mode = grabKeyboard;
     bool grab = pointerInside && (mode == 2 || (mode == 1 && fullScreen.fullScreen));
-    if (grab)
-      window.grabKeyboard(true);
-    else if (keyboardGrabWindow == &window)
+    if (grab && keyboardGrabWindow != &window && !window.grabKeyboard(true)) {
+      // Another client, or our own menu, holds the keyboard for now: the
+      // grab is tried again until it is no longer wanted.
+      if (!keyboardGrabRetry.isRunning()) keyboardGrabRetry.start(keyboardGrabRetryMs);
+    } else if (!grab && keyboardGrabWindow == &window) {
       window.grabKeyboard(false);
+    }
   }
 
   void CDesktopX11::bell() { XkbBell(toolkitDisplay, None, 0, None); }

@@ -33,7 +33,10 @@ namespace vwr {
                       public TXEventHandler,
                       public plat::Timer::Callback {
   public:
-    enum { stripHeight = 256, colourMapDelayMs = 100, maxDesktopSide = 32767 };
+    enum {
+      stripHeight = 256, colourMapDelayMs = 100, keyboardGrabRetryMs = 100,
+      maxDesktopSide = 32767
+    };
 
     CDesktopX11();
     ~CDesktopX11() override;
@@ -102,6 +105,7 @@ namespace vwr {
     tx::TXCursor emptyCursor;
     tx::TXCursor serverCursor;
     plat::Timer colourMapTimer;
+    plat::Timer keyboardGrabRetry;
     tx::TXFocusManager focusManager;
     CKeyboardX11 keyboard;
     int savedAccelNumerator = 0, savedAccelDenominator = 0, savedAccelThreshold = 0;

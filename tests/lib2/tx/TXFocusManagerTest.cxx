@@ -75,3 +75,37 @@ TEST(TXFocusManager, MovesTheInputFocusBetweenChildren)
     EXPECT_EQ(xFocus(), a.window.xWindow);
   });
 }
+
+TEST(TXFocusManager, APopupsGrabLeavesTheFocusWhereItWas)
+{
+  inChild([] {
+    TXWindow top(200, 200, nullptr, 0, true), popup(50, 50);
+    top.map();
+    Child a(&top), b(&top);
+    tx::TXFocusManager manager;
+    manager.setWindow(&top);
+    manager.setDefaultChild(&a);
+    XSetInputFocus(toolkitDisplay, top.xWindow, RevertToParent, CurrentTime);
+    pump();
+    ASSERT_TRUE(appHasFocus());
+
+    // A popup's grab and ungrab as the server reports them; a child shown
+    // after the popup's FocusOut and before the FocusIn that returns the
+    // keyboard must still get the focus.
+    struct { Window window; int type, mode; } grab[] = {
+      {top.xWindow, FocusOut, NotifyGrab}, {popup.xWindow, FocusIn, NotifyGrab},
+      {popup.xWindow, FocusOut, NotifyUngrab}};
+    for (const auto& g : grab) {
+      XEvent event{};
+      event.xfocus.type = g.type;
+      event.xfocus.window = g.window;
+      event.xfocus.mode = g.mode;
+      event.xfocus.detail = NotifyNonlinear;
+      XSendEvent(toolkitDisplay, g.window, False, 0, &event);
+    }
+    pump();
+    EXPECT_TRUE(appHasFocus());
+    manager.setFocusChild(&b, true);
+    EXPECT_EQ(xFocus(), b.window.xWindow);
+  });
+}
