@@ -275,6 +275,15 @@ namespace {
       copyTileRows<N, 0>(src, tw, th, row, rowBytes);
   }
 
+  // A solid tile: its first row pixel by pixel, the others copies of it.
+  template <int N>
+  void fillTile(uint8_t* row, int tw, int th, size_t rowBytes, uint32_t pixel) {
+    rfb::fillPixels<N>(row, static_cast<size_t>(tw), pixel);
+    const uint8_t* first = row;
+    const size_t n = static_cast<size_t>(tw) * N;
+    for (int y = 1; y < th; y++) memcpy(row += rowBytes, first, n);
+  }
+
   // The 32-bit layouts of compact pixels: 3 bytes first, 3 bytes last, or
   // all 4, decided by where the format's channel bits lie in memory.
   enum class Cpixel32 { First3, Last3, All4 };
@@ -332,8 +341,15 @@ namespace rfb {
       return Rect(x, y, std::min(x + tileSize, r.br.x), std::min(y + tileSize, r.br.y));
     };
     if (tile.is_empty()) tile = tileAt(r.tl.x, r.tl.y);
+    // The rectangle lies in the framebuffer (the message reader checks it),
+    // so its tiles are found from its first pixel.
+    int stride;
+    uint8_t* origin = handler->renderBuffer->getPixelsRW(r, &stride);
+    const size_t rowBytes = static_cast<size_t>(stride) * N;
     for (;;) {
-      readTile<N, C, Off>(is, handler->renderBuffer);
+      uint8_t* at = origin + static_cast<size_t>(tile.tl.y - r.tl.y) * rowBytes +
+                    static_cast<size_t>(tile.tl.x - r.tl.x) * N;
+      readTile<N, C, Off>(is, at, rowBytes);
       tileDrawn(handler, r, tile);
       is->setCheckpoint();
       if (tile.br.x < r.br.x)
@@ -347,7 +363,7 @@ namespace rfb {
   }
 
   template <int N, int C, int Off>
-  void TRLEDecoder::readTile(rdr::InStream* is, FullFramePixelBuffer* pb) {
+  void TRLEDecoder::readTile(rdr::InStream* is, uint8_t* row, size_t rowBytes) {
     int tw = tile.width(), th = tile.height();
     size_t total = static_cast<size_t>(tw * th);
 
@@ -363,7 +379,7 @@ namespace rfb {
     }
 
     if (p == 1) {
-      pb->fillRect(tile, palette[0]);
+      fillTile<N>(row, tw, th, rowBytes, palette[0]);
       paletteSize = 1;
       return;
     }
@@ -371,9 +387,6 @@ namespace rfb {
     // Palette and compact pixels are drawn in place: a tile read again
     // after a shortage is drawn again whole, and its damage goes out only
     // once its row of tiles is complete.
-    int stride;
-    uint8_t* row = pb->getPixelsRW(tile, &stride);
-    const size_t rowBytes = static_cast<size_t>(stride) * N;
     if (s >= 128) {
       // Runs go on from row to row of the tile: laid out in the tile buffer
       // first, which keeps the stores of short runs in the cache.
@@ -399,7 +412,17 @@ namespace rfb {
           while (done < total) {
             // An index past the palette takes whatever that entry holds.
             unsigned index = in.template u8<Held>();
-            lay(index & 128 ? in.template runLength<Held>(total - done) : 1, palette[index & 127]);
+            uint32_t pixel = palette[index & 127];
+            if (index & 128) {
+              size_t length = in.template runLength<Held>(total - done);
+              fillRun<N>(out, length, pixel);
+              out += length * N;
+              done += length;
+            } else {
+              Pix<N>::put(out, pixel);
+              out += N;
+              done++;
+            }
           }
         }
       };
@@ -432,7 +455,7 @@ namespace rfb {
       }
     } else if (C == N) {
       // Raw pixels are copied from where they lie when they are contiguous.
-      pb->imageRect(tile, is->readBytes(tileBuffer, total * N), tw);
+      copyTile<N>(is->readBytes(tileBuffer, total * N), tw, th, row, rowBytes);
     } else {
       const uint8_t* in = is->readBytes(tileBuffer, total * C);
       const uint8_t* end = in + total * C;

@@ -8,8 +8,6 @@
 
 namespace rfb {
 
-  class FullFramePixelBuffer;
-
   // TRLE (15): tiles of solid, palette, raw and run-length kinds straight
   // on the connection. The palette carries over from tile to tile and from
   // rectangle to rectangle.
@@ -29,7 +27,8 @@ namespace rfb {
     template <int N, int C, int Off>
     void readBody(const Rect& r, rdr::InStream* is, RenderingHandler* handler);
     template <int N, int C, int Off>
-    void readTile(rdr::InStream* is, FullFramePixelBuffer* pb);
+    // Draws the tile at row, the address of its first pixel.
+    void readTile(rdr::InStream* is, uint8_t* row, size_t rowBytes);
 
     int tileSize;
     DecoderBuffer* buffer;
