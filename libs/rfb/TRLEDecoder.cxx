@@ -58,8 +58,11 @@ namespace {
     const __m128i order =
       Off == 0 ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
                : _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    // Whole groups whose 16-byte load ends by limit.
+    ptrdiff_t room = limit - in;
+    int groups = room < 16 ? 0 : static_cast<int>(std::min<ptrdiff_t>(width / 4, (room - 16) / 12 + 1));
     int x = 0;
-    for (; x + 4 <= width && limit - in >= 16; x += 4, in += 12, out += 16) {
+    for (; x < 4 * groups; x += 4, in += 12, out += 16) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, order));
     }
@@ -191,15 +194,22 @@ namespace {
   // A row of packed palette indices of Bits bits, most significant first,
   // as pixels of N bytes. Only byte indices can pass the 128-entry store.
   template <int N, int Bits>
-  void unpackRow(const uint8_t* in, int width, const uint32_t* palette, uint8_t* out) {
+  inline __attribute__((always_inline)) void unpackRow(const uint8_t* in, int width, const uint32_t* palette, uint8_t* out) {
     constexpr int perByte = 8 / Bits;
     constexpr unsigned mask = (1u << Bits) - 1;
     int x = 0;
     if (Bits == 8) {
       // Checked for the row at once, before any index is used.
-      uint8_t all = 0;
-      for (int i = 0; i < width; i++) all |= in[i];
-      if (all >= 128) throw rfb::ProtocolError("bad xrle data");
+      unsigned all = 0;
+      int i = 0;
+#if defined(__SSE2__)
+      __m128i wide = _mm_setzero_si128();
+      for (; i + 16 <= width; i += 16)
+        wide = _mm_or_si128(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+      all = static_cast<unsigned>(_mm_movemask_epi8(wide));
+#endif
+      for (; i < width; i++) all |= in[i] & 128;
+      if (all) throw rfb::ProtocolError("bad xrle data");
     }
     for (; x + perByte <= width; x += perByte) {
       unsigned byte = *in++;
@@ -392,36 +402,32 @@ namespace rfb {
       // first, which keeps the stores of short runs in the cache.
       WindowCursor<N, C, Off> in(is);
       uint8_t* out = tileBuffer;
-      size_t done = 0;
-      auto lay = [&](size_t length, uint32_t pixel) {
-        if (length == 1)
-          Pix<N>::put(out, pixel);
-        else
-          fillRun<N>(out, length, pixel);
-        out += length * N;
-        done += length;
-      };
+      uint8_t* const end = tileBuffer + total * N;
+      auto left = [&] { return static_cast<size_t>(end - out) / N; };
       auto runs = [&](auto held) {
         constexpr bool Held = decltype(held)::value;
         if (p == 0) {
-          while (done < total) {
+          while (out < end) {
             uint32_t pixel = in.template cpixel<Held>();
-            lay(in.template runLength<Held>(total - done), pixel);
+            size_t length = in.template runLength<Held>(left());
+            if (length == 1)
+              Pix<N>::put(out, pixel);
+            else
+              fillRun<N>(out, length, pixel);
+            out += length * N;
           }
         } else {
-          while (done < total) {
+          while (out < end) {
             // An index past the palette takes whatever that entry holds.
             unsigned index = in.template u8<Held>();
             uint32_t pixel = palette[index & 127];
             if (index & 128) {
-              size_t length = in.template runLength<Held>(total - done);
+              size_t length = in.template runLength<Held>(left());
               fillRun<N>(out, length, pixel);
               out += length * N;
-              done += length;
             } else {
               Pix<N>::put(out, pixel);
               out += N;
-              done++;
             }
           }
         }
