@@ -60,7 +60,8 @@ namespace {
                : _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
     // Whole groups whose 16-byte load ends by limit.
     ptrdiff_t room = limit - in;
-    int groups = room < 16 ? 0 : static_cast<int>(std::min<ptrdiff_t>(width / 4, (room - 16) / 12 + 1));
+    int groups =
+      room < 16 ? 0 : static_cast<int>(std::min<ptrdiff_t>(width / 4, (room - 16) / 12 + 1));
     int x = 0;
     for (; x < 4 * groups; x += 4, in += 12, out += 16) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -193,8 +194,10 @@ namespace {
 
   // A row of packed palette indices of Bits bits, most significant first,
   // as pixels of N bytes. Only byte indices can pass the 128-entry store.
+  // Kept inline in the tile loop, where the compiler would otherwise call it.
   template <int N, int Bits>
-  inline __attribute__((always_inline)) void unpackRow(const uint8_t* in, int width, const uint32_t* palette, uint8_t* out) {
+  inline __attribute__((always_inline)) void unpackRow(const uint8_t* in, int width,
+                                                       const uint32_t* palette, uint8_t* out) {
     constexpr int perByte = 8 / Bits;
     constexpr unsigned mask = (1u << Bits) - 1;
     int x = 0;
