@@ -106,6 +106,26 @@ TEST(TXWPopup, APopupDeniedItsGrabClosesOnAClickInAnotherWindowOfTheProgram)
   });
 }
 
+// Another client holding the keyboard as the popup shows delays its
+// keyboard grab until that client lets go, not for good.
+TEST(TXWPopup, AGrabbingPopupTakesTheKeyboardOnceAnotherClientLetsItGo)
+{
+  inChild([] {
+    Scene s;
+    Display* other = XOpenDisplay(DisplayString(toolkitDisplay));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(GrabSuccess, XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync,
+                                         GrabModeAsync, CurrentTime));
+    XSync(other, False);
+    s.show(true);
+    EXPECT_EQ(pointerGrabWindow, s.popup());
+    EXPECT_EQ(keyboardGrabWindow, nullptr);
+    XUngrabKeyboard(other, CurrentTime);
+    XCloseDisplay(other);
+    EXPECT_TRUE(runUntil([&] { return keyboardGrabWindow == s.popup(); }));
+  });
+}
+
 TEST(TXWPopup, APopupWithoutAGrabIgnoresClicksOutside)
 {
   inChild([] {
