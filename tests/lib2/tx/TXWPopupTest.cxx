@@ -89,15 +89,11 @@ TEST(TXWPopup, APopupDeniedItsGrabClosesOnAClickInAnotherWindowOfTheProgram)
 {
   inChild([] {
     Scene s;
-    Display* other = XOpenDisplay(DisplayString(toolkitDisplay));
-    ASSERT_NE(other, nullptr);
-    ASSERT_EQ(GrabSuccess, XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask,
-                                        GrabModeAsync, GrabModeAsync, None, None, CurrentTime));
-    XSync(other, False);
+    txtest::Peer other;
+    ASSERT_TRUE(other.grab(false));
     s.show(true);
     EXPECT_EQ(pointerGrabWindow, nullptr);
-    XUngrabPointer(other, CurrentTime);
-    XCloseDisplay(other);
+    other.ungrab();
 
     s.clickInsideThenBeside();
     // Its own close leaves the next press to the window.
@@ -112,16 +108,12 @@ TEST(TXWPopup, AGrabbingPopupTakesTheKeyboardOnceAnotherClientLetsItGo)
 {
   inChild([] {
     Scene s;
-    Display* other = XOpenDisplay(DisplayString(toolkitDisplay));
-    ASSERT_NE(other, nullptr);
-    ASSERT_EQ(GrabSuccess, XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync,
-                                         GrabModeAsync, CurrentTime));
-    XSync(other, False);
+    txtest::Peer other;
+    ASSERT_TRUE(other.grab(true));
     s.show(true);
     EXPECT_EQ(pointerGrabWindow, s.popup());
     EXPECT_EQ(keyboardGrabWindow, nullptr);
-    XUngrabKeyboard(other, CurrentTime);
-    XCloseDisplay(other);
+    other.ungrab();
     EXPECT_TRUE(runUntil([&] { return keyboardGrabWindow == s.popup(); }));
   });
 }

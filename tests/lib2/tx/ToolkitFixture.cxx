@@ -90,6 +90,24 @@ Peer::~Peer()
   XCloseDisplay(display);
 }
 
+bool Peer::grab(bool keyboard)
+{
+  Window root = DefaultRootWindow(display);
+  int status = keyboard
+                 ? XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime)
+                 : XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync,
+                                GrabModeAsync, None, None, CurrentTime);
+  XSync(display, False);
+  return status == GrabSuccess;
+}
+
+void Peer::ungrab()
+{
+  XUngrabKeyboard(display, CurrentTime);
+  XUngrabPointer(display, CurrentTime);
+  XSync(display, False);
+}
+
 Atom Peer::atom(const char* name)
 {
   return XInternAtom(display, name, False);

@@ -51,6 +51,12 @@ public:
   // what happens then is strictly newer than anything that happened before.
   Time nextTime();
 
+  // Takes the keyboard or the pointer as an application that holds it
+  // would; whether the server gave it.
+  bool grab(bool keyboard);
+  // Lets go of both.
+  void ungrab();
+
   Display* display;
   Window window;
 };
