@@ -107,7 +107,7 @@ namespace ft {
 
   void DownloadManager::addRequest(TransferId id, Stream* stream) {
     plat::MutexLock lock(mutex);
-    if (streams.count(id)) throw plat::Exception("A stream with that id already exists");
+    if (streams.count(id)) throw plat::Exception(takenIdText);
     streams[id] = stream;
     stream->startTime = plat::monotonicTime();
   }

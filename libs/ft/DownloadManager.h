@@ -50,6 +50,8 @@ namespace ft {
     static constexpr size_t maxListing = 1000000;
     // The text a cancelled transfer's stream is closed with.
     static constexpr const char* cancelledText = "Download cancelled";
+    // The refusal of a second stream under a transfer id in use.
+    static constexpr const char* takenIdText = "A stream with that id already exists";
 
     DownloadManager(Extension* extension, rfb::Connection* conn);
     virtual ~DownloadManager();

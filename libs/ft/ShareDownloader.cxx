@@ -153,7 +153,7 @@ namespace ft {
         TransferId id{d->proxy->seq, static_cast<uint32_t>(d->nextFile)};
         // A second download of a share still being fetched would share its
         // transfer ids: refused before its file is touched.
-        if (manager->hasStream(id)) throw plat::Exception("A stream with that id already exists");
+        if (manager->hasStream(id)) throw plat::Exception(DownloadManager::takenIdText);
         std::string leaf;
         int folder = d->tree->openParent(mapped, &leaf);
         FileStream* stream;
