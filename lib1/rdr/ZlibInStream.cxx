@@ -2,13 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace rdr {
+
+  namespace {
+    // Compressed bytes the second thread may have queued: enough to keep it
+    // busy between the reader's visits.
+    const size_t aheadInput = 1 << 17;
+    const size_t aheadPiece = 1 << 15;
+  }
 
   ZlibInStream::ZlibInStream(int size, bool gz, InflateEngine engine)
     : underlying(nullptr), bufSize(size > 0 ? static_cast<size_t>(size) : 16800), offset(0),
       bytesIn(0), inflater(gz, engine), start(new uint8_t[bufSize]), gzip(gz),
-      streamEnded(false), outputFull(false) {
+      streamEnded(false), outputFull(false), aheadOn(false) {
     ptr = end = checkpointPtr = start.get();
   }
 
@@ -23,10 +31,22 @@ namespace rdr {
     ptr = end = checkpointPtr = start.get();
   }
 
-  void ZlibInStream::setUnderlying(InStream* is, int limit) {
+  void ZlibInStream::setUnderlying(InStream* is, int limit, bool inflateAhead) {
     underlying = is;
     bytesIn = limit;
     emptyWindow();
+    aheadOn = false;
+    sourceEnd = nullptr;
+    if (inflateAhead) {
+      try {
+        if (!ahead) ahead.reset(new InflateAhead(inflater));
+        ahead->begin(outputFull);
+        outputFull = false;
+        aheadOn = true;
+      } catch (const std::system_error&) {
+        // No thread to be had: inflate here as for short data.
+      }
+    }
     if (gzip) readGzipHeader(is);
     is->setCheckpoint();
   }
@@ -71,12 +91,84 @@ namespace rdr {
 
   void ZlibInStream::discardHeld() {
     emptyWindow();
+    if (usingAhead()) {
+      ahead->discard();
+      return;
+    }
     size_t made = 0;
     while (inflateHeld(start.get(), bufSize, &made) && made > 0) {
     }
   }
 
+  bool ZlibInStream::usingAhead() {
+    if (!ahead) return false;
+    // Output or an error still to come from the thread keeps it in use.
+    if (aheadOn || !ahead->idle()) return true;
+    if (ahead->ended()) streamEnded = true;
+    return false;
+  }
+
+  bool ZlibInStream::sourceHolds() {
+    if (underlying->avail() > 0) return true;
+    if (sourceEnd) return false;
+    try {
+      return underlying->check(false, 1);
+    } catch (const EndOfMsg&) {
+      // Only the reader can tell whether the data was too short.
+      sourceEnd = std::current_exception();
+    } catch (const EndOfStream&) {
+      sourceEnd = std::current_exception();
+    }
+    return false;
+  }
+
+  bool ZlibInStream::feedAhead() {
+    // In pieces the thread can start on while the next is gathered.
+    bool fed = false;
+    for (size_t pending = ahead->pendingInput(); bytesIn != 0 && pending < aheadInput;) {
+      std::vector<uint8_t> piece = ahead->inputBuffer();
+      bool sourceEmpty = false;
+      while (bytesIn != 0 && piece.size() < aheadPiece) {
+        if (!sourceHolds()) {
+          sourceEmpty = true;
+          break;
+        }
+        size_t n = std::min(underlying->avail(), aheadPiece - piece.size());
+        if (bytesIn > 0) n = std::min(n, static_cast<size_t>(bytesIn));
+        const uint8_t* in = underlying->getPtr();
+        piece.insert(piece.end(), in, in + n);
+        underlying->setPtr(in + n);
+        underlying->setCheckpoint();
+        if (bytesIn > 0) bytesIn -= static_cast<int>(n);
+      }
+      pending += piece.size();
+      fed = fed || !piece.empty();
+      ahead->feed(std::move(piece));
+      if (sourceEmpty) break;
+    }
+    return fed;
+  }
+
+  bool ZlibInStream::inflateAheadInto(uint8_t* out, size_t outRoom, size_t* made) {
+    for (;;) {
+      bool fed = feedAhead();
+      *made = ahead->take(out, outRoom);
+      if (*made > 0) return true;
+      if (ahead->ended()) {
+        streamEnded = true;
+        throw EndOfStream();
+      }
+      // Input that made no output yet (a flush marker) is progress all the
+      // same.
+      if (fed) return true;
+      if (bytesIn == 0) throw plat::Exception("ZlibInStream: exceeded bytesIn");
+      if (sourceEnd) std::rethrow_exception(sourceEnd);
+      if (!sourceHolds()) return false;
+    }
+  }
+
   bool ZlibInStream::inflateInto(uint8_t* out, size_t outRoom, size_t* made) {
+    if (usingAhead()) return inflateAheadInto(out, outRoom, made);
     if (inflateHeld(out, outRoom, made)) return true;
 
     if (bytesIn == 0) throw plat::Exception("ZlibInStream: exceeded bytesIn");

@@ -2,8 +2,10 @@
 #define LIB1_RDR_ZLIBINSTREAM_H
 
 #include "lib1/rdr/InStream.h"
+#include "lib1/rdr/InflateAhead.h"
 #include "lib1/rdr/Inflater.h"
 
+#include <exception>
 #include <memory>
 
 namespace rdr {
@@ -22,8 +24,11 @@ namespace rdr {
     ZlibInStream(const ZlibInStream&) = delete;
     ZlibInStream& operator=(const ZlibInStream&) = delete;
 
-    // bytesIn -1: no limit on the compressed bytes taken.
-    void setUnderlying(InStream* is, int bytesIn);
+    // bytesIn -1: no limit on the compressed bytes taken. ahead: inflate
+    // on a second thread while the reader works, for data long enough to
+    // pay for the hand-over; the source's bytes are then taken as they are
+    // handed over, not as the engine takes them.
+    void setUnderlying(InStream* is, int bytesIn, bool ahead = false);
     // Compressed bytes it may still take; -1 without a limit.
     int getBytesIn() const { return bytesIn; }
     // Empties the window and inflates once from what the source already
@@ -46,6 +51,12 @@ namespace rdr {
     // the source holds nothing now.
     bool inflateInto(uint8_t* out, size_t outRoom, size_t* made);
     bool inflateHeld(uint8_t* out, size_t outRoom, size_t* made);
+    bool inflateAheadInto(uint8_t* out, size_t outRoom, size_t* made);
+    bool usingAhead();
+    bool sourceHolds();
+    // Hands the thread what the source holds now, up to a bound; true when
+    // it handed anything.
+    bool feedAhead();
     void emptyWindow();
 
     InStream* underlying;
@@ -57,6 +68,9 @@ namespace rdr {
     bool gzip;
     bool streamEnded;
     bool outputFull;  // the last inflate filled the room it had
+    bool aheadOn;      // this attachment inflates ahead
+    std::exception_ptr sourceEnd;  // how the source ended, met while feeding
+    std::unique_ptr<InflateAhead> ahead;  // made on first use
   };
 
 }

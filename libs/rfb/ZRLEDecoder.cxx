@@ -13,11 +13,11 @@ namespace {
 namespace rfb {
 
   ZRLEDecoder::ZRLEDecoder(DecoderBuffer* b, bool alwaysLength)
-    : TRLEDecoder(b, 64), zlib(inflateBufferSize, alwaysLength) {}
+    : TRLEDecoder(b, 64), zlib(inflateBufferSize, alwaysLength, true) {}
 
   void ZRLEDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                              const PixelFormat& pf) {
-    zlib.run(is, [&](rdr::InStream* zis) { readTiles(r, zis, handler, pf); });
+    zlib.run(is, r, [&](rdr::InStream* zis) { readTiles(r, zis, handler, pf); });
   }
 
 }

@@ -8,11 +8,11 @@ namespace rfb {
     const int inflateRun = 1 << 18;
   }
 
-  ZlibDecoder::ZlibDecoder(DecoderBuffer* b) : RawDecoder(b), zlib(inflateRun, false) {}
+  ZlibDecoder::ZlibDecoder(DecoderBuffer* b) : RawDecoder(b), zlib(inflateRun, false, false) {}
 
   void ZlibDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                              const PixelFormat& pf) {
-    zlib.run(is, [&](rdr::InStream* zis) { readRaw(r, zis, handler, pf, inflateRun); });
+    zlib.run(is, r, [&](rdr::InStream* zis) { readRaw(r, zis, handler, pf, inflateRun); });
   }
 
 }

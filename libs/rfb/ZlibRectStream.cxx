@@ -4,13 +4,20 @@
 #include "libs/rfb/ProtocolError.h"
 
 #include <climits>
+#include <cstdint>
 
 namespace rfb {
 
-  ZlibRectStream::ZlibRectStream(int bufferSize, bool always)
-    : zis(bufferSize), step(0), alwaysLength(always), limited(false) {}
+  namespace {
+    // From 256 x 256 pixels inflating takes a good tenth of a millisecond,
+    // far above the cost of handing it to another thread.
+    const int64_t aheadArea = 1 << 16;
+  }
 
-  void ZlibRectStream::start(rdr::InStream* is) {
+  ZlibRectStream::ZlibRectStream(int bufferSize, bool always, bool ahead)
+    : zis(bufferSize), step(0), alwaysLength(always), inflateAhead(ahead), limited(false) {}
+
+  void ZlibRectStream::start(rdr::InStream* is, const Rect& r) {
     // A framed rectangle is its own message: its compressed data runs to
     // the message's end.
     limited = alwaysLength || !dynamic_cast<rdr::FramedInStream*>(is);
@@ -21,7 +28,7 @@ namespace rfb {
       if (n > INT_MAX) throw ProtocolError("compressed length %u too large", n);
       length = static_cast<int>(n);
     }
-    zis.setUnderlying(is, length);
+    zis.setUnderlying(is, length, inflateAhead && int64_t(r.width()) * r.height() >= aheadArea);
     is->setCheckpoint();
     step = 1;
   }

@@ -52,24 +52,42 @@ namespace {
     return engines;
   }
 
-  // Every test runs with each engine built in as the default of new streams.
-  class ZlibInStream : public ::testing::TestWithParam<rdr::InflateEngine> {
+  struct Setup {
+    rdr::InflateEngine engine;
+    bool ahead;  // inflated on the second thread
+  };
+
+  std::vector<Setup> setups() {
+    std::vector<Setup> all;
+    for (rdr::InflateEngine e : builtEngines())
+      for (bool ahead : {false, true}) all.push_back({e, ahead});
+    return all;
+  }
+
+  // Every test runs with each engine built in as the default of new
+  // streams, inflating in the reader's thread and ahead of it.
+  class ZlibInStream : public ::testing::TestWithParam<Setup> {
   protected:
-    void SetUp() override { previous = rdr::Inflater::setDefaultEngine(GetParam()); }
+    void SetUp() override { previous = rdr::Inflater::setDefaultEngine(GetParam().engine); }
     void TearDown() override { rdr::Inflater::setDefaultEngine(previous); }
+    void attach(rdr::ZlibInStream& zis, rdr::InStream* source, int bytesIn) {
+      zis.setUnderlying(source, bytesIn, GetParam().ahead);
+    }
     rdr::InflateEngine previous = rdr::InflateEngine::Zlib;
   };
 
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ZlibInStream, ::testing::ValuesIn(builtEngines()),
-                         [](const ::testing::TestParamInfo<rdr::InflateEngine>& info) {
-                           return info.param == rdr::InflateEngine::Isal ? "Isal" : "Zlib";
+INSTANTIATE_TEST_SUITE_P(Engines, ZlibInStream, ::testing::ValuesIn(setups()),
+                         [](const ::testing::TestParamInfo<Setup>& info) {
+                           std::string name =
+                             info.param.engine == rdr::InflateEngine::Isal ? "Isal" : "Zlib";
+                           return info.param.ahead ? name + "Ahead" : name;
                          });
 
 TEST_P(ZlibInStream, TheChosenEngineInflates) {
   rdr::Inflater inflater;
-  EXPECT_EQ(GetParam(), inflater.engine());
+  EXPECT_EQ(GetParam().engine, inflater.engine());
 }
 
 TEST_P(ZlibInStream, ASourceSplitAtEveryByteInflatesTheSame) {
@@ -82,7 +100,7 @@ TEST_P(ZlibInStream, ASourceSplitAtEveryByteInflatesTheSame) {
     ScriptedInStream src(1 << 16);
     src.feed(all.substr(0, cut));
     rdr::ZlibInStream zis(1000);
-    zis.setUnderlying(&src, -1);
+    attach(zis, &src, -1);
     std::string got;
     bool fed = false;
     while (got.size() < a.size() + b.size()) {
@@ -111,7 +129,7 @@ TEST_P(ZlibInStream, BlocksReadIntoTheirPlaceMatchTheStreamAcrossEverySplit) {
     ScriptedInStream src(1 << 16);
     src.feed(all.substr(0, cut));
     rdr::ZlibInStream zis(1000);
-    zis.setUnderlying(&src, -1);
+    attach(zis, &src, -1);
     std::string got;
     std::string place(block, '\0');
     rdr::ByteReader reader;
@@ -147,7 +165,7 @@ TEST_P(ZlibInStream, OneByteAtATime) {
   ScriptedInStream src(1);
   for (char c : all) src.feed(std::string(1, c));
   rdr::ZlibInStream zis(512);
-  zis.setUnderlying(&src, static_cast<int>(all.size()));
+  attach(zis, &src, static_cast<int>(all.size()));
   std::string got;
   while (got.size() < plain.size()) {
     zis.setCheckpoint();
@@ -165,7 +183,7 @@ TEST_P(ZlibInStream, InflatesAcrossASplitSourceAndReplaysFromTheCheckpoint) {
   ScriptedInStream src(4096);
   src.feed(z.substr(0, z.size() / 2));
   rdr::ZlibInStream zis(8192);
-  zis.setUnderlying(&src, -1);
+  attach(zis, &src, -1);
 
   zis.setCheckpoint();
   char buf[8192];
@@ -184,7 +202,7 @@ TEST_P(ZlibInStream, LimitOnCompressedBytes) {
   ASSERT_GT(z.size(), 20u);
   rdr::MemInStream src(z.data(), z.size());
   rdr::ZlibInStream zis;
-  zis.setUnderlying(&src, 10);
+  attach(zis, &src, 10);
   try {
     readAll(zis, 3000);
     FAIL();
@@ -200,11 +218,60 @@ TEST_P(ZlibInStream, SecondAttachmentContinuesTheSameDeflateStream) {
   std::vector<std::string> z = deflatePieces({a, b});
   rdr::ZlibInStream zis;
   rdr::MemInStream first(z[0].data(), z[0].size());
-  zis.setUnderlying(&first, static_cast<int>(z[0].size()));
+  attach(zis, &first, static_cast<int>(z[0].size()));
   EXPECT_EQ(a, readAll(zis, a.size()));
   EXPECT_EQ(0, zis.getBytesIn());
   rdr::MemInStream second(z[1].data(), z[1].size());
-  zis.setUnderlying(&second, static_cast<int>(z[1].size()));
+  attach(zis, &second, static_cast<int>(z[1].size()));
+  EXPECT_EQ(b, readAll(zis, b.size()));
+}
+
+TEST_P(ZlibInStream, ARectangleLeftHalfReadGivesTheNextOneOnlyItsOwnBytes) {
+  // A megabyte, part of it incompressible, is many blocks and pieces for
+  // the thread. Half is read from a source arriving in chunks, the rest
+  // drained and dropped as a rectangle's leftovers are; the next
+  // attachment then reads exactly its own bytes.
+  std::string noise(400000, '\0');
+  uint32_t seed = 12345;
+  for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+  std::string a = noise + text(600000), b = text(50000) + noise.substr(0, 9000);
+  std::vector<std::string> z = deflatePieces({a, b});
+  ScriptedInStream src(1 << 16);
+  const size_t chunk = z[0].size() / 7 + 1;
+  size_t given = 0;
+  auto giveMore = [&] {
+    ASSERT_LT(given, z[0].size());
+    src.feed(z[0].substr(given, chunk));
+    given += chunk;
+  };
+  giveMore();
+  rdr::ZlibInStream zis(1 << 18);
+  attach(zis, &src, static_cast<int>(z[0].size()));
+  std::string got;
+  char buf[5000];
+  while (got.size() < a.size() / 2) {
+    size_t n = 1 + got.size() % 4999;
+    zis.setCheckpoint();
+    try {
+      got.append(reinterpret_cast<const char*>(zis.readBytes(buf, n)), n);
+    } catch (rdr::BlockException&) {
+      giveMore();
+    }
+  }
+  EXPECT_EQ(a.substr(0, got.size()), got);
+  for (;;) {
+    try {
+      while (zis.getBytesIn() > 0) zis.reset();
+      break;
+    } catch (rdr::BlockException&) {
+      giveMore();
+    }
+  }
+  zis.discardHeld();
+  EXPECT_EQ(z[0].size(), static_cast<size_t>(src.pos()));
+
+  rdr::MemInStream second(z[1].data(), z[1].size());
+  attach(zis, &second, static_cast<int>(z[1].size()));
   EXPECT_EQ(b, readAll(zis, b.size()));
 }
 
@@ -213,7 +280,7 @@ TEST_P(ZlibInStream, EndOfDeflateDataEndsTheStreamInsteadOfSpinning) {
   std::string z = deflatePieces({plain}, false, true)[0] + "trailing junk";
   rdr::MemInStream src(z.data(), z.size());
   rdr::ZlibInStream zis;
-  zis.setUnderlying(&src, -1);
+  attach(zis, &src, -1);
   EXPECT_EQ(plain, readAll(zis, plain.size()));
   EXPECT_THROW(zis.readU8(), rdr::EndOfStream);
   EXPECT_THROW(zis.reset(), rdr::EndOfStream);
@@ -227,7 +294,7 @@ TEST_P(ZlibInStream, GzipMemberWithNameAndHeaderCrc) {
                    std::string("name.txt\0", 9) + std::string("\x12\x34", 2) + deflated;
   rdr::MemInStream src(gz.data(), gz.size());
   rdr::ZlibInStream zis(0, true);
-  zis.setUnderlying(&src, -1);
+  attach(zis, &src, -1);
   EXPECT_EQ(plain, readAll(zis, plain.size()));
 }
 
@@ -235,7 +302,7 @@ TEST_P(ZlibInStream, Failures) {
   rdr::MemInStream badGzip("\x1f\x8b\x09\x00", 4);
   rdr::ZlibInStream gz(0, true);
   try {
-    gz.setUnderlying(&badGzip, -1);
+    attach(gz, &badGzip, -1);
     FAIL();
   } catch (plat::Exception& e) {
     EXPECT_EQ("Bad gzip header", message(e));
@@ -251,7 +318,7 @@ TEST_P(ZlibInStream, Failures) {
 
   rdr::MemInStream corrupt("\x78\x9c\xff\xff\xff\xff", 6);
   rdr::ZlibInStream zis;
-  zis.setUnderlying(&corrupt, -1);
+  attach(zis, &corrupt, -1);
   try {
     zis.readU8();
     FAIL();
@@ -261,6 +328,6 @@ TEST_P(ZlibInStream, Failures) {
 
   ScriptedInStream empty;
   rdr::ZlibInStream waiting;
-  waiting.setUnderlying(&empty, 100);
+  attach(waiting, &empty, 100);
   EXPECT_THROW(waiting.reset(), rdr::BlockException);
 }

@@ -93,9 +93,9 @@ namespace dectest {
   }
 
   // Runs step until it completes; after every shortage of input one more
-  // byte is released, so that every point where it can block is visited.
-  // Answers the number of shortages.
-  inline int drip(DripStream& source, const std::function<void()>& step) {
+  // byte (or dripBytes) is released, so that every point where it can block
+  // is visited. Answers the number of shortages.
+  inline int drip(DripStream& source, const std::function<void()>& step, size_t dripBytes = 1) {
     int blocks = 0;
     for (;;) {
       try {
@@ -103,7 +103,7 @@ namespace dectest {
         return blocks;
       } catch (rdr::BlockException&) {
         if (source.allReleased()) throw;
-        source.release(source.released + 1);
+        source.release(source.released + dripBytes);
         blocks++;
       }
     }
@@ -120,7 +120,7 @@ namespace dectest {
 
   inline Decoded decodeAll(int encoding, const std::vector<rfb::Rect>& rects,
                        const std::vector<Bytes>& bodies, const rfb::PixelFormat& pf, int fbW,
-                       int fbH, bool dripping, bool isFramed = false) {
+                       int fbH, bool dripping, bool isFramed = false, size_t dripBytes = 1) {
     Bytes all;
     for (const Bytes& b : bodies) {
       Bytes part = isFramed ? framed(b) : b;
@@ -143,7 +143,7 @@ namespace dectest {
         }
         decoder->readRect(r, is, &target, pf);
         if (isFramed) framedIn.endMsg();
-      });
+      }, dripBytes);
     }
     run.pixels = target.pixels();
     run.damage = target.damage;
