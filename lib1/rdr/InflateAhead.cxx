@@ -18,39 +18,40 @@ namespace rdr {
   }
 
   InflateAhead::InflateAhead(Inflater& i)
-    : inflater(i), currentUsed(0), inputPending(0), engineHeld(false), busy(false),
-      streamEnded(false), stopping(false), nextRoom(firstBlockSize) {
+    : inflater(i), toWorker(mutex), toReader(mutex), currentUsed(0), inputPending(0),
+      engineHeld(false), busy(false), streamEnded(false), stopping(false),
+      nextRoom(firstBlockSize), worker("InflateAhead", this) {
     spare.resize(blockCount);
     for (Block& b : spare) b.data.resize(blockSize);
-    worker = std::thread([this] { run(); });
+    worker.start();
   }
 
   InflateAhead::~InflateAhead() {
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      plat::MutexLock lock(mutex);
       stopping = true;
+      toWorker.signal();
     }
-    toWorker.notify_one();
     worker.join();
   }
 
   void InflateAhead::begin(bool held) {
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      plat::MutexLock lock(mutex);
       engineHeld = engineHeld || held;
       nextRoom = firstBlockSize;
+      toWorker.signal();
     }
-    toWorker.notify_one();
   }
 
   size_t InflateAhead::pendingInput() {
-    std::lock_guard<std::mutex> lock(mutex);
+    plat::MutexLock lock(mutex);
     return inputPending;
   }
 
   std::vector<uint8_t> InflateAhead::inputBuffer() {
     std::vector<uint8_t> buffer;
-    std::lock_guard<std::mutex> lock(mutex);
+    plat::MutexLock lock(mutex);
     if (!spentInput.empty()) {
       buffer.swap(spentInput.back());
       spentInput.pop_back();
@@ -62,19 +63,19 @@ namespace rdr {
   void InflateAhead::feed(std::vector<uint8_t>&& data) {
     if (data.empty()) return;
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      plat::MutexLock lock(mutex);
       if (streamEnded) return;
       inputPending += data.size();
       input.push_back(std::move(data));
+      toWorker.signal();
     }
-    toWorker.notify_one();
   }
 
   size_t InflateAhead::take(uint8_t* out, size_t room) {
     if (front.used == front.size) {
-      std::unique_lock<std::mutex> lock(mutex);
+      plat::MutexLock lock(mutex);
       releaseFront();
-      toReader.wait(lock, [this] { return !ready.empty() || error || !(busy || hasWork()); });
+      while (ready.empty() && !error && (busy || hasWork())) toReader.wait();
       if (ready.empty()) {
         if (error) std::rethrow_exception(error);
         return 0;
@@ -89,24 +90,24 @@ namespace rdr {
   }
 
   bool InflateAhead::ended() {
-    std::lock_guard<std::mutex> lock(mutex);
+    plat::MutexLock lock(mutex);
     return streamEnded;
   }
 
   bool InflateAhead::idle() {
-    std::lock_guard<std::mutex> lock(mutex);
+    plat::MutexLock lock(mutex);
     return !busy && !hasWork() && !error && ready.empty() && front.used == front.size;
   }
 
   void InflateAhead::discard() {
-    std::unique_lock<std::mutex> lock(mutex);
+    plat::MutexLock lock(mutex);
     front.used = front.size;
     releaseFront();
     for (;;) {
       for (; !ready.empty(); ready.pop_front()) spare.push_back(std::move(ready.front()));
-      toWorker.notify_one();
+      toWorker.signal();
       if (!busy && !hasWork()) return;
-      toReader.wait(lock);
+      toReader.wait();
     }
   }
 
@@ -114,17 +115,17 @@ namespace rdr {
     if (front.data.empty()) return;
     spare.push_back(std::move(front));
     front = Block();
-    toWorker.notify_one();
+    toWorker.signal();
   }
 
   bool InflateAhead::hasWork() const {
     return !error && !streamEnded && (inputPending > 0 || engineHeld);
   }
 
-  void InflateAhead::run() {
-    std::unique_lock<std::mutex> lock(mutex);
+  void InflateAhead::run(plat::Thread*) {
+    plat::MutexLock lock(mutex);
     for (;;) {
-      toWorker.wait(lock, [this] { return stopping || (hasWork() && !spare.empty()); });
+      while (!stopping && !(hasWork() && !spare.empty())) toWorker.wait();
       if (stopping) return;
       Block block = std::move(spare.back());
       spare.pop_back();
@@ -134,11 +135,10 @@ namespace rdr {
       // sooner.
       size_t room = std::min(nextRoom, block.data.size());
       nextRoom = room * 2;
-      lock.unlock();
-
+      mutex.unlock();
       Filled f = fill(block, room, held);
+      mutex.lock();
 
-      lock.lock();
       busy = false;
       inputPending -= f.taken;
       engineHeld = f.held && !f.end;
@@ -154,7 +154,7 @@ namespace rdr {
         ready.push_back(std::move(block));
       else
         spare.push_back(std::move(block));
-      toReader.notify_one();
+      toReader.signal();
     }
   }
 
@@ -165,7 +165,7 @@ namespace rdr {
     try {
       for (;;) {
         if (currentUsed == current.size()) {
-          std::lock_guard<std::mutex> lock(mutex);
+          plat::MutexLock lock(mutex);
           if (!input.empty()) {
             current.swap(input.front());
             spentInput.push_back(std::move(input.front()));

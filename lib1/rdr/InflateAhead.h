@@ -1,15 +1,14 @@
 #ifndef LIB1_RDR_INFLATEAHEAD_H
 #define LIB1_RDR_INFLATEAHEAD_H
 
+#include "lib1/plat/Mutex.h"
+#include "lib1/plat/Thread.h"
 #include "lib1/rdr/Inflater.h"
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace rdr {
@@ -19,8 +18,9 @@ namespace rdr {
   // Compressed bytes are handed over as copies and the output comes back
   // in blocks. Whoever owns the Inflater may use it again only once
   // idle() holds, and then knows the engine holds no output.
-  class InflateAhead {
+  class InflateAhead : private plat::ThreadRunner {
   public:
+    // Throws plat::SystemException when no thread can be started.
     explicit InflateAhead(Inflater& inflater);
     ~InflateAhead();
     InflateAhead(const InflateAhead&) = delete;
@@ -58,7 +58,7 @@ namespace rdr {
       std::exception_ptr failure;
     };
 
-    void run();
+    void run(plat::Thread*) override;
     // Fills block from the queued input, without the lock but for taking
     // the next piece of input.
     Filled fill(Block& block, size_t room, bool held);
@@ -66,8 +66,8 @@ namespace rdr {
     void releaseFront();
 
     Inflater& inflater;
-    std::mutex mutex;
-    std::condition_variable toWorker, toReader;
+    plat::Mutex mutex;
+    plat::Condition toWorker, toReader;
     std::deque<std::vector<uint8_t>> input;
     std::vector<std::vector<uint8_t>> spentInput;  // buffers to fill again
     std::vector<uint8_t> current;  // the worker's input; used while busy
@@ -79,7 +79,7 @@ namespace rdr {
     bool engineHeld, busy, streamEnded, stopping;
     size_t nextRoom;  // blocks grow from a small first one
     std::exception_ptr error;
-    std::thread worker;
+    plat::Thread worker;
   };
 
 }

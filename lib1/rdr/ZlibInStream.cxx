@@ -1,8 +1,9 @@
 #include "lib1/rdr/ZlibInStream.h"
 
+#include "lib1/plat/Exception.h"
+
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 
 namespace rdr {
 
@@ -43,7 +44,7 @@ namespace rdr {
         ahead->begin(outputFull);
         outputFull = false;
         aheadOn = true;
-      } catch (const std::system_error&) {
+      } catch (const plat::SystemException&) {
         // No thread to be had: inflate here as for short data.
       }
     }
