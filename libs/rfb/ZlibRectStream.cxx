@@ -9,9 +9,12 @@
 namespace rfb {
 
   namespace {
-    // From 256 x 256 pixels inflating takes a good tenth of a millisecond,
-    // far above the cost of handing it to another thread.
+    // A rectangle from 256 x 256 pixels with from 64 KiB of compressed data
+    // (where the wire says) takes a quarter of a millisecond and more to
+    // inflate, well above the cost of handing it to another thread; a large
+    // but flat one is not worth it.
     const int64_t aheadArea = 1 << 16;
+    const int aheadLength = 1 << 16;
   }
 
   ZlibRectStream::ZlibRectStream(int bufferSize, bool always, bool ahead)
@@ -28,7 +31,8 @@ namespace rfb {
       if (n > INT_MAX) throw ProtocolError("compressed length %u too large", n);
       length = static_cast<int>(n);
     }
-    zis.setUnderlying(is, length, inflateAhead && int64_t(r.width()) * r.height() >= aheadArea);
+    bool large = int64_t(r.width()) * r.height() >= aheadArea && (!limited || length >= aheadLength);
+    zis.setUnderlying(is, length, inflateAhead && large);
     is->setCheckpoint();
     step = 1;
   }

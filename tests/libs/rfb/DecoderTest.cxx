@@ -178,36 +178,32 @@ INSTANTIATE_TEST_SUITE_P(AllEncodings, DecoderRoundTrip, testing::ValuesIn(round
 // tiles are drawn, plain and framed: whole, arriving in pieces, and with
 // small and large rectangles of the same stream around it.
 TEST(DecoderRoundTripLarge, ARectangleInflatedAheadGivesTheSamePixels) {
-  struct Case {
-    int encoding;
-    bool framed;
-  };
   WirePixelFormat wpf;
   ASSERT_TRUE(WirePixelFormat::fromName("rgb888", wpf));
   rfb::PixelFormat pf = toPF(wpf);
+  // The test pattern's noise keeps each large body above 64 KiB.
   const int w = 300, h = 240;
-  for (Case c : {Case{enc::ZRLE, false}, Case{enc::ZRLE, true}, Case{enc::JRLE, false}}) {
-    SCOPED_TRACE(std::string(rfb::encodingName(c.encoding)) + (c.framed ? " framed" : ""));
-    bool lossy = c.encoding == enc::JRLE;
-    zortest::Image image = lossy ? smoothPicture(w, h) : zortest::Image::testPattern(w, h);
+  zortest::Image image = zortest::Image::testPattern(w, h);
+  for (bool isFramed : {false, true}) {
+    SCOPED_TRACE(isFramed ? "framed" : "plain");
     std::vector<zortest::Rect> rects = {{0, 0, w, h}, {10, 5, 37, 29}, {0, 0, w, h}};
-    zortest::EncoderSet encoders(c.framed);
+    zortest::EncoderSet encoders(isFramed);
     std::vector<Bytes> bodies;
     std::vector<rfb::Rect> rr;
     size_t total = 0;
     for (const zortest::Rect& r : rects) {
-      bodies.push_back(encoders.encode(c.encoding, image, r, wpf));
+      bodies.push_back(encoders.encode(enc::ZRLE, image, r, wpf));
       rr.push_back(toRect(r));
-      total += c.framed ? framed(bodies.back()).size() : bodies.back().size();
+      total += isFramed ? framed(bodies.back()).size() : bodies.back().size();
     }
-    Decoded whole = decodeAll(c.encoding, rr, bodies, pf, w, h, false, c.framed);
+    Decoded whole = decodeAll(enc::ZRLE, rr, bodies, pf, w, h, false, isFramed);
     Target check(pf, w, h);
     memcpy(check.fb.getPixelsRW(check.fb.getRect(), nullptr), whole.pixels.data(),
            whole.pixels.size());
-    expectImage(check.fb, image, image.bounds(), wpf, lossy ? 12 : 0);
+    expectImage(check.fb, image, image.bounds(), wpf);
     EXPECT_EQ(whole.consumed, total);
 
-    Decoded pieces = decodeAll(c.encoding, rr, bodies, pf, w, h, true, c.framed, 1021);
+    Decoded pieces = decodeAll(enc::ZRLE, rr, bodies, pf, w, h, true, isFramed, 1021);
     EXPECT_GT(pieces.blocks, 0);
     EXPECT_EQ(pieces.pixels, whole.pixels);
     EXPECT_EQ(pieces.consumed, total);
