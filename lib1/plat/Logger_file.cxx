@@ -50,7 +50,7 @@ namespace {
 
   // A value that cannot be expanded gives way to the built-in one; why is
   // logged once the path is set.
-  plat::DString expanded(plat::StringParameter& param, std::vector<std::string>& problems) {
+  plat::DString expanded(const plat::StringParameter& param, std::vector<std::string>& problems) {
     std::string problem;
     plat::DString value = plat::expandedValue(param, &problem);
     if (!problem.empty()) problems.push_back(problem);
@@ -85,20 +85,12 @@ namespace {
     void follow() {
       std::vector<std::string> problems;
       try {
-        logger->setPath(path(problems).str());
+        logger->setPath(plat::Logger_file::pathFrom(logDirParam, logFileParam, problems).str());
       } catch (const plat::Exception& e) {
         problems.push_back(std::string("no log file: ") + e.str());
         logger->setPath(nullptr);
       }
       for (const std::string& problem : problems) vlog.error("%s", problem.c_str());
-    }
-
-    static plat::DString path(std::vector<std::string>& problems) {
-      plat::DString file = expanded(logFileParam, problems);
-      if (file.str()[0] == '/') return file;
-      plat::DString dir = expanded(logDirParam, problems);
-      if (plat::endsWith(dir.str(), "/")) return plat::DString(plat::DString::Fmt(), "%s%s", dir.str(), file.str());
-      return plat::DString(plat::DString::Fmt(), "%s%c%s", dir.str(), '/', file.str());
     }
 
     plat::Logger_file* logger;
@@ -271,5 +263,14 @@ namespace plat {
   }
 
   Logger_file* Logger_file::fileDestination() { return destinations().file.get(); }
+
+  DString Logger_file::pathFrom(const StringParameter& dir, const StringParameter& file,
+                                std::vector<std::string>& problems) {
+    DString name = expanded(file, problems);
+    if (name.str()[0] == '/') return name;
+    DString folder = expanded(dir, problems);
+    if (endsWith(folder.str(), "/")) return DString(DString::Fmt(), "%s%s", folder.str(), name.str());
+    return DString(DString::Fmt(), "%s/%s", folder.str(), name.str());
+  }
 
 }

@@ -1,13 +1,18 @@
 #ifndef LIB1_PLAT_LOGGER_FILE_H
 #define LIB1_PLAT_LOGGER_FILE_H
 
+#include "lib1/plat/DString.h"
 #include "lib1/plat/FilePtr.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/String.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace plat {
+
+  class StringParameter;
 
   // A destination that writes whole lines to a stdio stream: one given to
   // it (standard error), or a log file it opens on the first line after a
@@ -51,6 +56,12 @@ namespace plat {
     static void enableFileLog(bool enable);
     // The "file" destination, or null before initFile.
     static Logger_file* fileDestination();
+    // The log file's path from a LogDir and a LogFile parameter as file
+    // logging uses them: a value that cannot be expanded gives way to its
+    // built-in one, and why is added to problems. Throws when the
+    // built-in one cannot be expanded either.
+    static DString pathFrom(const StringParameter& dir, const StringParameter& file,
+                            std::vector<std::string>& problems);
 
   private:
     void closeStream();

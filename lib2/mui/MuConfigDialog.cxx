@@ -285,6 +285,16 @@ namespace mui {
       if (pager->childAt(i) == page) pager->setPage(i);
   }
 
+  bool MuConfigDialog::changedSinceLoad(plat::ConfigParameter* p) const {
+    plat::ConfigParameter* old = snapshot ? snapshot->find(p->getName()) : nullptr;
+    return !old || differs(p->getValueStr(), old->getValueStr());
+  }
+
+  bool MuConfigDialog::changedSinceLoad(const char* name) const {
+    plat::ConfigParameter* p = configuration ? configuration->find(name) : nullptr;
+    return p && changedSinceLoad(p);
+  }
+
   void MuConfigDialog::updateModified() {
     if (!modified && configuration) {
       if (!snapshot) {
@@ -292,8 +302,7 @@ namespace mui {
       } else {
         plat::Configuration::Iterator it(configuration, true);
         while (plat::ConfigParameter* p = it.next()) {
-          plat::ConfigParameter* old = snapshot->find(p->getName());
-          if (!old || differs(p->getValueStr(), old->getValueStr())) {
+          if (changedSinceLoad(p)) {
             modified = true;
             break;
           }

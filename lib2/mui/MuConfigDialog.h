@@ -9,7 +9,10 @@
 #include <memory>
 #include <vector>
 
-namespace plat { class Configuration; }
+namespace plat {
+  class ConfigParameter;
+  class Configuration;
+}
 
 namespace mui {
 
@@ -123,6 +126,9 @@ namespace mui {
     void showSectionAt(int index);
     void updateModified();
     void resetModified();
+    // Whether the parameter's value differs from the one it had when the
+    // working configuration was last loaded or applied (true before then).
+    bool changedSinceLoad(const char* name) const;
 
     void setConfiguration(plat::Configuration* conf) { configuration = conf; }
     plat::Configuration* getConfiguration() const { return configuration; }
@@ -138,6 +144,8 @@ namespace mui {
     bool isTabMode() const { return tabMode; }
 
   private:
+    bool changedSinceLoad(plat::ConfigParameter* p) const;
+
     std::unique_ptr<MuDialog> dialog;
     MuLayout* main;
     MuLayout* hsplit;

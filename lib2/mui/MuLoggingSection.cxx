@@ -8,6 +8,7 @@
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/DString.h"
 #include "lib1/plat/Exception.h"
+#include "lib1/plat/Logger_file.h"
 #include "lib2/mui/MessageCatalogue.h"
 #include "lib2/mui/MuButton.h"
 #include "lib2/mui/MuCheck.h"
@@ -17,6 +18,7 @@
 #include "lib2/mui/MuStatic.h"
 
 #include <cstring>
+#include <string>
 
 namespace mui {
 
@@ -27,6 +29,12 @@ namespace mui {
     const char* tr(const char* key) { return LOC_TRANSLATE(key); }
 
     const char* const pathParameters[] = {"LogDir", "LogFile"};
+
+    const plat::StringParameter& stringParameter(plat::Configuration* conf, const char* name) {
+      auto* p = dynamic_cast<plat::StringParameter*>(conf->get(name));
+      PLAT_ASSERT(p);
+      return *p;
+    }
 
   }
 
@@ -51,23 +59,20 @@ namespace mui {
 
   const char* MuLoggingSection::logFilePath() {
     plat::Configuration* conf = configuration();
-    plat::DString dir(conf->get("LogDir")->getValueStr(), nullptr, true);
-    plat::DString file(conf->get("LogFile")->getValueStr(), nullptr, true);
-    plat::DString joined;
-    if (file.str()[0] == '/')
-      joined = file;
-    else if (plat::endsWith(dir.str(), "/"))
-      joined = plat::DString(plat::DString::Fmt(), "%s%s", dir.str(), file.str());
-    else
-      joined = plat::DString(plat::DString::Fmt(), "%s/%s", dir.str(), file.str());
-    path = plat::String(joined.str());
+    problems.clear();
+    path = plat::String(
+      plat::Logger_file::pathFrom(stringParameter(conf, "LogDir"), stringParameter(conf, "LogFile"), problems)
+        .str());
     return path;
   }
 
-  bool MuLoggingSection::validate() {
-    plat::Configuration* conf = configuration();
+  bool MuLoggingSection::validatePaths(MuConfigDialog* dialog) {
+    plat::Configuration* conf = dialog->getConfiguration();
     if (!conf) return true;
     for (const char* name : pathParameters) {
+      // Refusing a stored value would block every other change until the
+      // user found where it lives.
+      if (!dialog->changedSinceLoad(name)) continue;
       plat::String text = conf->get(name)->getValueStr();
       const char* shown = text.get() ? text.get() : "";
       try {
@@ -103,7 +108,8 @@ namespace mui {
     bool locked = log->getPriority() == plat::PolicyPriority;
     for (MuCheck* r : {logDefault, logFull, logCustom}) r->setLocked(locked);
     // An unset variable in LogDir or LogFile is the user's to see, not an
-    // end of the program.
+    // end of the program; a stored value passed over is named, so that the
+    // user can find it.
     plat::DString info;
     try {
       plat::DString shown = loc::displayPath(logFilePath(), false);
@@ -111,7 +117,9 @@ namespace mui {
     } catch (const plat::Exception& e) {
       info = plat::DString(plat::DString::Fmt(), "%s", e.str());
     }
-    fileInfo->setText(info.str());
+    std::string text;
+    for (const std::string& problem : problems) text += problem + "\n";
+    fileInfo->setText((text + info.str()).c_str());
     open->setShown(os::canOpenUrl());
   }
 

@@ -4,6 +4,9 @@
 #include "lib1/plat/String.h"
 #include "lib2/mui/MuConfigDialog.h"
 
+#include <string>
+#include <vector>
+
 namespace mui {
 
   class MuButton;
@@ -22,13 +25,18 @@ namespace mui {
     void activated(MuElement* element) override;
     void changed(MuElement* element) override;
     void refresh() override;
-    // Refuses, in a message box naming it, a LogDir or LogFile value that
-    // names an environment variable which is not set.
-    bool validate() override;
+    bool validate() override { return validatePaths(dialog); }
+    // Refuses, in a message box naming it, a LogDir or LogFile value typed
+    // in the dialog that names an environment variable which is not set.
+    // A stored one is left to the logger, which passes over it.
+    static bool validatePaths(MuConfigDialog* dialog);
 
     // The log file's path from LogDir and LogFile of the working
-    // configuration; throws for an unset environment variable in them.
+    // configuration as file logging would use them: a value naming an
+    // environment variable that is not set gives way to its built-in one
+    // (why is in pathProblems); throws when that one names one too.
     const char* logFilePath();
+    const std::vector<std::string>& pathProblems() const { return problems; }
 
     MuCheck* getDefault() const { return logDefault; }
     MuCheck* getFull() const { return logFull; }
@@ -43,6 +51,7 @@ namespace mui {
     void reloadValue(bool enabled);
 
     plat::String path;
+    std::vector<std::string> problems;
     MuCheck* logDefault;
     MuCheck* logFull;
     MuCheck* logCustom;

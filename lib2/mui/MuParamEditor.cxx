@@ -131,18 +131,25 @@ namespace mui {
   }
 
   void MuParamEditor::applyFilter() {
+    // The list keeps a row number, not a parameter: the selected parameter
+    // is found again in the new rows, or nothing is selected.
+    int row = list->getSelected();
+    plat::String kept(row >= 0 && row < static_cast<int>(visible.size()) ? visible[row].get() : nullptr);
+    int keptRow = -1;
     std::string pattern = lower(filter->getText());
     list->clear();
     visible.clear();
     for (const plat::String& name : all) {
       if (lower(name).find(pattern) == std::string::npos) continue;
       visible.emplace_back(name.get());
-      int row = list->rowCount();
+      row = list->rowCount();
       list->insertRow(row);
       list->setCell(row, 1, name);
+      if (!kept.isNull() && strcmp(kept, name) == 0) keptRow = row;
       if (plat::ConfigParameter* p = configuration ? configuration->find(name) : nullptr)
         showValue(row, p);
     }
+    list->setSelected(keptRow);
   }
 
   void MuParamEditor::showValue(int row, plat::ConfigParameter* p) {
@@ -252,7 +259,10 @@ namespace mui {
     if (element == list) {
       showSelected();
     } else if (element == filter) {
+      // The details and the binding follow the list, or a value typed next
+      // would reach a parameter no longer selected.
       applyFilter();
+      showSelected();
     } else if (configuration && (element == choice || element == text || element == numeric ||
                                  element == secret)) {
       sync.controlChanged(configuration, element);

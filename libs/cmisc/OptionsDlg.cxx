@@ -7,6 +7,7 @@
 #include "lib2/mui/MuButtonBar.h"
 #include "lib2/mui/MuDialog.h"
 #include "lib2/mui/MuLayout.h"
+#include "lib2/mui/MuLoggingSection.h"
 #include "libs/cmisc/OptionsMessages.h"
 
 namespace cmisc {
@@ -43,6 +44,13 @@ namespace cmisc {
     bool switchable = !(hide && hide->getInt()) && !modeLocked;
     basicButton->setShown(switchable && advanced);
     advancedButton->setShown(switchable && !advanced);
+  }
+
+  bool OptionsDlg::validateSections() {
+    if (!MuConfigDialog::validateSections()) return false;
+    // The basic view has no logging page, yet a place typed on the Expert
+    // page before switching is refused as there.
+    return advanced || mui::MuLoggingSection::validatePaths(this);
   }
 
   void OptionsDlg::activated(mui::MuElement* element) {

@@ -28,6 +28,7 @@ namespace cmisc {
     void updatePolicyInfo() override;
     void loadConfiguration() override {}
     void applyConfiguration() override { callback->apply(); }
+    bool validateSections() override;
     void dismissed() override {}
 
     bool isAdvanced() const { return advanced; }

@@ -9,14 +9,26 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 using e2e::count;
 
 namespace {
+
+  // The advanced options dialog's page with this title.
+  void showPage(e2e::RunningSession& run, const std::string& title) {
+    std::string pages = run.channel().command("listitems options.main.hsplit.pager");
+    size_t at = pages.find(":" + title + "\n");
+    ASSERT_NE(std::string::npos, at) << pages;
+    size_t line = pages.rfind('\n', at) + 1;
+    EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager " + pages.substr(line, at - line)));
+  }
 
   // The options dialog, opened from the F8 menu in advanced mode, on the
   // page with this title.
@@ -25,27 +37,94 @@ namespace {
     ASSERT_TRUE(run.chooseFromMenu(XK_o));
     ASSERT_TRUE(run.dialogShown("options"));
     EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
-    std::string pages = run.channel().command("listitems options.main.hsplit.pager");
-    size_t at = pages.find(":" + title + "\n");
-    ASSERT_NE(std::string::npos, at) << pages;
-    size_t line = pages.rfind('\n', at) + 1;
-    EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager " + pages.substr(line, at - line)));
+    showPage(run, title);
   }
 
-  // Ok pressed by press brings up the program's box refusing a value,
-  // which runs modally; a screenshot of it is saved under the name and
-  // Return closes it. Whether the box came and went.
-  bool refusedInABox(e2e::RunningSession& run, const std::string& shot,
-                     const std::function<void()>& press) {
+  enum class Outcome { Refused, Closed, Neither };
+
+  // What Ok, pressed by press, brings: the program's box refusing a value,
+  // which runs modally (a screenshot of it is saved under shot and Return
+  // closes it: Refused once it went), or the options window going.
+  Outcome pressOk(e2e::RunningSession& run, const std::string& shot, const std::function<void()>& press) {
+    Window options = run.window("Zor Viewer - Options");
     std::vector<Window> before = run.screen.mappedTopLevels();
     press();
-    Window box = run.newWindow(before);
-    if (box == None) return false;
-    EXPECT_EQ("Zor Viewer", run.screen.title(box));
+    Window box = None;
+    bool closed = false;
+    e2e::pollUntil([&] {
+      std::vector<Window> now = run.screen.mappedTopLevels();
+      for (Window w : now)
+        if (std::find(before.begin(), before.end(), w) == before.end() && run.screen.title(w) == "Zor Viewer")
+          box = w;
+      closed = std::find(now.begin(), now.end(), options) == now.end();
+      return box != None || closed;
+    });
+    if (box == None) return closed ? Outcome::Closed : Outcome::Neither;
     zortest::savePng(run.screen.grab(box), e2e::buildPath("tests/e2e/" + shot));
     run.screen.focus(box);
     run.tap(XK_Return);
-    return e2e::pollUntil([&] { return run.screen.mappedTopLevels().size() == before.size(); });
+    bool went = e2e::pollUntil([&] {
+      std::vector<Window> now = run.screen.mappedTopLevels();
+      return std::find(now.begin(), now.end(), box) == now.end();
+    });
+    return went ? Outcome::Refused : Outcome::Neither;
+  }
+
+  // Ok clicked with the pointer in the options window.
+  Outcome clickOk(e2e::RunningSession& run, const std::string& shot) {
+    Window options = run.window("Zor Viewer - Options");
+    return pressOk(run, shot, [&] { run.clickWithPointer(options, "options.main.buttons.ok"); });
+  }
+
+  // The Expert page as a user reads it, worked through the channel.
+  class ExpertPage {
+  public:
+    explicit ExpertPage(e2e::RunningSession& run) : run(run) {
+      std::string filter = run.find("options", "filter");
+      base = filter.substr(0, filter.rfind('.'));
+    }
+    void filterBy(const std::string& text) {
+      EXPECT_EQ("1\n", run.channel().command("settext " + base + ".filter " + text));
+    }
+    void select(int row) {
+      EXPECT_EQ("1\n", run.channel().command("select " + base + ".list " + std::to_string(row)));
+    }
+    // The names in the list's rows, in order.
+    std::vector<std::string> rows() {
+      std::istringstream lines(run.channel().command("listitems " + base + ".list"));
+      std::vector<std::string> names;
+      for (std::string line; std::getline(lines, line);) {
+        size_t open = line.find(":\"");
+        if (open != std::string::npos) names.push_back(line.substr(open + 2, line.find('"', open + 2) - open - 2));
+      }
+      return names;
+    }
+    // The name in the highlighted row, "" when no row is.
+    std::string highlighted() {
+      int row = std::stoi(e2e::stateValue(run.channel(), base + ".list", "value"));
+      std::vector<std::string> names = rows();
+      return row >= 0 && row < static_cast<int>(names.size()) ? names[row] : "";
+    }
+    // The parameter the details name, "" when they are hidden.
+    std::string details() {
+      if (e2e::stateValue(run.channel(), base + ".title", "shown") != "1") return "";
+      return e2e::stateValue(run.channel(), base + ".title.item", "label");
+    }
+    bool editShown() { return e2e::stateValue(run.channel(), text(), "shown") == "1"; }
+    std::string text() const { return base + ".value.text"; }
+    std::string at(const std::string& leaf) const { return base + "." + leaf; }
+
+  private:
+    e2e::RunningSession& run;
+    std::string base;
+  };
+
+  // A home whose preference file holds stored, as a user's earlier run or
+  // hand left it.
+  void storePreferences(zortest::ScratchDir& home, const std::string& stored) {
+    ASSERT_EQ(0, mkdir(home.at(".zor").c_str(), 0700));
+    ASSERT_EQ(0, mkdir(home.at(".zor/config.d").c_str(), 0700));
+    home.write(".zor/config.d/zorviewer", stored, 0600);
   }
 
 }
@@ -99,7 +178,7 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   EXPECT_NE(std::string::npos, server.find("proxyserver:port")) << server;
 
   std::string ok = "click options.main.buttons.ok\n";
-  ASSERT_TRUE(refusedInABox(run, "options-proxy-refused.png", [&] {
+  ASSERT_EQ(Outcome::Refused, pressOk(run, "options-proxy-refused.png", [&] {
     ASSERT_EQ(ssize_t(ok.size()), write(run.channel().fd, ok.data(), ok.size()));
   }));
   EXPECT_EQ("1\n", run.channel().readReply());
@@ -107,29 +186,121 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   EXPECT_EQ(0u, run.channel().command("state " + manual).find("shown 1")) << manual;
 }
 
-// A LogDir naming a variable that is not set, typed on the Expert page and
-// sent with a click on Ok, is refused in a box (which runs modally, so the
-// channel waits for it); the dialog stays, nothing is saved and the
-// program goes on.
-TEST(OptionsDialog, ALogDirThatCannotBeExpandedIsRefusedAndNothingSaved) {
-  e2e::RunningSession run({});
-  ASSERT_NO_FATAL_FAILURE(openAdvancedPage(run, "Expert"));
-  EXPECT_EQ("1\n", run.channel().command("settext " + run.find("options", "filter") + " LogDir"));
-  EXPECT_EQ("1\n", run.channel().command("select " + run.find("options", "list") + " 0"));
-  std::string text = run.find("options", "text");
-  EXPECT_EQ("1\n", run.channel().command("settext " + text + " $NOSUCHVAR/x"));
+// A LogDir naming a variable that is not set, typed on the Expert page
+// and sent with a click on Ok, is refused in a box, in the advanced view
+// and in the basic one, which has no logging page; the dialog stays,
+// nothing is saved and the program goes on.
+TEST(OptionsDialog, ALogDirThatCannotBeExpandedIsRefusedInEitherViewAndNothingSaved) {
+  for (bool basic : {false, true}) {
+    SCOPED_TRACE(basic ? "basic view" : "advanced view");
+    e2e::RunningSession run({});
+    ASSERT_NO_FATAL_FAILURE(openAdvancedPage(run, "Expert"));
+    ExpertPage page(run);
+    page.filterBy("LogDir");
+    page.select(0);
+    EXPECT_EQ("1\n", run.channel().command("settext " + page.text() + " $NOSUCHVAR/x"));
+    if (basic) {
+      EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.basic"));
+    }
 
+    ASSERT_EQ(Outcome::Refused, clickOk(run, basic ? "options-logdir-refused-basic.png" : "options-logdir-refused.png"));
+    EXPECT_TRUE(run.dialogShown("options"));
+    if (!basic) {
+      EXPECT_EQ("$NOSUCHVAR/x", e2e::stateValue(run.channel(), page.text(), "value"));
+    }
+
+    EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.cancel"));
+    ASSERT_TRUE(run.dialogShown("options", true));
+    std::string preferences = zortest::ScratchDir::read(run.viewer.home.at(".zor/config.d/zorviewer"));
+    EXPECT_EQ(std::string::npos, preferences.find("LogDir")) << preferences;
+  }
+}
+
+// A LogDir stored in the preferences that names a variable which is not
+// set is the program's to pass over (it logs it and uses the built-in
+// place, as at start-up): it keeps no other change from being applied and
+// saved. Only a value the user types is refused.
+TEST(OptionsDialog, AStoredLogDirThatCannotBeExpandedBlocksNoOtherChange) {
+  zortest::ScratchDir home("zorE2eHome");
+  ASSERT_NO_FATAL_FAILURE(storePreferences(home, "LogDir=$NOSUCHVAR/x\n"));
+  e2e::RunningSession run({}, {}, true, &home);
+  ASSERT_NO_FATAL_FAILURE(openAdvancedPage(run, "Troubleshooting"));
+  // The Logging page names the value passed over and shows the place used.
+  std::string info = e2e::stateValue(run.channel(), run.find("options", "logfile"), "label");
+  EXPECT_NE(std::string::npos, info.find("$NOSUCHVAR/x\" not used")) << info;
+  EXPECT_NE(std::string::npos, info.find(home.at(".zor/zorviewer.log"))) << info;
   Window options = run.window("Zor Viewer - Options");
   ASSERT_NE(None, options);
-  ASSERT_TRUE(refusedInABox(run, "options-logdir-refused.png",
-                           [&] { run.clickWithPointer(options, "options.main.buttons.ok"); }));
-  EXPECT_TRUE(run.dialogShown("options"));
-  EXPECT_EQ("$NOSUCHVAR/x", e2e::stateValue(run.channel(), text, "value"));
+  zortest::savePng(run.screen.grab(options), e2e::buildPath("tests/e2e/options-logging-stored-logdir.png"));
 
+  ASSERT_NO_FATAL_FAILURE(showPage(run, "Inputs"));
+  EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "EnableChat") + " 0"));
+  ASSERT_EQ(Outcome::Closed, clickOk(run, "options-logdir-stored-refused.png"));
+  std::string preferences = zortest::ScratchDir::read(home.at(".zor/config.d/zorviewer"));
+  EXPECT_NE(std::string::npos, preferences.find("EnableChat=0")) << preferences;
+  EXPECT_NE(std::string::npos, preferences.find("LogDir=$NOSUCHVAR/x")) << preferences;
+
+  // Another such value typed over it is the user's, and refused.
+  ASSERT_TRUE(run.chooseFromMenu(XK_o));
+  ASSERT_TRUE(run.dialogShown("options"));
+  ASSERT_NO_FATAL_FAILURE(showPage(run, "Expert"));
+  ExpertPage page(run);
+  page.filterBy("LogDir");
+  page.select(0);
+  EXPECT_EQ("1\n", run.channel().command("settext " + page.text() + " $NOSUCHVAR/y"));
+  EXPECT_EQ(Outcome::Refused, clickOk(run, "options-logdir-retyped-refused.png"));
   EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.cancel"));
   ASSERT_TRUE(run.dialogShown("options", true));
+}
+
+// After any change of the Expert page's filter, the details, the edit
+// bound to them and what Ok saves follow the highlighted row: the
+// selected parameter keeps its highlight where it is still listed, and
+// where it is not nothing is selected and there is nothing to type into.
+TEST(OptionsDialog, TheExpertDetailsFollowTheHighlightedRowAcrossFilters) {
+  e2e::RunningSession run({});
+  ASSERT_NO_FATAL_FAILURE(openAdvancedPage(run, "Expert"));
+  Window options = run.window("Zor Viewer - Options");
+  ASSERT_NE(None, options);
+  ExpertPage page(run);
+  struct Case {
+    const char* filter;
+    const char* selected;  // "" for none
+  };
+  const Case cases[] = {
+    {"Log", "LogFile"},
+    {"", "LogFile"},
+    {"NoParameterIsNamedSo", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    page.filterBy("LogFile");
+    page.select(0);
+    ASSERT_EQ("LogFile", page.details());
+    page.filterBy(c.filter);
+    EXPECT_EQ(c.selected, page.highlighted());
+    EXPECT_EQ(c.selected, page.details());
+    EXPECT_EQ(*c.selected != 0, page.editShown());
+  }
+
+  // The same typed key by key, each key a change of the filter.
+  page.filterBy("LogFile");
+  page.select(0);
+  for (const char* typed : {"L", "Lo", "Log", "LogD", "LogDi", "LogDir"}) page.filterBy(typed);
+  ASSERT_EQ(std::vector<std::string>{"LogDir"}, page.rows());
+  EXPECT_EQ("", page.highlighted());
+  EXPECT_EQ("", page.details());
+  EXPECT_FALSE(page.editShown());
+  zortest::savePng(run.screen.grab(options), e2e::buildPath("tests/e2e/options-expert-filtered.png"));
+
+  // A value typed for the row chosen then reaches that parameter alone.
+  page.select(0);
+  EXPECT_EQ("LogDir", page.details());
+  EXPECT_EQ("1\n", run.channel().command("settext " + page.text() + " /tmp/zz"));
+  ASSERT_EQ(Outcome::Closed, clickOk(run, "options-expert-refused.png"));
   std::string preferences = zortest::ScratchDir::read(run.viewer.home.at(".zor/config.d/zorviewer"));
-  EXPECT_EQ(std::string::npos, preferences.find("LogDir")) << preferences;
+  EXPECT_NE(std::string::npos, preferences.find("LogDir=/tmp/zz")) << preferences;
+  EXPECT_EQ(std::string::npos, preferences.find("LogFile")) << preferences;
 }
 
 // The custom scaling row: the "x" between the two sizes stands on the

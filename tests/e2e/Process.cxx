@@ -239,15 +239,16 @@ namespace e2e {
 
   Viewer::Viewer(const std::string& display, const std::vector<std::string>& args,
                  bool securityNotices)
-    : process(runnableByNobody(buildPath("zorviewer/zorviewer")), withNotices(args, securityNotices),
-              viewerEnv(home, display), true) {
-    process.failOnUnaskedEnd();
-  }
+    : Viewer(display, args, nullptr, securityNotices) {}
 
   Viewer::Viewer(const std::string& display, const std::vector<std::string>& args,
                  zortest::ScratchDir& sharedHome, bool securityNotices)
+    : Viewer(display, args, &sharedHome, securityNotices) {}
+
+  Viewer::Viewer(const std::string& display, const std::vector<std::string>& args,
+                 zortest::ScratchDir* sharedHome, bool securityNotices)
     : process(runnableByNobody(buildPath("zorviewer/zorviewer")), withNotices(args, securityNotices),
-              viewerEnv(sharedHome, display), true) {
+              viewerEnv(sharedHome ? *sharedHome : home, display), true) {
     process.failOnUnaskedEnd();
   }
 

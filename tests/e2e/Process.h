@@ -76,6 +76,9 @@ namespace e2e {
     // the program again.
     Viewer(const std::string& display, const std::vector<std::string>& args,
            zortest::ScratchDir& sharedHome, bool securityNotices = false);
+    // Either of the above: its own home when sharedHome is null.
+    Viewer(const std::string& display, const std::vector<std::string>& args,
+           zortest::ScratchDir* sharedHome, bool securityNotices = false);
     zortest::ScratchDir home{"zorE2e"};
     Process process;
   };

@@ -26,8 +26,8 @@ namespace e2e {
   const char* const RunningSession::desktopName = "zorE2e session";
 
   RunningSession::RunningSession(std::vector<std::string> options, std::vector<std::string> serverOptions,
-                                 bool connect)
-    : Session(named(std::move(serverOptions)), withChannel(std::move(options)), connect, false) {}
+                                 bool connect, zortest::ScratchDir* home)
+    : Session(named(std::move(serverOptions)), withChannel(std::move(options)), connect, false, home) {}
 
   Window RunningSession::shownDesktop() {
     if (top != None) return top;

@@ -14,9 +14,9 @@ namespace e2e {
   }
 
   Session::Session(std::vector<std::string> serverOptions, std::vector<std::string> viewerOptions,
-                   bool withAddress, bool waitForDesktop)
+                   bool withAddress, bool waitForDesktop, zortest::ScratchDir* home)
     : server(std::move(serverOptions)), screen(display()),
-      viewer(display(), addressed(std::move(viewerOptions), server, withAddress)), menuKey(XK_F8) {
+      viewer(display(), addressed(std::move(viewerOptions), server, withAddress), home), menuKey(XK_F8) {
     if (withAddress && waitForDesktop) findDesktop();
   }
 

@@ -15,9 +15,10 @@ namespace e2e {
   struct Session {
     // withAddress false: the viewer is given no server; findDesktop waits
     // for the session the user starts. waitForDesktop false leaves finding
-    // it to the caller.
+    // it to the caller. A home given is that of an earlier run (the
+    // viewer's own new one otherwise).
     Session(std::vector<std::string> serverOptions, std::vector<std::string> viewerOptions,
-            bool withAddress = true, bool waitForDesktop = true);
+            bool withAddress = true, bool waitForDesktop = true, zortest::ScratchDir* home = nullptr);
     // Waits for the desktop window and for the new-connection window to go;
     // whether they did.
     bool findDesktop();

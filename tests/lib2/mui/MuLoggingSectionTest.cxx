@@ -101,15 +101,25 @@ namespace {
     EXPECT_NE(std::string::npos, info().find("the following will be created")) << info();
   }
 
-  TEST_F(MuLoggingSectionTest, AnUnsetVariableIsShownNotFatal) {
+  // As file logging does, the page passes over a value naming a variable
+  // that is not set for the built-in one, and names the value it passed
+  // over; a built-in value that cannot be used either is shown, not fatal.
+  TEST_F(MuLoggingSectionTest, AnUnsetVariableIsNamedAndTheBuiltInPlaceShown) {
     unsetenv("ZOR_TEST_NO_SUCH_DIR");
     logDir.setParam("$ZOR_TEST_NO_SUCH_DIR/logs", plat::PreferencePriority);
+    logging->refresh();
+    EXPECT_EQ(0u, info().find("LogDir \"$ZOR_TEST_NO_SUCH_DIR/logs\" not used: "
+                              "unknown environment variable: ZOR_TEST_NO_SUCH_DIR\n")) << info();
+    EXPECT_NE(std::string::npos, info().find("/var/log/viewer.log")) << info();
+
+    logDir.setParam("$ZOR_TEST_NO_SUCH_DIR", plat::DefaultPriority);
     logging->refresh();
     EXPECT_EQ("unknown environment variable: ZOR_TEST_NO_SUCH_DIR", info());
     logging->getOpen()->notify(logging->getOpen(), MuElement::Activated);
     EXPECT_EQ("unknown environment variable: ZOR_TEST_NO_SUCH_DIR", info());
     setenv("ZOR_TEST_NO_SUCH_DIR", "/home/x", 1);
     EXPECT_STREQ("/home/x/logs/viewer.log", logging->logFilePath());
+    EXPECT_TRUE(logging->pathProblems().empty());
     unsetenv("ZOR_TEST_NO_SUCH_DIR");
   }
 
@@ -158,6 +168,33 @@ namespace {
     }
     fake::Dialog::modalLoop = nullptr;
     unsetenv("ZOR_TEST_LOG_DIR");
+  }
+
+  // A value stored before the dialog loaded is passed over where it is
+  // used: Ok applies other changes without a box.
+  TEST_F(MuLoggingSectionTest, AStoredPathValueThatCannotBeExpandedBlocksNoOtherChange) {
+    unsetenv("ZOR_TEST_NO_SUCH_DIR");
+    int boxes = 0;
+    fake::Dialog::modalLoop = [&](fake::Dialog* box) {
+      boxes++;
+      MuElement* ok = box->findChild("main.buttons.ok");
+      ASSERT_NE(nullptr, ok);
+      ok->notify(ok, MuElement::Activated);
+    };
+    for (plat::StringParameter* stored : {&logDir, &logFile}) {
+      SCOPED_TRACE(stored->getName());
+      stored->setParam("$ZOR_TEST_NO_SUCH_DIR/x", plat::PreferencePriority);
+      d.resetModified();
+      int applied = d.applies;
+      pick(logging->getFull());
+      MuElement* ok = d.getDialog()->findChild("main.buttons.ok");
+      ok->notify(ok, MuElement::Activated);
+      EXPECT_EQ(0, boxes);
+      EXPECT_EQ(applied + 1, d.applies);
+      pick(logging->getDefault());
+      stored->unset(plat::PreferencePriority);
+    }
+    fake::Dialog::modalLoop = nullptr;
   }
 
   TEST_F(MuLoggingSectionTest, TheFolderButtonIsHiddenForTheSuperuser) {

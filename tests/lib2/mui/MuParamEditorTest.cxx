@@ -83,6 +83,35 @@ namespace {
     EXPECT_FALSE(editor().getDescription()->isShown());
   }
 
+  // After any change of the filter the details and the binding follow the
+  // list: the selected parameter where it is still listed, else nothing,
+  // and a value typed reaches no other parameter.
+  TEST_F(MuParamEditorTest, TheDetailsAndTheBindingFollowTheListAcrossFilters) {
+    struct Case {
+      const char* filter;
+      bool kept;
+    };
+    const Case cases[] = {{"LOG", true}, {"", true}, {"nothing", false}, {"Logging", false}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.filter);
+      select("LogDir");
+      filterBy(c.filter);
+      int row = editor().getList()->getSelected();
+      if (c.kept) {
+        ASSERT_GE(row, 0);
+        EXPECT_EQ("LogDir", names().at(row));
+      } else {
+        EXPECT_EQ(-1, row);
+      }
+      EXPECT_EQ(c.kept, editor().getText()->isShown());
+      EXPECT_EQ(c.kept, editor().getDescription()->isShown());
+      edit(editor().getText(), "/typed");
+      EXPECT_STREQ(c.kept ? "/typed" : "/tmp", logDir.getValueStr());
+      EXPECT_FALSE(logging.getInt());
+      logDir.unset(plat::PreferencePriority);
+    }
+  }
+
   TEST_F(MuParamEditorTest, BooleansReadTrueOrFalseAndWriteOneOrZero) {
     select("Logging");
     MuChoice* choice = editor().getChoice();
