@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace rsatest;
@@ -249,4 +250,51 @@ TEST_F(RsaPrivateKeyStoreFile, AKeyOthersCanReadIsMadePrivateAndAnotherUsersIsRe
   EXPECT_EQ("Error getting private key from " + path + ": the file belongs to another user",
             failure([&] { store.getKey(&cb, true); }));
   EXPECT_EQ(0, cb.calls);
+}
+
+// Only a plain file is read as the key, and a mode is changed only once the
+// contents proved to be a key: the path may lead anywhere.
+TEST_F(RsaPrivateKeyStoreFile, OnlyAPlainFileIsReadAndOnlyAKeyIsMadePrivate) {
+  dir.write("notes", "not a key", 0644);
+  dir.write("realKey", zortest::rsaTestKey1024, 0644);
+  ASSERT_EQ(0, mkdir(dir.at("folder").c_str(), 0700));
+  ASSERT_EQ(0, mkfifo(dir.at("fifo").c_str(), 0600));
+  ASSERT_EQ(0, symlink(dir.at("notes").c_str(), dir.at("toNotes").c_str()));
+  ASSERT_EQ(0, symlink(dir.at("fifo").c_str(), dir.at("toFifo").c_str()));
+  // A device of the test's own, so that a fault changes no system file.
+  bool device = mknod(dir.at("null").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+  struct Case {
+    const char* name;
+    const char* error;
+  } cases[] = {
+    {"toNotes", "Invalid hex digit"},
+    {"fifo", "not a regular file but a FIFO"},
+    {"toFifo", "not a regular file but a FIFO"},
+    {"folder", "not a regular file but a folder"},
+    {"null", "not a regular file but a device"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.name) == "null" && !device) continue;
+    std::string path = dir.at(c.name);
+    crypto::RsaPrivateKeyStoreFile store(path.c_str(), nullptr, true, true);
+    KeyCatcher cb;
+    std::string error = failure([&] { store.getKey(&cb, true); });
+    EXPECT_EQ(0u, error.find("Error getting private key from " + path + ": " + c.error)) << error;
+    EXPECT_EQ(0, cb.calls);
+  }
+  EXPECT_EQ(0644, zortest::ScratchDir::modeOf(dir.at("notes")));
+  EXPECT_EQ("not a key", zortest::ScratchDir::read(dir.at("notes")));
+  if (device) {
+    EXPECT_EQ(0644, zortest::ScratchDir::modeOf(dir.at("null")));
+  }
+
+  // A key kept elsewhere and linked to (as dot-file managers do) loads, and
+  // the key itself is made private.
+  ASSERT_EQ(0, symlink(dir.at("realKey").c_str(), dir.at("linkedKey").c_str()));
+  crypto::RsaPrivateKeyStoreFile linked(dir.at("linkedKey").c_str(), nullptr, false, true);
+  KeyCatcher cb;
+  linked.getKey(&cb, false);
+  EXPECT_EQ(1, cb.calls);
+  EXPECT_EQ(fromHex(zortest::rsaTestKey1024), cb.form);
+  EXPECT_EQ(0600, zortest::ScratchDir::modeOf(dir.at("realKey")));
 }
