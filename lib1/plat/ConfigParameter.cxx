@@ -22,11 +22,11 @@ namespace {
   }
   const bool vlogRegistered = (vlog(), true);
 
-  const char* const hidden = "<hidden>";
-
 }
 
 namespace plat {
+
+  const char* const hiddenValue = "<hidden>";
 
   namespace detail {
     bool sameValue(const String& a, const String& b) {
@@ -106,7 +106,7 @@ namespace plat {
   }
 
   String ConfigParameter::getShownValueStr() const {
-    if (secret) return String(hidden);
+    if (secret) return String(hiddenValue);
     if (isBinary()) return String("<binary>");
     return getValueStr();
   }
@@ -137,12 +137,12 @@ namespace plat {
   }
 
   void ConfigParameter::logSet(const char* valueText, int priority) const {
-    const char* shown = secret ? hidden : isBinary() ? "<binary>" : valueText;
+    const char* shown = secret ? hiddenValue : isBinary() ? "<binary>" : valueText;
     vlog().debug("set %s(%s) to %s, priority %d", name, typeWord(), shown, priority);
   }
 
   void ConfigParameter::logUnset(int priority, const char* nowText, int nowPriority) const {
-    const char* shown = secret ? hidden : isBinary() ? "<binary>" : nowText;
+    const char* shown = secret ? hiddenValue : isBinary() ? "<binary>" : nowText;
     vlog().debug("unset %s(%s) priority %d, now %s, priority %d", name, typeWord(), priority, shown,
                  nowPriority);
   }
@@ -157,7 +157,8 @@ namespace plat {
   bool BoolParameter::setParam(const char* text, int priority) {
     bool v;
     if (!parseBool(text, &v)) {
-      vlog().error("Bool parameter %s: invalid value '%s'", getName(), isSecret() ? hidden : text);
+      vlog().error("Bool parameter %s: invalid value '%s'", getName(),
+                   isSecret() ? hiddenValue : text);
       return false;
     }
     return setValue(v, priority);

@@ -43,6 +43,9 @@ namespace plat {
 
   typedef std::map<int, String> PriorityValues;
 
+  // What logs and messages show in place of a secret value.
+  extern const char* const hiddenValue;
+
   // Whether the text is one of the boolean words ("1", "on", "true", "yes",
   // "0", "off", "false", "no"; null or empty mean true).
   bool parseBool(const char* text, bool* result);
@@ -149,7 +152,8 @@ namespace plat {
       } else {
         values.emplace(priority, value);
       }
-      logSet(valueText(value), priority);
+      // A secret's text would be a copy freed unwiped; the log hides it anyway.
+      logSet(isSecret() ? String() : valueText(value), priority);
       notify(priority);
       return true;
     }
@@ -160,7 +164,8 @@ namespace plat {
       if (it == values.end()) return;
       if (isSecret()) detail::wipeValue(it->second);
       values.erase(it);
-      logUnset(priority, valueText(values.begin()->second), values.begin()->first);
+      logUnset(priority, isSecret() ? String() : valueText(values.begin()->second),
+               values.begin()->first);
       if (notifyCallbacks) notify(priority);
     }
 

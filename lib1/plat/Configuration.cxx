@@ -114,10 +114,12 @@ namespace plat {
     auto alias = aliases.find(n);
     if (alias != aliases.end()) {
       AliasValues expanded;
-      if (!alias->second->expand(n, value, expanded)) return false;
       bool any = false;
-      for (const auto& entry : expanded)
-        if (set(entry.first.get(), entry.second.get(), priority)) any = true;
+      if (alias->second->expand(n, value, expanded))
+        for (const auto& entry : expanded)
+          if (set(entry.first.get(), entry.second.get(), priority)) any = true;
+      // The copies may hold a secret.
+      for (auto& entry : expanded) wipeAndReplace(entry.second, String());
       return any;
     }
     if (ConfigParameter* p = findOwn(n, strlen(n))) return p->setParam(value, priority);
@@ -232,7 +234,36 @@ namespace plat {
   void Configuration::parseCommandLine(const char* const* args, UsageFunction usage) {
     const char* const* cursor = args;
     processArgs(cursor, usage);
-    if (*cursor) throw badArgument(*cursor, usage != nullptr);
+    if (*cursor) throw refuseArgument(*cursor, usage != nullptr);
+  }
+
+  bool Configuration::isSecretName(const char* n) const {
+    auto alias = aliases.find(n);
+    if (alias != aliases.end()) {
+      for (const String& target : alias->second->getTargets())
+        if (isSecretName(target.get())) return true;
+      return false;
+    }
+    if (ConfigParameter* p = findOwn(n, strlen(n))) return p->isSecret();
+    for (Configuration* c : children)
+      if (c->isSecretName(n)) return true;
+    return false;
+  }
+
+  bool Configuration::isSecretArg(const char* arg) const {
+    if (!arg) return false;
+    bool dashed = arg[0] == '-';
+    const char* n = dashed ? arg + (arg[1] == '-' ? 2 : 1) : arg;
+    const char* eq = strchr(n, '=');
+    if (!eq) return dashed && isSecretName(n);
+    return isSecretName(strDup(n, static_cast<int>(eq - n)).get());
+  }
+
+  Exception Configuration::refuseArgument(const char* arg, bool withHelpHint) const {
+    const char* eq = arg ? strchr(arg, '=') : nullptr;
+    if (!eq || !isSecretArg(arg)) return badArgument(arg, withHelpHint);
+    DString shown(DString::Fmt(), "%.*s%s", static_cast<int>(eq + 1 - arg), arg, hiddenValue);
+    return badArgument(shown.str(), withHelpHint);
   }
 
   Exception Configuration::badArgument(const char* arg, bool withHelpHint) {

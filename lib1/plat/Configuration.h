@@ -75,6 +75,12 @@ namespace plat {
     void parseCommandLine(const char* const* args, UsageFunction usage);
     // The "BadCmdLineArg" error for an argument nobody takes.
     static Exception badArgument(const char* arg, bool withHelpHint);
+    // True when the argument sets a secret parameter, itself or through an
+    // alias: "-Name" or "--Name" (whose value is the next word), or
+    // "[-[-]]Name=value".
+    bool isSecretArg(const char* arg) const;
+    // As badArgument, but a refused secret is named and its value hidden.
+    Exception refuseArgument(const char* arg, bool withHelpHint) const;
 
     void printParameters(bool all, bool showDefaults, FILE* out, int width, int nameWidth) const;
     void printUsage(bool all, bool showDefaults) const;
@@ -95,6 +101,7 @@ namespace plat {
     void addParam(ConfigParameter* p);
     void removeParam(ConfigParameter* p);
     ConfigParameter* findOwn(const char* name, size_t length) const;
+    bool isSecretName(const char* name) const;
 
     String name;
     const char* descKey;

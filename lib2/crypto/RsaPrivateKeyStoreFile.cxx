@@ -20,19 +20,34 @@ namespace {
 
   plat::LogWriter vlog("RsaPrivateKeyStore");
 
-  // Opens the key file for reading once it is known to be this user's and
-  // private: a key others can read is made private before it is used.
-  FILE* openKeyFile(const char* path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // A key is only ever a plain file: anything else at the path is named in
+  // the refusal.
+  void checkPlainFile(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return;
+    const char* kind = S_ISFIFO(st.st_mode)                          ? "a FIFO"
+                       : S_ISDIR(st.st_mode)                         ? "a folder"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISSOCK(st.st_mode)                        ? "a socket"
+                                                                     : "something else";
+    throw plat::ExceptionFmt("not a regular file but %s", kind);
+  }
+
+  // Opens this user's key file for reading. A device is refused before the
+  // open can reach its driver, and the open itself never waits (a FIFO
+  // would wait for a writer for ever). The file's mode is left alone until
+  // its contents have proved to be a key: the path may be a link to any
+  // other file of the user.
+  FILE* openKeyFile(const char* path, struct stat& st) {
+    if (stat(path, &st) == 0) checkPlainFile(st);
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) throw plat::SystemExceptionFmt("open(%s)", errno, path);
     try {
-      struct stat st;
       if (fstat(fd, &st) != 0) throw plat::SystemException("fstat", errno);
+      checkPlainFile(st);
       if (st.st_uid != geteuid()) throw plat::Exception("the file belongs to another user");
-      if ((st.st_mode & 077) != 0) {
-        if (fchmod(fd, 0600) != 0) throw plat::SystemException("fchmod", errno);
-        vlog.info("Private key file %s was open to other users: made private", path);
-      }
+      int flags = fcntl(fd, F_GETFL);
+      if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw plat::SystemException("fcntl", errno);
       FILE* file = fdopen(fd, "rb");
       if (!file) throw plat::SystemException("fdopen", errno);
       return file;
@@ -40,6 +55,13 @@ namespace {
       close(fd);
       throw;
     }
+  }
+
+  // A key others could read is made private once it has been read as one.
+  void makePrivate(FILE* file, const struct stat& st, const char* path) {
+    if ((st.st_mode & 077) == 0) return;
+    if (fchmod(fileno(file), 0600) != 0) throw plat::SystemException("fchmod", errno);
+    vlog.info("Private key file %s was open to other users: made private", path);
   }
 
   // The key file's directory must be a real directory of this user that
@@ -70,7 +92,9 @@ namespace crypto {
     checkPath();
     if (!plat::fileExists(path)) return false;
     try {
-      rdr::FileInStream file(openKeyFile(path), true);
+      struct stat st;
+      FILE* opened = openKeyFile(path, st);
+      rdr::FileInStream file(opened, true);
       file.setSecret();
       bool complete;
       if (hexText) {
@@ -82,6 +106,7 @@ namespace crypto {
       }
       if (!complete) throw rdr::EndOfStream();
       key.check();
+      makePrivate(opened, st, path);
     } catch (plat::Exception& e) {
       key.clear();
       throw RsaException("Error getting private key from %s: %s", path.get(), e.str());

@@ -9,8 +9,9 @@ namespace crypto {
   // The key in one file: the private wire form, raw or as lower-case hex
   // text, readable by its owner only. The file is replaced whole, never
   // left half-written, and only inside a directory no one else can change.
-  // Loading makes a file others can read private and refuses another
-  // user's; the key passes only through buffers that are wiped.
+  // Loading reads only a plain file of this user, never waits on the path,
+  // and makes a key others can read private once it has been read as one;
+  // the key passes only through buffers that are wiped.
   class RsaPrivateKeyStoreFile : public RsaPrivateKeyStore {
   public:
     RsaPrivateKeyStoreFile(const char* path, Callback* progress, bool autoGenerate, bool hexText);

@@ -48,7 +48,7 @@ namespace gaxVwr {
 
   CFeatureListenMode::CFeatureListenMode(vwr::CFeatureMgr* manager,
                                          std::unique_ptr<io::Io>* childIo,
-                                         plat::StringList* optionWords)
+                                         plat::WipedStringList* optionWords)
     : vwr::CFeature("ListenMode", manager), childIo(childIo), optionWords(optionWords) {}
 
   void CFeatureListenMode::registerParameters(vwr::CConnOptions& o) { options = &o; }
@@ -64,9 +64,13 @@ namespace gaxVwr {
     const char* word = *cursor;
     if (!word) return false;
     if (strcasecmp(word, "-listen") == 0) {
-      int port = 5500;
-      if (cursor[1]) port = parseListenPort(cursor[1]);
-      runDaemon(port);
+      // Options may follow "-listen" as well as its port.
+      port = 5500;
+      if (cursor[1] && cursor[1][0] != '-') {
+        port = parseListenPort(cursor[1]);
+        cursor++;
+      }
+      return true;
     }
     if (strcasecmp(word, "-listeneroptions") == 0) {
       takeOptionWords(cursor);
@@ -87,27 +91,34 @@ namespace gaxVwr {
   void CFeatureListenMode::takeOptionWords(const char* const*& cursor) {
     int fd = inheritedFd(cursor[1], cursor[0]);
     cursor++;
-    plat::StringList words = readOptionWords(fd);
+    plat::WipedStringList words = readOptionWords(fd);
     std::vector<const char*> list;
     for (const plat::String& w : words) list.push_back(w.get());
     list.push_back(nullptr);
     const char* const* at = list.data();
     while (*at) {
-      if (!options || !options->processArg(at)) throw plat::Configuration::badArgument(*at, true);
+      if (!options) throw plat::Configuration::badArgument("-listeneroptions", true);
+      if (!options->processArg(at)) throw options->refuseArgument(*at, true);
       at++;
     }
     if (optionWords)
       for (const plat::String& w : words) optionWords->emplace_back(w.get());
-    for (plat::String& w : words) plat::wipeAndReplace(w, plat::String());
   }
 
-  void CFeatureListenMode::runDaemon(int port) {
+  void CFeatureListenMode::argsProcessed(const plat::StringList& hosts) {
+    if (!port) return;
+    // The daemon connects nowhere itself.
+    if (!hosts.empty()) throw plat::Configuration::badArgument(hosts[0].get(), true);
+    runDaemon();
+  }
+
+  void CFeatureListenMode::runDaemon() {
     int status = 1;
     {
       plat::String addresses = tcpListenAddresses.getValueStr();
       // The daemon opens no window, so its loop needs no display.
       os::AppLoop loop;
-      static plat::StringList noWords;
+      static plat::WipedStringList noWords;
       ListeningViewerUnixMac daemon(addresses.get(), port, options,
                                     optionWords ? *optionWords : noWords);
       vlog.info("Listening for reverse connections on port %d", port);

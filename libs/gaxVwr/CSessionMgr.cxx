@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <string>
 
 namespace gaxVwr {
 
@@ -34,32 +33,15 @@ namespace gaxVwr {
     const bool translationsRegistered =
       (plat::registerTranslations(), registerTranslations(), true);
 
-    bool isSecret(const plat::Configuration* options, const std::string& name) {
-      if (const plat::ConfigParameter* p = options->find(name.c_str())) return p->isSecret();
-      auto alias = options->getAliases().find(plat::String(name.c_str()));
-      if (alias == options->getAliases().end()) return false;
-      for (const plat::String& target : alias->second->getTargets())
-        if (isSecret(options, target.get())) return true;
-      return false;
-    }
-
     // The options took the words first..last: a secret's value turns to
     // dots in the process's own argument area, so that other users'
     // process listings never show it. Given as "name=value", the whole word
     // goes.
     void hideSecretValue(const plat::Configuration* options, const char* const* first,
                          const char* const* last) {
-      const char* word = *first;
-      std::string name;
-      if (first != last) {
-        name = word + 1;
-      } else {
-        const char* n = word[0] == '-' ? word + (word[1] == '-' ? 2 : 1) : word;
-        const char* eq = strchr(n, '=');
-        if (!eq) return;
-        name.assign(n, static_cast<size_t>(eq - n));
-      }
-      if (!isSecret(options, name)) return;
+      // A lone word without a value holds no secret.
+      if (first == last && !strchr(*first, '=')) return;
+      if (!options->isSecretArg(*first)) return;
       // The argument area belongs to the process and is writable; only the
       // pointers were handed on as const.
       char* value = const_cast<char*>(*last);
@@ -75,7 +57,7 @@ namespace gaxVwr {
 
   }
 
-  plat::StringList optionWords;
+  plat::WipedStringList optionWords;
   std::unique_ptr<io::Io> listenerChildIo;
 
   plat::BoolParameter connectInParallel(
@@ -119,6 +101,8 @@ namespace gaxVwr {
       }
       hosts.emplace_back(*cursor);
     }
+    for (feature::Feature* f : getFeatures())
+      static_cast<vwr::CFeature*>(f)->argsProcessed(hosts);
   }
 
   bool CSessionMgr::processArg(const char* const*& cursor) {
@@ -141,7 +125,9 @@ namespace gaxVwr {
       return true;
     }
 
-    if ((*cursor)[0] == '-') throw plat::Configuration::badArgument(*cursor, true);
+    // A refused secret is never taken for a host name, which would show it.
+    if ((*cursor)[0] == '-' || options->isSecretArg(*cursor))
+      throw options->refuseArgument(*cursor, true);
     return false;
   }
 

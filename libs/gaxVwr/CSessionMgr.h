@@ -3,6 +3,7 @@
 
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/String.h"
+#include "lib1/plat/WipedStringList.h"
 #include "libs/vwr/CFeatureMgr.h"
 #include "libs/vwr/CSessionCallback.h"
 
@@ -21,8 +22,8 @@ namespace vwr {
 namespace gaxVwr {
 
   // The command-line words the parameter set consumed, in order; child
-  // viewers get them again.
-  extern plat::StringList optionWords;
+  // viewers get them again. They may hold secrets.
+  extern plat::WipedStringList optionWords;
   // The socket "-listenerchild" handed over, or null; sessions start on it.
   extern std::unique_ptr<io::Io> listenerChildIo;
   extern plat::BoolParameter connectInParallel;

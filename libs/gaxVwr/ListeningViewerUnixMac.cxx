@@ -7,9 +7,11 @@
 #include "lib1/os/ProgramPath.h"
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/LogWriter.h"
+#include "lib1/plat/MBuf.h"
 #include "lib1/plat/Messages.h"
 #include "libs/gaxVwr/Messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +45,7 @@ namespace {
 
 namespace gaxVwr {
 
-  int writeOptionWords(const plat::StringList& words) {
+  int writeOptionWords(const plat::WipedStringList& words) {
     if (words.empty()) return -1;
     int fd = memfd_create("zor-options", MFD_CLOEXEC);
     if (fd < 0) throw plat::SystemException("memfd_create", errno);
@@ -60,41 +62,48 @@ namespace gaxVwr {
     return fd;
   }
 
-  plat::StringList readOptionWords(int fd) {
-    std::string data;
-    char buffer[4096];
-    for (;;) {
-      ssize_t n = read(fd, buffer, sizeof(buffer));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        int err = errno;
-        close(fd);
-        throw plat::SystemException("read", err);
+  plat::WipedStringList readOptionWords(int fd) {
+    // The words may hold passwords: they are read straight into one buffer
+    // that is wiped, also as it grows.
+    plat::MBuf<char> data(4096, true);
+    size_t used = 0;
+    try {
+      for (;;) {
+        size_t room = static_cast<size_t>(data.length()) - used;
+        if (room == 0) {
+          size_t grown = std::min(used * 2, maxWordBytes + 1);
+          data.assign(data.data(), static_cast<int>(used), static_cast<int>(grown));
+          continue;
+        }
+        ssize_t n = read(fd, data.data() + used, room);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw plat::SystemException("read", errno);
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+        if (used > maxWordBytes)
+          throw plat::Exception("option words exceed 1 MiB", "BadCmdLineArg");
       }
-      if (n == 0) break;
-      if (data.size() + static_cast<size_t>(n) > maxWordBytes) {
-        close(fd);
-        throw plat::Exception("option words exceed 1 MiB", "BadCmdLineArg");
-      }
-      data.append(buffer, static_cast<size_t>(n));
+    } catch (...) {
+      close(fd);
+      throw;
     }
     close(fd);
-    plat::StringList words;
-    size_t start = 0;
-    while (start < data.size()) {
-      size_t end = data.find('\0', start);
-      if (end == std::string::npos) end = data.size();
-      words.emplace_back(data.substr(start, end - start).c_str());
-      start = end + 1;
+    plat::WipedStringList words;
+    // Every word ends with a NUL; an unended last one is ended here, in the
+    // room the buffer keeps or in a new one.
+    if (used > 0 && data[used - 1] != '\0') {
+      if (used == static_cast<size_t>(data.length()))
+        data.assign(data.data(), static_cast<int>(used), static_cast<int>(used + 1));
+      data[used++] = '\0';
     }
-    // The words may hold passwords.
-    std::fill(data.begin(), data.end(), '\0');
+    for (size_t start = 0; start < used; start += strlen(data.data() + start) + 1)
+      words.emplace_back(data.data() + start);
     return words;
   }
 
   ListeningViewerUnixMac::ListeningViewerUnixMac(const char* addresses, int port,
                                                  vwr::CConnOptions*,
-                                                 const plat::StringList& words,
+                                                 const plat::WipedStringList& words,
                                                  const char* programOverride)
     : manager(0, nullptr), optionWords(words) {
     program = programOverride ? plat::String(programOverride)

@@ -4,6 +4,7 @@
 #include "lib1/io/IoAcceptor.h"
 #include "lib1/io/TcpListenerManager.h"
 #include "lib1/plat/String.h"
+#include "lib1/plat/WipedStringList.h"
 
 namespace vwr { class CConnOptions; }
 
@@ -18,7 +19,8 @@ namespace gaxVwr {
     // program: the child's executable, null for this program. Throws
     // "ListeningFailed" when nothing listens.
     ListeningViewerUnixMac(const char* addresses, int port, vwr::CConnOptions* options,
-                           const plat::StringList& optionWords, const char* program = nullptr);
+                           const plat::WipedStringList& optionWords,
+                           const char* program = nullptr);
     ~ListeningViewerUnixMac() override;
 
     void ioConnected(io::Io* io) override;
@@ -29,15 +31,15 @@ namespace gaxVwr {
     void startChild(io::Io* accepted);
 
     io::TcpListenerManager manager;
-    const plat::StringList& optionWords;
+    const plat::WipedStringList& optionWords;
     plat::String program;
   };
 
   // A close-on-exec descriptor of an unlinked private file holding the words,
   // each ended by a NUL, read from its start; -1 when there are none.
-  int writeOptionWords(const plat::StringList& words);
+  int writeOptionWords(const plat::WipedStringList& words);
   // The words such a descriptor holds; closes it. Throws on more than 1 MiB.
-  plat::StringList readOptionWords(int fd);
+  plat::WipedStringList readOptionWords(int fd);
 
 }
 

@@ -1,6 +1,7 @@
 #ifndef LIBS_VWR_CFEATURE_H
 #define LIBS_VWR_CFEATURE_H
 
+#include "lib1/plat/String.h"
 #include "libs/vwr/Feature.h"
 
 #include <ostream>
@@ -25,6 +26,9 @@ namespace vwr {
     // cursor then stands after every word used).
     virtual bool handleArg(const char* const*& /*cursor*/) { return false; }
     virtual void argHandled(const char* const* /*cursor*/) {}
+    // The whole command line has been read: every option is set and hosts
+    // holds the host words.
+    virtual void argsProcessed(const plat::StringList& /*hosts*/) {}
     virtual void printCommandUsage(std::ostream&, bool /*all*/) {}
     virtual void printOptionUsage(std::ostream&, bool /*all*/) {}
     virtual void sessionChanged(CSession* session, bool added);

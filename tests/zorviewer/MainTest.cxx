@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/Process.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/TestSocket.h"
 #include "tests/support/Xvfb.h"
 
 #include <algorithm>
 #include <csignal>
+#include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <string>
@@ -184,6 +188,80 @@ TEST(Main, HelpXmlPrintsTheParameterSetAndFails) {
   EXPECT_EQ(1, r.status);
   EXPECT_TRUE(contains(r.out, "<?xml"));
   EXPECT_FALSE(contains(r.out, "_BadUtf8Assert"));
+}
+
+// A refused secret is named on the terminal without its value, and with
+// "-listen" before anything starts.
+TEST(Main, ARefusedSecretIsNamedWithoutItsValue) {
+  zortest::LoopbackPort port(false);
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"-Ticket=zz0123456789abcdef"},
+        std::vector<std::string>{"-listen", port.port, "-Ticket=zz0123456789abcdef"}}) {
+    Outcome r = run(args);
+    EXPECT_EQ(1, r.status) << args[0];
+    EXPECT_EQ("Bad argument '-Ticket=<hidden>'.  Run with -help for usage.\n", r.err);
+  }
+}
+
+namespace {
+
+  std::string commandLineOf(const std::string& pid) {
+    std::string text = zortest::ScratchDir::read("/proc/" + pid + "/cmdline");
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return text;
+  }
+
+  // The processes running the program whose command line holds the word.
+  std::vector<std::string> processesWith(const std::string& program, const std::string& word) {
+    char real[PATH_MAX];
+    std::string wanted = realpath(program.c_str(), real) ? real : program;
+    std::vector<std::string> pids;
+    DIR* proc = opendir("/proc");
+    while (dirent* e = proc ? readdir(proc) : nullptr) {
+      std::string pid = e->d_name;
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      char exe[PATH_MAX];
+      ssize_t n = readlink(("/proc/" + pid + "/exe").c_str(), exe, sizeof(exe) - 1);
+      if (n <= 0 || std::string(exe, n) != wanted) continue;
+      if (contains(commandLineOf(pid), " " + word + " ")) pids.push_back(pid);
+    }
+    if (proc) closedir(proc);
+    return pids;
+  }
+
+}
+
+// The whole command line is read, and its secrets hidden, before the
+// listening daemon starts: options after "-listen PORT" reach the daemon
+// and its children, and no command line shows the secret.
+TEST(Main, OptionsAfterListenReachTheDaemonAndItsChildren) {
+  zortest::Xvfb xvfb;
+  zortest::LoopbackPort port(false);
+  const std::string secret = "0123456789abcdef";
+  Viewer daemon({"TcpListenAddresses=127.0.0.1", "-listen", port.port,
+                 "Log=CFeatureListenMode:stderr:30,Configuration:stderr:30",
+                 "-Ticket=" + secret},
+                {{"DISPLAY", xvfb.display()}});
+  ASSERT_TRUE(daemon.waitForError("Listening for reverse connections on port " + port.port))
+    << daemon.err;
+  std::string line = commandLineOf(std::to_string(daemon.pid));
+  // Given as one word, the whole word turns to dots.
+  EXPECT_TRUE(contains(line, " " + std::string(8 + secret.size(), '.') + " ")) << line;
+  ASSERT_FALSE(contains(line, secret)) << line;
+
+  // A server calls in: its child viewer logs the options it was given as
+  // its session starts.
+  zortest::TestSocket server = zortest::TestSocket::connectLoopback(std::stoi(port.port));
+  ASSERT_TRUE(daemon.waitForError("Ticket=<hidden> (Preference)")) << daemon.err;
+  std::string program = e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer"));
+  std::vector<std::string> children = processesWith(program, "-listenerchild");
+  EXPECT_EQ(1u, children.size());
+  for (const std::string& child : children) {
+    std::string childLine = commandLineOf(child);
+    EXPECT_FALSE(contains(childLine, secret)) << childLine;
+    EXPECT_TRUE(contains(childLine, " -listeneroptions ")) << childLine;
+    kill(std::stoi(child), SIGKILL);
+  }
 }
 
 TEST(Main, UnknownArgumentFailsWithoutABox) {

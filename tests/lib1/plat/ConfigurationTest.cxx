@@ -106,6 +106,35 @@ TEST_F(CommandLine, RemainingArgumentIsBadCmdLineArg) {
   }
 }
 
+// A refused secret shows its name only, whether set itself, through an
+// alias or in a child set.
+TEST_F(CommandLine, ARefusedSecretIsNamedWithoutItsValue) {
+  plat::Configuration child{"Child"};
+  plat::BinaryParameter key{"Key", "Key", 0, nullptr, &child, false, true};
+  conf.addChild(&child, true);
+  plat::ParameterAlias oldName("OldKey", &key, &conf);
+  struct Case { const char* arg; bool secret; const char* shown; } cases[] = {
+    {"-Key=zz12", true, "-Key=<hidden>"},
+    {"--key=1", true, "--key=<hidden>"},
+    {"KEY=zz", true, "KEY=<hidden>"},
+    {"-OldKey=zz", true, "-OldKey=<hidden>"},
+    {"-Key", true, "-Key"},
+    {"Key", false, "Key"},
+    {"-port=x", false, "-port=x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.secret, conf.isSecretArg(c.arg)) << c.arg;
+    const char* args[] = {c.arg, nullptr};
+    try {
+      conf.parseCommandLine(args, nullptr);
+      ADD_FAILURE() << c.arg;
+    } catch (const plat::Exception& e) {
+      EXPECT_EQ(std::string("Bad argument '") + c.shown + "'.", e.str());
+    }
+  }
+  conf.addChild(&child, false);
+}
+
 TEST(Configuration, SetByNameAliasesAndChildren) {
   plat::Configuration conf("Test"), child("Child");
   plat::IntParameter quality("Quality", "", 5, false, &conf, 0, 9);

@@ -3,12 +3,13 @@
 #include "tests/lib2/crypto/RsaTestUtil.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/WritableMemory.h"
 
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace rsatest;
@@ -26,43 +27,6 @@ namespace {
     void gotKey(crypto::RsaPrivateKey*) override { calls++; }
     int calls = 0;
   };
-
-  // Where a needle lies in the process's writable memory, outside the
-  // needle itself. Reads freed and poisoned memory on purpose, so the
-  // sanitizer must not watch it; its own shadow, a reservation of
-  // terabytes, holds no program data and is skipped by size.
-  __attribute__((no_sanitize("address"))) bool foundInWritableMemory(const uint8_t* needle,
-                                                                     size_t length) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-      uintptr_t start = 0, end = 0;
-      char perms[5] = {};
-      if (sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, perms) != 3) continue;
-      if (perms[0] != 'r' || perms[1] != 'w' || end - start > (uintptr_t(1) << 36)) continue;
-      std::vector<unsigned char> resident((end - start) / page);
-      if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0) continue;
-      for (size_t i = 0; i < resident.size();) {
-        if (!(resident[i] & 1)) {
-          i++;
-          continue;
-        }
-        size_t j = i;
-        while (j < resident.size() && (resident[j] & 1)) j++;
-        const uint8_t* from = reinterpret_cast<const uint8_t*>(start + i * page);
-        const uint8_t* last = reinterpret_cast<const uint8_t*>(start + j * page) - length;
-        for (const uint8_t* p = from; p <= last; p++) {
-          if (*p != needle[0] || p == needle) continue;
-          size_t k = 1;
-          while (k < length && p[k] == needle[k]) k++;
-          if (k == length) return true;
-        }
-        i = j;
-      }
-    }
-    return false;
-  }
 
   struct RsaPrivateKeyStoreFile : testing::Test {
     RsaPrivateKeyStoreFile() : progress(&events), dir("zorRsaStore") {}
@@ -221,9 +185,10 @@ TEST_F(RsaPrivateKeyStoreFile, NoCopyOfTheKeyOutlivesTheStore) {
   // Windows inside the private exponent and the five numbers of the primes.
   for (size_t at : {4u + 2 * 128 + 40, 4u + 3 * 128 + 10, 4u + 3 * 128 + 64 + 10,
                     4u + 3 * 128 + 128 + 10, 4u + 3 * 128 + 192 + 10, 4u + 3 * 128 + 256 + 10}) {
-    EXPECT_FALSE(foundInWritableMemory(reinterpret_cast<const uint8_t*>(text) + 2 * at, 32))
+    EXPECT_FALSE(
+      zortest::foundInWritableMemory(reinterpret_cast<const uint8_t*>(text) + 2 * at, 32))
       << "text at " << at;
-    EXPECT_FALSE(foundInWritableMemory(bytes + at, 16)) << "bytes at " << at;
+    EXPECT_FALSE(zortest::foundInWritableMemory(bytes + at, 16)) << "bytes at " << at;
   }
   munmap(bytes, size / 2);
   munmap(const_cast<char*>(text), size);
@@ -249,4 +214,51 @@ TEST_F(RsaPrivateKeyStoreFile, AKeyOthersCanReadIsMadePrivateAndAnotherUsersIsRe
   EXPECT_EQ("Error getting private key from " + path + ": the file belongs to another user",
             failure([&] { store.getKey(&cb, true); }));
   EXPECT_EQ(0, cb.calls);
+}
+
+// Only a plain file is read as the key, and a mode is changed only once the
+// contents proved to be a key: the path may lead anywhere.
+TEST_F(RsaPrivateKeyStoreFile, OnlyAPlainFileIsReadAndOnlyAKeyIsMadePrivate) {
+  dir.write("notes", "not a key", 0644);
+  dir.write("realKey", zortest::rsaTestKey1024, 0644);
+  ASSERT_EQ(0, mkdir(dir.at("folder").c_str(), 0700));
+  ASSERT_EQ(0, mkfifo(dir.at("fifo").c_str(), 0600));
+  ASSERT_EQ(0, symlink(dir.at("notes").c_str(), dir.at("toNotes").c_str()));
+  ASSERT_EQ(0, symlink(dir.at("fifo").c_str(), dir.at("toFifo").c_str()));
+  // A device of the test's own, so that a fault changes no system file.
+  bool device = mknod(dir.at("null").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+  struct Case {
+    const char* name;
+    const char* error;
+  } cases[] = {
+    {"toNotes", "Invalid hex digit"},
+    {"fifo", "not a regular file but a FIFO"},
+    {"toFifo", "not a regular file but a FIFO"},
+    {"folder", "not a regular file but a folder"},
+    {"null", "not a regular file but a device"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.name) == "null" && !device) continue;
+    std::string path = dir.at(c.name);
+    crypto::RsaPrivateKeyStoreFile store(path.c_str(), nullptr, true, true);
+    KeyCatcher cb;
+    std::string error = failure([&] { store.getKey(&cb, true); });
+    EXPECT_EQ(0u, error.find("Error getting private key from " + path + ": " + c.error)) << error;
+    EXPECT_EQ(0, cb.calls);
+  }
+  EXPECT_EQ(0644, zortest::ScratchDir::modeOf(dir.at("notes")));
+  EXPECT_EQ("not a key", zortest::ScratchDir::read(dir.at("notes")));
+  if (device) {
+    EXPECT_EQ(0644, zortest::ScratchDir::modeOf(dir.at("null")));
+  }
+
+  // A key kept elsewhere and linked to (as dot-file managers do) loads, and
+  // the key itself is made private.
+  ASSERT_EQ(0, symlink(dir.at("realKey").c_str(), dir.at("linkedKey").c_str()));
+  crypto::RsaPrivateKeyStoreFile linked(dir.at("linkedKey").c_str(), nullptr, false, true);
+  KeyCatcher cb;
+  linked.getKey(&cb, false);
+  EXPECT_EQ(1, cb.calls);
+  EXPECT_EQ(fromHex(zortest::rsaTestKey1024), cb.form);
+  EXPECT_EQ(0600, zortest::ScratchDir::modeOf(dir.at("realKey")));
 }

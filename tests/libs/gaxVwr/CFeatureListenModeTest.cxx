@@ -8,9 +8,11 @@
 #include "libs/gaxVwr/ListeningViewerUnixMac.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CFeatureMgr.h"
+#include "tests/support/WritableMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -43,13 +45,24 @@ namespace {
     gaxVwr::CFeatureListenMode* feature;
     vwr::CConnOptions options;
     std::unique_ptr<io::Io> childIo;
-    plat::StringList words;
+    plat::WipedStringList words;
+    // A secret the daemon's words may carry.
+    plat::BinaryParameter ticket{"TestTicket", "A secret.", 0, nullptr, &options, false, true};
+  };
+
+  // The words as a daemon hands them to its child: "-listeneroptions FD".
+  struct DaemonWords {
+    explicit DaemonWords(const plat::WipedStringList& words)
+      : fdText(std::to_string(gaxVwr::writeOptionWords(words))) {}
+    std::string fdText;
+    const char* args[3] = {"-listeneroptions", fdText.c_str(), nullptr};
+    const char* const* cursor = args;
   };
 
 }
 
 TEST_F(ListenFeature, PortWordsOutsideThePortRangeAreBadArguments) {
-  for (const char* word : {"0", "70000", "host", "5x", "-1"}) {
+  for (const char* word : {"0", "70000", "host", "5x"}) {
     const char* args[] = {"-listen", word, nullptr};
     const char* const* cursor = args;
     std::string type;
@@ -68,6 +81,37 @@ TEST_F(ListenFeature, PortWordsOutsideThePortRangeAreBadArguments) {
             usage.str());
 }
 
+// The daemon starts only once the whole command line has been read, so
+// options may stand before or after "-listen" and its port.
+TEST_F(ListenFeature, ListenOnlyNotesThePortAndTheDaemonWaitsForTheWholeLine) {
+  struct Case {
+    std::vector<const char*> args;
+    int consumed, port;
+  } cases[] = {
+    {{"-listen", nullptr}, 1, 5500},
+    {{"-listen", "5993", "-Shared=0", nullptr}, 2, 5993},
+    {{"-LISTEN", "-Shared=0", nullptr}, 1, 5500},
+    {{"-listen", "--", "host", nullptr}, 1, 5500},
+  };
+  for (const Case& c : cases) {
+    gaxVwr::CFeatureListenMode listen(&mgr, &childIo, &words);
+    const char* const* cursor = c.args.data();
+    EXPECT_TRUE(listen.handleArg(cursor)) << c.args[1];
+    EXPECT_EQ(c.args.data() + c.consumed - 1, cursor) << c.args[1];
+    EXPECT_EQ(c.port, listen.listenPort());
+  }
+  // A host beside it is refused rather than ignored.
+  const char* args[] = {"-listen", nullptr};
+  const char* const* cursor = args;
+  ASSERT_TRUE(feature->handleArg(cursor));
+  plat::StringList hosts;
+  hosts.emplace_back("pc");
+  std::string type;
+  EXPECT_EQ("Bad argument 'pc'.  Run with -help for usage.",
+            errorOf([&] { feature->argsProcessed(hosts); }, &type));
+  EXPECT_EQ("BadCmdLineArg", type);
+}
+
 TEST_F(ListenFeature, ListenerChildTakesTheSocketAndTheDaemonsWords) {
   for (const char* word : {"abc", "", "99999"}) {
     const char* args[] = {"-listenerchild", word, nullptr};
@@ -82,7 +126,7 @@ TEST_F(ListenFeature, ListenerChildTakesTheSocketAndTheDaemonsWords) {
   const char* const* cursor = lone;
   EXPECT_EQ("Bad argument '-listenerchild'.", errorOf([&] { feature->handleArg(cursor); }));
 
-  plat::StringList daemonWords;
+  plat::WipedStringList daemonWords;
   daemonWords.emplace_back("-Shared=0");
   daemonWords.emplace_back("-UserName");
   daemonWords.emplace_back("me");
@@ -109,4 +153,29 @@ TEST_F(ListenFeature, ListenerChildTakesTheSocketAndTheDaemonsWords) {
   EXPECT_STREQ("zorviewer-listenerchild.log",
                plat::Configuration::global()->get("LogFile")->getValueStr().get());
   childIo.release()->shutdown(false, false);
+}
+
+// The child's words pass only through wiped buffers, and a refused secret
+// among them is named without its value.
+TEST_F(ListenFeature, TheDaemonsWordsLeaveNoCopyOfASecret) {
+  zortest::SecretText secret(48);
+  {
+    plat::WipedStringList daemonWords;
+    daemonWords.emplace_back("-TestTicket");
+    daemonWords.emplace_back(secret.text());
+    DaemonWords given(daemonWords);
+    ASSERT_TRUE(feature->handleArg(given.cursor));
+  }
+  EXPECT_EQ(static_cast<int>(secret.length() / 2), ticket.length());
+  ASSERT_EQ(2u, words.size());
+  EXPECT_EQ(0, strcmp(secret.text(), words[1].get()));
+  words.clear();
+  ticket.unset(plat::PreferencePriority);
+  EXPECT_FALSE(secret.foundInWritableMemory());
+
+  plat::WipedStringList bad;
+  bad.emplace_back("-TestTicket=zz0123456789abcdef");
+  DaemonWords given(bad);
+  EXPECT_EQ("Bad argument '-TestTicket=<hidden>'.  Run with -help for usage.",
+            errorOf([&] { feature->handleArg(given.cursor); }));
 }

@@ -20,6 +20,7 @@
 #include "tests/libs/vwr/SessionMenuText.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/WritableMemory.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -224,16 +225,52 @@ TEST_F(Sessions, EverySecretValueTurnsToDotsOnceTheOptionsHoldIt) {
   rfbsec::s3.unset(plat::PreferencePriority);
 }
 
+// A refused secret is named, its value never shown, and never taken for a
+// host name.
 TEST_F(Sessions, AnOptionNobodyTakesIsABadArgument) {
-  for (const char* word : {"-NoSuchOption", "-8bit=maybe", "--ViewOnly=perhaps"}) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string shown;
+  } cases[] = {
+    {{"-NoSuchOption"}, "-NoSuchOption"},
+    {{"-8bit=maybe"}, "-8bit=maybe"},
+    {{"--ViewOnly=perhaps"}, "--ViewOnly=perhaps"},
+    {{"-Ticket=zz0123456789abcdef"}, "-Ticket=<hidden>"},
+    {{"--TICKET=0"}, "--TICKET=<hidden>"},
+    {{"Ticket=zz0123456789abcdef"}, "Ticket=<hidden>"},
+    {{"-s3=zz01"}, "-s3=<hidden>"},
+    {{"-Ticket", "zz0123456789abcdef"}, "-Ticket"},
+  };
+  for (const Case& c : cases) {
     try {
-      args({word});
-      ADD_FAILURE() << word << " was taken";
+      args(c.words);
+      ADD_FAILURE() << c.shown << " was taken";
     } catch (plat::Exception& e) {
-      EXPECT_STREQ("BadCmdLineArg", e.type) << word;
-      EXPECT_EQ("Bad argument '" + std::string(word) + "'.  Run with -help for usage.",
+      EXPECT_STREQ("BadCmdLineArg", e.type) << c.shown;
+      EXPECT_EQ("Bad argument '" + c.shown + "'.  Run with -help for usage.",
                 std::string(e.str()));
     }
+  }
+  EXPECT_TRUE(mgr.getHosts().empty());
+}
+
+// The words kept for child viewers hold a secret only until they go.
+TEST_F(Sessions, NoCopyOfASecretOptionOutlivesTheOptionWords) {
+  zortest::SecretText secret(48);
+  for (bool oneWord : {false, true}) {
+    // Writable words, as the program's own argument area is.
+    std::vector<char> option, value;
+    for (const char* c = oneWord ? "-Ticket=" : "-Ticket"; *c; c++) option.push_back(*c);
+    std::vector<char>& holder = oneWord ? option : value;
+    if (!oneWord) option.push_back('\0');
+    holder.insert(holder.end(), secret.text(), secret.text() + secret.length() + 1);
+    const char* words[] = {option.data(), oneWord ? nullptr : value.data(), nullptr};
+    mgr.processArgs(words);
+    EXPECT_EQ(24, rfbsec::ticket.length());
+    EXPECT_EQ(oneWord ? 1u : 2u, gaxVwr::optionWords.size());
+    gaxVwr::optionWords.clear();
+    rfbsec::ticket.unset(plat::PreferencePriority);
+    EXPECT_FALSE(secret.foundInWritableMemory()) << oneWord;
   }
 }
 

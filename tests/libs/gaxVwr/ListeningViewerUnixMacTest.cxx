@@ -14,6 +14,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -46,7 +48,7 @@ TEST(ListeningDaemon, EveryConnectionStartsAChildOnItsSocket) {
             "touch \"$d/done.$$\"\n",
             0700);
   io::FdSelectManager dispatcher;
-  plat::StringList words;
+  plat::WipedStringList words;
   words.emplace_back("-FullScreen=1");
   words.emplace_back("-ProxyPassword");
   words.emplace_back("hush");
@@ -98,12 +100,50 @@ TEST(ListeningDaemon, EveryConnectionStartsAChildOnItsSocket) {
 TEST(ListeningDaemon, APortInUseIsAListeningFailure) {
   io::FdSelectManager dispatcher;
   LoopbackListener taken;
-  plat::StringList words;
+  plat::WipedStringList words;
   try {
     gaxVwr::ListeningViewerUnixMac("127.0.0.1", taken.port, nullptr, words, "/bin/true");
     ADD_FAILURE() << "listening on a port in use";
   } catch (const plat::Exception& e) {
     EXPECT_STREQ("ListeningFailed", e.typeName()) << e.str();
     EXPECT_STREQ("Unable to listen for incoming connections", e.str());
+  }
+}
+
+namespace {
+
+  // A descriptor holding the bytes, read from its start.
+  int fdWith(const std::string& bytes) {
+    int fd = memfd_create("words", MFD_CLOEXEC);
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return -1;
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+  }
+
+}
+
+TEST(ListeningDaemon, TheChildReadsBackEveryWordUpToOneMebibyte) {
+  const size_t mib = 1 << 20;
+  std::string longWord(5000, 'w');
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> words;
+  } cases[] = {
+    {std::string("-a\0", 3) + longWord + std::string("\0b\0", 3), {"-a", longWord, "b"}},
+    {std::string("x\0y", 3), {"x", "y"}},
+    {std::string(mib - 1, 'm') + std::string(1, '\0'), {std::string(mib - 1, 'm')}},
+    {std::string(mib, 'm'), {std::string(mib, 'm')}},
+  };
+  for (const Case& c : cases) {
+    plat::WipedStringList words = gaxVwr::readOptionWords(fdWith(c.bytes));
+    std::vector<std::string> got;
+    for (const plat::String& w : words) got.push_back(w.get());
+    EXPECT_EQ(c.words, got) << c.bytes.size();
+  }
+  try {
+    gaxVwr::readOptionWords(fdWith(std::string(mib + 1, 'm')));
+    ADD_FAILURE() << "more than 1 MiB taken";
+  } catch (const plat::Exception& e) {
+    EXPECT_STREQ("option words exceed 1 MiB", e.str());
   }
 }
