@@ -301,6 +301,7 @@ TEST_F(Jobs, AJobTheDiskCannotSpareIsDroppedBeforeAndWhileWriting) {
   list(7, 0x40, {fileEntry("job.ini", 2), fileEntry("a.ps", 64 << 10)});
   serve(7, 0, "ok");
   h.sent();
+  ASSERT_NE(nullptr, d()->tempFile({7, 1}));
   std::string doc = d()->tempFile({7, 1})->getPath();
   std::string other = disk.at("other");
   FILE* f = fopen(other.c_str(), "w");
