@@ -87,6 +87,18 @@ namespace {
     return channel.command("state notification.frame.vertLayout.layout.textFrame.text");
   }
 
+  // The text of the first pop-up the session shows, or "" when none comes.
+  std::string firstPopUp(e2e::Session& run) {
+    std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process);
+    if (!channel || !channel->connected()) return "";
+    std::string shown;
+    e2e::pollUntil([&] {
+      shown = popUpText(*channel);
+      return !shown.empty();
+    });
+    return shown;
+  }
+
 }
 
 TEST(FileTransferE2e, APushedTreeLandsInFetchDirBesideALinkOfItsNameAndThePopUpSaysSo) {
@@ -98,14 +110,8 @@ TEST(FileTransferE2e, APushedTreeLandsInFetchDirBesideALinkOfItsNameAndThePopUpS
   e2e::giveToNobody(fetch.dir.path()); // the link too
   e2e::Session run(pushing(tree.dir.at("tree")), {"_EnableTest=1", fetch.option()});
   ASSERT_NE(None, run.desktop);
-  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process);
-  ASSERT_TRUE(channel && channel->connected());
-  std::string shown;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    shown = popUpText(*channel);
-    return !shown.empty();
-  })) << run.server.record();
-  EXPECT_NE(std::string::npos, shown.find("File transfer complete.")) << shown;
+  std::string shown = firstPopUp(run);
+  EXPECT_NE(std::string::npos, shown.find("File transfer complete.")) << shown << run.server.record();
 
   tree.expectCopyAt(fetch.dir.at("tree (1)"), currentUmask());
   EXPECT_TRUE(namesIn(outside.path()).empty());
@@ -128,14 +134,8 @@ TEST(FileTransferE2e, AShareTheDiskCannotSpareStopsAndThePopUpSaysSo) {
   source.write("big/data.bin", std::string(6 << 20, 'd'));
   e2e::Session run(pushing(source.at("big")), {"_EnableTest=1", "FetchDir=" + disk.path()});
   ASSERT_NE(None, run.desktop);
-  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process);
-  ASSERT_TRUE(channel && channel->connected());
-  std::string shown;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    shown = popUpText(*channel);
-    return !shown.empty();
-  })) << run.server.record();
-  EXPECT_NE(std::string::npos, shown.find("File transfer failed.")) << shown;
+  std::string shown = firstPopUp(run);
+  EXPECT_NE(std::string::npos, shown.find("File transfer failed.")) << shown << run.server.record();
   EXPECT_EQ(std::vector<std::string>{"big"}, namesIn(disk.path()));
   EXPECT_TRUE(namesIn(disk.at("big")).empty());
 

@@ -167,25 +167,9 @@ TEST_P(PushedShare, ALinkInFetchDirGetsANewNameAndIsNotFollowed) {
   EXPECT_TRUE(tree(outside.path()).empty());
 }
 
-TEST_P(PushedShare, APausedFileWhoseConnectionEndsIsRemoved) {
-  mkdir(source.at("one").c_str(), 0755);
-  source.write("one/f", "qqqqq");
-  serveLimit = 3;
-  ASSERT_TRUE(connect(source.at("one"), ""));
-  ASSERT_TRUE(client->runUntil([&] { return rec.lastProgress.rfind("3/5 ", 0) == 0; }));
-  ft::ShareDownloader* downloader = autoDl.getShareDownloader();
-  downloader->pause(rec.key);
-  server->closeConnection();
-  EXPECT_THROW(client->runUntil([] { return false; }), rdr::EndOfStream);
-  client.reset();
-  EXPECT_EQ("stopped: Connection closed", rec.lines.back());
-  EXPECT_EQ("<missing>", ScratchDir::read(target.at("got/one/f")));
-  downloader->cancel(rec.key);
-  EXPECT_EQ(0, target.openDescriptors());
-}
-
-// What a kill or a power loss would leave is plainly unfinished.
-TEST_P(PushedShare, AFileInProgressHasOnlyItsPartName) {
+// What a kill or a power loss would leave of a file in progress is plainly
+// unfinished; a paused one whose connection ends goes.
+TEST_P(PushedShare, AFileInProgressHasOnlyItsPartNameAndGoesWhenItsConnectionEnds) {
   mkdir(source.at("one").c_str(), 0755);
   source.write("one/f", "qqqqq");
   serveLimit = 3;
@@ -193,8 +177,15 @@ TEST_P(PushedShare, AFileInProgressHasOnlyItsPartName) {
   ASSERT_TRUE(client->runUntil([&] { return rec.lastProgress.rfind("3/5 ", 0) == 0; }));
   EXPECT_EQ("<missing>", ScratchDir::read(target.at("got/one/f")));
   EXPECT_EQ("qqq", ScratchDir::read(target.at("got/one/f.part")));
-  autoDl.getShareDownloader()->cancel(rec.key);
-  EXPECT_EQ("<missing>", ScratchDir::read(target.at("got/one/f.part")));
+  ft::ShareDownloader* downloader = autoDl.getShareDownloader();
+  downloader->pause(rec.key);
+  server->closeConnection();
+  EXPECT_THROW(client->runUntil([] { return false; }), rdr::EndOfStream);
+  client.reset();
+  EXPECT_EQ("stopped: Connection closed", rec.lines.back());
+  EXPECT_EQ((std::map<std::string, std::string>{{"/one", "dir 700"}}), tree(target.at("got")));
+  downloader->cancel(rec.key);
+  EXPECT_EQ(0, target.openDescriptors());
 }
 
 // FetchDir on a file system of 4 MiB, whose reserve is 5 % of it.
