@@ -8,14 +8,18 @@
 
 namespace ft {
 
-  FileDescriptor::FileDescriptor(const char* path)
-    : descriptor(plat::openNoInherit(path, O_WRONLY | O_CREAT | O_EXCL, 0600)) {
-    if (descriptor < 0) throw plat::SystemException("open", errno);
-  }
-
   FileDescriptor::FileDescriptor(int folder, const char* name)
     : descriptor(openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)) {
     if (descriptor < 0) throw plat::SystemException("open", errno);
+  }
+
+  FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) {
+    if (this != &other) {
+      close();
+      descriptor = other.descriptor;
+      other.descriptor = -1;
+    }
+    return *this;
   }
 
   int FileDescriptor::write(const void* data, size_t length) {

@@ -8,13 +8,14 @@ namespace ft {
   // The descriptor of a file being received; the file must not exist yet.
   class FileDescriptor {
   public:
-    // Creates the file exclusively with mode 0600; throws "open".
-    explicit FileDescriptor(const char* path);
-    // The same for a name in an open folder, never through a link.
+    FileDescriptor() : descriptor(-1) {}
+    // Creates the name in an open folder exclusively with mode 0600, never
+    // through a link; throws "open".
     FileDescriptor(int folder, const char* name);
     ~FileDescriptor() { close(); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&& other);
 
     // One write call: the count written, which may be short.
     int write(const void* data, size_t length);

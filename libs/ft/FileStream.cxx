@@ -3,6 +3,7 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/File.h"
 #include "lib1/plat/LogWriter.h"
+#include "libs/ft/DiskReserve.h"
 #include "libs/ft/ShareEntry.h"
 #include "libs/ft/UnixFileTransferManager.h"
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,24 +53,45 @@ namespace {
 namespace ft {
 
   FileStream::FileStream(const char* filePath, const ShareEntry& entry, Callback* cb)
-    : paused(false), callback(cb), path(filePath), folder(-1), descriptor(filePath),
-      ring(bufferSize()), accepted(0), closePending(false) {
-    grantMode(entry);
+    : paused(false), callback(cb), path(filePath), folder(-1), ring(bufferSize()), accepted(0),
+      closePending(false) {
+    std::string full(filePath);
+    size_t slash = full.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
+    name = slash == std::string::npos ? full : full.substr(slash + 1);
+    folder = plat::openNoInherit(dir.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (folder < 0) throw plat::SystemException("open", errno);
+    try {
+      create(entry);
+    } catch (...) {
+      ::close(folder);
+      throw;
+    }
   }
 
   FileStream::FileStream(int dir, const char* fileName, const char* filePath, const ShareEntry& entry,
                          Callback* cb)
-    : paused(false), callback(cb), path(filePath), folder(dir), name(fileName),
-      descriptor(dir, fileName), ring(bufferSize()), accepted(0), closePending(false) {
-    grantMode(entry);
+    : paused(false), callback(cb), path(filePath), folder(dir), name(fileName), ring(bufferSize()),
+      accepted(0), closePending(false) {
+    create(entry);
   }
 
-  FileStream::~FileStream() {
-    if (folder >= 0) ::close(folder);
+  FileStream::~FileStream() { ::close(folder); }
+
+  std::string FileStream::partName(const std::string& fileName) {
+    static const char suffix[] = ".part";
+    size_t room = NAME_MAX - (sizeof(suffix) - 1);
+    return (fileName.size() > room ? fileName.substr(0, room) : fileName) + suffix;
   }
 
-  void FileStream::grantMode(const ShareEntry& entry) {
+  void FileStream::create(const ShareEntry& entry) {
     PLAT_ASSERT(callback);
+    // Refused at once, as creating it would be; the rename checks again.
+    struct stat st;
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      throw plat::SystemException("open", EEXIST);
+    part = partName(name);
+    descriptor = FileDescriptor(folder, part.c_str());
     // The descriptor, not the path: the name could be replaced meanwhile.
     if (fchmod(descriptor.fd(), permissions(entry)) != 0)
       fprintf(stderr, "setPermissions: %s\n", plat::SystemException("setAttributes", errno).str());
@@ -103,6 +126,7 @@ namespace ft {
 
   void FileStream::dataReceived(const uint8_t* data, int length) {
     size_t len = static_cast<size_t>(length);
+    DiskReserve::check(descriptor.fd(), path, ring.bytesHeld() + len);
     size_t done = flush() ? writeData(data, len) : 0;
     if (done < len) ring.write(data + done, len - done);
     accepted += len;
@@ -143,17 +167,43 @@ namespace ft {
   }
 
   void FileStream::finish(const char* text) {
-    if (*text) {
-      callback->failed(this, text);
+    std::string failure = text;
+    if (failure.empty()) {
+      try {
+        commit();
+      } catch (plat::Exception& e) {
+        vlog.error("%s", e.str());
+        failure = e.str();
+      }
+    }
+    if (!failure.empty()) {
+      callback->failed(this, failure.c_str());
       descriptor.close();
-      if (folder >= 0)
-        unlinkat(folder, name, 0);
-      else
-        plat::tryRemove(path);
+      unlinkat(folder, part.c_str(), 0);
     } else {
       callback->complete(this);
     }
     delete this;
+  }
+
+  // Synced first: after a power loss the file's own name must not hold
+  // less than the whole file.
+  void FileStream::commit() {
+    if (fsync(descriptor.fd()) != 0) throw plat::SystemException("fsync", errno);
+    descriptor.close();
+    if (renameat2(folder, part.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS) throw plat::SystemException("rename", errno);
+    // A file system without that flag: a link never replaces either.
+    if (linkat(folder, part.c_str(), folder, name.c_str(), 0) == 0) {
+      unlinkat(folder, part.c_str(), 0);
+      return;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) throw plat::SystemException("rename", errno);
+    struct stat st;
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      throw plat::SystemException("rename", EEXIST);
+    if (renameat(folder, part.c_str(), folder, name.c_str()) != 0)
+      throw plat::SystemException("rename", errno);
   }
 
 }

@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 namespace ft {
 
   class ShareEntry;
@@ -27,17 +29,26 @@ namespace ft {
       virtual void failed(FileStream* stream, const char* text) = 0;
     };
 
-    // Creates the file exclusively; throws the "open" failure.
+    // The file is written under its partName beside path, made exclusively,
+    // and takes its own name only once complete and never over anything;
+    // throws the "open" failure.
     FileStream(const char* path, const ShareEntry& entry, Callback* callback);
     // The file name in an open folder, which the stream takes once made (a
     // throw leaves it with the caller); path only names the file in messages.
     FileStream(int folder, const char* name, const char* path, const ShareEntry& entry,
                Callback* callback);
 
+    // The name a file is received under: its own with ".part" added, cut
+    // to fit where it would be too long.
+    static std::string partName(const std::string& name);
+
     uint64_t getByteLimit() override;
+    // Throws DiskReserve::Exceeded before bytes that would take the disk
+    // below its reserve, which ends the transfer.
     void dataReceived(const uint8_t* data, int length) override;
-    // Deletes the stream: a failure at once, a complete file after the ring
-    // has been written out.
+    // Deletes the stream: a failure at once, removing the file, a complete
+    // file after the ring has been written out and the file synced and
+    // renamed.
     void close(const char* text) override;
     // Writes the ring out; true when it is empty and the stream stays open.
     bool flush();
@@ -51,15 +62,19 @@ namespace ft {
 
   private:
     ~FileStream() override;
+    void create(const ShareEntry& entry);
     size_t writeData(const uint8_t* data, size_t length);
     void finish(const char* text);
-    void grantMode(const ShareEntry& entry);
+    // Gives the complete file its own name; throws when it cannot.
+    void commit();
 
     Callback* callback;
     plat::String path;
-    // With the name: where a failed file is removed from; -1 for path.
+    // The folder of the file, owned; its name and the name it is written
+    // under.
     int folder;
-    plat::String name;
+    std::string name;
+    std::string part;
     FileDescriptor descriptor;
     rdr::CircularInStream ring;
     uint64_t accepted;

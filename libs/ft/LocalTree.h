@@ -33,6 +33,8 @@ namespace ft {
     int openParent(const std::string& rel, std::string* leaf);
     // Gives every folder made by makeFolder its mode, deepest first.
     void finish();
+    // The root folder, open while the tree lives.
+    int descriptor() const { return rootFd; }
 
   private:
     // Opens the folder of the first count names of rel; -1 when one is

@@ -6,6 +6,7 @@
 #include "lib1/plat/File.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Time.h"
+#include "libs/ft/DiskReserve.h"
 #include "libs/ft/DownloadManager.h"
 #include "libs/ft/Extension.h"
 #include "libs/ft/LocalTree.h"
@@ -128,7 +129,7 @@ namespace ft {
         if (callback) callback->fileStarted(d->key, name.c_str());
         plat::String failure;
         try {
-          reserveNames(d, name, maxTries);
+          reserveNames(d, name, !entry->isDirectory(), maxTries);
         } catch (plat::SystemException& e) {
           failure = plat::String(e.error == EAGAIN
                                    ? "Storage device is not ready or media/disk is not present."
@@ -142,6 +143,10 @@ namespace ft {
         }
         std::string mapped = mappedPath(d, name);
         std::string local = d->rootDir + mapped;
+        // Before anything is made: a server chooses the sizes and the
+        // number of the items.
+        DiskReserve::check(d->tree->descriptor(), local.c_str(),
+                           entry->isDirectory() ? 0 : entry->size);
         if (entry->isDirectory()) {
           d->tree->makeFolder(mapped, FileStream::permissions(*entry));
           if (callback) callback->setIconPath(d->key, local.c_str());
@@ -189,22 +194,33 @@ namespace ft {
     releaseShare(d->proxy);
   }
 
-  void ShareDownloader::reserveNames(ShareDownload* d, const std::string& path, int tries) {
+  void ShareDownloader::reserveNames(ShareDownload* d, const std::string& path, bool isFile,
+                                     int tries) {
     size_t end = 0;
     do {
       end = path.find('/', end + 1);
       std::string part = path.substr(0, end);
-      if (!d->plainNames.count(part) && !d->renames.count(part)) makeUniqueName(d, part, tries);
+      if (!d->plainNames.count(part) && !d->renames.count(part))
+        makeUniqueName(d, part, isFile && end == std::string::npos, tries);
     } while (end != std::string::npos);
   }
 
-  void ShareDownloader::makeUniqueName(ShareDownload* d, const std::string& part, int tries) {
+  void ShareDownloader::makeUniqueName(ShareDownload* d, const std::string& part, bool isFile,
+                                       int tries) {
     if (!d->tree) {
       plat::mkDirs(d->rootDir.c_str(), true, false);
       d->tree.reset(new LocalTree(d->rootDir.c_str()));
     }
+    // A file still being received, by another download or one cut short,
+    // holds its name too.
+    auto taken = [d, isFile](const std::string& rel) {
+      if (d->tree->exists(rel)) return true;
+      if (!isFile) return false;
+      size_t leaf = rel.rfind('/') + 1;
+      return d->tree->exists(rel.substr(0, leaf) + FileStream::partName(rel.substr(leaf)));
+    };
     std::string mapped = mappedPath(d, part);
-    if (!d->tree->exists(mapped)) {
+    if (!taken(mapped)) {
       d->plainNames.insert(part);
       return;
     }
@@ -217,7 +233,7 @@ namespace ft {
     std::string after = hasDot ? mapped.substr(dot) : "";
     for (int i = 1; i <= tries; i++) {
       std::string candidate = before + " (" + std::to_string(i) + ")" + after;
-      if (!d->tree->exists(candidate)) {
+      if (!taken(candidate)) {
         d->renames[part] = candidate;
         return;
       }

@@ -116,8 +116,10 @@ namespace ft {
     void completeDownload(ShareDownload* d);
     void stop(ShareDownload* d, const char* text);
     void cancelStreams(ShareDownload* d, bool pausedOnly);
-    void reserveNames(ShareDownload* d, const std::string& path, int tries);
-    void makeUniqueName(ShareDownload* d, const std::string& part, int tries);
+    // isFile: the path's last part also clashes with the name the file
+    // would be received under.
+    void reserveNames(ShareDownload* d, const std::string& path, bool isFile, int tries);
+    void makeUniqueName(ShareDownload* d, const std::string& part, bool isFile, int tries);
     // Relative to the root folder, with the new names of renamed items.
     static std::string mappedPath(const ShareDownload* d, const std::string& path);
     Downloads::iterator find(FileStream* stream, FileSlot** slot);

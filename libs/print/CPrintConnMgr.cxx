@@ -129,6 +129,11 @@ namespace print {
     }
   }
 
+  void CPrintConnMgr::jobDropped(rfb::Connection* conn, const char* text) {
+    CPrintConnMgrBase::jobDropped(conn, text);
+    if (errorCallback) errorCallback->printError(text);
+  }
+
   void CPrintConnMgr::writeDebugFile(const PrinterIniProxy* proxy, const char* media, int width,
                                      int height, int paperCode, const char* destName) {
     plat::String dir = plat::TempFile::tempDir();

@@ -18,6 +18,8 @@ namespace print {
 
     void shareLocalPrinter(bool makeDefault, bool scale) override;
     void printJob(PrintDownloadMgr::JobShare& job) override;
+    // Tells the user, as a document that failed to print.
+    void jobDropped(rfb::Connection* conn, const char* text) override;
 
     // The destination of the last offer; every job prints there.
     const char* offeredPrinter() const { return offered.get(); }

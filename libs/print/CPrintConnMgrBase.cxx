@@ -44,6 +44,11 @@ namespace print {
     printJob(job);
   }
 
+  // The progress ends as for a job downloaded; nothing is printed.
+  void CPrintConnMgrBase::jobDropped(rfb::Connection*, const char*) {
+    if (progressCallback) progressCallback->finished();
+  }
+
   void CPrintConnMgrBase::offerPrinter(PrinterIniProxy* proxy) {
     uploadManager.startShare(0, printerOfferFlag);
     uploadManager.addFile(proxy);

@@ -20,6 +20,8 @@ namespace print {
     bool progress(rfb::Connection* conn, uint64_t completed, uint64_t total) override;
     void shareDownloaded(rfb::Connection* conn, uint32_t seq,
                          PrintDownloadMgr::JobShare& job) override;
+    // Ends the job's progress.
+    void jobDropped(rfb::Connection* conn, const char* text) override;
 
     // Advertises a new share of flags 0x80 holding only the proxy (taken).
     void offerPrinter(PrinterIniProxy* proxy);

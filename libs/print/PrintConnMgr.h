@@ -20,6 +20,8 @@ namespace print {
     virtual void shareDownloaded(rfb::Connection* conn, uint32_t seq,
                                  PrintDownloadMgr::JobShare& job) = 0;
     virtual void shareWithdrawn(rfb::Connection*, uint32_t /*seq*/) {}
+    // A job was dropped, its files gone, for a reason the user must know.
+    virtual void jobDropped(rfb::Connection*, const char* /*text*/) {}
   };
 
   // The "Printing" engine's connection manager: one upload manager for the

@@ -3,6 +3,7 @@
 #include "lib1/plat/DString.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/TempFile.h"
+#include "libs/ft/DiskReserve.h"
 #include "libs/print/PrintConnMgr.h"
 
 namespace {
@@ -104,17 +105,38 @@ namespace print {
   bool PrintDownloadMgr::startDownloading() {
     if (state != idle) throw plat::AssertionFail("IDLE==state", "libs/print/PrintDownloadMgr", 85);
     vlog.debug("startDownloading()");
-    if (jobs.empty()) {
-      vlog.debug("startDownloading() - nothing to download");
-      return false;
+    plat::String dropped;
+    bool started = false;
+    for (;;) {
+      if (jobs.empty()) {
+        vlog.debug("startDownloading() - nothing to download");
+        break;
+      }
+      auto job = jobs.begin();
+      total = 0;
+      for (const JobFile& f : job->second.files) total += f.size;
+      // All of a job's files stay on disk until it is printed.
+      plat::String dir = plat::TempFile::tempDir();
+      try {
+        ft::DiskReserve::check(dir, dir, total);
+      } catch (ft::DiskReserve::Exceeded& e) {
+        vlog.error("Print job %u dropped: %s", job->first, e.str());
+        dropped = plat::String(e.str());
+        releaseShare(job->first);
+        writeReleases();
+        jobs.erase(job);
+        continue;
+      }
+      completedBytes = 0;
+      currentSeq = job->first;
+      fileIndex = 0;
+      started = queueDownload();
+      break;
     }
-    auto job = jobs.begin();
-    total = 0;
-    for (const JobFile& f : job->second.files) total += f.size;
-    completedBytes = 0;
-    currentSeq = job->first;
-    fileIndex = 0;
-    return queueDownload();
+    // Last: the report may wait for the user while messages reach this
+    // manager.
+    if (dropped.get()) callback->jobDropped(getConnection(), dropped);
+    return started;
   }
 
   bool PrintDownloadMgr::queueDownload() {
@@ -196,10 +218,12 @@ namespace print {
 
   void PrintDownloadMgr::cancelled(PrintStream* stream) {
     vlog.debug("Cancelled stream %p", static_cast<void*>(stream));
+    plat::String refusal(stream->refusal);
     removeFinishedPrintShare();
     state = idle;
     // The jobs behind the cancelled one need no new listing to start.
     startDownloading();
+    if (refusal.get()) callback->jobDropped(getConnection(), refusal);
   }
 
   void PrintDownloadMgr::deleted(PrintStream* stream) {

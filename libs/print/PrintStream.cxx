@@ -2,6 +2,7 @@
 
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/TempFile.h"
+#include "libs/ft/DiskReserve.h"
 
 #include <unistd.h>
 
@@ -32,7 +33,10 @@ namespace print {
       failed(false) {
     vlog.debug(" create (%p) d_mgr=%p", static_cast<void*>(this), owner);
     plat::TempFile* file = callback->tempFile(id);
-    if (file && file->file().get()) fd = fileno(file->file().get());
+    if (file && file->file().get()) {
+      fd = fileno(file->file().get());
+      path = plat::String(file->getPath());
+    }
     // Without its file the job can never be complete, even when empty.
     failed = fd < 0;
   }
@@ -53,6 +57,13 @@ namespace print {
     if (static_cast<uint64_t>(length) > expected - written) {
       failed = true;
       throw plat::Exception("more data than the listed size of the file");
+    }
+    try {
+      ft::DiskReserve::check(fd, path, static_cast<uint64_t>(length));
+    } catch (ft::DiskReserve::Exceeded& e) {
+      failed = true;
+      refusal = plat::String(e.str());
+      throw;
     }
     if (!writeAll(fd, data, static_cast<size_t>(length))) {
       failed = true;

@@ -1,6 +1,7 @@
 #ifndef LIBS_PRINT_PRINTSTREAM_H
 #define LIBS_PRINT_PRINTSTREAM_H
 
+#include "lib1/plat/String.h"
 #include "libs/ft/DownloadManager.h"
 #include "libs/ft/TransferId.h"
 
@@ -12,8 +13,8 @@ namespace print {
 
   // Receives one file of a print job into its temporary file, through that
   // file's own descriptor. It grants exactly the listed size: more data, a
-  // short write or a cancel from the owner ends it short, and a file that
-  // ends short is never printed.
+  // short write, bytes the disk's reserve cannot spare or a cancel from the
+  // owner ends it short, and a file that ends short is never printed.
   class PrintStream : public ft::DownloadManager::Stream {
   public:
     class Callback {
@@ -37,12 +38,15 @@ namespace print {
 
     const void* owner;
     ft::TransferId id;
+    plat::String path;
     int fd;
     Callback* callback;
     uint64_t written;
     uint64_t expected;
     // The file can no longer be complete.
     bool failed;
+    // Why, when the disk's reserve refused the bytes: for the user.
+    plat::String refusal;
   };
 
 }

@@ -11,6 +11,7 @@
 #include "tests/support/MuiClient.h"
 #include "tests/support/Png.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SmallDisk.h"
 
 #include <X11/keysym.h>
 #include <dirent.h>
@@ -86,6 +87,18 @@ namespace {
     return channel.command("state notification.frame.vertLayout.layout.textFrame.text");
   }
 
+  // The text of the first pop-up the session shows, or "" when none comes.
+  std::string firstPopUp(e2e::Session& run) {
+    std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process);
+    if (!channel || !channel->connected()) return "";
+    std::string shown;
+    e2e::pollUntil([&] {
+      shown = popUpText(*channel);
+      return !shown.empty();
+    });
+    return shown;
+  }
+
 }
 
 TEST(FileTransferE2e, APushedTreeLandsInFetchDirBesideALinkOfItsNameAndThePopUpSaysSo) {
@@ -97,14 +110,8 @@ TEST(FileTransferE2e, APushedTreeLandsInFetchDirBesideALinkOfItsNameAndThePopUpS
   e2e::giveToNobody(fetch.dir.path()); // the link too
   e2e::Session run(pushing(tree.dir.at("tree")), {"_EnableTest=1", fetch.option()});
   ASSERT_NE(None, run.desktop);
-  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process);
-  ASSERT_TRUE(channel && channel->connected());
-  std::string shown;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    shown = popUpText(*channel);
-    return !shown.empty();
-  })) << run.server.record();
-  EXPECT_NE(std::string::npos, shown.find("File transfer complete.")) << shown;
+  std::string shown = firstPopUp(run);
+  EXPECT_NE(std::string::npos, shown.find("File transfer complete.")) << shown << run.server.record();
 
   tree.expectCopyAt(fetch.dir.at("tree (1)"), currentUmask());
   EXPECT_TRUE(namesIn(outside.path()).empty());
@@ -114,6 +121,31 @@ TEST(FileTransferE2e, APushedTreeLandsInFetchDirBesideALinkOfItsNameAndThePopUpS
   Window window = run.window(windowTitle);
   ASSERT_NE(None, window);
   zortest::savePng(run.screen.grab(window), e2e::buildPath("tests/e2e/file-transfer.png"));
+}
+
+// FetchDir on a file system of 4 MiB: a file of 6 MiB would take the last
+// of it, so it is never written and the session goes on.
+TEST(FileTransferE2e, AShareTheDiskCannotSpareStopsAndThePopUpSaysSo) {
+  zortest::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  e2e::giveToNobody(disk.path());
+  ScratchDir source{"zorE2eBig"};
+  mkdir(source.at("big").c_str(), 0755);
+  source.write("big/data.bin", std::string(6 << 20, 'd'));
+  e2e::Session run(pushing(source.at("big")), {"_EnableTest=1", "FetchDir=" + disk.path()});
+  ASSERT_NE(None, run.desktop);
+  std::string shown = firstPopUp(run);
+  EXPECT_NE(std::string::npos, shown.find("File transfer failed.")) << shown << run.server.record();
+  EXPECT_EQ(std::vector<std::string>{"big"}, namesIn(disk.path()));
+  EXPECT_TRUE(namesIn(disk.at("big")).empty());
+
+  ASSERT_TRUE(run.choose(XK_s));
+  Window window = run.window(windowTitle);
+  ASSERT_NE(None, window);
+  zortest::savePng(run.screen.grab(window), e2e::buildPath("tests/e2e/file-transfer-disk-reserve.png"));
+  run.screen.focus(run.desktop);
+  run.tap(XK_z);
+  EXPECT_TRUE(run.recorded("KeyEvent down=0 key=0x7a"));
 }
 
 TEST(FileTransferE2e, AFolderSentThroughTheMenuAndTheChooserReachesTheServer) {
@@ -152,7 +184,9 @@ TEST(FileTransferE2e, ClosingMidDownloadAsksFirstNoKeepsTheSessionYesEndsIt) {
   // Each file stops after its first 1000 bytes: the download stays running.
   e2e::Session run(pushing(tree.dir.at("tree"), {"--share-stall", "1000"}), {fetch.option()});
   ASSERT_TRUE(run.ready());
-  ASSERT_TRUE(e2e::pollUntil([&] { return ScratchDir::modeOf(fetch.dir.at("tree/sub/data.bin")) >= 0; }));
+  // A file takes its own name only when complete.
+  ASSERT_TRUE(e2e::pollUntil([&] { return ScratchDir::modeOf(fetch.dir.at("tree/sub/data.bin.part")) >= 0; }));
+  EXPECT_EQ(-1, ScratchDir::modeOf(fetch.dir.at("tree/sub/data.bin")));
 
   // "&Close Zor Viewer" asks; No, the default, keeps the session.
   ASSERT_TRUE(run.choose(XK_c));

@@ -69,7 +69,10 @@ void FileTransferServer::addTree(const std::string& path, const std::string& nam
   o.path = path;
   o.entry.name = name;
   o.entry.flags = S_ISDIR(st.st_mode) ? 1 : 0;
-  o.entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+  o.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+  o.entry.size = o.size;
+  if (config_.ftListedSize >= 0 && !S_ISDIR(st.st_mode))
+    o.entry.size = static_cast<uint64_t>(config_.ftListedSize);
   o.entry.attributes.emplace_back(
     "UNIX", Bytes{static_cast<uint8_t>(st.st_mode >> 8 & 0xff), static_cast<uint8_t>(st.st_mode & 0xff)});
   offered_.push_back(o);
@@ -214,8 +217,8 @@ void FileTransferServer::serve(const ft::Pdu& request)
   Serving s;
   s.fd = fd;
   s.sent = request.start;
-  s.end = std::min<uint64_t>(request.end, file->entry.size);
-  s.size = file->entry.size;
+  s.end = std::min<uint64_t>(request.end, file->size);
+  s.size = file->size;
   s.limit = std::min(request.window, s.end);
   s.deflate = config_.ftDeflate && (request.flags & 1);
   serving_[id] = s;

@@ -39,6 +39,8 @@ private:
   struct Offered {
     filetransfer::Entry entry;
     std::string path;
+    // What is served, whatever the entry says.
+    uint64_t size = 0;
   };
   struct Serving {
     int fd = -1;

@@ -153,6 +153,9 @@ struct ServerConfig {
   // At most this many bytes of each file are served; the rest never comes,
   // so that the client's download stays in progress.
   uint64_t ftServeLimit = UINT64_MAX;
+  // At or above 0: every file of shareFolder is listed with this size and
+  // still served whole, as a server that understates what it sends.
+  int64_t ftListedSize = -1;
 
   // Framed versions: every drive the client attaches ("MStorageC") is read
   // block by block into this file, when set (see storage::Reader).

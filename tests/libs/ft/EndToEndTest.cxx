@@ -11,6 +11,7 @@
 #include "tests/support/FileTransfer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/ShareFetcher.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,7 @@ namespace {
       c.shareName = shareName;
       c.fetchFolder = fetchFolder;
       c.ftServeLimit = serveLimit;
+      c.ftListedSize = listedSize;
       server = std::make_unique<zortest::ScriptedServer>(c);
       client = std::make_unique<rfbtest::LoopbackClient>(*server);
       client->conn.enableExtension(&ext, true);
@@ -98,6 +100,7 @@ namespace {
     }
     std::string shareName;
     uint64_t serveLimit = UINT64_MAX;
+    int64_t listedSize = -1;
     ScratchDir source, target;
     ft::CExtension ext;
     ft::UnixFileTransferManager manager{&ext};
@@ -164,22 +167,70 @@ TEST_P(PushedShare, ALinkInFetchDirGetsANewNameAndIsNotFollowed) {
   EXPECT_TRUE(tree(outside.path()).empty());
 }
 
-TEST_P(PushedShare, APausedFileWhoseConnectionEndsIsRemoved) {
+// What a kill or a power loss would leave of a file in progress is plainly
+// unfinished; a paused one whose connection ends goes.
+TEST_P(PushedShare, AFileInProgressHasOnlyItsPartNameAndGoesWhenItsConnectionEnds) {
   mkdir(source.at("one").c_str(), 0755);
   source.write("one/f", "qqqqq");
   serveLimit = 3;
   ASSERT_TRUE(connect(source.at("one"), ""));
   ASSERT_TRUE(client->runUntil([&] { return rec.lastProgress.rfind("3/5 ", 0) == 0; }));
+  EXPECT_EQ("<missing>", ScratchDir::read(target.at("got/one/f")));
+  EXPECT_EQ("qqq", ScratchDir::read(target.at("got/one/f.part")));
   ft::ShareDownloader* downloader = autoDl.getShareDownloader();
   downloader->pause(rec.key);
   server->closeConnection();
   EXPECT_THROW(client->runUntil([] { return false; }), rdr::EndOfStream);
   client.reset();
   EXPECT_EQ("stopped: Connection closed", rec.lines.back());
-  EXPECT_EQ("<missing>", ScratchDir::read(target.at("got/one/f")));
+  EXPECT_EQ((std::map<std::string, std::string>{{"/one", "dir 700"}}), tree(target.at("got")));
   downloader->cancel(rec.key);
   EXPECT_EQ(0, target.openDescriptors());
 }
+
+// FetchDir on a file system of 4 MiB, whose reserve is 5 % of it.
+class PushedShareOnSmallDisk : public PushedShare {
+protected:
+  PushedShareOnSmallDisk() : diskFetchDir("FetchDir", disk.path().c_str()) {
+    mkdir(source.at("one").c_str(), 0755);
+    source.write("one/big", std::string(6 << 20, 'b'));
+  }
+  // The client's message of that type reached the server: the session
+  // goes on.
+  bool serverGot(uint32_t type) {
+    return server
+      ->waitFor([type](const zortest::ClientMessage& m) {
+        return m.kind == zortest::ClientMessage::Kind::ExtensionMessage && pdu::parse(m.body).type == type;
+      })
+      .has_value();
+  }
+  zortest::SmallDisk disk{4 << 20};
+  fttest::ParamOverride diskFetchDir;
+  const std::string refusal =
+    "Not enough free disk space: at least 204 KiB must stay free on the disk of " + disk.at("one/big");
+};
+
+TEST_P(PushedShareOnSmallDisk, AFileTheDiskCannotSpareIsRefusedBeforeWriting) {
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  ASSERT_TRUE(connect(source.at("one"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return rec.has("stopped, can retry: " + refusal); }));
+  EXPECT_TRUE(tree(disk.path()) == (std::map<std::string, std::string>{{"/one", "dir 700"}}));
+  autoDl.getShareDownloader()->cancel(rec.key);
+  EXPECT_TRUE(serverGot(pdu::ReleaseShare));
+}
+
+TEST_P(PushedShareOnSmallDisk, AFileLongerThanListedStopsWhileWritingAndGoes) {
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  listedSize = 10;
+  uint64_t empty = disk.available();
+  ASSERT_TRUE(connect(source.at("one"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return rec.has("stopped: " + refusal); }));
+  EXPECT_TRUE(tree(disk.path()) == (std::map<std::string, std::string>{{"/one", "dir 700"}}));
+  EXPECT_EQ(empty, disk.available());
+  EXPECT_TRUE(serverGot(pdu::AbortFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndDeflated, PushedShareOnSmallDisk, ::testing::Bool());
 
 TEST_P(PushedShare, ANameLeavingTheFolderEndsTheSession) {
   shareName = "../x";

@@ -62,6 +62,36 @@ TEST_F(Stream, WritesThroughAndGrantsARingAhead) {
   EXPECT_EQ("hello", ScratchDir::read(dir.at("a")));
 }
 
+// Cut short (the program killed, the power gone), a file must not pass for
+// a complete one.
+TEST_F(Stream, AFileTakesItsOwnNameOnlyWhenComplete) {
+  ft::FileStream* s = make("a.txt");
+  s->dataReceived(reinterpret_cast<const uint8_t*>("hel"), 3);
+  EXPECT_EQ("<missing>", ScratchDir::read(dir.at("a.txt")));
+  EXPECT_EQ("hel", ScratchDir::read(dir.at("a.txt.part")));
+  s->close("");
+  EXPECT_EQ("hel", ScratchDir::read(dir.at("a.txt")));
+  EXPECT_EQ((std::vector<std::string>{"a.txt"}), dir.names());
+
+  // A name with no room for the suffix is received under a shorter one.
+  std::string longest(255, 'n');
+  s = make(longest);
+  EXPECT_EQ(std::string(250, 'n') + ".part", dir.names().back());
+  s->close("");
+  EXPECT_EQ("", ScratchDir::read(dir.at(longest)));
+  EXPECT_EQ("complete", owner.lines.back());
+}
+
+TEST_F(Stream, AFileThatAppearedMeanwhileIsNeverReplaced) {
+  ft::FileStream* s = make("a");
+  s->dataReceived(reinterpret_cast<const uint8_t*>("new"), 3);
+  dir.write("a", "mine");
+  s->close("");
+  EXPECT_EQ(0u, owner.lines.back().find("failed rename: File exists")) << owner.lines.back();
+  EXPECT_EQ("mine", ScratchDir::read(dir.at("a")));
+  EXPECT_EQ((std::vector<std::string>{"a"}), dir.names());
+}
+
 TEST_F(Stream, AnExistingFileIsNeverOverwritten) {
   dir.write("a", "mine");
   try {
@@ -83,7 +113,7 @@ TEST_F(Stream, PausedItGrantsNothingAndBuffersUpToTheRing) {
   // A close while paused waits for the flush after the resume.
   s->close("");
   EXPECT_TRUE(owner.lines.empty());
-  EXPECT_EQ("", ScratchDir::read(dir.at("a")));
+  EXPECT_EQ("", ScratchDir::read(dir.at("a.part")));
   s->paused = false;
   EXPECT_FALSE(s->flush());
   EXPECT_EQ((std::vector<std::string>{"progress 8", "complete"}), owner.lines);
@@ -95,7 +125,7 @@ TEST_F(Stream, AFailedTransferLeavesNoFileAlsoWhilePaused) {
   s->dataReceived(reinterpret_cast<const uint8_t*>("part"), 4);
   s->close("Files withdrawn by source");
   EXPECT_EQ("failed Files withdrawn by source", owner.lines.back());
-  EXPECT_EQ(-1, ScratchDir::modeOf(dir.at("a")));
+  EXPECT_TRUE(dir.names().empty());
 
   // Paused, with its end already waiting behind buffered bytes: a failure
   // does not wait for a resume that may never come.
@@ -106,7 +136,7 @@ TEST_F(Stream, AFailedTransferLeavesNoFileAlsoWhilePaused) {
   s->close("");
   s->close("Connection closed");
   EXPECT_EQ("failed Connection closed", owner.lines.back());
-  EXPECT_EQ(-1, ScratchDir::modeOf(dir.at("b")));
+  EXPECT_TRUE(dir.names().empty());
 }
 
 TEST_F(Stream, FilesGetThePermissionBitsOnlyLessTheUmask) {

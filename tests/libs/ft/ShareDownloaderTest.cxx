@@ -99,12 +99,16 @@ TEST_F(Downloader, TakenNamesGetTheFirstFreeNumber) {
   dir.write("notes.txt", "old");
   dir.write("notes (1).txt", "old");
   dir.write("README", "old");
+  // Left by a download cut short, or still being received by another.
+  dir.write("report.pdf.part", "old");
   mkdir(dir.at("data").c_str(), 0755);
   start({{"notes.txt", "new notes"}, {"README", "new readme"}, {"data", "/"}, {"data/sub", "/"},
-         {"data/sub/x.txt", "x"}, {"fresh", "f"}});
+         {"data/sub/x.txt", "x"}, {"fresh", "f"}, {"report.pdf", "new report"}});
   serveAll();
   EXPECT_EQ("new notes", read(dir, "notes (2).txt"));
   EXPECT_EQ("new readme", read(dir, "README (1)"));
+  EXPECT_EQ("new report", read(dir, "report (1).pdf"));
+  EXPECT_EQ("old", read(dir, "report.pdf.part"));
   EXPECT_EQ("x", read(dir, "data (1)/sub/x.txt"));
   EXPECT_EQ("f", read(dir, "fresh"));
   EXPECT_EQ("old", read(dir, "notes.txt"));
@@ -236,7 +240,7 @@ TEST_F(Downloader, ProgressCountsFilesAndPauseHoldsTheData) {
   EXPECT_EQ("", rec.lastProgress);
   EXPECT_TRUE(sd.resume(rec.key));
   EXPECT_EQ("5/7 1/2", rec.lastProgress);
-  EXPECT_EQ("12345", read(dir, "a"));
+  EXPECT_EQ("12345", read(dir, "a.part"));
 }
 
 // A paused file whose end has come is no longer the manager's, nor after
@@ -252,9 +256,10 @@ TEST_F(Downloader, CancelEndsAPausedFileTheManagerNoLongerHas) {
     sd.pause(rec.key);
     h.feed(pdu::fileData(r[0].share, r[0].file, Bytes{'q', 'q'}));
     h.feed(pdu::fileData(r[0].share, r[0].file, {}));
-    EXPECT_EQ("qqq", read(dir, name));
+    EXPECT_EQ("qqq", read(dir, name + ".part"));
     if (connectionEnds) h.client.conn.enableExtension(&h.ext, false);
     sd.cancel(rec.key);
+    EXPECT_EQ("<missing>", read(dir, name + ".part")) << name;
     EXPECT_EQ("<missing>", read(dir, name)) << name;
     EXPECT_EQ(0, dir.openDescriptors()) << name;
   }
@@ -314,14 +319,14 @@ TEST_F(Downloader, ResumeGoesOnWithEveryPausedFile) {
   sd.pause(rec.key);
   for (int i : {0, 1}) h.feed(pdu::fileData(r[i].share, r[i].file, Bytes(2, r[i].text[0])));
   h.feed(pdu::fileData(r[0].share, r[0].file, {}));
-  EXPECT_EQ("aa", read(dir, "a"));
-  EXPECT_EQ("bb", read(dir, "b"));
+  EXPECT_EQ("aa", read(dir, "a.part"));
+  EXPECT_EQ("bb", read(dir, "b.part"));
   requests();
   others.clear();
 
   EXPECT_TRUE(sd.resume(rec.key));
   EXPECT_EQ("aaaa", read(dir, "a"));
-  EXPECT_EQ("bbbb", read(dir, "b"));
+  EXPECT_EQ("bbbb", read(dir, "b.part"));
   requests();
   std::set<uint32_t> renewed;
   for (const pdu::Pdu& p : others)
@@ -335,6 +340,7 @@ TEST_F(Downloader, ResumeGoesOnWithEveryPausedFile) {
   EXPECT_TRUE(sd.resume(rec.key));
   EXPECT_TRUE(sd.resume(rec.key));
   serve(r[2]);
+  EXPECT_EQ("bbbb", read(dir, "b"));
   EXPECT_EQ("cc", read(dir, "c"));
   EXPECT_EQ("complete", rec.lines.back());
 }

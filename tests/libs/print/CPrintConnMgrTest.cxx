@@ -8,6 +8,7 @@
 #include "tests/support/Cupsd.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,24 @@ TEST_F(Printing, EachFailedDocumentIsReportedAndTheNextOneStillPrints) {
   cupsd.accept("Office", true);
   sendJob(31, 0x40, {ini, docB});
   EXPECT_EQ(1u, cupsd.waitForJobs(1).size());
+}
+
+TEST_F(Printing, AJobTheDiskCannotSpareIsReportedAndTheNextOnePrints) {
+  zortest::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  setenv("TMPDIR", disk.path().c_str(), 1);
+  ASSERT_NE(0u, offer());
+  h.feed(pdu::shareCtrl(30, 0, 0x40));
+  h.feed(pdu::shareData(30, 1, pdu::entry(fileEntry("big.ps", 8 << 20))));
+  h.feed(pdu::shareData(30, 0, {}));
+  h.client.conn.notifyWriteReady();
+  EXPECT_TRUE(released(30));
+  EXPECT_EQ((std::vector<std::string>{"finished", "error Not enough free disk space: at least 204 KiB must "
+                                                  "stay free on the disk of " + disk.path()}),
+            reports.events);
+  sendJob(31, 0x40, {ini, docB});
+  EXPECT_EQ(1u, cupsd.waitForJobs(1).size());
+  EXPECT_TRUE(disk.names().empty());
 }
 
 TEST_F(Printing, TheDebugFileIsNewPrivateAndNamedInTheLog) {

@@ -6,6 +6,7 @@
 #include "tests/libs/ft/FtHarness.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,8 @@ namespace {
       }
       jobs.push_back(text);
     }
-    std::vector<std::string> reports, jobs, paths;
+    void jobDropped(rfb::Connection*, const char* text) override { dropped.push_back(text); }
+    std::vector<std::string> reports, jobs, paths, dropped;
     uint64_t cancelAt = UINT64_MAX;
   };
 
@@ -277,6 +279,41 @@ TEST_F(Jobs, AFullDiskCancelsTheJobAndDeletesItsFiles) {
   EXPECT_EQ((std::vector<std::string>{"AbortFile 5/0", "ReleaseShare 5"}), sent());
   EXPECT_TRUE(mgr.jobs.empty());
   EXPECT_EQ("<missing>", zortest::ScratchDir::read(iniPath));
+}
+
+// The temporary folder on a file system of 4 MiB, whose reserve is 5 % of
+// it.
+TEST_F(Jobs, AJobTheDiskCannotSpareIsDroppedBeforeAndWhileWriting) {
+  zortest::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  setenv("TMPDIR", disk.path().c_str(), 1);
+  const std::string refusal = "Not enough free disk space: at least 204 KiB must stay free on the disk of ";
+  // The files of a job together, before any is made.
+  list(5, 0x40, {fileEntry("job.ini", 2), fileEntry("a.ps", 3 << 20), fileEntry("b.ps", 1 << 20)});
+  EXPECT_EQ((std::vector<std::string>{"ReqShare 5", "ReleaseShare 5"}), sent());
+  EXPECT_EQ((std::vector<std::string>{refusal + disk.path()}), mgr.dropped);
+  list(6, 0x40, {fileEntry("small.ini", 2)});
+  EXPECT_EQ((std::vector<std::string>{"ReqShare 6", "ReqFile 6/0 small.ini window 2"}), sent());
+  serve(6, 0, "ok");
+  EXPECT_EQ((std::vector<std::string>{"6: small.ini=ok"}), mgr.jobs);
+
+  // Something else takes the disk while a job comes.
+  list(7, 0x40, {fileEntry("job.ini", 2), fileEntry("a.ps", 64 << 10)});
+  serve(7, 0, "ok");
+  h.sent();
+  ASSERT_NE(nullptr, d()->tempFile({7, 1}));
+  std::string doc = d()->tempFile({7, 1})->getPath();
+  std::string other = disk.at("other");
+  FILE* f = fopen(other.c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  for (std::string block(4096, 'o'); disk.available() > (100 << 10); fflush(f))
+    fwrite(block.data(), 1, block.size(), f);
+  fclose(f);
+  h.feed(pdu::fileData(7, 1, Bytes(1000, 'a')));
+  EXPECT_EQ((std::vector<std::string>{"AbortFile 7/1", "ReleaseShare 7"}), sent());
+  EXPECT_EQ(refusal + doc, mgr.dropped.back());
+  EXPECT_EQ((std::vector<std::string>{"other"}), disk.names());
+  EXPECT_EQ(1u, mgr.jobs.size());
 }
 
 TEST_F(Jobs, AWithdrawnShareStillPrintsAndTheEndOfTheConnectionDeletesEverything) {
