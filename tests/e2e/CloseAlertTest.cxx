@@ -39,6 +39,18 @@ namespace {
     int port = 0;
   };
 
+  // The channel of the viewer once its message box shows; null when none
+  // came.
+  std::unique_ptr<zortest::MuiClient> boxShown(e2e::Viewer& viewer) {
+    std::unique_ptr<zortest::MuiClient> client;
+    bool shown = e2e::pollUntil([&] {
+      client = e2e::channelTo(viewer.process);
+      return client->connected() && client->command("dialogs").find(" messagebox\n") != std::string::npos;
+    });
+    if (!shown) client.reset();
+    return client;
+  }
+
 }
 
 // The icon tells a failed attempt (an error) from the end of a session
@@ -59,11 +71,8 @@ TEST(CloseAlert, AnEndedConnectionIsExplainedUntilOk) {
     e2e::Viewer viewer(display(), {"_EnableTest=1", "WarnUnencrypted=0", "SecurityNotificationTimeout=0",
                                    "AutoReconnect=0", c.address},
                        true);
-    std::unique_ptr<zortest::MuiClient> client;
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      client = e2e::channelTo(viewer.process);
-      return client->connected() && client->command("dialogs").find(" messagebox\n") != std::string::npos;
-    }));
+    std::unique_ptr<zortest::MuiClient> client = boxShown(viewer);
+    ASSERT_TRUE(client);
     std::string text = client->command("state messagebox.main.frame.split.info.msg");
     EXPECT_NE(std::string::npos, text.find(c.text)) << text;
     std::string icon = client->command("state messagebox.main.frame.split.icon");
@@ -87,11 +96,8 @@ TEST(CloseAlert, EscapeAnswersAnAuthenticationFailureAsOk) {
   e2e::Viewer viewer(display(), {"_EnableTest=1", "WarnUnencrypted=0", "SecurityNotificationTimeout=0",
                                  "AutoReconnect=0", server.address()},
                      true);
-  std::unique_ptr<zortest::MuiClient> client;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    client = e2e::channelTo(viewer.process);
-    return client->connected() && client->command("dialogs").find(" messagebox\n") != std::string::npos;
-  }));
+  std::unique_ptr<zortest::MuiClient> client = boxShown(viewer);
+  ASSERT_TRUE(client);
   std::string text = client->command("state messagebox.main.frame.split.info.msg");
   EXPECT_NE(std::string::npos, text.find("Authentication failure")) << text;
   // The box's window: the program's window of the box's width.

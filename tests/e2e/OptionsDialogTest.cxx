@@ -34,9 +34,10 @@ namespace {
 
   // Ok pressed by press brings up the program's box refusing a value,
   // which runs modally; a screenshot of it is saved under the name and
-  // Return closes it. Whether the box came and went.
+  // the key (Return, or Escape as the box has Ok alone) closes it. Whether
+  // the box came and went.
   bool refusedInABox(e2e::RunningSession& run, const std::string& shot,
-                     const std::function<void()>& press) {
+                     const std::function<void()>& press, unsigned long key = XK_Return) {
     std::vector<Window> before = run.screen.mappedTopLevels();
     press();
     Window box = run.newWindow(before);
@@ -44,7 +45,7 @@ namespace {
     EXPECT_EQ("Zor Viewer", run.screen.title(box));
     zortest::savePng(run.screen.grab(box), e2e::buildPath("tests/e2e/" + shot));
     run.screen.focus(box);
-    run.tap(XK_Return);
+    run.tap(key);
     return e2e::pollUntil([&] { return run.screen.mappedTopLevels().size() == before.size(); });
   }
 
@@ -85,7 +86,7 @@ TEST(OptionsDialog, ViewOnlyFromTheF8MenuStopsTheKeysAndIsSaved) {
 
 // Before a connection the dialog has its connection page; the box that
 // refuses a proxy runs modally, so the channel answers the Ok only once a
-// user has closed the box.
+// user has closed the box, with Return or, as it has Ok alone, Escape.
 TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   e2e::RunningSession run({}, {}, false);
   ASSERT_TRUE(run.dialogShown("NewConnDlg"));
@@ -99,11 +100,13 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   EXPECT_NE(std::string::npos, server.find("proxyserver:port")) << server;
 
   std::string ok = "click options.main.buttons.ok\n";
-  ASSERT_TRUE(refusedInABox(run, "options-proxy-refused.png", [&] {
-    ASSERT_EQ(ssize_t(ok.size()), write(run.channel().fd, ok.data(), ok.size()));
-  }));
-  EXPECT_EQ("1\n", run.channel().readReply());
-  EXPECT_TRUE(run.dialogShown("options"));
+  for (unsigned long key : {XK_Return, XK_Escape}) {
+    ASSERT_TRUE(refusedInABox(run, "options-proxy-refused.png", [&] {
+      ASSERT_EQ(ssize_t(ok.size()), write(run.channel().fd, ok.data(), ok.size()));
+    }, key)) << key;
+    EXPECT_EQ("1\n", run.channel().readReply());
+    EXPECT_TRUE(run.dialogShown("options"));
+  }
   EXPECT_EQ(0u, run.channel().command("state " + manual).find("shown 1")) << manual;
 }
 

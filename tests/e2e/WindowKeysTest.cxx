@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -106,28 +105,6 @@ TEST(WindowKeys, TheFileTransferWindowClosesWithEscapeButNotWithTheEscapeThatClo
   // Shown again from the menu.
   ASSERT_TRUE(run.chooseFromMenu(XK_s));
   EXPECT_NE(None, run.window(transfersTitle));
-}
-
-// The options dialog's box refusing a proxy has Ok alone: Escape closes it
-// as Ok does (it runs modally, so the channel answers the Ok that brought
-// it only then), and the dialog stays for the value to be mended.
-TEST(WindowKeys, TheOptionsRefusalBoxClosesWithEscape) {
-  e2e::RunningSession run({}, {}, false);
-  ASSERT_TRUE(run.dialogShown("NewConnDlg"));
-  EXPECT_EQ("1\n", run.channel().command("click " + run.find("NewConnDlg", "options")));
-  ASSERT_TRUE(run.dialogShown("options"));
-  EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
-  EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager 2"));
-  EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "manual") + " 1"));
-
-  std::vector<Window> before = run.screen.mappedTopLevels();
-  std::string ok = "click options.main.buttons.ok\n";
-  ASSERT_EQ(ssize_t(ok.size()), write(run.channel().fd, ok.data(), ok.size()));
-  Window box = run.newWindow(before);
-  ASSERT_NE(None, box);
-  ASSERT_TRUE(goesOn(run, box, XK_Escape));
-  EXPECT_EQ("1\n", run.channel().readReply());
-  EXPECT_TRUE(run.dialogShown("options"));
 }
 
 // The question before closing the session has Yes and No: Escape answers
