@@ -11,8 +11,9 @@ namespace plat {
 
   // The parameter's value with its environment variables expanded. A
   // variable that is not set makes it the built-in value instead, and the
-  // reason goes into problem, or to the log without one: a stored setting
-  // must neither keep the program from starting nor end it when changed.
+  // reason goes into problem, or to the log without one (each reason once
+  // in the process): a stored setting must neither keep the program from
+  // starting nor end it when changed.
   // Throws only when the built-in value cannot be expanded either.
   DString expandedValue(const StringParameter& param, std::string* problem = nullptr);
 

@@ -61,19 +61,23 @@ namespace mui {
     if (hasDetail) MuStatic::create(info, "detail", detail, MuStatic::Detail);
 
     bool second = flags & SecondDefault;
-    int buttons = MuButtonBar::Ok, defaultId = MuButtonBar::Ok;
+    int buttons = MuButtonBar::Ok, defaultId = MuButtonBar::Ok, cancelId = MuButtonBar::Ok;
     if (kind == OkCancel) {
       buttons = MuButtonBar::Ok | MuButtonBar::Cancel;
       defaultId = second ? MuButtonBar::Cancel : MuButtonBar::Ok;
+      cancelId = MuButtonBar::Cancel;
     } else if (kind == YesNo) {
       buttons = MuButtonBar::Yes | MuButtonBar::No;
       defaultId = second ? MuButtonBar::No : MuButtonBar::Yes;
+      cancelId = MuButtonBar::No;
     }
     bar.reset(new MuButtonBar(main, buttons, false));
     if (MuButton* b = bar->findButton(defaultId)) {
       dialog->setSpecialButton(MuDialog::Default, b);
       b->setFocus();
     }
+    // Escape answers Cancel or No; a box with Ok alone it closes as Ok does.
+    dialog->setSpecialButton(MuDialog::Cancel, bar->findButton(cancelId));
   }
 
   MuMessageBox::~MuMessageBox() {

@@ -7,6 +7,7 @@
 #include "lib1/plat/String.h"
 #include "lib1/plat/Time.h"
 #include "lib2/tx/TXWindow.h"
+#include "lib2/wvw/Colour.h"
 
 #include <X11/Xatom.h>
 
@@ -248,6 +249,16 @@ void allocColours(XColor* colours, int count) {
       XFreeColors(toolkitDisplay, toolkitColormap, &pixel, 1, 0);
     }
   }
+}
+
+unsigned long colourPixel(const wvw::Colour& colour) {
+  XColor c;
+  c.red = static_cast<unsigned short>(colour.r * 0x101);
+  c.green = static_cast<unsigned short>(colour.g * 0x101);
+  c.blue = static_cast<unsigned short>(colour.b * 0x101);
+  c.flags = DoRed | DoGreen | DoBlue;
+  allocColours(&c, 1);
+  return c.pixel;
 }
 
 void registerEventHandler(TXEventHandler* handler, bool add) {

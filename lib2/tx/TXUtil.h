@@ -16,6 +16,7 @@
 #include <vector>
 
 class TXWindow;
+namespace wvw { struct Colour; }
 
 extern Display* toolkitDisplay;
 extern Colormap toolkitColormap;
@@ -76,6 +77,8 @@ const char* atomName(Atom atom);
 // Never fails: what the colormap cannot give becomes the nearest
 // shareable cell.
 void allocColours(XColor* colours, int count);
+// The pixel of a widget colour, through allocColours.
+unsigned long colourPixel(const wvw::Colour& colour);
 Time getServerTime();
 
 void sendClientMessage(Window destination, long eventMask, Window window, Atom type,

@@ -1,6 +1,7 @@
 #include "lib2/tx/TXViewport.h"
 
 #include "lib2/tx/TXUtil.h"
+#include "lib2/wvw/Style.h"
 
 #include <algorithm>
 
@@ -23,7 +24,9 @@ TXViewport::TXViewport(int w, int h, TXWindow* parent_, bool overrideRedirect_)
   : TXWindow(w, h, parent_, 0, overrideRedirect_), bumpTimer(this) {
   const int s = scrollbarWidth;
   clipWindow.reset(new TXWindow(w > s ? w - s : 1, h > s ? h - s : 1, this));
-  XSetWindowBackground(toolkitDisplay, xWindow, fgPixel);
+  // Only the square between the two scrollbars shows the viewport's own
+  // background: it takes the widgets' background, as their scroll view's does.
+  XSetWindowBackground(toolkitDisplay, xWindow, colourPixel(wvw::getDefaultStyle()->background));
   XSetWindowBackground(toolkitDisplay, clipWindow->xWindow, fgPixel);
   hScrollbar.reset(new TXScrollbar(w > s ? w - s : 1, s, false, this, this));
   vScrollbar.reset(new TXScrollbar(s, h > s ? h - s : 1, true, this, this));

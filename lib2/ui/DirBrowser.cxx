@@ -2,13 +2,20 @@
 
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/File.h"
+#include "lib1/plat/Messages.h"
 #include "lib1/plat/Path.h"
+#include "lib2/ui/MessageCatalogue.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
 namespace ui {
+
+  namespace {
+    const MessageCatalogue catalogue;
+  }
 
   DirBrowser::~DirBrowser() { closeStream(); }
 
@@ -19,8 +26,12 @@ namespace ui {
 
   void DirBrowser::beginListing() {
     closeStream();
-    stream = opendir(directory.get() ? directory.get() : "");
-    if (!stream && errno != ENOENT) throw plat::SystemException("opendir", errno);
+    const char* dir = directory.get() ? directory.get() : "";
+    stream = opendir(dir);
+    if (stream) return;
+    int err = errno;
+    plat::String what = plat::formatStrings(PLAT_RAW_TEXT("ui_dirbrowser_cannot_list"), {dir});
+    throw plat::SystemException(what.get(), err);
   }
 
   bool DirBrowser::nextItem(plat::String* name, bool* isDir) {
@@ -54,6 +65,11 @@ namespace ui {
     for (const plat::String& p : paths)
       if (!isWritablePath(p)) return false;
     return true;
+  }
+
+  const char* homeFolder() {
+    const char* home = getenv("HOME");
+    return home && *home ? home : "/";
   }
 
   bool isWritablePath(const char* path) {

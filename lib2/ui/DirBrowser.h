@@ -19,7 +19,8 @@ namespace ui {
     DirBrowser(const DirBrowser&) = delete;
     DirBrowser& operator=(const DirBrowser&) = delete;
 
-    // A missing directory lists nothing; other failures throw "opendir".
+    // A directory that cannot be opened, a missing one too, throws with
+    // its name and the reason, for the file dialog to show.
     void beginListing() override;
     bool nextItem(plat::String* name, bool* directory) override;
     // Stored resolved when it resolves, else as given.
@@ -39,6 +40,11 @@ namespace ui {
   // Writable, or missing with the nearest existing directory above it
   // writable.
   bool isWritablePath(const char* path);
+
+  // Where the file choosers start: $HOME, the folder the program keeps its
+  // own files in (start-up sets it from the account when it is unset); "/"
+  // without one.
+  const char* homeFolder();
 
 }
 

@@ -6,13 +6,16 @@
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
 #include "tests/support/MuiClient.h"
+#include <X11/keysym.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 using e2e::display;
 
@@ -36,6 +39,18 @@ namespace {
     int port = 0;
   };
 
+  // The channel of the viewer once its message box shows; null when none
+  // came.
+  std::unique_ptr<zortest::MuiClient> boxShown(e2e::Viewer& viewer) {
+    std::unique_ptr<zortest::MuiClient> client;
+    bool shown = e2e::pollUntil([&] {
+      client = e2e::channelTo(viewer.process);
+      return client->connected() && client->command("dialogs").find(" messagebox\n") != std::string::npos;
+    });
+    if (!shown) client.reset();
+    return client;
+  }
+
 }
 
 // The icon tells a failed attempt (an error) from the end of a session
@@ -56,11 +71,8 @@ TEST(CloseAlert, AnEndedConnectionIsExplainedUntilOk) {
     e2e::Viewer viewer(display(), {"_EnableTest=1", "WarnUnencrypted=0", "SecurityNotificationTimeout=0",
                                    "AutoReconnect=0", c.address},
                        true);
-    std::unique_ptr<zortest::MuiClient> client;
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      client = e2e::channelTo(viewer.process);
-      return client->connected() && client->command("dialogs").find(" messagebox\n") != std::string::npos;
-    }));
+    std::unique_ptr<zortest::MuiClient> client = boxShown(viewer);
+    ASSERT_TRUE(client);
     std::string text = client->command("state messagebox.main.frame.split.info.msg");
     EXPECT_NE(std::string::npos, text.find(c.text)) << text;
     std::string icon = client->command("state messagebox.main.frame.split.icon");
@@ -76,4 +88,34 @@ TEST(CloseAlert, HideCloseAlertEndsWithoutABox) {
   std::string log;
   EXPECT_EQ(0, viewer.process.finish(&log));
   EXPECT_EQ(std::string::npos, log.find("messagebox")) << log;
+}
+
+// The box has Ok alone, so Escape answers it as Ok: the program ends.
+TEST(CloseAlert, EscapeAnswersAnAuthenticationFailureAsOk) {
+  e2e::ServerProcess server({"--auth-result", "1", "--failure-reason", "Authentication failure"});
+  e2e::Viewer viewer(display(), {"_EnableTest=1", "WarnUnencrypted=0", "SecurityNotificationTimeout=0",
+                                 "AutoReconnect=0", server.address()},
+                     true);
+  std::unique_ptr<zortest::MuiClient> client = boxShown(viewer);
+  ASSERT_TRUE(client);
+  std::string text = client->command("state messagebox.main.frame.split.info.msg");
+  EXPECT_NE(std::string::npos, text.find("Authentication failure")) << text;
+  // The box's window: the program's window of the box's width.
+  int width = e2e::statePair(*client, "messagebox", "size").first;
+  e2e::TestScreen screen(display());
+  Window box = None;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    for (Window w : screen.mappedTopLevels())
+      if (screen.title(w) == "Zor Viewer" && screen.grab(w).width() == width) box = w;
+    return box != None;
+  }));
+  client->onClosed = nullptr;
+  screen.focus(box);
+  screen.key(XK_Escape, true);
+  screen.key(XK_Escape, false);
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    std::vector<Window> now = screen.mappedTopLevels();
+    return std::find(now.begin(), now.end(), box) == now.end();
+  }));
+  EXPECT_EQ(0, viewer.process.finish());
 }

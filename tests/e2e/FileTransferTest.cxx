@@ -81,6 +81,21 @@ namespace {
     return options;
   }
 
+  // The last row of the chooser's list, white down its right-hand side
+  // from the top; 0 before the chooser is drawn (its margin grey).
+  int listEnd(const zortest::Image& chooser) {
+    int x = chooser.width() - 10, y = 6;
+    auto grey = [&](int column, int row, int level) {
+      const zortest::Rgba& p = chooser.at(column, row);
+      return p.r == level && p.g == level && p.b == level;
+    };
+    if (x < 0 || chooser.height() <= y || !grey(x, 1, 216) || !grey(1, chooser.height() - 2, 216) ||
+        !grey(x, y, 255))
+      return 0;
+    while (y + 1 < chooser.height() && grey(x, y + 1, 255)) y++;
+    return y;
+  }
+
   // The text of the pop-up shown now, or "".
   std::string popUpText(zortest::MuiClient& channel) {
     if (channel.command("dialogs").find(" notification\n") == std::string::npos) return "";
@@ -162,6 +177,55 @@ TEST(FileTransferE2e, AFolderSentThroughTheMenuAndTheChooserReachesTheServer) {
            ScratchDir::modeOf(received.at("tree/notes.txt")) == 0640;
   })) << run.server.record().size();
   tree.expectCopyAt(received.at("tree"), 0);
+}
+
+// "Send files..." starts in the home folder the program keeps its own files
+// in: a name typed after the folder it shows is a file there.
+TEST(FileTransferE2e, SendFilesStartsInTheHomeFolder) {
+  ScratchDir received{"zorE2eReceived"};
+  e2e::Session run({"--version", "4.1", "--extensions", "FileTransfer", "--fetch-folder", received.path()}, {});
+  run.viewer.home.write("hello.txt", "hello\n");
+  ASSERT_TRUE(run.ready());
+  Window chooser = run.openSendFiles();
+  ASSERT_NE(None, chooser);
+  run.screen.focus(chooser);
+  run.screen.type("hello.txt");
+  run.tap(XK_Return);
+  ASSERT_TRUE(run.gone("Zor Viewer - Send files"));
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    return access(received.at("hello.txt").c_str(), F_OK) == 0 && ScratchDir::read(received.at("hello.txt")) == "hello\n";
+  }));
+}
+
+// A home folder that may not be read: the chooser says why on its message
+// line, between the list and the path field, rather than show an empty
+// list.
+TEST(FileTransferE2e, SendFilesInAHomeThatCannotBeListedSaysSo) {
+  e2e::Session run({"--version", "4.1", "--extensions", "FileTransfer"}, {});
+  ASSERT_TRUE(run.ready());
+  // Searched, not read: the program still reaches its own files.
+  struct Unreadable {
+    explicit Unreadable(const std::string& dir) : dir(dir) { chmod(dir.c_str(), 0300); }
+    ~Unreadable() { chmod(dir.c_str(), 0700); }
+    std::string dir;
+  } home(run.viewer.home.path());
+  Window chooser = run.openSendFiles();
+  ASSERT_NE(None, chooser);
+  zortest::Image shot;
+  bool drawn = e2e::pollUntil([&] { return listEnd(shot = run.screen.grab(chooser)) > 0; });
+  zortest::savePng(shot, e2e::buildPath("tests/e2e/send-files-cannot-list.png"));
+  ASSERT_TRUE(drawn);
+  // Down the right-hand side: the list's white, the message line, the
+  // path field's white. Text is dark; the bevels beside are not.
+  int x = shot.width() - 10, y = listEnd(shot) + 1;
+  auto white = [&](int row) { return shot.at(x, row).r == 255 && shot.at(x, row).g == 255; };
+  while (y < shot.height() && !white(y)) y++;
+  ASSERT_LT(y, shot.height()) << "no path field";
+  int dark = 0;
+  for (int row = listEnd(shot) + 4; row < y - 4; row++)
+    for (int column = 0; column < shot.width(); column++)
+      dark += shot.at(column, row).r < 80;
+  EXPECT_GT(dark, 100) << "no text between the list and the path field";
 }
 
 TEST(FileTransferE2e, AShareNamedDotDotEndsTheSessionAndCreatesNothing) {

@@ -43,9 +43,11 @@ namespace {
   enum class Outcome { Refused, Closed, Neither };
 
   // What Ok, pressed by press, brings: the program's box refusing a value,
-  // which runs modally (a screenshot of it is saved under shot and Return
-  // closes it: Refused once it went), or the options window going.
-  Outcome pressOk(e2e::RunningSession& run, const std::string& shot, const std::function<void()>& press) {
+  // which runs modally (a screenshot of it is saved under shot and key,
+  // Return or Escape as the box has Ok alone, closes it: Refused once it
+  // went), or the options window going.
+  Outcome pressOk(e2e::RunningSession& run, const std::string& shot, const std::function<void()>& press,
+                  unsigned long key = XK_Return) {
     Window options = run.window("Zor Viewer - Options");
     std::vector<Window> before = run.screen.mappedTopLevels();
     press();
@@ -62,7 +64,7 @@ namespace {
     if (box == None) return closed ? Outcome::Closed : Outcome::Neither;
     zortest::savePng(run.screen.grab(box), e2e::buildPath("tests/e2e/" + shot));
     run.screen.focus(box);
-    run.tap(XK_Return);
+    run.tap(key);
     bool went = e2e::pollUntil([&] {
       std::vector<Window> now = run.screen.mappedTopLevels();
       return std::find(now.begin(), now.end(), box) == now.end();
@@ -164,7 +166,7 @@ TEST(OptionsDialog, ViewOnlyFromTheF8MenuStopsTheKeysAndIsSaved) {
 
 // Before a connection the dialog has its connection page; the box that
 // refuses a proxy runs modally, so the channel answers the Ok only once a
-// user has closed the box.
+// user has closed the box, with Return or, as it has Ok alone, Escape.
 TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   e2e::RunningSession run({}, {}, false);
   ASSERT_TRUE(run.dialogShown("NewConnDlg"));
@@ -178,11 +180,13 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   EXPECT_NE(std::string::npos, server.find("proxyserver:port")) << server;
 
   std::string ok = "click options.main.buttons.ok\n";
-  ASSERT_EQ(Outcome::Refused, pressOk(run, "options-proxy-refused.png", [&] {
-    ASSERT_EQ(ssize_t(ok.size()), write(run.channel().fd, ok.data(), ok.size()));
-  }));
-  EXPECT_EQ("1\n", run.channel().readReply());
-  EXPECT_TRUE(run.dialogShown("options"));
+  for (unsigned long key : {XK_Return, XK_Escape}) {
+    ASSERT_EQ(Outcome::Refused, pressOk(run, "options-proxy-refused.png", [&] {
+      ASSERT_EQ(ssize_t(ok.size()), write(run.channel().fd, ok.data(), ok.size()));
+    }, key)) << key;
+    EXPECT_EQ("1\n", run.channel().readReply());
+    EXPECT_TRUE(run.dialogShown("options"));
+  }
   EXPECT_EQ(0u, run.channel().command("state " + manual).find("shown 1")) << manual;
 }
 

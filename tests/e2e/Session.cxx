@@ -7,6 +7,8 @@
 namespace e2e {
 
   namespace {
+    const char* const sendFilesTitle = "Zor Viewer - Send files";
+
     std::vector<std::string> addressed(std::vector<std::string> options, const ServerProcess& server, bool add) {
       if (add) options.push_back(server.address());
       return options;
@@ -86,15 +88,19 @@ namespace e2e {
     return gone(title);
   }
 
-  bool Session::sendFiles(const std::string& path) {
-    if (!choose(XK_s)) return false;
+  Window Session::openSendFiles() {
+    if (!choose(XK_s)) return None;
     Window transfers = window("Zor Viewer - File Transfer");
-    if (transfers == None) return false;
+    if (transfers == None) return None;
     // "Send files..." sits in the bottom left corner.
     screen.moveTo(transfers, 30, screen.grab(transfers).height() - 15);
     screen.button(1, true);
     screen.button(1, false);
-    return choosePath("Zor Viewer - Send files", path);
+    return window(sendFilesTitle);
+  }
+
+  bool Session::sendFiles(const std::string& path) {
+    return openSendFiles() != None && choosePath(sendFilesTitle, path);
   }
 
   Window Session::newWindow(const std::vector<Window>& before) {

@@ -35,8 +35,10 @@ namespace e2e {
     // In the file chooser of the title: types path over the folder it
     // starts in and presses Return; whether the chooser then went.
     bool choosePath(const std::string& title, const std::string& path);
-    // Sends path through the F8 menu, the file-transfer window's
-    // "Send files..." and its chooser; whether the chooser came and went.
+    // The chooser of the file-transfer window's "Send files...", opened
+    // through the F8 menu; None when it did not come.
+    Window openSendFiles();
+    // Sends path through that chooser; whether it came and went.
     bool sendFiles(const std::string& path);
     // The first top-level window shown that is not among before (waiting
     // for it); None when none came.

@@ -47,9 +47,10 @@ TEST(Viewer, HostsAreTriedInTurnOrInParallel) {
   }
 }
 
-// Places saved in the preferences (the log's, the identity store's) that
-// name a variable which is not set do not keep the program from starting:
-// the problem is logged, in the log file at the built-in place.
+// Places saved in the preferences (the log's, the identity store's, the
+// client key's) that name a variable which is not set do not keep the
+// program from starting: the problem is logged once, in the log file at
+// the built-in place.
 TEST(Viewer, AStoredPlaceThatCannotBeExpandedIsLoggedAndTheDefaultUsed) {
   struct Case {
     const char* stored;
@@ -59,6 +60,8 @@ TEST(Viewer, AStoredPlaceThatCannotBeExpandedIsLoggedAndTheDefaultUsed) {
     {"LogDir=$NOSUCHVAR/x\n", "LogDir \"$NOSUCHVAR/x\" not used: unknown environment variable: NOSUCHVAR"},
     {"LogFile=${NOSUCHVAR}.log\n", "LogFile \"${NOSUCHVAR}.log\" not used: unknown environment variable: NOSUCHVAR"},
     {"Identities=$NOSUCHVAR/ids\n", "Identities \"$NOSUCHVAR/ids\" not used: unknown environment variable: NOSUCHVAR"},
+    {"RsaPrivateKeyFile=$NOSUCHVAR/key\n",
+     "RsaPrivateKeyFile \"$NOSUCHVAR/key\" not used: unknown environment variable: NOSUCHVAR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -73,6 +76,6 @@ TEST(Viewer, AStoredPlaceThatCannotBeExpandedIsLoggedAndTheDefaultUsed) {
       return channel->connected() && e2e::stateValue(*channel, "NewConnDlg", "shown") == "1";
     })) << viewer.process.output();
     std::string log = zortest::ScratchDir::read(home.at(".zor/zorviewer.log"));
-    EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+    EXPECT_EQ(1u, e2e::count(log, c.logged)) << log;
   }
 }

@@ -3,6 +3,7 @@
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
 #include "tests/support/Image.h"
+#include "tests/support/Png.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/WirePixelFormat.h"
 #include "tests/support/Xvfb.h"
@@ -505,4 +506,28 @@ TEST(ViewerViewing, AHungUpSessionIsDimmedAndReconnected) {
   ASSERT_TRUE(session.server.waitFor({updateRequest(false), updateRequest(true), updateRequest(false)}))
       << session.server.record();
   EXPECT_TRUE(e2e::pollUntil([&] { return compare(session.screen.grab(desktop), served).largest == 0; }));
+}
+
+// A window shrunk below the desktop's size scrolls it with two bars; the
+// square between them takes the background of the program's other
+// windows, not black.
+TEST(ViewerViewing, TheCornerBetweenTheScrollbarsTakesTheWindowBackground) {
+  Session session("zorE2e scrolled", {});
+  ASSERT_NE(None, session.waitForDesktop()) << session.server.record();
+  std::vector<Window> tops = session.screen.mappedTopLevels();
+  ASSERT_EQ(1u, tops.size());
+  const int w = 150, h = 120, bar = 15;
+  XResizeWindow(session.screen.display(), tops[0], w, h);
+  XFlush(session.screen.display());
+  auto grey = [](const zortest::Rgba& p, int level) { return p.r == level && p.g == level && p.b == level; };
+  zortest::Image shot;
+  // The vertical bar's trough below its thumb: the window has laid out again.
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    shot = session.screen.grab(tops[0]);
+    return shot.width() == w && shot.height() == h && grey(shot.at(w - bar / 2, h - bar - 2), 0x88);
+  }));
+  zortest::savePng(shot, e2e::buildPath("tests/e2e/scrollbar-corner.png"));
+  for (int y = h - bar; y < h; y++)
+    for (int x = w - bar; x < w; x++)
+      ASSERT_TRUE(grey(shot.at(x, y), 216)) << x << "," << y << " " << int(shot.at(x, y).r);
 }

@@ -25,6 +25,16 @@ namespace {
     return false;
   }
 
+  // The window w takes the keyboard and goes on key.
+  bool goesOn(e2e::RunningSession& run, Window w, unsigned long key) {
+    run.screen.focus(w);
+    run.tap(key);
+    return e2e::pollUntil([&] {
+      std::vector<Window> now = run.screen.mappedTopLevels();
+      return std::find(now.begin(), now.end(), w) == now.end();
+    });
+  }
+
   // The window of the title comes, takes the keyboard and goes on key.
   bool closesOn(e2e::RunningSession& run, const std::string& title, unsigned long key,
                 const std::string& shot = "") {
@@ -35,9 +45,7 @@ namespace {
       e2e::pollUntil([&] { return drawn(image = run.screen.grab(w)); });
       zortest::savePng(image, e2e::buildPath("tests/e2e/" + shot + ".png"));
     }
-    run.screen.focus(w);
-    run.tap(key);
-    return run.gone(title);
+    return goesOn(run, w, key);
   }
 
 }
@@ -97,4 +105,20 @@ TEST(WindowKeys, TheFileTransferWindowClosesWithEscapeButNotWithTheEscapeThatClo
   // Shown again from the menu.
   ASSERT_TRUE(run.chooseFromMenu(XK_s));
   EXPECT_NE(None, run.window(transfersTitle));
+}
+
+// The question before closing the session has Yes and No: Escape answers
+// No and the session goes on.
+TEST(WindowKeys, TheCloseQuestionTakesEscapeAsNo) {
+  e2e::RunningSession run({});
+  ASSERT_NE(None, run.shownDesktop());
+  std::vector<Window> before = run.screen.mappedTopLevels();
+  EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_tb"));
+  ASSERT_TRUE(run.dialogShown("messagebox"));
+  Window box = run.newWindow(before);
+  ASSERT_NE(None, box);
+  ASSERT_TRUE(goesOn(run, box, XK_Escape));
+  EXPECT_TRUE(run.dialogShown("messagebox", true));
+  EXPECT_TRUE(run.settle());
+  EXPECT_EQ("1\n", run.channel().command("menu cmisc_refresh_f8menu"));
 }

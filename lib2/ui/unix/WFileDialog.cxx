@@ -97,7 +97,14 @@ namespace ui {
   }
 
   void WFileDialog::setMessage(const char* text) {
-    messageLabel.setText(text);
+    givenMessage = text ? text : "";
+    showMessage();
+  }
+
+  void WFileDialog::showMessage() {
+    std::string text = givenMessage;
+    if (!listingProblem.empty()) text += (text.empty() ? "" : "\n") + listingProblem;
+    messageLabel.setText(text.c_str());
     layoutWidgets();
   }
 
@@ -127,11 +134,18 @@ namespace ui {
   void WFileDialog::reload() {
     plat::String d = getDirectory();
     pathField.setText(d, true);
+    std::string problem;
     try {
       list.load(browser);
     } catch (plat::Exception& e) {
       vlog.debug("%s", e.str());
       list.load(nullptr);
+      problem = e.str();
+    }
+    // A folder that cannot be listed says so rather than look empty.
+    if (problem != listingProblem) {
+      listingProblem = problem;
+      showMessage();
     }
     std::vector<std::string> completions{d.get()};
     for (const WFileList::Item& e : list.getItems())

@@ -12,6 +12,7 @@
 #include "lib2/wvw/WScrollView.h"
 #include "lib2/wvw/WTextAutocomplete.h"
 
+#include <string>
 #include <vector>
 
 namespace ui {
@@ -43,6 +44,8 @@ namespace ui {
     // Not owned; must outlive the dialog.
     void setBrowser(TreeBrowser* browser);
     void setMultiSelect(bool on) { list.multiSelect = on; }
+    // The message line: this text, then why the directory cannot be
+    // listed when it cannot.
     void setMessage(const char* text);
     const char* getPathText() const { return pathField.getText(); }
     // The path field's canonical form; null when it is empty.
@@ -55,7 +58,7 @@ namespace ui {
     void updateOkButton();
     void reload();
     void fitList();
-    void layoutWidgets();
+    virtual void layoutWidgets();
 
     WFileList* getList() { return &list; }
     wvw::WTextAutocomplete* getPathField() { return &pathField; }
@@ -79,6 +82,12 @@ namespace ui {
     bool followSelection = true;
     TreeBrowser* browser = nullptr;
     tx::TXMsgBox errorBox;
+
+  private:
+    void showMessage();
+
+    std::string givenMessage;
+    std::string listingProblem;
   };
 
   // The path normalised, with its longest leading part that exists

@@ -9,7 +9,6 @@
 #include "libs/vwr/CDesktop.h"
 #include "libs/vwr/CSession.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -35,8 +34,7 @@ namespace cmisc {
     : ui::BrowseFileDialog(nullptr, tx::windowTitle(PLAT_TEXT("cmisc_saveconn_savefiledlg_title"))),
       options(o), parentWindow(parent) {
     ok.getLabel()->setText(PLAT_TEXT("cmisc_saveconn_savefiledlg_button"));
-    const char* home = getenv("HOME");
-    browser.setDirectory(home ? home : ".");
+    browser.setDirectory(ui::homeFolder());
     setBrowser(&browser);
     keepOver(this, parentWindow);
   }

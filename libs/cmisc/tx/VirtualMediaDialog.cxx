@@ -72,7 +72,7 @@ VirtualMediaDialog::VirtualMediaDialog(vwr::CSession* s, rfbext::MassStorageExt*
   pathField.setText("/dev/cdrom", true);
 
   setMessage(PLAT_TEXT("cmisc_virtualmedia_unix_info"));
-  placeWidgets();
+  layoutWidgets();
   setFixedSize(true);
 }
 
@@ -115,13 +115,6 @@ bool VirtualMediaDialog::valueChanged(wvw::Widget* w) {
   return ui::WFileDialog::valueChanged(w);
 }
 
-bool VirtualMediaDialog::resized(wvw::Widget* w) {
-  // The base lays out its own rows first; ours then take their place.
-  bool handled = ui::WFileDialog::resized(w);
-  if (w == &canvas) placeWidgets();
-  return handled;
-}
-
 bool VirtualMediaDialog::attached(wvw::Widget* w) {
   std::string path = pathField.getText();
   bool handled = ui::WFileDialog::attached(w);
@@ -129,7 +122,7 @@ bool VirtualMediaDialog::attached(wvw::Widget* w) {
   return handled;
 }
 
-void VirtualMediaDialog::placeWidgets() {
+void VirtualMediaDialog::layoutWidgets() {
   const int W = width, H = height, M = padX, G = padX;
   pathField.setSize(W - pathLabel.width() - 3 * M, pathField.height());
   messageLabel.setSize(W - 2 * M, messageLabel.getPreferredHeight(W - 2 * M));

@@ -22,7 +22,6 @@ public:
 
   void show() override { ui::WFileDialog::show(); }
   bool valueChanged(wvw::Widget* w) override;
-  bool resized(wvw::Widget* w) override;
   // Every showing re-reads the directory; the path entered last stays.
   bool attached(wvw::Widget* w) override;
   void dialogDone(tx::TXDialog* dialog, bool result) override;
@@ -31,7 +30,8 @@ public:
   uint8_t deviceType() const;
   bool isReadOnly() const;
   uint64_t blockCount() const;
-  void placeWidgets();
+  // The base's rows with ours below the path field.
+  void layoutWidgets() override;
 
   wvw::WChoice* getDriveType() { return &driveType; }
   wvw::WText* getBlockSizeField() { return blockSizeField.getText(); }

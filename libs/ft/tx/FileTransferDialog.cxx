@@ -2,7 +2,6 @@
 
 #include "lib1/loc/DisplayPath.h"
 #include "lib1/loc/Localize.h"
-#include "lib1/os/UserInfo.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/LogWriter.h"
@@ -78,14 +77,8 @@ namespace ft {
     downloads.reset(new DownloadsUI(autoDownloader->getShareDownloader(), this, server, &viewport));
     ftNotifier.view = downloads.get();
 
-    os::UserInfo user;
-    try {
-      user.lookup(nullptr, getuid());
-      sendBrowser.setDirectory(user.pw.pw_dir);
-      folderBrowser.setDirectory(user.pw.pw_dir);
-    } catch (plat::Exception& e) {
-      vlog.error("%s", e.str());
-    }
+    sendBrowser.setDirectory(ui::homeFolder());
+    folderBrowser.setDirectory(ui::homeFolder());
     sendChooser.setMultiSelect(true);
     sendChooser.setBrowser(&sendBrowser);
     folderBrowser.setFlags(2);

@@ -13,8 +13,8 @@
 namespace {
 
   // A value naming an unset variable gives way to the built-in value, with
-  // the reason handed back or logged; a built-in value that fails as well
-  // throws.
+  // the reason handed back or logged (once); a built-in value that fails
+  // as well throws.
   TEST(ExpandedValue, AnUnsetVariableGivesWayToTheBuiltInValue) {
     plat::Configuration conf{"Working"};
     plat::StringParameter place{"Place", "where", "$ZOR_EXPAND_SET/in", false, &conf};
@@ -33,6 +33,12 @@ namespace {
     EXPECT_EQ(0, log.count("not used"));
     EXPECT_STREQ("/set/in", plat::expandedValue(place).str());
     EXPECT_EQ(1, log.count(problem));
+    // Used again, the same problem is not logged again; another one is.
+    EXPECT_STREQ("/set/in", plat::expandedValue(place).str());
+    EXPECT_EQ(1, log.count(problem));
+    place.setParam("$ZOR_EXPAND_UNSET/y", plat::PreferencePriority);
+    EXPECT_STREQ("/set/in", plat::expandedValue(place).str());
+    EXPECT_EQ(2, log.count("not used"));
 
     place.setParam("$ZOR_EXPAND_UNSET", plat::DefaultPriority);
     EXPECT_THROW(plat::expandedValue(place), plat::Exception);

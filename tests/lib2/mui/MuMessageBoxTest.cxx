@@ -71,13 +71,15 @@ namespace {
     struct Case {
       int flags;
       const char* focused;
+      const char* escape;
+      bool escapeResult;
       bool closedResult;
     } cases[] = {
-      {Box::OkOnly, "ok", true},
-      {Box::OkCancel, "ok", false},
-      {Box::OkCancel | 0x100, "cancel", false},
-      {Box::YesNo, "yes", false},
-      {Box::YesNo | 0x200, "no", false},
+      {Box::OkOnly, "ok", "ok", true, true},
+      {Box::OkCancel, "ok", "cancel", false, false},
+      {Box::OkCancel | 0x100, "cancel", "cancel", false, false},
+      {Box::YesNo, "yes", "no", false, false},
+      {Box::YesNo | 0x200, "no", "no", false, false},
     };
     for (const Case& c : cases) {
       Box box(nullptr, "m", c.flags, nullptr, nullptr, false);
@@ -85,7 +87,13 @@ namespace {
       ASSERT_NE(nullptr, def);
       EXPECT_STREQ(c.focused, def->getName()) << c.flags;
       EXPECT_TRUE(def->hasFocus());
-      EXPECT_EQ(nullptr, box.getDialog()->specialButton(MuDialog::Cancel));
+      MuElement* cancel = box.getDialog()->specialButton(MuDialog::Cancel);
+      ASSERT_NE(nullptr, cancel);
+      EXPECT_STREQ(c.escape, cancel->getName()) << c.flags;
+      EXPECT_FALSE(box.run());
+      EXPECT_TRUE(box.getDialog()->handleKey(0xFF1B));
+      EXPECT_FALSE(box.getDialog()->isShown());
+      EXPECT_EQ(c.escapeResult, box.getResult()) << c.flags;
       EXPECT_FALSE(box.run());
       EXPECT_TRUE(box.getDialog()->isShown());
       bool closed = box.getDialog()->close();

@@ -114,7 +114,14 @@ TEST(DirBrowser, DirectoriesAreStoredResolvedWhenTheyResolve)
   std::string missing = real + "/missing/./x";
   b.setDirectory(missing.c_str());
   EXPECT_EQ(std::string(b.getDirectory()), missing);
-  EXPECT_TRUE(listing(b).empty());
+  // Neither a missing folder nor one that may not be read looks empty: the
+  // reason names the folder.
+  try {
+    b.beginListing();
+    ADD_FAILURE() << "listed " << missing;
+  } catch (plat::SystemException& e) {
+    EXPECT_EQ("Cannot list the folder " + missing + ": No such file or directory (2)", e.str());
+  }
 
   chmod(real.c_str(), 0755);
   std::string locked = real + "/locked";
@@ -125,7 +132,7 @@ TEST(DirBrowser, DirectoriesAreStoredResolvedWhenTheyResolve)
       b.beginListing();
       return false;
     } catch (plat::SystemException& e) {
-      return std::string(e.str()).find("opendir") != std::string::npos;
+      return std::string(e.str()) == "Cannot list the folder " + locked + ": Permission denied (13)";
     }
   }));
   chmod(locked.c_str(), 0700);

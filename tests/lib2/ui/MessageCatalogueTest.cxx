@@ -14,7 +14,7 @@ namespace {
 
   TEST(UiMessageCatalogue, FourLanguagesOfEveryKeyRegisteredOnce) {
     ui::MessageCatalogue again, andAgain;
-    std::map<std::string, size_t> expected{{"de", 29}, {"en", 29}, {"es", 29}, {"fr", 29}};
+    std::map<std::string, size_t> expected{{"de", 30}, {"en", 30}, {"es", 30}, {"fr", 30}};
     EXPECT_EQ(expected, zortest::registeredTexts("ui_"));
   }
 
@@ -36,6 +36,7 @@ namespace {
       EXPECT_STREQ(c.about, LOC_TRANSLATE_RAW("ui_aboutdialog_title_fmt")) << c.language;
       EXPECT_NE(nullptr, strchr(LOC_TRANSLATE("ui_getfileorfolderdialog_entire_folder"), '&'));
       EXPECT_NE(nullptr, strstr(LOC_TRANSLATE_RAW("ui_getfileorfolderdialog_send_confirm"), "%S"));
+      EXPECT_NE(nullptr, strstr(LOC_TRANSLATE_RAW("ui_dirbrowser_cannot_list"), "%S")) << c.language;
     }
     loc::LocaleSetter none("xx");
     EXPECT_STREQ("ui_no_such_key", LOC_TRANSLATE("ui_no_such_key"));

@@ -223,7 +223,7 @@ TEST(WFileDialog, AFolderThatCannotBeEnteredKeepsTheOldOne)
     s.click("other");
     s.click("other");
     EXPECT_TRUE(runUntil([&] { return s.dialog.getErrorBox()->hasImage(); }));
-    EXPECT_NE(std::string(s.dialog.getErrorBox()->getLabel()->getText()).find("opendir"),
+    EXPECT_NE(std::string(s.dialog.getErrorBox()->getLabel()->getText()).find("Cannot list the folder"),
               std::string::npos);
     EXPECT_STREQ(s.browser.getDirectory(), (t.root + "/home").c_str());
     EXPECT_TRUE(s.dialog.isIgnoringInput());
@@ -242,5 +242,30 @@ TEST(WFileDialog, AFolderThatCannotBeEnteredKeepsTheOldOne)
     s.dialog.show();
     EXPECT_TRUE(runUntil([&] { return s.dialog.hasImage(); }));
     EXPECT_EQ(s.field(), t.root + "/home/");
+  });
+}
+
+// A folder typed that does not exist says so on the message line, below the
+// owner's message; a folder that lists takes the reason away again.
+TEST(WFileDialog, AFolderThatCannotBeListedSaysSo)
+{
+  Tree t;
+  txtest::inChild([&] {
+    Shown s(t.root + "/home");
+    s.dialog.setMessage("Given");
+    int oneLine = s.dialog.getMessageLabel()->height();
+    s.type("gone/");
+    EXPECT_TRUE(s.dialog.getList()->getItems().empty());
+    EXPECT_EQ(std::string(s.dialog.getMessageLabel()->getText()),
+              "Given\nCannot list the folder " + t.root + "/home/gone: No such file or directory (2)");
+    EXPECT_GT(s.dialog.getMessageLabel()->height(), oneLine);
+    // The list gave up the label's rows.
+    rfb::Point label = s.dialog.getMessageLabel()->translateTo(rfb::Point(0, 0), s.dialog.getWidget());
+    EXPECT_TRUE(runUntil(
+      [&] { return txtest::pixelAt(s.dialog.xWindow, s.dialog.width - 10, label.y + 1) != 0xffffff; }));
+    txtest::saveScreenshot(s.dialog.xWindow, "file-dialog-cannot-list");
+    s.press(XK_BackSpace, {XK_Control_L});
+    EXPECT_EQ(s.field(), t.root + "/home/");
+    EXPECT_EQ(std::string(s.dialog.getMessageLabel()->getText()), "Given");
   });
 }
