@@ -62,6 +62,24 @@ public:
     write(Bytes{type});
   }
 
+  // Speaks the server's version with security None and sends ClientInit;
+  // ServerInit is read and dropped.
+  void startSession(const ServerConfig& config, bool framed)
+  {
+    read(12);
+    write(config.version);
+    read(2);
+    write(Bytes{kSecNone});
+    readU32();
+    if (framed) {
+      writeFramed(16, {1});
+      readFramed();
+    } else {
+      write(Bytes{1});
+      read(24 + config.desktopName.size());
+    }
+  }
+
   bool closedByServer()
   {
     uint8_t b;
@@ -182,13 +200,7 @@ TEST(ScriptedServer, FramedCycleAnswersEveryRequest)
   config.cycleFrames = frames;
   ScriptedServer server(config);
   RawClient client(server.port());
-  client.read(12);
-  client.write(config.version);
-  client.read(2);
-  client.write(Bytes{kSecNone});
-  client.readU32();
-  client.writeFramed(16, {1});
-  client.readFramed();
+  client.startSession(config, true);
 
   z_stream zs{};
   ASSERT_EQ(Z_OK, inflateInit(&zs));
@@ -375,18 +387,7 @@ TEST(ScriptedServer, PushesInPlainAndFramedForm)
     config.height = 1200;
     ScriptedServer server(config);
     RawClient client(server.port());
-    client.read(12);
-    client.write(config.version);
-    client.read(2);
-    client.write(Bytes{kSecNone});
-    client.readU32();
-    if (framed) {
-      client.writeFramed(16, {1});
-      client.readFramed();
-    } else {
-      client.write(Bytes{1});
-      client.read(24 + config.desktopName.size());
-    }
+    client.startSession(config, framed);
     auto send = [&](int type, const Bytes& body) {
       if (framed) {
         client.writeFramed(type, body);
