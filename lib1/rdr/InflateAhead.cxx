@@ -17,8 +17,8 @@ namespace rdr {
     const size_t firstBlockSize = 1 << 14;
   }
 
-  InflateAhead::InflateAhead(Inflater& i)
-    : inflater(i), toWorker(mutex), toReader(mutex), currentUsed(0), inputPending(0),
+  InflateAhead::InflateAhead(Inflater& i, QueueSeam s)
+    : inflater(i), seam(std::move(s)), toWorker(mutex), toReader(mutex), currentUsed(0), inputPending(0),
       engineHeld(false), busy(false), streamEnded(false), stopping(false),
       nextRoom(firstBlockSize), worker("InflateAhead", this) {
     spare.resize(blockCount);
@@ -65,8 +65,11 @@ namespace rdr {
     {
       plat::MutexLock lock(mutex);
       if (streamEnded) return;
-      inputPending += data.size();
+      // Counted only once queued: the worker looks for what is counted.
+      size_t n = data.size();
+      if (seam) seam(Queue::Input);
       input.push_back(std::move(data));
+      inputPending += n;
       toWorker.signal();
     }
   }
@@ -139,7 +142,6 @@ namespace rdr {
       Filled f = fill(block, room, held);
       mutex.lock();
 
-      busy = false;
       inputPending -= f.taken;
       engineHeld = f.held && !f.end;
       if (f.failure) error = f.failure;
@@ -150,11 +152,25 @@ namespace rdr {
         currentUsed = 0;
         inputPending = 0;
       }
-      if (block.size > 0)
-        ready.push_back(std::move(block));
-      else
-        spare.push_back(std::move(block));
+      queueOutput(std::move(block));
+      // Idle only once the output is where the reader looks for it.
+      busy = false;
       toReader.signal();
+    }
+  }
+
+  void InflateAhead::queueOutput(Block&& block) {
+    try {
+      if (block.size == 0) {
+        spare.push_back(std::move(block));
+        return;
+      }
+      if (seam) seam(Queue::Output);
+      ready.push_back(std::move(block));
+    } catch (...) {
+      // The output is lost: the reader gets this in its place rather than
+      // waiting for it, or taking the rest as if nothing were missing.
+      error = std::current_exception();
     }
   }
 
@@ -167,10 +183,11 @@ namespace rdr {
         if (currentUsed == current.size()) {
           plat::MutexLock lock(mutex);
           if (!input.empty()) {
-            current.swap(input.front());
-            spentInput.push_back(std::move(input.front()));
+            std::vector<uint8_t> spent = std::move(current);
+            current = std::move(input.front());
             input.pop_front();
             currentUsed = 0;
+            spentInput.push_back(std::move(spent));
           }
         }
         const uint8_t* in = current.data() + currentUsed;

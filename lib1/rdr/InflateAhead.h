@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <vector>
 
 namespace rdr {
@@ -20,8 +21,13 @@ namespace rdr {
   // idle() holds, and then knows the engine holds no output.
   class InflateAhead : private plat::ThreadRunner {
   public:
+    enum class Queue { Input, Output };
+    // Called before each change to a queue that allocates; tests throw from
+    // it as running out of memory would.
+    using QueueSeam = std::function<void(Queue)>;
+
     // Throws plat::SystemException when no thread can be started.
-    explicit InflateAhead(Inflater& inflater);
+    explicit InflateAhead(Inflater& inflater, QueueSeam seam = {});
     ~InflateAhead();
     InflateAhead(const InflateAhead&) = delete;
     InflateAhead& operator=(const InflateAhead&) = delete;
@@ -64,8 +70,11 @@ namespace rdr {
     Filled fill(Block& block, size_t room, bool held);
     bool hasWork() const;
     void releaseFront();
+    // Queues the worker's block; a failure becomes the reader's error.
+    void queueOutput(Block&& block);
 
     Inflater& inflater;
+    const QueueSeam seam;
     plat::Mutex mutex;
     plat::Condition toWorker, toReader;
     std::deque<std::vector<uint8_t>> input;

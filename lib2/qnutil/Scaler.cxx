@@ -379,19 +379,10 @@ namespace qnutil {
       walk<3>(job, rd, wr);
     }
 
-    // The common formats are also built for AVX2, whose 32-bit multiplies
-    // and wider registers more than double their speed; the loader picks
-    // the build the processor runs. Everything they call is inlined into
-    // each build.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define ZOR_SCALE_CLONES __attribute__((target_clones("avx2", "default"), flatten))
-#else
-#define ZOR_SCALE_CLONES
-#endif
-    ZOR_SCALE_CLONES void scaleRgb565(const Scaler::Job& job) {
+    inline void rgb565(const Scaler::Job& job) {
       scaleFixed<2, FixedLayout<11, 5, 0, 31, 63, 31>>(job);
     }
-    ZOR_SCALE_CLONES void scaleRgb888Lanes(const Scaler::Job& job) {
+    inline void rgb888Lanes(const Scaler::Job& job) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
       // Blue, green and red are bytes 0 to 2 in memory; byte 3 holds none.
       ByteLanes<3> lanes;
@@ -400,7 +391,44 @@ namespace qnutil {
       scaleFixed<4, FixedLayout<16, 8, 0, 255, 255, 255>>(job);
 #endif
     }
-#undef ZOR_SCALE_CLONES
+
+#if defined(__x86_64__) && defined(__GNUC__)
+    bool haveAvx2() {
+      static const bool present = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+      }();
+      return present;
+    }
+#endif
+
+    // The common formats are also built for AVX2, whose 32-bit multiplies
+    // and wider registers more than double their speed; everything they
+    // call is inlined into each build. The build the processor runs is
+    // chosen here, not by the loader: the loader chooses before a
+    // sanitizer's runtime is ready, and such builds crashed at start-up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZOR_SCALE_BUILDS 1
+#define ZOR_FLATTEN __attribute__((flatten))
+#define ZOR_FLATTEN_AVX2 __attribute__((target("avx2"), flatten))
+#else
+#define ZOR_FLATTEN
+#endif
+    ZOR_FLATTEN void scaleRgb565(const Scaler::Job& job) { rgb565(job); }
+    ZOR_FLATTEN void scaleRgb888Lanes(const Scaler::Job& job) { rgb888Lanes(job); }
+#ifdef ZOR_SCALE_BUILDS
+    ZOR_FLATTEN_AVX2 void scaleRgb565ForAvx2(const Scaler::Job& job) { rgb565(job); }
+    ZOR_FLATTEN_AVX2 void scaleRgb888LanesForAvx2(const Scaler::Job& job) { rgb888Lanes(job); }
+#undef ZOR_FLATTEN_AVX2
+#endif
+#undef ZOR_FLATTEN
+
+    Scaler::ScaleFn rgb565Build() {
+#ifdef ZOR_SCALE_BUILDS
+      if (haveAvx2()) return scaleRgb565ForAvx2;
+#endif
+      return scaleRgb565;
+    }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZOR_SCALE_AVX2 1
@@ -546,11 +574,7 @@ namespace qnutil {
     // Whether the sizes suit the kernel: pairs of weights in 16 bits, and
     // the ring in the working rows (which hold 32 bytes an output column).
     bool avx2Fits(const Scaler::Job& job) {
-      static const bool present = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-      }();
-      return present && job.y->taps <= ringRows && !job.x->pairs.empty() && !job.y->pairs.empty();
+      return haveAvx2() && job.y->taps <= ringRows && !job.x->pairs.empty() && !job.y->pairs.empty();
     }
 
     void scaleRgb888Avx2(const Scaler::Job& job) {
@@ -606,6 +630,12 @@ namespace qnutil {
 #ifdef ZOR_SCALE_AVX2
       if (avx2Fits(job)) {
         scaleRgb888Avx2(job);
+        return;
+      }
+#endif
+#ifdef ZOR_SCALE_BUILDS
+      if (haveAvx2()) {
+        scaleRgb888LanesForAvx2(job);
         return;
       }
 #endif
@@ -711,7 +741,7 @@ namespace qnutil {
     if (srcPF.equal(dstPF) && dstPF.trueColour && dstPF.isNativeEndian() &&
         !hasWideChannel(dstPF)) {
       if (dstPF.equal(PixelFormat::rgb222())) return scaleRgb222;
-      if (dstPF.equal(PixelFormat::rgb565())) return scaleRgb565;
+      if (dstPF.equal(PixelFormat::rgb565())) return rgb565Build();
       if (dstPF.equal(PixelFormat::rgb888())) return scaleRgb888;
       return sameFormatTable[dstIdx + (dstPF.alphaMax ? 4 : 0)];
     }

@@ -22,26 +22,29 @@ Bytes updateMessage(int encoding, const Rect& r, const Bytes& body)
 
 } // namespace
 
-FrameCycle::FrameCycle(int encoding, int width, int height, int frames, const WirePixelFormat& pf)
+FrameCycle::FrameCycle(int encoding, int width, int height, int frames, const WirePixelFormat& pf,
+                       bool framed, Wrap wrap)
 {
   if (frames < 1)
     throw std::invalid_argument("a frame cycle needs a frame");
+  if (!wrap)
+    wrap = updateMessage;
   Deflater::setReplayable(true);
   Rect area{0, 0, width, height};
   std::vector<Image> pictures;
   for (int i = 0; i < frames; i++)
     pictures.push_back(Image::desktop(width, height, i));
-  EncoderSet encoders(false);
+  EncoderSet encoders(framed);
   std::vector<Bytes> first;
   for (const Image& p : pictures)
     first.push_back(encoders.encode(encoding, p, area, pf));
   for (const Image& p : pictures)
     loop_.push_back(std::make_shared<const Bytes>(
-      updateMessage(encoding, area, encoders.encode(encoding, p, area, pf))));
-  if (updateMessage(encoding, area, encoders.encode(encoding, pictures[0], area, pf)) != *loop_[0])
+      wrap(encoding, area, encoders.encode(encoding, p, area, pf))));
+  if (wrap(encoding, area, encoders.encode(encoding, pictures[0], area, pf)) != *loop_[0])
     throw std::runtime_error("the encoder's state does not come back round");
   for (size_t i = 0; i < first.size(); i++) {
-    Bytes message = updateMessage(encoding, area, first[i]);
+    Bytes message = wrap(encoding, area, first[i]);
     first_.push_back(message == *loop_[i] ? nullptr : std::make_shared<const Bytes>(std::move(message)));
   }
 }

@@ -791,11 +791,16 @@ void ServerConnection::answerRequest(const ClientMessage& request)
     } else if (n < config_.answers.size()) {
       rects = config_.answers[n];
     } else if (config_.cycleFrames > 0) {
-      if (framed_ || !clientFormat_.trueColour)
-        throw std::runtime_error("frame cycles go to plain true-colour clients only");
-      if (!cycle_)
+      if (!clientFormat_.trueColour)
+        throw std::runtime_error("frame cycles go to true-colour clients only");
+      if (!cycle_) {
+        // This connection's own form of an update of one rectangle.
+        auto wrap = [this](int encoding, const Rect& area, const Bytes& body) {
+          return updateBytes({UpdateRect::withBody(area, encoding, body)});
+        };
         cycle_ = std::make_unique<FrameCycle>(config_.answerEncoding, picture_.width(), picture_.height(),
-                                              config_.cycleFrames, clientFormat_);
+                                              config_.cycleFrames, clientFormat_, framed_, wrap);
+      }
       ready = cycle_->update(n);
     } else {
       Rect area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
@@ -972,7 +977,9 @@ void ServerConnection::writeShared(FrameCycle::Message bytes)
 {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
-    if (sealed_)
+    if (rfb5_)
+      queue_.push_back({rfb5_->protect(*bytes), Then::Nothing, nullptr});
+    else if (sealed_)
       queue_.push_back({ra2_->seal(*bytes), Then::Nothing, nullptr});
     else
       queue_.push_back({Bytes(), Then::Nothing, std::move(bytes)});

@@ -1,5 +1,6 @@
 // The fixtures checked against a client written out byte by byte here.
 
+#include "tests/support/Deflater.h"
 #include "tests/support/Encodings.h"
 #include "tests/support/RectEncoder.h"
 #include "tests/support/ScriptedServer.h"
@@ -8,6 +9,7 @@
 #include "tests/support/ZrleEncoder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace zortest {
 namespace {
@@ -58,6 +60,24 @@ public:
     write("RFB 003.008\n");
     read(2);
     write(Bytes{type});
+  }
+
+  // Speaks the server's version with security None and sends ClientInit;
+  // ServerInit is read and dropped.
+  void startSession(const ServerConfig& config, bool framed)
+  {
+    read(12);
+    write(config.version);
+    read(2);
+    write(Bytes{kSecNone});
+    readU32();
+    if (framed) {
+      writeFramed(16, {1});
+      readFramed();
+    } else {
+      write(Bytes{1});
+      read(24 + config.desktopName.size());
+    }
   }
 
   bool closedByServer()
@@ -164,6 +184,53 @@ TEST(ScriptedServer, FramedZorAuthSessionAnswersRequestsAndSyncs)
   std::optional<ClientMessage> auth = server.waitFor(is(Kind::AuthResponse));
   ASSERT_TRUE(auth);
   EXPECT_TRUE(auth->flag);
+}
+
+// Cycled frames on a framed connection: every request answered in the
+// framed form, the rectangles one zlib stream whose pictures come round.
+TEST(ScriptedServer, FramedCycleAnswersEveryRequest)
+{
+  const int w = 64, h = 48, frames = 4;
+  ServerConfig config;
+  config.version = "RFB 004.001\n";
+  config.width = w;
+  config.height = h;
+  config.answerEncoding = encoding::ZRLE;
+  config.answer = UpdateAnswer::Every;
+  config.cycleFrames = frames;
+  ScriptedServer server(config);
+  RawClient client(server.port());
+  client.startSession(config, true);
+
+  z_stream zs{};
+  ASSERT_EQ(Z_OK, inflateInit(&zs));
+  std::vector<Bytes> tiles;
+  for (int n = 0; n < 2 * frames + 1; n++) {
+    client.writeFramed(3, WireWriter().u16(0).u16(0).u16(w).u16(h).u8(n > 0).u8(0).take());
+    ASSERT_EQ(4, client.readFramed().first) << n;
+    auto [type, rect] = client.readFramed();
+    ASSERT_EQ(0x8000 | encoding::ZRLE, type) << n;
+    WireReader in(rect);
+    ASSERT_EQ((Bytes{0, 0, 0, 0, 0, w, 0, h}), in.bytes(8));
+    Bytes compressed = in.rest();
+    Bytes out(size_t(w) * h * 4 + 1024);
+    zs.next_in = compressed.data();
+    zs.avail_in = static_cast<uInt>(compressed.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    ASSERT_EQ(Z_OK, inflate(&zs, Z_SYNC_FLUSH)) << n;
+    EXPECT_EQ(0u, zs.avail_in) << n;
+    out.resize(out.size() - zs.avail_out);
+    tiles.push_back(out);
+    ASSERT_EQ(5, client.readFramed().first) << n;
+  }
+  inflateEnd(&zs);
+  Deflater::setReplayable(false);
+  for (int n = 0; n < frames; n++) {
+    EXPECT_EQ(tiles[n], tiles[n + frames]) << n;
+    EXPECT_NE(tiles[n], tiles[n + 1]) << n;
+  }
+  EXPECT_FALSE(server.waitFor(is(Kind::Disconnected), Timeout{0}));
 }
 
 TEST(ScriptedServer, WrongZorAuthAnswerIsRefusedWithReason)
@@ -320,18 +387,7 @@ TEST(ScriptedServer, PushesInPlainAndFramedForm)
     config.height = 1200;
     ScriptedServer server(config);
     RawClient client(server.port());
-    client.read(12);
-    client.write(config.version);
-    client.read(2);
-    client.write(Bytes{kSecNone});
-    client.readU32();
-    if (framed) {
-      client.writeFramed(16, {1});
-      client.readFramed();
-    } else {
-      client.write(Bytes{1});
-      client.read(24 + config.desktopName.size());
-    }
+    client.startSession(config, framed);
     auto send = [&](int type, const Bytes& body) {
       if (framed) {
         client.writeFramed(type, body);
