@@ -32,6 +32,8 @@ namespace rfb {
     unsigned int latencyMs() const;
     bool haveEstimate() const;
 
+    // A wait for input began during the last sample (or the current one).
+    bool sampleWaited() const { return waited; }
     int64_t elapsedTicks() const { return elapsed; }
     int64_t kilobitsCounted() const { return kilobits; }
 

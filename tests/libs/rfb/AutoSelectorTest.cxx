@@ -25,8 +25,8 @@ namespace {
   // A session's connection object reduced to what drives the selection:
   // options before the handshake, serverInit and the first request, the
   // rectangles and syncs, and the next request once an update is drawn.
-  // The waits for the network are not reported, so the line speed depends
-  // only on the bytes received.
+  // The waits for the network are reported only when reportWaits is set;
+  // otherwise the line speed depends only on the bytes received.
   class Session : public rfbtest::RecordingCallback {
   public:
     explicit Session(zortest::ScriptedServer& server)
@@ -83,7 +83,9 @@ namespace {
         if (std::count(events.begin(), events.end(), event) >= times) return true;
         if (conn.state() == rfb::CConnection::stateClosed) return false;
         pollfd p = {socket.fd(), POLLIN, 0};
+        if (reportWaits) selector.estimator().readStart();
         if (poll(&p, 1, 10000) != 1) return false;
+        if (reportWaits) selector.estimator().readEnd();
       }
     }
 
@@ -94,6 +96,7 @@ namespace {
     rfb::CConnection conn;
     AutoSelector selector;
     bool requestNext = true;
+    bool reportWaits = false;
   };
 
   // The client's messages after ServerInit, the ones this selection writes.
@@ -264,6 +267,9 @@ namespace {
         "SetEncodings 16", c.fullColour ? "SetPixelFormat 32" : "SetPixelFormat 8 pal", first,
         "SetEncodings 0", "Request 0,0 " + std::to_string(c.width) + "x" + std::to_string(c.rows)};
       EXPECT_EQ(expected, waitForSelection(server, expected.size()));
+      // Raw is the probe's only picture encoding; the pseudo-encodings stay.
+      EXPECT_EQ(std::vector<int32_t>({rfb::encodingRaw, rfb::pseudoEncodingDesktopSize}),
+                selectionMessages(server).at(3).encodings);
       // A screen too small ever to give a sample may already be probing again.
       EXPECT_LE(1, log.count("Making Assisted Line-Speed estimation request, height " +
                              std::to_string(c.rows)));
@@ -318,24 +324,34 @@ namespace {
   // Until the probe's area has arrived its answer may still be on the way:
   // an update elsewhere does not send it again. A probe that can never
   // measure (the whole of a tiny screen) goes out again a bounded number
-  // of times, and then the requests are incremental.
+  // of times; then, when no answer had to be waited for, the line counts
+  // as fast (full colour, a full request), and on a slow line, where the
+  // answers were waited for, the colour level stays and the requests are
+  // incremental.
   TEST(AutoSelectorLoopback, ProbeIsSentAgainOnlyOnceAnsweredAndBoundedly) {
     struct Case {
       const char* name;
       int width, height;
       std::vector<std::vector<zortest::UpdateRect>> answers;
       zortest::UpdateAnswer answer;
+      int throttleKbps;
       std::vector<std::string> requests;
       int probes;
+      bool fastLine;
     } cases[] = {
       {"awaited", 1024, 64,
        {{zortest::UpdateRect::picture({0, 0, 4, 1}, zortest::encoding::Raw)},
         {zortest::UpdateRect::picture({0, 60, 1024, 4}, zortest::encoding::Raw)}},
-       zortest::UpdateAnswer::NonIncremental,
-       {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}, 1},
-      {"bounded", 16, 16, {}, zortest::UpdateAnswer::Every,
+       zortest::UpdateAnswer::NonIncremental, 0,
+       {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}, 1, false},
+      {"bounded, fast line", 16, 16, {}, zortest::UpdateAnswer::Every, 0,
        {"Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16",
-        "Request 0,0 16x16", "Request 0,0 16x16 inc", "Request 0,0 16x16 inc"}, 4},
+        "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16 inc", "Request 0,0 16x16 inc"},
+       4, true},
+      // Pieces of 25 bytes every 10 ms: each 256-byte answer is waited for.
+      {"bounded, slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20,
+       {"Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16",
+        "Request 0,0 16x16", "Request 0,0 16x16 inc", "Request 0,0 16x16 inc"}, 4, false},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -344,9 +360,11 @@ namespace {
       config.height = c.height;
       config.answers = c.answers;
       config.answer = c.answer;
+      config.throttleKbps = c.throttleKbps;
       zortest::ScriptedServer server(config);
       zortest::LogCapture log("AutoSelector");
       Session s(server);
+      s.reportWaits = true;
       s.startWithDefaults();
       ASSERT_TRUE(s.runUntil("updateEnd", static_cast<long>(c.requests.size()) - 1));
       auto request = [](const ClientMessage& m) { return m.kind == Kind::FramebufferUpdateRequest; };
@@ -354,6 +372,41 @@ namespace {
       requests.resize(c.requests.size());
       EXPECT_EQ(c.requests, requests);
       EXPECT_EQ(c.probes, log.count("Making Assisted Line-Speed estimation request"));
+      EXPECT_EQ(c.fastLine, s.selector.isFastLine());
+      EXPECT_EQ(c.fastLine ? 1 : 0, log.count("Requesting full colour"));
+    }
+  }
+
+  // A server that sends one-colour areas in a fill encoding whenever the
+  // client lists one answers the probe in Raw, the only one it lists: the
+  // line measures fast after one probe, and the next request lists every
+  // encoding again.
+  TEST(AutoSelectorLoopback, FillingServerAnswersTheProbeInRaw) {
+    for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
+      SCOPED_TRACE(version);
+      zortest::ServerConfig config;
+      config.version = version;
+      config.image = zortest::Image(640, 480, {32, 128, 64, 255});
+      config.fillSolid = true;
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      zortest::ScriptedServer server(config);
+      zortest::LogCapture log("AutoSelector");
+      Session s(server);
+      s.startWithDefaults();
+      ASSERT_TRUE(s.runUntil("updateEnd", 3));
+      EXPECT_EQ(1, log.count("Making Assisted Line-Speed estimation request, height 26"));
+      EXPECT_EQ(1, log.count("Requesting full colour"));
+      EXPECT_TRUE(s.selector.isFastLine());
+      std::vector<ClientMessage> encodings;
+      for (const ClientMessage& m : selectionMessages(server))
+        if (m.kind == Kind::SetEncodings) encodings.push_back(m);
+      ASSERT_EQ(3u, encodings.size());
+      EXPECT_EQ(rfb::encodingRaw, encodings[1].encodings.at(0));
+      EXPECT_EQ(std::count_if(encodings[1].encodings.begin(), encodings[1].encodings.end(),
+                              [](int32_t e) { return e >= 0; }),
+                1);
+      EXPECT_EQ(rfb::encodingTRLE, encodings[2].encodings.at(0));
+      EXPECT_LT(8u, encodings[2].encodings.size());
     }
   }
 
