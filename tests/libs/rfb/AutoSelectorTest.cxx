@@ -267,57 +267,78 @@ namespace {
         "SetEncodings 16", c.fullColour ? "SetPixelFormat 32" : "SetPixelFormat 8 pal", first,
         "SetEncodings 0", "Request 0,0 " + std::to_string(c.width) + "x" + std::to_string(c.rows)};
       EXPECT_EQ(expected, waitForSelection(server, expected.size()));
-      // Raw is the probe's only picture encoding; the pseudo-encodings stay.
-      EXPECT_EQ(std::vector<int32_t>({rfb::encodingRaw, rfb::pseudoEncodingDesktopSize}),
-                selectionMessages(server).at(3).encodings);
       // A screen too small ever to give a sample may already be probing again.
       EXPECT_LE(1, log.count("Making Assisted Line-Speed estimation request, height " +
                              std::to_string(c.rows)));
     }
   }
 
-  // A server whose desktop changes size at once answers the first request
-  // with the size change alone and then the whole screen, and takes the
-  // probe sent in between as answered by that screen: a still, flat one in
-  // ZRLE, too little to measure. The probe goes out again and its Raw
-  // answer brings the fast line; from 4.0 on the format change is still
-  // the handshake.
-  TEST(AutoSelectorLoopback, ProbeAnsweredWithinAnEarlierUpdateIsSentAgain) {
+  // Servers whose answers would leave the probe unmeasured. One whose
+  // desktop changes size at once answers the first request with the size
+  // change alone and then the whole screen, and takes the probe sent in
+  // between as answered by that screen: a still, flat one in ZRLE, too
+  // little to measure; the probe goes out again. One that sends one-colour
+  // areas in a fill encoding whenever the client lists one answers the
+  // probe in Raw, the only encoding the probe lists. Either way the Raw
+  // answer brings the fast line, the next request lists every encoding
+  // again, and from 4.0 on the format change is still the handshake.
+  TEST(AutoSelectorLoopback, ProbeIsMeasuredWhateverTheServerSendsAround) {
     struct Case {
+      const char* name;
       const char* version;
-      bool framed;
-      std::vector<std::string> formatChange;
+      bool resize;
+      long updates;
+      // After the first request, until the encoding the line brings.
+      std::vector<std::string> probes;
     } cases[] = {
-      {"RFB 003.008\n", false, {"SetPixelFormat 32", "Request 0,0 600x400"}},
-      {"RFB 004.001\n", true,
-       {"Request 0,0 600x400 format", "Sync f023a7c4", "SetPixelFormat 32", "Request 0,0 600x400"}},
+      {"resize 3.8", "RFB 003.008\n", true, 4,
+       {"SetEncodings 0", "Request 0,0 600x28", "SetEncodings 16", "SetEncodings 0", "Request 0,0 600x28"}},
+      {"resize 4.1", "RFB 004.001\n", true, 4,
+       {"SetEncodings 0", "Request 0,0 600x28", "SetEncodings 16", "SetEncodings 0", "Request 0,0 600x28"}},
+      {"fill 3.8", "RFB 003.008\n", false, 3, {"SetEncodings 0", "Request 0,0 640x26"}},
+      {"fill 4.1", "RFB 004.001\n", false, 3, {"SetEncodings 0", "Request 0,0 640x26"}},
     };
     for (const Case& c : cases) {
-      SCOPED_TRACE(c.version);
+      SCOPED_TRACE(c.name);
+      bool framed = c.version[6] == '4';
       zortest::ServerConfig config;
       config.version = c.version;
       config.image = zortest::Image(640, 480, {37, 113, 201, 255});
-      config.resizeFirstWidth = 600;
-      config.resizeFirstHeight = 400;
+      config.resizeFirstWidth = c.resize ? 600 : 0;
+      config.resizeFirstHeight = c.resize ? 400 : 0;
+      config.fillSolid = !c.resize;
       config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
       zortest::ScriptedServer server(config);
       zortest::LogCapture log("AutoSelector");
       Session s(server);
       s.startWithDefaults();
-      // The size change, the screen, the probe's answer and the full-colour screen.
-      ASSERT_TRUE(s.runUntil("updateEnd", 4));
-      std::vector<std::string> expected = {
-        "SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480",
-        "SetEncodings 0",  "Request 0,0 600x28",
-        "SetEncodings 16", "SetEncodings 0", "Request 0,0 600x28",
-        "SetEncodings 15",
-      };
-      if (c.framed) expected.insert(expected.begin() + 2, "Sync 20ccd721");
-      expected.insert(expected.end(), c.formatChange.begin(), c.formatChange.end());
+      // The screen (after the size change), the probes' answers and the
+      // full-colour screen.
+      ASSERT_TRUE(s.runUntil("updateEnd", c.updates));
+      const std::string whole = c.resize ? "Request 0,0 600x400" : "Request 0,0 640x480";
+      std::vector<std::string> expected = {"SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480"};
+      if (framed) expected.insert(expected.begin() + 2, "Sync 20ccd721");
+      expected.insert(expected.end(), c.probes.begin(), c.probes.end());
+      expected.push_back("SetEncodings 15");
+      if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
+      expected.insert(expected.end(), {"SetPixelFormat 32", whole});
       EXPECT_EQ(expected, waitForSelection(server, expected.size()));
-      EXPECT_EQ(2, log.count("Making Assisted Line-Speed estimation request, height 28"));
+      long probes = std::count(c.probes.begin(), c.probes.end(), "SetEncodings 0");
+      EXPECT_EQ(probes, log.count("Making Assisted Line-Speed estimation request"));
       EXPECT_EQ(1, log.count("Requesting full colour"));
       EXPECT_TRUE(s.selector.isFastLine());
+      // Raw alone in each probe's list; the pseudo-encodings stay.
+      for (const ClientMessage& m : selectionMessages(server)) {
+        if (m.kind != Kind::SetEncodings) continue;
+        long pictureEncodings =
+          std::count_if(m.encodings.begin(), m.encodings.end(), [](int32_t e) { return e >= 0; });
+        if (m.encodings.at(0) == rfb::encodingRaw) {
+          EXPECT_EQ(1, pictureEncodings);
+          EXPECT_EQ(rfb::pseudoEncodingDesktopSize, m.encodings.back());
+        } else {
+          EXPECT_LT(8, pictureEncodings);
+        }
+      }
     }
   }
 
@@ -374,39 +395,6 @@ namespace {
       EXPECT_EQ(c.probes, log.count("Making Assisted Line-Speed estimation request"));
       EXPECT_EQ(c.fastLine, s.selector.isFastLine());
       EXPECT_EQ(c.fastLine ? 1 : 0, log.count("Requesting full colour"));
-    }
-  }
-
-  // A server that sends one-colour areas in a fill encoding whenever the
-  // client lists one answers the probe in Raw, the only one it lists: the
-  // line measures fast after one probe, and the next request lists every
-  // encoding again.
-  TEST(AutoSelectorLoopback, FillingServerAnswersTheProbeInRaw) {
-    for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
-      SCOPED_TRACE(version);
-      zortest::ServerConfig config;
-      config.version = version;
-      config.image = zortest::Image(640, 480, {32, 128, 64, 255});
-      config.fillSolid = true;
-      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-      zortest::ScriptedServer server(config);
-      zortest::LogCapture log("AutoSelector");
-      Session s(server);
-      s.startWithDefaults();
-      ASSERT_TRUE(s.runUntil("updateEnd", 3));
-      EXPECT_EQ(1, log.count("Making Assisted Line-Speed estimation request, height 26"));
-      EXPECT_EQ(1, log.count("Requesting full colour"));
-      EXPECT_TRUE(s.selector.isFastLine());
-      std::vector<ClientMessage> encodings;
-      for (const ClientMessage& m : selectionMessages(server))
-        if (m.kind == Kind::SetEncodings) encodings.push_back(m);
-      ASSERT_EQ(3u, encodings.size());
-      EXPECT_EQ(rfb::encodingRaw, encodings[1].encodings.at(0));
-      EXPECT_EQ(std::count_if(encodings[1].encodings.begin(), encodings[1].encodings.end(),
-                              [](int32_t e) { return e >= 0; }),
-                1);
-      EXPECT_EQ(rfb::encodingTRLE, encodings[2].encodings.at(0));
-      EXPECT_LT(8u, encodings[2].encodings.size());
     }
   }
 

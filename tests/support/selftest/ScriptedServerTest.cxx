@@ -60,6 +60,16 @@ public:
     write(Bytes{type});
   }
 
+  // Security type None, then ClientInit and ServerInit read whole.
+  void enterSession()
+  {
+    chooseSecurity(kSecNone);
+    read(4);
+    write(Bytes{1});
+    read(20);
+    read(readU32());
+  }
+
   bool closedByServer()
   {
     uint8_t b;
@@ -227,11 +237,7 @@ TEST(ScriptedServer, ResizeFirstSendsTheSizeAloneThenThePictureAndMergesTheNextR
   config.resizeFirstHeight = 5;
   ScriptedServer server(config);
   RawClient client(server.port());
-  client.chooseSecurity(kSecNone);
-  client.read(4);
-  client.write(Bytes{1});
-  client.read(20);
-  client.read(client.readU32());
+  client.enterSession();
 
   auto request = [](int w, int h) { return WireWriter().u8(3).u8(0).u16(0).u16(0).u16(w).u16(h).take(); };
   auto header = [](int w, int h, int encoding) {
@@ -261,11 +267,7 @@ TEST(ScriptedServer, FillSolidSendsOneColourTilesInAFillEncodingTheClientLists)
   config.fillSolid = true;
   ScriptedServer server(config);
   RawClient client(server.port());
-  client.chooseSecurity(kSecNone);
-  client.read(4);
-  client.write(Bytes{1});
-  client.read(20);
-  client.read(client.readU32());
+  client.enterSession();
 
   auto setEncodings = [](std::vector<int> list) {
     WireWriter w;
