@@ -3,8 +3,8 @@
 #include "tests/e2e/Channel.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
-#include "tests/support/Png.h"
 #include "tests/support/Image.h"
+#include "tests/support/Png.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/WirePixelFormat.h"
 #include "tests/support/Xvfb.h"
@@ -281,7 +281,8 @@ TEST(ViewerViewing, AutomaticSelectionMeasuresTheLineAndThenShowsFullColour) {
   // A flat desktop with a terminal window below the probe's rows.
   zortest::Image flat(width, height, {32, 128, 64, 255});
   flat.fill({30, 96, 150, 52}, {12, 12, 12, 255});
-  for (int line = 0; line < 4; line++) flat.fill({36, 102 + 10 * line, 40 + 25 * line, 4}, {230, 230, 230, 255});
+  for (int line = 0; line < 4; line++)
+    flat.fill({36, 102 + 10 * line, 40 + 25 * line, 4}, {230, 230, 230, 255});
   zortest::ScratchDir dir("zorE2eProbe");
   before.savePpm(dir.at("before.ppm"));
   served.savePpm(dir.at("served.ppm"));
