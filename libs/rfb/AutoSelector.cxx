@@ -2,6 +2,7 @@
 
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/LogWriter.h"
+#include "lib1/plat/Time.h"
 #include "libs/rfb/CConnection.h"
 #include "libs/rfb/CMsgWriter.h"
 #include "libs/rfb/Encodings.h"
@@ -36,7 +37,7 @@ namespace rfb {
     : formatChange(true), conn(c), estimator_(clock), colourLevelPF_(PixelFormat::pal8()),
       encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
       autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0),
-      probeResends(0), probeDue(false), probeWaited(false) {}
+      probeResends(0), probeDue(false), probeWaited(false), probeKilobits(0), probeBusy(0) {}
 
   AutoSelector::~AutoSelector() {}
 
@@ -149,7 +150,8 @@ namespace rfb {
     Rect r(0, 0, width, height);
     bool inc = incremental;
     // A line once fast stays fast: a probe could change nothing.
-    if (autoSelect && inc && !fastLine && !estimator_.haveEstimate() && (lastRequestWasFull || probeDue)) {
+    if (autoSelect && inc && !fastLine &&
+        (probeDue || (lastRequestWasFull && !estimator_.haveEstimate()))) {
       inc = false;
       if (!lastRequestWasFull) probeResends++;
       probeDue = false;
@@ -165,6 +167,8 @@ namespace rfb {
       encodingChange = true;
       probeArea = r;
       probeArrived.clear();
+      probeKilobits = 0;
+      probeBusy = 0;
     }
     writer()->writeFramebufferUpdateRequest(r, inc, false);
     lastRequestWasFull = !incremental;
@@ -196,22 +200,35 @@ namespace rfb {
   // servers answer a probe within an update meant for an earlier request.
   // Until then its answer may still be on its way, and a second probe
   // would only overlap it.
+  //
+  // On 4.x the first figure is seeded from the line-speed sync's round
+  // trip, which a viewer busy with its own window reads late (the seed is
+  // then up to 50 ms). An answer that arrived faster than a fast line
+  // needs says little next to such a seed, so while the estimate stays
+  // below the fast line the probe goes out again; on a slow line its
+  // answer is waited for and the estimate stands.
   void AutoSelector::endRect(const Rect& r) {
+    int64_t counted = estimator_.kilobitsCounted();
     estimator_.endSample(conn->getInStream());
     if (probeArea.is_empty()) return;
-    // Once an estimate exists the probe is never sent again.
-    if (estimator_.haveEstimate()) {
+    // Once the line is known to be fast the probe is never sent again.
+    if (estimator_.kbitsPerSecond() > fastLineKbits) {
       probeArea = Rect();
       return;
     }
     probeWaited = probeWaited || estimator_.sampleWaited();
+    if (estimator_.kilobitsCounted() > counted) {
+      probeKilobits += estimator_.kilobitsCounted() - counted;
+      probeBusy += estimator_.sampleBusyTicks();
+    }
     probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
     Region missing(probeArea.intersect(Rect(0, 0, conn->width(), conn->height())));
     missing.setSubtract(missing, probeArrived);
     if (!missing.is_empty()) return;
     probeArea = Rect();
+    bool arrivedFast = probeKilobits > 0 && probeKilobits * plat::ticksPerSecond > fastLineKbits * probeBusy;
     if (probeResends < maxProbeResends) {
-      probeDue = true;
+      probeDue = !estimator_.haveEstimate() || arrivedFast;
     } else if (estimator_.kilobitsCounted() == 0 && !probeWaited) {
       // Every answer was too small to count (a screen of a few pixels, or
       // a server that ignores the encodings asked for), yet none had to

@@ -1,6 +1,7 @@
 #include "libs/rfb/AutoSelector.h"
 
 #include "lib1/plat/Configuration.h"
+#include "lib1/plat/Time.h"
 #include "lib1/rdr/FdInStream.h"
 #include "lib1/rdr/FdOutStream.h"
 #include "lib1/rdr/MemInStream.h"
@@ -22,6 +23,11 @@ namespace {
 
   int64_t fixedClock() { return 0; }
 
+  // The monotonic clock, moved on by what a test adds: a viewer busy with
+  // its own window reads a reply later than it arrived.
+  int64_t clockLag = 0;
+  int64_t laggingClock() { return plat::monotonicTime() + clockLag; }
+
   // A session's connection object reduced to what drives the selection:
   // options before the handshake, serverInit and the first request, the
   // rectangles and syncs, and the next request once an update is drawn.
@@ -29,9 +35,10 @@ namespace {
   // otherwise the line speed depends only on the bytes received.
   class Session : public rfbtest::RecordingCallback {
   public:
-    explicit Session(zortest::ScriptedServer& server)
+    explicit Session(zortest::ScriptedServer& server,
+                     rfb::LineSpeedEstimator::Clock clock = fixedClock)
       : socket(zortest::TestSocket::connectLoopback(server.port())), in(socket.fd(), 10000),
-        out(socket.fd(), 10000), conn(this), selector(&conn, fixedClock) {
+        out(socket.fd(), 10000), conn(this), selector(&conn, clock) {
       fcntl(socket.fd(), F_SETFL, fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
       in.setNonBlocking(true);
       io.inStream = &in;
@@ -47,6 +54,7 @@ namespace {
     }
     void sync(rfb::Connection*, uint32_t id, bool reply) override {
       add("sync " + std::to_string(id) + (reply ? " reply" : ""));
+      if (reply && id == AutoSelector::SYNC_ID_LINE_SPEED) clockLag += pingReadLate;
       selector.handleSync(id, reply);
     }
     void beginRect(rfb::Connection* c, const rfb::Rect& r, int encoding) override {
@@ -97,6 +105,9 @@ namespace {
     AutoSelector selector;
     bool requestNext = true;
     bool reportWaits = false;
+    // Ticks the line-speed sync's reply is read after it arrived (with
+    // laggingClock).
+    int64_t pingReadLate = 0;
   };
 
   // The client's messages after ServerInit, the ones this selection writes.
@@ -395,6 +406,55 @@ namespace {
       EXPECT_EQ(c.probes, log.count("Making Assisted Line-Speed estimation request"));
       EXPECT_EQ(c.fastLine, s.selector.isFastLine());
       EXPECT_EQ(c.fastLine ? 1 : 0, log.count("Requesting full colour"));
+    }
+  }
+
+  // On 4.x the first figure is seeded from the line-speed sync's round
+  // trip, clamped to 50 ms when the viewer reads the reply late. One probe
+  // of 16 KB then makes an estimate below the fast line although none of
+  // it had to be waited for: the seed, not the line, set the figure, so
+  // the viewer probes again and the flat desktop reaches full colour. On
+  // a slow line the probe's answer is waited for, so the figure is the
+  // line's and the colour level stays.
+  TEST(AutoSelectorLoopback, LateSyncReplyDoesNotHideAFastLine) {
+    struct Case {
+      const char* name;
+      int throttleKbps;
+      std::vector<std::string> requests;
+      int probes;
+      bool fastLine;
+    } cases[] = {
+      {"fast line", 0,
+       {"Request 0,0 640x480", "Request 0,0 640x26", "Request 0,0 640x26", "Request 0,0 640x480 format",
+        "Request 0,0 640x480"},
+       2, true},
+      {"slow line", 800, {"Request 0,0 640x480", "Request 0,0 640x26", "Request 0,0 640x480 inc"}, 1, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      zortest::ServerConfig config;
+      config.version = "RFB 004.001\n";
+      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+      config.fillSolid = true;
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      config.throttleKbps = c.throttleKbps;
+      zortest::ScriptedServer server(config);
+      zortest::LogCapture log("AutoSelector");
+      Session s(server, laggingClock);
+      s.pingReadLate = 60 * 10000;
+      // Busy with its own window the viewer never waits on the fast line;
+      // on the slow one it waits for most of every answer.
+      s.reportWaits = c.throttleKbps > 0;
+      s.startWithDefaults();
+      ASSERT_TRUE(s.runUntil("updateEnd", static_cast<long>(c.requests.size()) - 1));
+      auto request = [](const ClientMessage& m) { return m.kind == Kind::FramebufferUpdateRequest; };
+      std::vector<std::string> requests = describeAll(server.waitForCount(request, c.requests.size()));
+      requests.resize(c.requests.size());
+      EXPECT_EQ(c.requests, requests);
+      EXPECT_EQ(c.probes, log.count("Making Assisted Line-Speed estimation request"));
+      EXPECT_EQ(c.fastLine, s.selector.isFastLine());
+      EXPECT_EQ(c.fastLine ? 1 : 0, log.count("Requesting full colour"));
+      EXPECT_LE(60u, s.selector.estimator().latencyMs());
     }
   }
 
