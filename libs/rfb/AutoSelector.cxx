@@ -226,7 +226,8 @@ namespace rfb {
     missing.setSubtract(missing, probeArrived);
     if (!missing.is_empty()) return;
     probeArea = Rect();
-    bool arrivedFast = probeKilobits > 0 && probeKilobits * plat::ticksPerSecond > fastLineKbits * probeBusy;
+    bool arrivedFast =
+      probeKilobits > 0 && probeKilobits * plat::ticksPerSecond > fastLineKbits * probeBusy;
     if (probeResends < maxProbeResends) {
       probeDue = !estimator_.haveEstimate() || arrivedFast;
     } else if (estimator_.kilobitsCounted() == 0 && !probeWaited) {

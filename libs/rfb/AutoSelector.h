@@ -20,9 +20,9 @@ namespace rfb {
   // a few times, while the update that brought its area left no estimate,
   // or left one below the fast line although its answer arrived faster
   // than that; a line that never gives a sample counts as fast when no
-  // answer had to be waited for), and from 4.0 on a format change as a handshake of a
-  // flagged request and a sync whose reply lets SetPixelFormat and the
-  // next request follow cleanly.
+  // answer had to be waited for), and from 4.0 on a format change as a
+  // handshake of a flagged request and a sync whose reply lets
+  // SetPixelFormat and the next request follow cleanly.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;

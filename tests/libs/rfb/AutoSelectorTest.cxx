@@ -155,6 +155,21 @@ namespace {
     return all;
   }
 
+  // Runs the session until all but the last of the requests have been
+  // answered, then checks the requests, how many were probes and whether
+  // the line came out fast (full colour).
+  void expectProbing(Session& s, const zortest::ScriptedServer& server, zortest::LogCapture& log,
+                     const std::vector<std::string>& wanted, int probes, bool fastLine) {
+    ASSERT_TRUE(s.runUntil("updateEnd", static_cast<long>(wanted.size()) - 1));
+    auto request = [](const ClientMessage& m) { return m.kind == Kind::FramebufferUpdateRequest; };
+    std::vector<std::string> requests = describeAll(server.waitForCount(request, wanted.size()));
+    requests.resize(wanted.size());
+    EXPECT_EQ(wanted, requests);
+    EXPECT_EQ(probes, log.count("Making Assisted Line-Speed estimation request"));
+    EXPECT_EQ(fastLine, s.selector.isFastLine());
+    EXPECT_EQ(fastLine ? 1 : 0, log.count("Requesting full colour"));
+  }
+
   // Default options on 3.8 without the encoding list: ZRLE and pal8, then
   // a full Raw picture makes the line fast, which brings TRLE and the full
   // colour format before the next request.
@@ -398,14 +413,7 @@ namespace {
       Session s(server);
       s.reportWaits = true;
       s.startWithDefaults();
-      ASSERT_TRUE(s.runUntil("updateEnd", static_cast<long>(c.requests.size()) - 1));
-      auto request = [](const ClientMessage& m) { return m.kind == Kind::FramebufferUpdateRequest; };
-      std::vector<std::string> requests = describeAll(server.waitForCount(request, c.requests.size()));
-      requests.resize(c.requests.size());
-      EXPECT_EQ(c.requests, requests);
-      EXPECT_EQ(c.probes, log.count("Making Assisted Line-Speed estimation request"));
-      EXPECT_EQ(c.fastLine, s.selector.isFastLine());
-      EXPECT_EQ(c.fastLine ? 1 : 0, log.count("Requesting full colour"));
+      expectProbing(s, server, log, c.requests, c.probes, c.fastLine);
     }
   }
 
@@ -446,14 +454,7 @@ namespace {
       // on the slow one it waits for most of every answer.
       s.reportWaits = c.throttleKbps > 0;
       s.startWithDefaults();
-      ASSERT_TRUE(s.runUntil("updateEnd", static_cast<long>(c.requests.size()) - 1));
-      auto request = [](const ClientMessage& m) { return m.kind == Kind::FramebufferUpdateRequest; };
-      std::vector<std::string> requests = describeAll(server.waitForCount(request, c.requests.size()));
-      requests.resize(c.requests.size());
-      EXPECT_EQ(c.requests, requests);
-      EXPECT_EQ(c.probes, log.count("Making Assisted Line-Speed estimation request"));
-      EXPECT_EQ(c.fastLine, s.selector.isFastLine());
-      EXPECT_EQ(c.fastLine ? 1 : 0, log.count("Requesting full colour"));
+      expectProbing(s, server, log, c.requests, c.probes, c.fastLine);
       EXPECT_LE(60u, s.selector.estimator().latencyMs());
     }
   }
