@@ -2,6 +2,7 @@
 
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/LogWriter.h"
+#include "lib1/plat/Time.h"
 #include "libs/rfb/CConnection.h"
 #include "libs/rfb/CMsgWriter.h"
 #include "libs/rfb/Encodings.h"
@@ -36,7 +37,7 @@ namespace rfb {
     : formatChange(true), conn(c), estimator_(clock), colourLevelPF_(PixelFormat::pal8()),
       encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
       autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0),
-      probeResends(0) {}
+      probeResends(0), probeDue(false), probeWaited(false), probeKilobits(0), probeBusy(0) {}
 
   AutoSelector::~AutoSelector() {}
 
@@ -148,17 +149,26 @@ namespace rfb {
     int width = conn->width(), height = conn->height();
     Rect r(0, 0, width, height);
     bool inc = incremental;
-    if (autoSelect && inc && !estimator_.haveEstimate() && (lastRequestWasFull || probeResendDue())) {
+    // A line once fast stays fast: a probe could change nothing.
+    if (autoSelect && inc && !fastLine &&
+        (probeDue || (lastRequestWasFull && !estimator_.haveEstimate()))) {
       inc = false;
+      if (!lastRequestWasFull) probeResends++;
+      probeDue = false;
       int bytesPerPixel = std::max(conn->pixelFormat().bpp / 8, 1);
       int w = std::max(width, 1);
       int rows = std::min(std::max(height, 1), (assistedRequestBytes / bytesPerPixel + w - 1) / w);
       r = Rect(0, 0, width, rows);
-      writer()->setPreferredEncoding(encodingRaw);
+      // Raw alone, so that the answer holds the pixels' bytes however the
+      // server chooses among encodings (a flat strip in a fill encoding
+      // would be a few bytes, too few to measure).
+      writer()->setOnlyEncoding(encodingRaw);
       vlog.info("Making Assisted Line-Speed estimation request, height %d", rows);
       encodingChange = true;
       probeArea = r;
       probeArrived.clear();
+      probeKilobits = 0;
+      probeBusy = 0;
     }
     writer()->writeFramebufferUpdateRequest(r, inc, false);
     lastRequestWasFull = !incremental;
@@ -185,28 +195,48 @@ namespace rfb {
     estimator_.beginSample(conn->getInStream());
   }
 
+  // Once the probe's area has arrived, in whatever encoding and rectangles,
+  // and still no estimate exists, the next request probes again: some
+  // servers answer a probe within an update meant for an earlier request.
+  // Until then its answer may still be on its way, and a second probe
+  // would only overlap it.
+  //
+  // On 4.x the first figure is seeded from the line-speed sync's round
+  // trip, which a viewer busy with its own window reads late (the seed is
+  // then up to 50 ms). An answer that arrived faster than a fast line
+  // needs says little next to such a seed, so while the estimate stays
+  // below the fast line the probe goes out again; on a slow line its
+  // answer is waited for and the estimate stands.
   void AutoSelector::endRect(const Rect& r) {
+    int64_t counted = estimator_.kilobitsCounted();
     estimator_.endSample(conn->getInStream());
     if (probeArea.is_empty()) return;
-    // Once an estimate exists the probe is never sent again.
-    if (estimator_.haveEstimate()) probeArea = Rect();
-    else probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
-  }
-
-  // Once the probe's area has arrived, in whatever encoding and rectangles,
-  // and still no estimate exists, the probe goes out again: some servers
-  // answer it within an update meant for an earlier request. Until then
-  // its answer may still be on its way, and a second probe would only
-  // overlap it.
-  bool AutoSelector::probeResendDue() {
-    if (probeArea.is_empty()) return false;
+    // Once the line is known to be fast the probe is never sent again.
+    if (estimator_.kbitsPerSecond() > fastLineKbits) {
+      probeArea = Rect();
+      return;
+    }
+    probeWaited = probeWaited || estimator_.sampleWaited();
+    if (estimator_.kilobitsCounted() > counted) {
+      probeKilobits += estimator_.kilobitsCounted() - counted;
+      probeBusy += estimator_.sampleBusyTicks();
+    }
+    probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
     Region missing(probeArea.intersect(Rect(0, 0, conn->width(), conn->height())));
     missing.setSubtract(missing, probeArrived);
-    if (!missing.is_empty()) return false;
+    if (!missing.is_empty()) return;
     probeArea = Rect();
-    if (probeResends >= maxProbeResends) return false;
-    probeResends++;
-    return true;
+    bool arrivedFast =
+      probeKilobits > 0 && probeKilobits * plat::ticksPerSecond > fastLineKbits * probeBusy;
+    if (probeResends < maxProbeResends) {
+      probeDue = !estimator_.haveEstimate() || arrivedFast;
+    } else if (estimator_.kilobitsCounted() == 0 && !probeWaited) {
+      // Every answer was too small to count (a screen of a few pixels, or
+      // a server that ignores the encodings asked for), yet none had to
+      // be waited for, as some would have on a slow line.
+      vlog.info("No line-speed sample, no answer waited for: taking the line as fast");
+      fastLine = true;
+    }
   }
 
   void AutoSelector::handleSync(uint32_t id, bool reply) {

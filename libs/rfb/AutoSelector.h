@@ -16,11 +16,13 @@ namespace rfb {
   // Chooses the pixel format and preferred encoding one connection asks
   // for, from the options, what the server announced and the measured line
   // speed, and drives the update requests: one after the session has drawn
-  // each update, a small Raw one that seeds the line speed (again, a few
-  // times, while the update that brought its area left no estimate), and
-  // from 4.0 on a format change as a handshake of a flagged request and a
-  // sync whose reply lets SetPixelFormat and the next request follow
-  // cleanly.
+  // each update, a small one in Raw alone that seeds the line speed (again,
+  // a few times, while the update that brought its area left no estimate,
+  // or left one below the fast line although its answer arrived faster
+  // than that; a line that never gives a sample counts as fast when no
+  // answer had to be waited for), and from 4.0 on a format change as a
+  // handshake of a flagged request and a sync whose reply lets
+  // SetPixelFormat and the next request follow cleanly.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;
@@ -75,7 +77,6 @@ namespace rfb {
     void updateFullColourPF();
     void sendPixelFormat();
     void requestUpdate();
-    bool probeResendDue();
     CMsgWriter* writer() const;
 
     CConnection* conn;  // not owned
@@ -98,6 +99,13 @@ namespace rfb {
     Rect probeArea;
     Region probeArrived;
     int probeResends;
+    // Its area has arrived with no estimate: the next request probes again.
+    bool probeDue;
+    // Some rectangle of a probe's answer had to wait for the network.
+    bool probeWaited;
+    // What the current probe's answer counted, and the time waited for it.
+    int64_t probeKilobits;
+    int64_t probeBusy;
   };
 
 }

@@ -36,6 +36,15 @@ namespace rfb {
   void CMsgWriter::setPreferredEncoding(int encoding) {
     std::vector<int> list;
     orderedEncodings(encoding, cconn->useCopyRect, list);
+    writeEncodingsWithPseudo(list);
+  }
+
+  void CMsgWriter::setOnlyEncoding(int encoding) {
+    std::vector<int> list(1, encoding);
+    writeEncodingsWithPseudo(list);
+  }
+
+  void CMsgWriter::writeEncodingsWithPseudo(std::vector<int>& list) {
     if (cconn->useCursor) {
       list.push_back(pseudoEncodingCursorWithAlpha);
       if (cconn->majorVersion() >= 4) list.push_back(pseudoEncodingCursorWithAlphaOld);

@@ -5,6 +5,8 @@
 #include "libs/rfb/InputHandler.h"
 #include "libs/rfb/MsgWriter.h"
 
+#include <vector>
+
 namespace rfb {
 
   class CConnection;
@@ -22,6 +24,10 @@ namespace rfb {
     // SetEncodings with the decoders' order for the preferred encoding and
     // the pseudo-encodings the connection asks for.
     virtual void setPreferredEncoding(int encoding);
+    // SetEncodings naming this encoding as the only one for pixels, so that
+    // a server cannot pick another for any rectangle; the pseudo-encodings
+    // stay.
+    void setOnlyEncoding(int encoding);
     // With the format-change flag set, RFB 3 writes nothing.
     virtual void writeFramebufferUpdateRequest(const Rect& r, bool incremental,
                                                bool formatChange) = 0;
@@ -34,6 +40,10 @@ namespace rfb {
 
   protected:
     CConnection* cconn;
+
+  private:
+    // Adds the pseudo-encodings the connection asks for and writes the list.
+    void writeEncodingsWithPseudo(std::vector<int>& list);
   };
 
 }

@@ -32,6 +32,10 @@ namespace rfb {
     unsigned int latencyMs() const;
     bool haveEstimate() const;
 
+    // A wait for input began during the last sample (or the current one).
+    bool sampleWaited() const { return waited; }
+    // The time waited for the network during the last sample (or the current one).
+    int64_t sampleBusyTicks() const { return busy; }
     int64_t elapsedTicks() const { return elapsed; }
     int64_t kilobitsCounted() const { return kilobits; }
 

@@ -114,13 +114,7 @@ namespace e2e {
   }
 
   Window Session::window(const std::string& title) {
-    Window found = None;
-    pollUntil([&] {
-      for (Window w : screen.mappedTopLevels())
-        if (screen.title(w) == title) found = w;
-      return found != None;
-    });
-    return found;
+    return screen.topLevel(title);
   }
 
   bool Session::gone(const std::string& title) {

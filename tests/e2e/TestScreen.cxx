@@ -100,6 +100,16 @@ namespace e2e {
     return out;
   }
 
+  Window TestScreen::topLevel(const std::string& wanted) {
+    Window found = None;
+    pollUntil([&] {
+      for (Window w : mappedTopLevels())
+        if (title(w) == wanted) found = w;
+      return found != None;
+    });
+    return found;
+  }
+
   std::vector<unsigned long> TestScreen::cardinals(Window w, const char* property) {
     Atom type;
     int format;

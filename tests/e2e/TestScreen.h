@@ -34,6 +34,9 @@ namespace e2e {
     // The viewable windows straight below the root, other than the test's.
     std::vector<Window> mappedTopLevels();
     std::string title(Window w);
+    // A mapped top-level window of the title (waiting for it); None when
+    // none came.
+    Window topLevel(const std::string& title);
     // A property of 32-bit items, such as _NET_WM_ICON; empty when missing.
     std::vector<unsigned long> cardinals(Window w, const char* property);
     // The window's pixels as it shows them.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/e2e/Channel.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
 #include "tests/support/Image.h"
@@ -67,6 +68,16 @@ namespace {
     }
   };
 
+  // A SetEncodings record line naming Raw as its only picture encoding.
+  bool rawAlone(const std::string& line) {
+    const std::string head = "SetEncodings 0";
+    if (line.compare(0, head.size(), head) != 0) return false;
+    std::istringstream rest(line.substr(head.size()));
+    for (std::string item; std::getline(rest, item, ',');)
+      if (!item.empty() && std::stoi(item) >= 0) return false;
+    return true;
+  }
+
   // A viewer showing the server's desktop in full colour, pixel for pixel.
   struct Session {
     Session(const std::string& name, const std::vector<std::string>& serverOptions,
@@ -96,6 +107,28 @@ namespace {
       e2e::pollUntil([&] { return (w = screen.findDesktopWindow(name, width, height)) != None; });
       e2e::pollUntil([&] { return screen.mappedTopLevels().size() == 1; });
       return w;
+    }
+
+    // The line-speed row of Connection Information, opened through the
+    // session menu (the viewer needs _EnableTest=1); the window is saved
+    // to the build folder as png.
+    std::string lineSpeed(const std::string& png) {
+      Window desktop = waitForDesktop();
+      if (desktop == None) return "no desktop";
+      screen.moveTo(desktop, 20, 20);
+      screen.focus(desktop);
+      screen.key(XK_F8, true);
+      screen.key(XK_F8, false);
+      // "Connection &Info..." by its letter, once the menu shows.
+      if (!e2e::pollUntil([&] { return screen.mappedTopLevels().size() == 2; })) return "no menu";
+      screen.key(XK_i, true);
+      screen.key(XK_i, false);
+      Window info = screen.topLevel("Zor Viewer - Connection Information");
+      std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(viewer.process);
+      if (info == None || !channel || !channel->connected()) return "no information window";
+      std::string speed = e2e::stateValue(*channel, "infodlg.vlay.7.value", "label");
+      zortest::savePng(screen.grab(info), e2e::buildPath("tests/e2e/" + png));
+      return speed;
     }
 
     // Ends the session from the server's side; the viewer's exit status.
@@ -232,19 +265,30 @@ TEST(ViewerViewing, DesktopWindowShowsTheSmallerServerFormatsItTakesOver) {
 // With automatic selection the viewer probes the line with about 16 KB of
 // Raw pixels after its first full request, and on loopback switches to
 // full colour: the window then shows the served picture exactly. A server
-// that answers each request once gets one probe, whatever its version. A
+// that answers each request once gets one probe, whatever its version
+// (from 4.0 on one more when the viewer read the line-speed sync's reply
+// late, which leaves the first figure below the fast line). A
 // server whose desktop changes mode at once answers the first request with
 // the size change alone and then the whole still screen, and takes the
-// probe sent in between as answered by it: the viewer probes again. On a
-// slow line it keeps the colour level.
+// probe sent in between as answered by it: the viewer probes again. A
+// server that sends one-colour areas in a fill encoding whenever the
+// client lists one (a flat desktop with a window on it) still answers the
+// probe in Raw, the only picture encoding it then lists. On a slow line
+// the viewer keeps the colour level.
 TEST(ViewerViewing, AutomaticSelectionMeasuresTheLineAndThenShowsFullColour) {
   // Flat colours the 8-bit level does not hold, larger before the change.
   zortest::Image before(width + 37, height + 23, {37, 113, 201, 255});
   before.fill({20, 30, 90, 60}, {201, 77, 13, 255});
   const zortest::Image served = before.crop({0, 0, width, height});
+  // A flat desktop with a terminal window below the probe's rows.
+  zortest::Image flat(width, height, {32, 128, 64, 255});
+  flat.fill({30, 96, 150, 52}, {12, 12, 12, 255});
+  for (int line = 0; line < 4; line++)
+    flat.fill({36, 102 + 10 * line, 40 + 25 * line, 4}, {230, 230, 230, 255});
   zortest::ScratchDir dir("zorE2eProbe");
   before.savePpm(dir.at("before.ppm"));
   served.savePpm(dir.at("served.ppm"));
+  flat.savePpm(dir.at("flat.ppm"));
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   // About 16 KB of 8-bit pixels from the top.
   const std::string probe =
@@ -254,19 +298,26 @@ TEST(ViewerViewing, AutomaticSelectionMeasuresTheLineAndThenShowsFullColour) {
     std::vector<std::string> server;
     int probes;
     bool fullColour;
+    bool flat;
   } cases[] = {
-    {"zorE2e probe 3.3", {"--version", "3.3"}, 1, true},
-    {"zorE2e probe 3.8", {}, 1, true},
-    {"zorE2e probe 4.1", {"--version", "4.1"}, 1, true},
-    {"zorE2e probe after resize", {"--image", dir.at("before.ppm"), "--resize-first", size}, 2, true},
+    {"zorE2e probe 3.3", {"--version", "3.3"}, 1, true, false},
+    {"zorE2e probe 3.8", {}, 1, true, false},
+    {"zorE2e probe 4.1", {"--version", "4.1"}, 1, true, false},
+    {"zorE2e probe after resize", {"--image", dir.at("before.ppm"), "--resize-first", size}, 2, true, false},
     {"zorE2e probe after resize, slow line",
-     {"--image", dir.at("before.ppm"), "--resize-first", size, "--throttle", "800"}, 2, false},
+     {"--image", dir.at("before.ppm"), "--resize-first", size, "--throttle", "800"}, 2, false, false},
+    {"zorE2e probe filled 3.3", {"--version", "3.3"}, 1, true, true},
+    {"zorE2e probe filled 3.8", {}, 1, true, true},
+    {"zorE2e probe filled 4.1", {"--version", "4.1"}, 1, true, true},
+    {"zorE2e probe filled, slow line", {"--throttle", "800"}, 1, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> serverOptions = {"--image", dir.at("served.ppm"), "--encoding", "client"};
+    std::vector<std::string> serverOptions = {"--encoding", "client"};
+    if (c.flat) serverOptions.insert(serverOptions.end(), {"--image", dir.at("flat.ppm"), "--fill-solid"});
+    else serverOptions.insert(serverOptions.end(), {"--image", dir.at("served.ppm")});
     serverOptions.insert(serverOptions.end(), c.server.begin(), c.server.end());
-    Session session(c.name, serverOptions, {"AutoSelect=1"});
+    Session session(c.name, serverOptions, {"AutoSelect=1", "_EnableTest=1"});
     std::vector<std::string> wanted(c.probes, probe);
     if (c.fullColour)
       wanted.insert(wanted.end(), {"SetPixelFormat bpp=32 depth=24 bigEndian=0 trueColour=1 "
@@ -275,14 +326,34 @@ TEST(ViewerViewing, AutomaticSelectionMeasuresTheLineAndThenShowsFullColour) {
     wanted.push_back(updateRequest(true));
     ASSERT_TRUE(session.server.waitFor(wanted)) << session.server.record();
     std::vector<std::string> record = lines(session.server.record());
-    EXPECT_EQ(c.probes, std::count(record.begin(), record.end(), probe)) << session.server.record();
+    long probes = std::count(record.begin(), record.end(), probe);
+    bool framed = std::find(c.server.begin(), c.server.end(), "4.1") != c.server.end();
+    EXPECT_LE(c.probes, probes) << session.server.record();
+    EXPECT_GE(c.probes + (framed ? 1 : 0), probes) << session.server.record();
+    // Each probe lists Raw as its only picture encoding, the cursor and
+    // size pseudo-encodings kept; the next request has the full list back.
+    for (size_t i = 0; i < record.size(); i++) {
+      if (record[i] != probe) continue;
+      ASSERT_GT(i, 0u);
+      EXPECT_TRUE(rawAlone(record[i - 1])) << session.server.record();
+      ASSERT_LT(i + 1, record.size());
+      EXPECT_EQ(0u, record[i + 1].rfind("SetEncodings ", 0)) << session.server.record();
+      EXPECT_FALSE(rawAlone(record[i + 1])) << session.server.record();
+    }
     if (c.fullColour) {
       Window desktop = session.waitForDesktop();
       ASSERT_NE(None, desktop) << session.server.record();
+      const zortest::Image& picture = c.flat ? flat : served;
       Difference d;
       EXPECT_TRUE(e2e::pollUntil([&] {
-        return (d = compare(session.screen.grab(desktop), served)).largest == 0;
+        return (d = compare(session.screen.grab(desktop), picture)).largest == 0;
       })) << "mean difference " << d.mean << ", largest " << d.largest;
+    }
+    if (c.flat) {
+      // Connection Information shows the line speed measured.
+      std::string speed = session.lineSpeed(c.fullColour ? "connection-info-fast.png" : "connection-info-slow.png");
+      EXPECT_LT(0, atoi(speed.c_str())) << speed;
+      EXPECT_NE(std::string::npos, speed.find(" kbit/s (RTT ~")) << speed;
     }
     std::string log;
     EXPECT_EQ(0, session.end(&log)) << log;

@@ -119,6 +119,12 @@ struct ServerConfig {
   // client's SetEncodings list that the server can produce (Raw without one).
   static constexpr int kFirstClientEncoding = INT_MIN;
   int answerEncoding = encoding::Raw;
+  // As independent servers do: each 64x64 tile of an answered area that is
+  // one colour goes in a fill encoding of the server's own choice (RRE
+  // when the client lists it, else Hextile, TRLE or ZRLE in that order),
+  // whatever the client prefers; the other tiles, or the whole area when the client
+  // lists none of these, in answerEncoding.
+  bool fillSolid = false;
   // Above 0, for measuring frame rates: answers each request (whatever
   // area it asks for) with the next of this many distinct desktop pictures
   // of the whole size in answerEncoding, pre-encoded on the first request

@@ -787,7 +787,7 @@ void ServerConnection::answerRequest(const ClientMessage& request)
     nextRequestMerged_ = resize;
     size_t n = answered_++;
     if (resize) {
-      rects.push_back(UpdateRect::picture(picture_.bounds(), answerEncoding()));
+      appendPicture(rects, picture_.bounds());
     } else if (n < config_.answers.size()) {
       rects = config_.answers[n];
     } else if (config_.cycleFrames > 0) {
@@ -805,7 +805,7 @@ void ServerConnection::answerRequest(const ClientMessage& request)
     } else {
       Rect area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
       if (!area.empty())
-        rects.push_back(UpdateRect::picture(area, answerEncoding()));
+        appendPicture(rects, area);
     }
   }
   if (ready)
@@ -822,6 +822,29 @@ int ServerConnection::answerEncoding() const
     if (EncoderSet::supports(e))
       return e;
   return encoding::Raw;
+}
+
+void ServerConnection::appendPicture(std::vector<UpdateRect>& rects, const Rect& area) const
+{
+  int fill = -1;
+  if (config_.fillSolid)
+    for (int e : {encoding::RRE, encoding::Hextile, encoding::TRLE, encoding::ZRLE})
+      if (fill < 0 && std::find(clientEncodings_.begin(), clientEncodings_.end(), e) != clientEncodings_.end())
+        fill = e;
+  if (fill < 0) {
+    rects.push_back(UpdateRect::picture(area, answerEncoding()));
+    return;
+  }
+  const int tile = 64;
+  for (int y = area.y; y < area.y + area.h; y += tile)
+    for (int x = area.x; x < area.x + area.w; x += tile) {
+      Rect t{x, y, std::min(tile, area.x + area.w - x), std::min(tile, area.y + area.h - y)};
+      bool solid = true;
+      for (int ty = t.y; solid && ty < t.y + t.h; ty++)
+        for (int tx = t.x; solid && tx < t.x + t.w; tx++)
+          solid = picture_.at(tx, ty) == picture_.at(t.x, t.y);
+      rects.push_back(UpdateRect::picture(t, solid ? fill : answerEncoding()));
+    }
 }
 
 void ServerConnection::violation(const std::string& text)

@@ -82,6 +82,8 @@ private:
   void answerRequest(const ClientMessage& request);
   // The encoding answers go in now; called under mutex_.
   int answerEncoding() const;
+  // The rectangles of an answer covering area (fillSolid); under mutex_.
+  void appendPicture(std::vector<UpdateRect>& rects, const Rect& area) const;
   // "Chat" type 2: the input bar the server wants.
   void sendChatFlags(int64_t flags);
   void violation(const std::string& text);

@@ -52,6 +52,9 @@ const char kUsage[] =
   "  --image pattern|FILE     picture: the test pattern or a binary PPM file\n"
   "  --encoding NAME          encoding of answers: raw, rre, hextile, zlib, trle, zrle, jpeg,\n"
   "                           jrle, or client (the client's first supported one)\n"
+  "  --fill-solid             send each one-colour 64x64 tile of an answer in a fill encoding\n"
+  "                           (RRE when the client lists it, else Hextile, TRLE or ZRLE),\n"
+  "                           as independent servers do, whatever the client prefers\n"
   "  --answer never|full|every  which update requests are answered (default full)\n"
   "  --resize-first WxH       answer the first request with a size change to WxH alone, then\n"
   "                           the whole new picture (the old one's top left); the next\n"
@@ -309,6 +312,8 @@ int main(int argc, char** argv)
       imageName = value();
     else if (opt == "--encoding")
       config.answerEncoding = encodingByName(value());
+    else if (opt == "--fill-solid")
+      config.fillSolid = true;
     else if (opt == "--cycle-frames")
       config.cycleFrames = number(value());
     else if (opt == "--answer") {

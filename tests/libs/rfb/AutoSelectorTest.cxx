@@ -1,6 +1,7 @@
 #include "libs/rfb/AutoSelector.h"
 
 #include "lib1/plat/Configuration.h"
+#include "lib1/plat/Time.h"
 #include "lib1/rdr/FdInStream.h"
 #include "lib1/rdr/FdOutStream.h"
 #include "lib1/rdr/MemInStream.h"
@@ -22,16 +23,22 @@ namespace {
 
   int64_t fixedClock() { return 0; }
 
+  // The monotonic clock, moved on by what a test adds: a viewer busy with
+  // its own window reads a reply later than it arrived.
+  int64_t clockLag = 0;
+  int64_t laggingClock() { return plat::monotonicTime() + clockLag; }
+
   // A session's connection object reduced to what drives the selection:
   // options before the handshake, serverInit and the first request, the
   // rectangles and syncs, and the next request once an update is drawn.
-  // The waits for the network are not reported, so the line speed depends
-  // only on the bytes received.
+  // The waits for the network are reported only when reportWaits is set;
+  // otherwise the line speed depends only on the bytes received.
   class Session : public rfbtest::RecordingCallback {
   public:
-    explicit Session(zortest::ScriptedServer& server)
+    explicit Session(zortest::ScriptedServer& server,
+                     rfb::LineSpeedEstimator::Clock clock = fixedClock)
       : socket(zortest::TestSocket::connectLoopback(server.port())), in(socket.fd(), 10000),
-        out(socket.fd(), 10000), conn(this), selector(&conn, fixedClock) {
+        out(socket.fd(), 10000), conn(this), selector(&conn, clock) {
       fcntl(socket.fd(), F_SETFL, fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
       in.setNonBlocking(true);
       io.inStream = &in;
@@ -47,6 +54,7 @@ namespace {
     }
     void sync(rfb::Connection*, uint32_t id, bool reply) override {
       add("sync " + std::to_string(id) + (reply ? " reply" : ""));
+      if (reply && id == AutoSelector::SYNC_ID_LINE_SPEED) clockLag += pingReadLate;
       selector.handleSync(id, reply);
     }
     void beginRect(rfb::Connection* c, const rfb::Rect& r, int encoding) override {
@@ -83,7 +91,9 @@ namespace {
         if (std::count(events.begin(), events.end(), event) >= times) return true;
         if (conn.state() == rfb::CConnection::stateClosed) return false;
         pollfd p = {socket.fd(), POLLIN, 0};
+        if (reportWaits) selector.estimator().readStart();
         if (poll(&p, 1, 10000) != 1) return false;
+        if (reportWaits) selector.estimator().readEnd();
       }
     }
 
@@ -94,6 +104,10 @@ namespace {
     rfb::CConnection conn;
     AutoSelector selector;
     bool requestNext = true;
+    bool reportWaits = false;
+    // Ticks the line-speed sync's reply is read after it arrived (with
+    // laggingClock).
+    int64_t pingReadLate = 0;
   };
 
   // The client's messages after ServerInit, the ones this selection writes.
@@ -139,6 +153,21 @@ namespace {
     std::vector<std::string> all = describeAll(selectionMessages(server));
     if (all.size() > n) all.resize(n);
     return all;
+  }
+
+  // Runs the session until all but the last of the requests have been
+  // answered, then checks the requests, how many were probes and whether
+  // the line came out fast (full colour).
+  void expectProbing(Session& s, const zortest::ScriptedServer& server, zortest::LogCapture& log,
+                     const std::vector<std::string>& wanted, int probes, bool fastLine) {
+    ASSERT_TRUE(s.runUntil("updateEnd", static_cast<long>(wanted.size()) - 1));
+    auto request = [](const ClientMessage& m) { return m.kind == Kind::FramebufferUpdateRequest; };
+    std::vector<std::string> requests = describeAll(server.waitForCount(request, wanted.size()));
+    requests.resize(wanted.size());
+    EXPECT_EQ(wanted, requests);
+    EXPECT_EQ(probes, log.count("Making Assisted Line-Speed estimation request"));
+    EXPECT_EQ(fastLine, s.selector.isFastLine());
+    EXPECT_EQ(fastLine ? 1 : 0, log.count("Requesting full colour"));
   }
 
   // Default options on 3.8 without the encoding list: ZRLE and pal8, then
@@ -270,72 +299,106 @@ namespace {
     }
   }
 
-  // A server whose desktop changes size at once answers the first request
-  // with the size change alone and then the whole screen, and takes the
-  // probe sent in between as answered by that screen: a still, flat one in
-  // ZRLE, too little to measure. The probe goes out again and its Raw
-  // answer brings the fast line; from 4.0 on the format change is still
-  // the handshake.
-  TEST(AutoSelectorLoopback, ProbeAnsweredWithinAnEarlierUpdateIsSentAgain) {
+  // Servers whose answers would leave the probe unmeasured. One whose
+  // desktop changes size at once answers the first request with the size
+  // change alone and then the whole screen, and takes the probe sent in
+  // between as answered by that screen: a still, flat one in ZRLE, too
+  // little to measure; the probe goes out again. One that sends one-colour
+  // areas in a fill encoding whenever the client lists one answers the
+  // probe in Raw, the only encoding the probe lists. Either way the Raw
+  // answer brings the fast line, the next request lists every encoding
+  // again, and from 4.0 on the format change is still the handshake.
+  TEST(AutoSelectorLoopback, ProbeIsMeasuredWhateverTheServerSendsAround) {
     struct Case {
+      const char* name;
       const char* version;
-      bool framed;
-      std::vector<std::string> formatChange;
+      bool resize;
+      long updates;
+      // After the first request, until the encoding the line brings.
+      std::vector<std::string> probes;
     } cases[] = {
-      {"RFB 003.008\n", false, {"SetPixelFormat 32", "Request 0,0 600x400"}},
-      {"RFB 004.001\n", true,
-       {"Request 0,0 600x400 format", "Sync f023a7c4", "SetPixelFormat 32", "Request 0,0 600x400"}},
+      {"resize 3.8", "RFB 003.008\n", true, 4,
+       {"SetEncodings 0", "Request 0,0 600x28", "SetEncodings 16", "SetEncodings 0", "Request 0,0 600x28"}},
+      {"resize 4.1", "RFB 004.001\n", true, 4,
+       {"SetEncodings 0", "Request 0,0 600x28", "SetEncodings 16", "SetEncodings 0", "Request 0,0 600x28"}},
+      {"fill 3.8", "RFB 003.008\n", false, 3, {"SetEncodings 0", "Request 0,0 640x26"}},
+      {"fill 4.1", "RFB 004.001\n", false, 3, {"SetEncodings 0", "Request 0,0 640x26"}},
     };
     for (const Case& c : cases) {
-      SCOPED_TRACE(c.version);
+      SCOPED_TRACE(c.name);
+      bool framed = c.version[6] == '4';
       zortest::ServerConfig config;
       config.version = c.version;
       config.image = zortest::Image(640, 480, {37, 113, 201, 255});
-      config.resizeFirstWidth = 600;
-      config.resizeFirstHeight = 400;
+      config.resizeFirstWidth = c.resize ? 600 : 0;
+      config.resizeFirstHeight = c.resize ? 400 : 0;
+      config.fillSolid = !c.resize;
       config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
       zortest::ScriptedServer server(config);
       zortest::LogCapture log("AutoSelector");
       Session s(server);
       s.startWithDefaults();
-      // The size change, the screen, the probe's answer and the full-colour screen.
-      ASSERT_TRUE(s.runUntil("updateEnd", 4));
-      std::vector<std::string> expected = {
-        "SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480",
-        "SetEncodings 0",  "Request 0,0 600x28",
-        "SetEncodings 16", "SetEncodings 0", "Request 0,0 600x28",
-        "SetEncodings 15",
-      };
-      if (c.framed) expected.insert(expected.begin() + 2, "Sync 20ccd721");
-      expected.insert(expected.end(), c.formatChange.begin(), c.formatChange.end());
+      // The screen (after the size change), the probes' answers and the
+      // full-colour screen.
+      ASSERT_TRUE(s.runUntil("updateEnd", c.updates));
+      const std::string whole = c.resize ? "Request 0,0 600x400" : "Request 0,0 640x480";
+      std::vector<std::string> expected = {"SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480"};
+      if (framed) expected.insert(expected.begin() + 2, "Sync 20ccd721");
+      expected.insert(expected.end(), c.probes.begin(), c.probes.end());
+      expected.push_back("SetEncodings 15");
+      if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
+      expected.insert(expected.end(), {"SetPixelFormat 32", whole});
       EXPECT_EQ(expected, waitForSelection(server, expected.size()));
-      EXPECT_EQ(2, log.count("Making Assisted Line-Speed estimation request, height 28"));
+      long probes = std::count(c.probes.begin(), c.probes.end(), "SetEncodings 0");
+      EXPECT_EQ(probes, log.count("Making Assisted Line-Speed estimation request"));
       EXPECT_EQ(1, log.count("Requesting full colour"));
       EXPECT_TRUE(s.selector.isFastLine());
+      // Raw alone in each probe's list; the pseudo-encodings stay.
+      for (const ClientMessage& m : selectionMessages(server)) {
+        if (m.kind != Kind::SetEncodings) continue;
+        long pictureEncodings =
+          std::count_if(m.encodings.begin(), m.encodings.end(), [](int32_t e) { return e >= 0; });
+        if (m.encodings.at(0) == rfb::encodingRaw) {
+          EXPECT_EQ(1, pictureEncodings);
+          EXPECT_EQ(rfb::pseudoEncodingDesktopSize, m.encodings.back());
+        } else {
+          EXPECT_LT(8, pictureEncodings);
+        }
+      }
     }
   }
 
   // Until the probe's area has arrived its answer may still be on the way:
   // an update elsewhere does not send it again. A probe that can never
   // measure (the whole of a tiny screen) goes out again a bounded number
-  // of times, and then the requests are incremental.
+  // of times; then, when no answer had to be waited for, the line counts
+  // as fast (full colour, a full request), and on a slow line, where the
+  // answers were waited for, the colour level stays and the requests are
+  // incremental.
   TEST(AutoSelectorLoopback, ProbeIsSentAgainOnlyOnceAnsweredAndBoundedly) {
     struct Case {
       const char* name;
       int width, height;
       std::vector<std::vector<zortest::UpdateRect>> answers;
       zortest::UpdateAnswer answer;
+      int throttleKbps;
       std::vector<std::string> requests;
       int probes;
+      bool fastLine;
     } cases[] = {
       {"awaited", 1024, 64,
        {{zortest::UpdateRect::picture({0, 0, 4, 1}, zortest::encoding::Raw)},
         {zortest::UpdateRect::picture({0, 60, 1024, 4}, zortest::encoding::Raw)}},
-       zortest::UpdateAnswer::NonIncremental,
-       {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}, 1},
-      {"bounded", 16, 16, {}, zortest::UpdateAnswer::Every,
+       zortest::UpdateAnswer::NonIncremental, 0,
+       {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}, 1, false},
+      {"bounded, fast line", 16, 16, {}, zortest::UpdateAnswer::Every, 0,
        {"Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16",
-        "Request 0,0 16x16", "Request 0,0 16x16 inc", "Request 0,0 16x16 inc"}, 4},
+        "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16 inc", "Request 0,0 16x16 inc"},
+       4, true},
+      // Pieces of 25 bytes every 10 ms: each 256-byte answer is waited for.
+      {"bounded, slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20,
+       {"Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16",
+        "Request 0,0 16x16", "Request 0,0 16x16 inc", "Request 0,0 16x16 inc"}, 4, false},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -344,16 +407,55 @@ namespace {
       config.height = c.height;
       config.answers = c.answers;
       config.answer = c.answer;
+      config.throttleKbps = c.throttleKbps;
       zortest::ScriptedServer server(config);
       zortest::LogCapture log("AutoSelector");
       Session s(server);
+      s.reportWaits = true;
       s.startWithDefaults();
-      ASSERT_TRUE(s.runUntil("updateEnd", static_cast<long>(c.requests.size()) - 1));
-      auto request = [](const ClientMessage& m) { return m.kind == Kind::FramebufferUpdateRequest; };
-      std::vector<std::string> requests = describeAll(server.waitForCount(request, c.requests.size()));
-      requests.resize(c.requests.size());
-      EXPECT_EQ(c.requests, requests);
-      EXPECT_EQ(c.probes, log.count("Making Assisted Line-Speed estimation request"));
+      expectProbing(s, server, log, c.requests, c.probes, c.fastLine);
+    }
+  }
+
+  // On 4.x the first figure is seeded from the line-speed sync's round
+  // trip, clamped to 50 ms when the viewer reads the reply late. One probe
+  // of 16 KB then makes an estimate below the fast line although none of
+  // it had to be waited for: the seed, not the line, set the figure, so
+  // the viewer probes again and the flat desktop reaches full colour. On
+  // a slow line the probe's answer is waited for, so the figure is the
+  // line's and the colour level stays.
+  TEST(AutoSelectorLoopback, LateSyncReplyDoesNotHideAFastLine) {
+    struct Case {
+      const char* name;
+      int throttleKbps;
+      std::vector<std::string> requests;
+      int probes;
+      bool fastLine;
+    } cases[] = {
+      {"fast line", 0,
+       {"Request 0,0 640x480", "Request 0,0 640x26", "Request 0,0 640x26", "Request 0,0 640x480 format",
+        "Request 0,0 640x480"},
+       2, true},
+      {"slow line", 800, {"Request 0,0 640x480", "Request 0,0 640x26", "Request 0,0 640x480 inc"}, 1, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      zortest::ServerConfig config;
+      config.version = "RFB 004.001\n";
+      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+      config.fillSolid = true;
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      config.throttleKbps = c.throttleKbps;
+      zortest::ScriptedServer server(config);
+      zortest::LogCapture log("AutoSelector");
+      Session s(server, laggingClock);
+      s.pingReadLate = 60 * 10000;
+      // Busy with its own window the viewer never waits on the fast line;
+      // on the slow one it waits for most of every answer.
+      s.reportWaits = c.throttleKbps > 0;
+      s.startWithDefaults();
+      expectProbing(s, server, log, c.requests, c.probes, c.fastLine);
+      EXPECT_LE(60u, s.selector.estimator().latencyMs());
     }
   }
 

@@ -50,23 +50,29 @@ namespace {
   }
 
   TEST(CMsgWriter, EncodingListsPerVersionAndFlags) {
+    // only: the encoding named alone, as the line-speed probe asks.
     struct Case {
       const char* version;
       bool cursor;
       int preferred;
+      bool only;
       std::vector<int32_t> list;
     } cases[] = {
-      {"RFB 004.001\n", true, 16, {16, 1, 22, 21, 15, 6, 5, 2, 0, -314, -311, -239, -223}},
-      {"RFB 003.008\n", true, 16, {16, 1, 22, 21, 15, 6, 5, 2, 0, -314, -239, -223}},
-      {"RFB 004.000\n", true, 15, {15, 1, 5, 22, 21, 16, 6, 2, 0, -314, -311, -239, -223}},
-      {"RFB 004.001\n", false, 0, {0, 1, 22, 21, 16, 15, 6, 5, 2, -223}},
-      {"RFB 003.008\n", false, -1, {1, 22, 21, 16, 15, 6, 5, 2, 0, -223}},
+      {"RFB 004.001\n", true, 16, false, {16, 1, 22, 21, 15, 6, 5, 2, 0, -314, -311, -239, -223}},
+      {"RFB 003.008\n", true, 16, false, {16, 1, 22, 21, 15, 6, 5, 2, 0, -314, -239, -223}},
+      {"RFB 004.000\n", true, 15, false, {15, 1, 5, 22, 21, 16, 6, 2, 0, -314, -311, -239, -223}},
+      {"RFB 004.001\n", false, 0, false, {0, 1, 22, 21, 16, 15, 6, 5, 2, -223}},
+      {"RFB 003.008\n", false, -1, false, {1, 22, 21, 16, 15, 6, 5, 2, 0, -223}},
+      {"RFB 004.001\n", true, 0, true, {0, -314, -311, -239, -223}},
+      {"RFB 003.008\n", true, 0, true, {0, -314, -239, -223}},
+      {"RFB 003.008\n", false, 0, true, {0, -223}},
     };
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.version) + " " + std::to_string(c.preferred));
+      SCOPED_TRACE(std::string(c.version) + " " + std::to_string(c.preferred) + (c.only ? " only" : ""));
       Writer w(c.version);
       w.client.conn.useCursor = c.cursor;
-      w.writer->setPreferredEncoding(c.preferred);
+      if (c.only) w.writer->setOnlyEncoding(c.preferred);
+      else w.writer->setPreferredEncoding(c.preferred);
       WireWriter body;
       body.u8(0).u16(static_cast<unsigned>(c.list.size()));
       for (int32_t e : c.list) body.s32(e);

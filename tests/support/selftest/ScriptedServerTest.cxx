@@ -294,11 +294,7 @@ TEST(ScriptedServer, ResizeFirstSendsTheSizeAloneThenThePictureAndMergesTheNextR
   config.resizeFirstHeight = 5;
   ScriptedServer server(config);
   RawClient client(server.port());
-  client.chooseSecurity(kSecNone);
-  client.read(4);
-  client.write(Bytes{1});
-  client.read(20);
-  client.read(client.readU32());
+  client.startSession(config, false);
 
   auto request = [](int w, int h) { return WireWriter().u8(3).u8(0).u16(0).u16(0).u16(w).u16(h).take(); };
   auto header = [](int w, int h, int encoding) {
@@ -315,6 +311,57 @@ TEST(ScriptedServer, ResizeFirstSendsTheSizeAloneThenThePictureAndMergesTheNextR
   client.write(request(1, 1));
   EXPECT_EQ(header(1, 1, encoding::Raw), client.read(16));
   client.read(4);
+}
+
+// Fill mode: one-colour tiles go in RRE once the client lists it, even
+// behind another encoding; a client listing Raw alone gets the area whole.
+TEST(ScriptedServer, FillSolidSendsOneColourTilesInAFillEncodingTheClientLists)
+{
+  ServerConfig config;
+  Image picture(100, 70, {32, 128, 64, 255});
+  picture.at(80, 10) = {200, 10, 10, 255};
+  config.image = picture;
+  config.fillSolid = true;
+  ScriptedServer server(config);
+  RawClient client(server.port());
+  client.startSession(config, false);
+
+  auto setEncodings = [](std::vector<int> list) {
+    WireWriter w;
+    w.u8(2).u8(0).u16(static_cast<unsigned>(list.size()));
+    for (int e : list)
+      w.s32(e);
+    return w.take();
+  };
+  auto header = [](const Rect& r, int encoding) {
+    return WireWriter().u16(r.x).u16(r.y).u16(r.w).u16(r.h).s32(encoding).take();
+  };
+  auto append = [](Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); };
+  const WirePixelFormat pf = WirePixelFormat::rgb888();
+  Bytes request = WireWriter().u8(3).u8(0).u16(0).u16(0).u16(100).u16(70).take();
+
+  client.write(setEncodings({encoding::Hextile, encoding::RRE, encoding::Raw}));
+  client.write(request);
+  Bytes expected = WireWriter().u8(0).u8(0).u16(4).take();
+  struct Tile {
+    Rect r;
+    int encoding;
+  } tiles[] = {{{0, 0, 64, 64}, encoding::RRE},
+               {{64, 0, 36, 64}, encoding::Raw},
+               {{0, 64, 64, 6}, encoding::RRE},
+               {{64, 64, 36, 6}, encoding::RRE}};
+  for (const Tile& t : tiles) {
+    append(expected, header(t.r, t.encoding));
+    append(expected, t.encoding == encoding::RRE ? encodeRre(picture, t.r, pf) : encodeRaw(picture, t.r, pf));
+  }
+  EXPECT_EQ(expected, client.read(expected.size()));
+
+  client.write(setEncodings({encoding::Raw, encoding::DesktopSize}));
+  client.write(request);
+  expected = WireWriter().u8(0).u8(0).u16(1).take();
+  append(expected, header(picture.bounds(), encoding::Raw));
+  append(expected, encodeRaw(picture, picture.bounds(), pf));
+  EXPECT_EQ(expected, client.read(expected.size()));
 }
 
 // What the client sees of the security stage, per announced version.
