@@ -149,7 +149,8 @@ namespace plat {
       } else {
         values.emplace(priority, value);
       }
-      logSet(valueText(value), priority);
+      // A secret's text is never shown, so no copy of it is made.
+      logSet(isSecret() ? nullptr : valueText(value).get(), priority);
       notify(priority);
       return true;
     }
@@ -160,7 +161,8 @@ namespace plat {
       if (it == values.end()) return;
       if (isSecret()) detail::wipeValue(it->second);
       values.erase(it);
-      logUnset(priority, valueText(values.begin()->second), values.begin()->first);
+      logUnset(priority, isSecret() ? nullptr : valueText(values.begin()->second).get(),
+               values.begin()->first);
       if (notifyCallbacks) notify(priority);
     }
 

@@ -3,6 +3,7 @@
 #include "tests/lib2/crypto/RsaTestUtil.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SecretBytes.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -26,43 +27,6 @@ namespace {
     void gotKey(crypto::RsaPrivateKey*) override { calls++; }
     int calls = 0;
   };
-
-  // Where a needle lies in the process's writable memory, outside the
-  // needle itself. Reads freed and poisoned memory on purpose, so the
-  // sanitizer must not watch it; its own shadow, a reservation of
-  // terabytes, holds no program data and is skipped by size.
-  __attribute__((no_sanitize("address"))) bool foundInWritableMemory(const uint8_t* needle,
-                                                                     size_t length) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-      uintptr_t start = 0, end = 0;
-      char perms[5] = {};
-      if (sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, perms) != 3) continue;
-      if (perms[0] != 'r' || perms[1] != 'w' || end - start > (uintptr_t(1) << 36)) continue;
-      std::vector<unsigned char> resident((end - start) / page);
-      if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0) continue;
-      for (size_t i = 0; i < resident.size();) {
-        if (!(resident[i] & 1)) {
-          i++;
-          continue;
-        }
-        size_t j = i;
-        while (j < resident.size() && (resident[j] & 1)) j++;
-        const uint8_t* from = reinterpret_cast<const uint8_t*>(start + i * page);
-        const uint8_t* last = reinterpret_cast<const uint8_t*>(start + j * page) - length;
-        for (const uint8_t* p = from; p <= last; p++) {
-          if (*p != needle[0] || p == needle) continue;
-          size_t k = 1;
-          while (k < length && p[k] == needle[k]) k++;
-          if (k == length) return true;
-        }
-        i = j;
-      }
-    }
-    return false;
-  }
 
   struct RsaPrivateKeyStoreFile : testing::Test {
     RsaPrivateKeyStoreFile() : progress(&events), dir("zorRsaStore") {}
@@ -221,9 +185,9 @@ TEST_F(RsaPrivateKeyStoreFile, NoCopyOfTheKeyOutlivesTheStore) {
   // Windows inside the private exponent and the five numbers of the primes.
   for (size_t at : {4u + 2 * 128 + 40, 4u + 3 * 128 + 10, 4u + 3 * 128 + 64 + 10,
                     4u + 3 * 128 + 128 + 10, 4u + 3 * 128 + 192 + 10, 4u + 3 * 128 + 256 + 10}) {
-    EXPECT_FALSE(foundInWritableMemory(reinterpret_cast<const uint8_t*>(text) + 2 * at, 32))
+    EXPECT_FALSE(zortest::foundInWritableMemory(reinterpret_cast<const uint8_t*>(text) + 2 * at, 32))
       << "text at " << at;
-    EXPECT_FALSE(foundInWritableMemory(bytes + at, 16)) << "bytes at " << at;
+    EXPECT_FALSE(zortest::foundInWritableMemory(bytes + at, 16)) << "bytes at " << at;
   }
   munmap(bytes, size / 2);
   munmap(const_cast<char*>(text), size);
