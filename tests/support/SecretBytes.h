@@ -8,7 +8,8 @@
 namespace zortest {
 
 // Whether the bytes lie anywhere in the process's writable memory other
-// than at needle itself.
+// than at needle itself. The unused stack below the caller is cleared
+// first (see the source).
 bool foundInWritableMemory(const uint8_t* needle, size_t length);
 
 // Random bytes a test hides from itself: they live only in a private
