@@ -269,7 +269,10 @@ namespace plat {
   bool StringParameter::setParam(const char* text, int priority) {
     if (!text) return false;
     if (!isValidUtf8(text)) throw BadUtf8("Bad UTF-8 string for %s", getName());
-    return setValue(String(text), priority);
+    String value(text);
+    if (!isSecret()) return setValue(value, priority);
+    WipeOnExit wipe{value};
+    return setValue(value, priority);
   }
 
   ConfigParameter* StringParameter::clone(Configuration* conf) const { return new StringParameter(*this, conf); }

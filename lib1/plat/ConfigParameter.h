@@ -152,8 +152,8 @@ namespace plat {
       } else {
         values.emplace(priority, value);
       }
-      // A secret's text would be a copy freed unwiped; the log hides it anyway.
-      logSet(isSecret() ? String() : valueText(value), priority);
+      // A secret's text is never shown, so no copy of it is made.
+      logSet(isSecret() ? nullptr : valueText(value).get(), priority);
       notify(priority);
       return true;
     }
@@ -164,7 +164,7 @@ namespace plat {
       if (it == values.end()) return;
       if (isSecret()) detail::wipeValue(it->second);
       values.erase(it);
-      logUnset(priority, isSecret() ? String() : valueText(values.begin()->second),
+      logUnset(priority, isSecret() ? nullptr : valueText(values.begin()->second).get(),
                values.begin()->first);
       if (notifyCallbacks) notify(priority);
     }

@@ -19,6 +19,9 @@ namespace plat {
   }
 
   DString& DString::operator=(DString&& other) noexcept {
+    if (this == &other) return *this;
+    clear();
+    wipe_ = wipe_ || other.wipe_;
     data_ = std::move(other.data_);
     capacity_ = other.capacity_;
     length_ = other.length_;
@@ -37,12 +40,14 @@ namespace plat {
     std::unique_ptr<char[]> fresh(new char[cap]);
     if (data_) memcpy(fresh.get(), data_.get(), length_ + 1);
     else fresh[0] = '\0';
+    if (data_ && wipe_) wipe(data_.get(), capacity_);
     data_ = std::move(fresh);
     capacity_ = cap;
   }
 
   void DString::assign(const DString& other) {
     clear();
+    wipe_ = wipe_ || other.wipe_;
     if (!other.data_) return;
     data_.reset(new char[other.capacity_]);
     memcpy(data_.get(), other.data_.get(), other.capacity_);
@@ -51,6 +56,7 @@ namespace plat {
   }
 
   void DString::clear() {
+    if (data_ && wipe_) wipe(data_.get(), capacity_);
     data_.reset();
     capacity_ = 0;
     length_ = 0;

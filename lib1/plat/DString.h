@@ -24,10 +24,12 @@ namespace plat {
     DString(const char* text, const StringMap* vars, bool strict);
     DString(const DString& other) { assign(other); }
     DString(DString&& other) noexcept
-      : data_(std::move(other.data_)), capacity_(other.capacity_), length_(other.length_) {
+      : data_(std::move(other.data_)), capacity_(other.capacity_), length_(other.length_),
+        wipe_(other.wipe_) {
       other.capacity_ = 0;
       other.length_ = 0;
     }
+    ~DString() { clear(); }
     DString& operator=(const DString& other) {
       if (this != &other) assign(other);
       return *this;
@@ -42,6 +44,11 @@ namespace plat {
     int length() const { return static_cast<int>(length_); }
     int capacity() const { return static_cast<int>(capacity_); }
     bool empty() const { return length_ == 0; }
+
+    // With the wipe flag set the text is a secret: an array is zeroed
+    // before it is released or outgrown. Whole-text rewrites (replacing,
+    // wrapping) are not for secrets.
+    void setWipe(bool wipe) { wipe_ = wipe; }
 
     void reserve(size_t n);
     void assign(const DString& other);
@@ -65,6 +72,7 @@ namespace plat {
     std::unique_ptr<char[]> data_;
     size_t capacity_ = 0;
     size_t length_ = 0;
+    bool wipe_ = false;
   };
 
 }

@@ -17,7 +17,14 @@ namespace rdr {
     setEnd();
   }
 
-  MemOutStream::~MemOutStream() {}
+  MemOutStream::~MemOutStream() {
+    if (secret && start) plat::wipe(start.get(), capacity);
+  }
+
+  void MemOutStream::clear() {
+    if (secret && start) plat::wipe(start.get(), used());
+    ptr = start.get();
+  }
 
   void MemOutStream::setEnd() {
     end = start.get() + (limit ? std::min(limit, capacity) : capacity);
@@ -53,6 +60,7 @@ namespace rdr {
     if (newCapacity > capacity) {
       std::unique_ptr<uint8_t[]> grown(new uint8_t[newCapacity]);
       if (len) memcpy(grown.get(), start.get(), len);
+      if (secret) plat::wipe(start.get(), capacity);
       start = std::move(grown);
       capacity = newCapacity;
       ptr = start.get() + len;
@@ -84,6 +92,7 @@ namespace rdr {
     writeU8(0);
     text.clear();
     text.append(reinterpret_cast<const char*>(start.get()), length() - 1);
+    if (secret) plat::wipe(start.get(), capacity);
     start.reset();
     capacity = 0;
     limit = limit ? limit - 1 : 0;
@@ -94,7 +103,7 @@ namespace rdr {
     buffer.clear();
     buffer.assign(start.get(), length());
     // The bytes now live in buffer; a copy of a secret must not linger here.
-    if (buffer.wipe() && start) plat::wipe(start.get(), capacity);
+    if ((buffer.wipe() || secret) && start) plat::wipe(start.get(), capacity);
     start.reset();
     capacity = 0;
     ptr = end = nullptr;

@@ -34,7 +34,10 @@ namespace rdr {
     // Moves the bytes into buffer, whose old contents are released first.
     void takeBuffer(plat::MBuf<unsigned char>& buffer);
     // Empties the stream, keeping its buffer.
-    void clear() { ptr = start.get(); }
+    void clear();
+    // The bytes written are secret: every buffer is wiped when released,
+    // outgrown or emptied.
+    void setSecret() { secret = true; }
 
   private:
     size_t used() const { return static_cast<size_t>(ptr - start.get()); }
@@ -43,6 +46,7 @@ namespace rdr {
     std::unique_ptr<uint8_t[]> start;
     size_t capacity;
     size_t limit;
+    bool secret = false;
   };
 
 }

@@ -1,6 +1,8 @@
 #include "lib2/wvw/WText.h"
 
 #include "lib1/plat/LogWriter.h"
+#include "lib1/plat/MBuf.h"
+#include "lib1/plat/String.h"
 #include "lib1/plat/Utf8.h"
 #include "lib2/qnutil/Font.h"
 #include "lib2/rfb/FullFramePixelBuffer.h"
@@ -24,13 +26,6 @@ namespace wvw {
 
     bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
-    std::string cut(const std::string& s, int limit) {
-      std::vector<char> buffer(s.begin(), s.end());
-      buffer.push_back('\0');
-      int n = WText::cutText(buffer.data(), limit);
-      return std::string(buffer.data(), static_cast<size_t>(n));
-    }
-
   }
 
   WText::WText(int length, const char* initial, bool menu)
@@ -38,7 +33,9 @@ namespace wvw {
     if (initial) setText(initial, true);
   }
 
-  WText::~WText() {}
+  WText::~WText() {
+    if (password) plat::wipe(&text[0], text.size());
+  }
 
   int WText::cutText(char* buffer, int limit) {
     const char* p = buffer;
@@ -72,8 +69,33 @@ namespace wvw {
     return c >= 0x80 || (c < 0x80 && isalnum(c));
   }
 
+  plat::MBuf<char> WText::edited(size_t lo, size_t hi, const char* s) const {
+    // Whatever of a long paste lies past the limit and one more character
+    // would be cut off anyway.
+    size_t added = strnlen(s, static_cast<size_t>(std::max(maxLength, 0)) + 4), n = text.size();
+    plat::MBuf<char> buffer(static_cast<int>(lo + added + (n - hi) + 1), password);
+    memcpy(buffer.data(), text.data(), lo);
+    memcpy(buffer.data() + lo, s, added);
+    memcpy(buffer.data() + lo + added, text.data() + hi, n - hi);
+    cutText(buffer.data(), maxLength);
+    return buffer;
+  }
+
+  void WText::store(const char* s) {
+    size_t n = strlen(s);
+    if (password) {
+      plat::wipe(&text[0], text.size());
+      if (n > text.capacity()) {
+        std::string grown;
+        grown.reserve(std::max(n, 2 * text.capacity()));
+        text.swap(grown);
+      }
+    }
+    text.assign(s, n);
+  }
+
   void WText::setText(const char* t, bool cursorAtEnd) {
-    text = cut(t ? t : "", maxLength);
+    store(edited(0, text.size(), t ? t : "").data());
     selection = 0;
     cursor = cursorAtEnd ? static_cast<int>(text.size()) : 0;
     invalidate();
@@ -82,7 +104,7 @@ namespace wvw {
 
   void WText::setMaxLength(int bytes) {
     maxLength = bytes;
-    text = cut(text, maxLength);
+    store(edited(0, 0, "").data());
     int n = static_cast<int>(text.size());
     cursor = std::min(cursor, n);
     selection = std::max(-cursor, std::min(selection, n - cursor));
@@ -108,9 +130,9 @@ namespace wvw {
   bool WText::insertText(const char* s, int codePoint) {
     int lo = std::min(cursor, cursor + selection);
     int hi = std::max(cursor, cursor + selection);
-    std::string candidate = cut(text.substr(0, lo) + s + text.substr(hi), maxLength);
-    if (filter && !filter->isValid(this, candidate.c_str(), codePoint)) return false;
-    text = candidate;
+    plat::MBuf<char> candidate = edited(static_cast<size_t>(lo), static_cast<size_t>(hi), s);
+    if (filter && !filter->isValid(this, candidate.data(), codePoint)) return false;
+    store(candidate.data());
     selection = 0;
     cursor = std::min(static_cast<int>(text.size()), lo + static_cast<int>(strlen(s)));
     invalidate();
@@ -297,10 +319,12 @@ namespace wvw {
     const char* t = clip.get() ? clip.get() : "";
     if (!plat::isValidUtf8(t)) return true;
     vlog.debug("paste (%d bytes)", static_cast<int>(strlen(t)));
-    std::string clean;
+    plat::MBuf<char> clean(static_cast<int>(strlen(t)) + 1, password);
+    char* end = clean.data();
     for (const char* p = t; *p; p++)
-      if (static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7f) clean += *p;
-    insertText(clean.c_str(), -1);
+      if (static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7f) *end++ = *p;
+    insertText(clean.data(), -1);
+    if (password) plat::wipeAndReplace(clip, plat::String());
     return true;
   }
 

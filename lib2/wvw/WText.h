@@ -1,6 +1,7 @@
 #ifndef LIB2_WVW_WTEXT_H
 #define LIB2_WVW_WTEXT_H
 
+#include "lib1/plat/MBuf.h"
 #include "lib2/rfb/DeadKeyUtil.h"
 #include "lib2/wvw/WEditMenu.h"
 #include "lib2/wvw/Widget.h"
@@ -78,6 +79,12 @@ namespace wvw {
     int selection = 0;
 
   private:
+    // The text with [lo, hi) replaced by s and cut to maxLength, in an array
+    // wiped on release when the text is hidden.
+    plat::MBuf<char> edited(size_t lo, size_t hi, const char* s) const;
+    // Makes s the text. A hidden text is a secret: the bytes it gives up
+    // and the array it outgrows are wiped first.
+    void store(const char* s);
     int nextChar(int offset) const;
     int previousChar(int offset) const;
     bool isWordAt(int offset) const;

@@ -1,16 +1,18 @@
 #include "libs/cmisc/CModulePasswdFile.h"
 
 #include "lib1/plat/Exception.h"
-#include "lib1/plat/FilePtr.h"
 #include "lib1/plat/MBuf.h"
+#include "lib1/rdr/Exception.h"
+#include "lib1/rdr/FileInStream.h"
 #include "libs/vwr/CSession.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 
 namespace cmisc {
 
   namespace {
-    const int maxPassword = 256;
+    const size_t maxPassword = 256;
   }
 
   CModulePasswdFile::CModulePasswdFile(vwr::CSession* session)
@@ -25,16 +27,26 @@ namespace cmisc {
     if (*option->getValueText()) readFile();
   }
 
-  // The bytes go through a wiping scratch buffer and replace the stored
-  // password only after a good read; they are secret and never logged.
+  // The bytes pass only through buffers wiped on release and replace the
+  // stored password only after a good read; they are secret and never
+  // logged.
   void CModulePasswdFile::readFile() {
     const char* path = option->getValueText();
     if (!path || !*path) return;
     try {
-      plat::FilePtr file(path, plat::FilePtr::Read, true);
+      rdr::FileInStream file(path);
+      file.setSecret();
       plat::MBuf<unsigned char> scratch(maxPassword, true);
-      size_t n = fread(scratch.data(), 1, maxPassword, file);
-      if (ferror(file)) return;
+      size_t n = 0;
+      try {
+        while (n < maxPassword) {
+          file.check(true, 1);
+          size_t piece = std::min(file.avail(), maxPassword - n);
+          memcpy(scratch.data() + n, file.readBytes(nullptr, piece), piece);
+          n += piece;
+        }
+      } catch (rdr::EndOfStream&) {
+      }
       plat::MBuf<unsigned char>& stored = session->options.password;
       stored.setWipe(true);
       stored.assign(scratch.data(), static_cast<int>(n));

@@ -37,6 +37,7 @@ namespace cmisc {
     void connectionText(const vwr::CConnOptions& options, plat::MBuf<unsigned char>& text) {
       text.setWipe(true);  // it holds the stored password
       rdr::MemOutStream ms;
+      ms.setSecret();
       writeOptions(ms, options, true);
       ms.takeBuffer(text);
       if (static_cast<size_t>(text.length()) > maxText)

@@ -15,7 +15,6 @@
 #include "lib2/plat/FileConfig.h"
 #include "libs/vwr/CConnOptions.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -68,21 +67,23 @@ namespace {
     return options.find(name) && !isOwnParameter(options, name);
   }
 
-  // Undoes the configuration-file escapes. A backslash before anything else
-  // stays as it is: files written before values were escaped keep their
-  // meaning.
-  std::string unescapeValue(const char* text) {
-    std::string out;
+  // Undoes the configuration-file escapes into out. A backslash before
+  // anything else stays as it is: files written before values were escaped
+  // keep their meaning.
+  void unescapeValue(const char* text, plat::DString& out) {
+    out.clear();
+    out.reserve(strlen(text) + 1);
     for (const char* p = text; *p; p++) {
-      if (*p == '\\') {
+      char c = *p;
+      if (c == '\\') {
         char next = p[1];
-        if (next == '\\') { out += '\\'; p++; continue; }
-        if (next == 'n') { out += '\n'; p++; continue; }
-        if (next == 'r') { out += '\r'; p++; continue; }
+        if (next == '\\' || next == 'n' || next == 'r') {
+          c = next == 'n' ? '\n' : next == 'r' ? '\r' : '\\';
+          p++;
+        }
       }
-      out += *p;
+      out.append(&c, 1);
     }
-    return out;
   }
 
 }
@@ -142,6 +143,7 @@ namespace cmisc {
     plat::TransactedFile file(path, true, true);
     {
       rdr::FileOutStream os(file.file().get(), false);
+      os.setSecret();
       writeOptions(os, options, includePassword, formatter, writeAll);
     }
     file.commit();
@@ -154,7 +156,10 @@ namespace cmisc {
   void readOptions(rdr::InStream& is, vwr::CConnOptions& options) {
     options.extraOptions.clear();
     long port = 0;
-    plat::DString line;
+    // Any line may carry a password in its stored form.
+    plat::DString line, value;
+    line.setWipe(true);
+    value.setWipe(true);
     for (;;) {
       try {
         is.readLineMax(line, 0);
@@ -167,19 +172,16 @@ namespace cmisc {
       const char* eq = strchr(text, '=');
       if (!eq) throw plat::Exception("bad Name/Value pair");
       std::string name(text, static_cast<size_t>(eq - text));
-      std::string value = unescapeValue(eq + 1);
+      unescapeValue(eq + 1, value);
 
       if (strcasecmp(name.c_str(), "Port") == 0) {
-        port = strtol(value.c_str(), nullptr, 10);
+        port = strtol(value.str(), nullptr, 10);
       } else if (refusedFromFile(options, name.c_str())) {
         vlog.info("%s is not taken from connection files", name.c_str());
-        options.extraOptions[name] = value;
+        options.extraOptions[name] = value.str();
       } else {
-        options.setOption(name.c_str(), value.c_str());
+        options.setOption(name.c_str(), value.str());
       }
-      // Any line may carry a password in its stored form.
-      std::fill(value.begin(), value.end(), '\0');
-      if (line.buf()) std::fill(line.buf(), line.buf() + line.length(), '\0');
     }
     if (options.host.get() && *options.host.get() && port > 0 && port <= 65535)
       options.host = io::formatEndpoint(options.host.get(), static_cast<int>(port), 5900, 100);
@@ -188,6 +190,7 @@ namespace cmisc {
   void loadOptionsFile(const char* path, vwr::CConnOptions& options) {
     vlog.info("Loading connection file %s", path);
     rdr::FileInStream is(path);
+    is.setSecret();
     readOptions(is, options);
   }
 

@@ -2,6 +2,7 @@
 #include "lib1/plat/MBuf.h"
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
+#include "tests/support/SecretBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -108,4 +109,24 @@ TEST(MemOutStream, TakeStringAndTakeBuffer) {
   ASSERT_EQ(2, buf.length());
   EXPECT_EQ(0, memcmp(buf.data(), "xy", 2));
   EXPECT_TRUE(buf.wipe());
+}
+
+// A secret stream leaves no copy behind as it grows, is emptied and goes.
+TEST(MemOutStream, ASecretStreamLeavesNoCopyBehind) {
+  zortest::SecretBytes secret(40, zortest::SecretBytes::Letters);
+  for (const char* end : {"destroyed", "cleared"}) {
+    SCOPED_TRACE(end);
+    {
+      rdr::MemOutStream out(16);
+      out.setSecret();
+      out.writeBytes(secret.data(), secret.size());
+      out.writeBytes(std::string(100, '-').data(), 100);
+      ASSERT_EQ(0, memcmp(out.data(), secret.data(), secret.size()));
+      if (end == std::string("cleared")) {
+        out.clear();
+        EXPECT_FALSE(secret.foundElsewhere());
+      }
+    }
+    EXPECT_FALSE(secret.foundElsewhere());
+  }
 }

@@ -3,7 +3,7 @@
 #include "tests/lib2/crypto/RsaTestUtil.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
-#include "tests/support/WritableMemory.h"
+#include "tests/support/SecretBytes.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -185,8 +185,7 @@ TEST_F(RsaPrivateKeyStoreFile, NoCopyOfTheKeyOutlivesTheStore) {
   // Windows inside the private exponent and the five numbers of the primes.
   for (size_t at : {4u + 2 * 128 + 40, 4u + 3 * 128 + 10, 4u + 3 * 128 + 64 + 10,
                     4u + 3 * 128 + 128 + 10, 4u + 3 * 128 + 192 + 10, 4u + 3 * 128 + 256 + 10}) {
-    EXPECT_FALSE(
-      zortest::foundInWritableMemory(reinterpret_cast<const uint8_t*>(text) + 2 * at, 32))
+    EXPECT_FALSE(zortest::foundInWritableMemory(reinterpret_cast<const uint8_t*>(text) + 2 * at, 32))
       << "text at " << at;
     EXPECT_FALSE(zortest::foundInWritableMemory(bytes + at, 16)) << "bytes at " << at;
   }

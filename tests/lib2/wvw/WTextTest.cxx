@@ -7,6 +7,7 @@
 #include "lib2/wvw/WTextUnsignedNumberFilter.h"
 #include "tests/lib2/wvw/WidgetFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SecretBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,34 @@ TEST(WText, ThePasswordLookShowsStarsAndCopiesNothing) {
   std::vector<int> black = canvas.columnsOf(12, wvw::Colour::black);
   ASSERT_FALSE(black.empty());
   EXPECT_LT(black.back(), 6 + 6 * star + 2) << "six stars and the cursor";
+}
+
+// What is typed into a hidden field leaves no copy behind as it grows,
+// is edited and is cleared, whichever way it goes.
+TEST(WText, AHiddenTextLeavesNoCopyBehindWhenCleared) {
+  zortest::SecretBytes typed(40, zortest::SecretBytes::Letters);
+  for (const char* clear : {"setText", "select all and delete", "destroyed"}) {
+    SCOPED_TRACE(clear);
+    {
+      Field f(100);
+      f.field.password = true;
+      for (size_t i = 0; i < typed.size(); i++) f.key(typed.data()[i]);
+      for (int i = 0; i < 3; i++) f.key(BackSpace);
+      for (size_t i = typed.size() - 3; i < typed.size(); i++) f.key(typed.data()[i]);
+      ASSERT_STREQ(typed.c_str(), f.field.getText());
+      if (clear == std::string("setText")) {
+        f.field.setText("");
+      } else if (clear == std::string("select all and delete")) {
+        f.with(Control, 'a');
+        f.key(Delete);
+      }
+      if (clear != std::string("destroyed")) {
+        ASSERT_STREQ("", f.field.getText());
+        EXPECT_FALSE(typed.foundElsewhere(8));
+      }
+    }
+    EXPECT_FALSE(typed.foundElsewhere(8));
+  }
 }
 
 TEST(WText, ClipboardLinesTellTheSizeNeverTheText) {

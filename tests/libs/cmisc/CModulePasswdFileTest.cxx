@@ -5,10 +5,13 @@
 #include "libs/vwr/CSession.h"
 #include "tests/libs/vwr/SessionHarness.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SecretBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -52,6 +55,22 @@ namespace {
       mgr.addSession(&session, false);
       session.options.setOption("PasswordFile", "");
     }
+  }
+
+  // The file's bytes pass through no buffer that outlives the read
+  // unwiped: once the stored password is dropped they are nowhere.
+  TEST_F(PasswdFile, NoCopyOfThePasswordOutlivesTheStoredOne) {
+    zortest::SecretBytes secret(64, zortest::SecretBytes::Binary);
+    int fd = open(dir.at("pw").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    secret.appendTo(fd);
+    close(fd);
+    start(dir.at("pw"));
+    ASSERT_EQ(64, session.options.password.length());
+    EXPECT_EQ(0, memcmp(secret.data(), session.options.password.data(), 64));
+    mgr.addSession(&session, false);
+    session.options.password.clear();
+    EXPECT_FALSE(secret.foundElsewhere());
   }
 
   TEST_F(PasswdFile, AnotherFileReplacesAnEmptyNameKeeps) {

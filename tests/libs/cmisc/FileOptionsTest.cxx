@@ -11,11 +11,15 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SecretBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -194,4 +198,70 @@ TEST(ConnectionFile, SavedPrivatelyThroughATemporaryFile) {
   cmisc::loadOptionsFile(path.c_str(), back.options);
   EXPECT_EQ("pc:1", host(back.options));
   EXPECT_THROW(cmisc::loadOptionsFile(dir.at("missing").c_str(), back.options), plat::Exception);
+}
+
+namespace {
+
+  // A stored password and a proxy password, as a connection file holds
+  // them: hex text of their stored form.
+  struct Secrets {
+    zortest::SecretBytes password{16, zortest::SecretBytes::Binary};
+    zortest::SecretBytes passwordHex = zortest::SecretBytes::hexOf(password);
+    zortest::SecretBytes proxyHex = zortest::SecretBytes::hexOf(
+      zortest::SecretBytes(16, zortest::SecretBytes::Binary));
+
+    std::vector<std::string> found() const {
+      std::vector<std::string> where;
+      if (password.foundElsewhere()) where.push_back("password");
+      if (passwordHex.foundElsewhere()) where.push_back("password text");
+      if (proxyHex.foundElsewhere()) where.push_back("proxy password text");
+      return where;
+    }
+  };
+
+}
+
+// Once the options are gone, neither password of a connection file read
+// or written is anywhere in the process's writable memory.
+TEST(ConnectionFile, NoCopyOfThePasswordsOutlivesReadingTheFile) {
+  zortest::ScratchDir dir;
+  std::string path = dir.at("conn.zor");
+  Secrets secrets;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(30, write(fd, "[Connection]\nHost=pc\nPassword=", 30));
+  secrets.passwordHex.appendTo(fd);
+  ASSERT_EQ(25, write(fd, "\n[Options]\nProxyPassword=", 25));
+  secrets.proxyHex.appendTo(fd);
+  ASSERT_EQ(10, write(fd, "\nShared=0\n", 10));
+  close(fd);
+  {
+    Options o;
+    cmisc::loadOptionsFile(path.c_str(), o.options);
+    ASSERT_EQ(16, o.options.password.length());
+    EXPECT_EQ(0, memcmp(o.options.password.data(), secrets.password.data(), 16));
+    EXPECT_STREQ(secrets.proxyHex.c_str(),
+                 o.options.getStringParameter("ProxyPassword")->getValueText());
+    EXPECT_FALSE(o.options.shared);
+  }
+  EXPECT_EQ(std::vector<std::string>(), secrets.found());
+}
+
+TEST(ConnectionFile, NoCopyOfThePasswordsOutlivesWritingTheFile) {
+  zortest::ScratchDir dir;
+  std::string path = dir.at("conn.zor");
+  Secrets secrets;
+  {
+    Options o;
+    o.options.password.assign(secrets.password.data(), 16);
+    o.options.getStringParameter("ProxyPassword")->setParam(secrets.proxyHex.c_str(), 50);
+    o.options.shared.setValue(false, 50);
+    cmisc::saveOptionsFile(path.c_str(), o.options, true);
+  }
+  EXPECT_EQ(std::vector<std::string>(), secrets.found());
+  Options back;
+  cmisc::loadOptionsFile(path.c_str(), back.options);
+  EXPECT_TRUE(back.options.password == plat::MBuf<unsigned char>(secrets.password.data(), 16));
+  EXPECT_STREQ(secrets.proxyHex.c_str(),
+               back.options.getStringParameter("ProxyPassword")->getValueText());
 }

@@ -8,7 +8,7 @@
 #include "libs/gaxVwr/ListeningViewerUnixMac.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CFeatureMgr.h"
-#include "tests/support/WritableMemory.h"
+#include "tests/support/SecretBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -158,20 +158,20 @@ TEST_F(ListenFeature, ListenerChildTakesTheSocketAndTheDaemonsWords) {
 // The child's words pass only through wiped buffers, and a refused secret
 // among them is named without its value.
 TEST_F(ListenFeature, TheDaemonsWordsLeaveNoCopyOfASecret) {
-  zortest::SecretText secret(48);
+  zortest::SecretBytes secret = zortest::SecretBytes::hexOf({24, zortest::SecretBytes::Binary});
   {
     plat::WipedStringList daemonWords;
     daemonWords.emplace_back("-TestTicket");
-    daemonWords.emplace_back(secret.text());
+    daemonWords.emplace_back(secret.c_str());
     DaemonWords given(daemonWords);
     ASSERT_TRUE(feature->handleArg(given.cursor));
   }
-  EXPECT_EQ(static_cast<int>(secret.length() / 2), ticket.length());
+  EXPECT_EQ(static_cast<int>(secret.size() / 2), ticket.length());
   ASSERT_EQ(2u, words.size());
-  EXPECT_EQ(0, strcmp(secret.text(), words[1].get()));
+  EXPECT_EQ(0, strcmp(secret.c_str(), words[1].get()));
   words.clear();
   ticket.unset(plat::PreferencePriority);
-  EXPECT_FALSE(secret.foundInWritableMemory());
+  EXPECT_FALSE(secret.foundElsewhere());
 
   plat::WipedStringList bad;
   bad.emplace_back("-TestTicket=zz0123456789abcdef");

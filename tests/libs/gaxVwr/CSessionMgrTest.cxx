@@ -20,7 +20,7 @@
 #include "tests/libs/vwr/SessionMenuText.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/ScriptedServer.h"
-#include "tests/support/WritableMemory.h"
+#include "tests/support/SecretBytes.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -256,21 +256,21 @@ TEST_F(Sessions, AnOptionNobodyTakesIsABadArgument) {
 
 // The words kept for child viewers hold a secret only until they go.
 TEST_F(Sessions, NoCopyOfASecretOptionOutlivesTheOptionWords) {
-  zortest::SecretText secret(48);
+  zortest::SecretBytes secret = zortest::SecretBytes::hexOf({24, zortest::SecretBytes::Binary});
   for (bool oneWord : {false, true}) {
     // Writable words, as the program's own argument area is.
     std::vector<char> option, value;
     for (const char* c = oneWord ? "-Ticket=" : "-Ticket"; *c; c++) option.push_back(*c);
     std::vector<char>& holder = oneWord ? option : value;
     if (!oneWord) option.push_back('\0');
-    holder.insert(holder.end(), secret.text(), secret.text() + secret.length() + 1);
+    holder.insert(holder.end(), secret.c_str(), secret.c_str() + secret.size() + 1);
     const char* words[] = {option.data(), oneWord ? nullptr : value.data(), nullptr};
     mgr.processArgs(words);
     EXPECT_EQ(24, rfbsec::ticket.length());
     EXPECT_EQ(oneWord ? 1u : 2u, gaxVwr::optionWords.size());
     gaxVwr::optionWords.clear();
     rfbsec::ticket.unset(plat::PreferencePriority);
-    EXPECT_FALSE(secret.foundInWritableMemory()) << oneWord;
+    EXPECT_FALSE(secret.foundElsewhere()) << oneWord;
   }
 }
 
