@@ -237,7 +237,8 @@ namespace {
       save("Rfb5Stream", kind.first, seed);
     }
     // From the authentication requests: the user name and password asked
-    // for, a request answered with no method, the extensions, ServerInit.
+    // for, a request answered with no method, the empty one that ends
+    // them, the extensions, ServerInit.
     auto request = [](bool required, const std::vector<std::pair<int, Bytes>>& methods) {
       WireWriter w;
       w.u8(required).u16(static_cast<unsigned>(methods.size()));
@@ -252,10 +253,10 @@ namespace {
     const std::vector<Message> auth = {
       request(true, {{4, {9}}, {1, {1, 1}}}),
       request(false, {{1, {0, 1}}}),
+      request(false, {}),
       {17, WireWriter().string8("DesktopName").u8(1).take()},
       {18, WireWriter().string8("DesktopName").string8("renamed").take()},
       {18, WireWriter().string8("EncodingList").u32(2).s32(enc::ZRLE).s32(enc::Raw).take()},
-      request(false, {}),
       {16, init.take()},
       {2, {}},
     };
@@ -510,6 +511,8 @@ namespace {
     seed("socks-none", 1, {{5, 0}, v4});
     seed("socks-password", 3, {{5, 2}, {1, 0}, byName});
     seed("socks-prompt-v6", 1 | 8, {{5, 2}, {1, 0}, v6});
+    seed("socks-prompt-later", 1 | 16, {{5, 2}, {}, {1, 0}, v4});
+    seed("socks-early-data", 1 | 16, {{5, 2}, {1, 0}});
     seed("socks-refused", 5, {{5, 0}, {5, 5, 0, 1, 0, 0, 0, 0, 0, 0}});
     seed("socks-bad-password", 3, {{5, 2}, {1, 1}});
     seed("socks-no-method", 1, {{5, 0xff}});
@@ -521,6 +524,7 @@ namespace {
     append(ok, rfb);
     seed("http-ok", 0, {ok});
     seed("http-challenge", 0, {text(challenge + "\r\nhello"), ok});
+    seed("http-prompt-later", 16, {text(challenge + "\r\nhello"), {}, ok});
     seed("http-stored-v6", 2 | 8, {text(challenge + "\r\nhel"), text("lo"), ok});
     seed("http-challenge-close", 4, {text(challenge + "Connection: keep-alive, close\r\n\r\nhello")});
     seed("http-denied", 0, {text("HTTP/1.0 403 Forbidden\r\nContent-Length: 0\r\n\r\n")});

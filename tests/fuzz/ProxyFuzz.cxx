@@ -1,7 +1,8 @@
 // The replies of a SOCKS5 or HTTP CONNECT proxy, which is as untrusted as
 // a server. Input: a flags byte (bit 0: SOCKS5, else HTTP CONNECT; bit 1:
-// the user name and password are stored, else a prompt answers at once;
-// bits 2-3: the target, a name, an IPv4 or an IPv6 address), then records
+// the user name and password are stored, else a prompt asks for them;
+// bits 2-3: the target, a name, an IPv4 or an IPv6 address; bit 4: the
+// prompt answers once the next record has been read, else at once), then records
 // of what the proxy sends: each is fed and the connector's handshake run
 // until it waits, opens the tunnel or fails. Whatever follows the reply in
 // the tunnel is read as the viewer would read its server. A proxy that
@@ -34,8 +35,21 @@ namespace {
     bool failed = false;
   };
 
+  // Answers at once, or once the next record has been read (the user
+  // typing while the proxy waits).
   struct Prompt : io::ProxyPasswdPrompt {
-    void getUserPasswd(bool, bool, const char*, Callback* cb) override { cb->passwordEntered("user", "pass"); }
+    explicit Prompt(bool later) : later(later) {}
+    void getUserPasswd(bool, bool, const char*, Callback* cb) override {
+      if (later) pending = cb;
+      else cb->passwordEntered("user", "pass");
+    }
+    void answer() {
+      Callback* cb = pending;
+      pending = nullptr;
+      if (cb) cb->passwordEntered("user", "pass");
+    }
+    bool later;
+    Callback* pending = nullptr;
   };
 
   // The handshake starts at once, not from the dispatcher's timer; a
@@ -71,23 +85,31 @@ namespace {
     // Outlive the connector, which shuts the latest down as it goes.
     std::vector<std::unique_ptr<ProxyIo>> connections;
     connections.emplace_back(new ProxyIo);
-    Prompt prompt;
+    Prompt prompt(flags & 16);
     Receiver receiver;
     Started<C> connector(targets[(flags >> 2) & 3], connections.back().get(), &prompt);
     if (flags & 2) connector.setUserPasswd("user", "pass");
     connector.begin(&receiver);
+    // The dispatcher's reports while the connector holds the proxy and
+    // wants to read, for as long as it asks for more.
+    auto readable = [&](ProxyIo* proxy) {
+      for (int i = 0; i < 64 && proxy->marked && proxy->reading && connector.holds(proxy); i++) {
+        proxy->marked = false;
+        connector.ioReadable(proxy);
+      }
+    };
     while (!in.empty() && !receiver.failed) {
       ProxyIo* proxy = connections.back().get();
+      bool asked = prompt.pending;
       proxy->feed(in.record());
       if (receiver.tunnel) {
         rdr::InStream* tunnel = receiver.tunnel->inStream;
         while (tunnel->check(false, 1)) tunnel->skip(tunnel->avail());
       } else {
         proxy->marked = true;
-        for (int i = 0; i < 64 && proxy->marked && proxy->reading && connector.holds(proxy); i++) {
-          proxy->marked = false;
-          connector.ioReadable(proxy);
-        }
+        readable(proxy);
+        if (asked) prompt.answer();
+        readable(proxy);
       }
       proxy->takeOutput();
       if (connector.redialled && connections.size() < 4) {
