@@ -152,8 +152,10 @@ namespace ft {
         if (!manager) throw plat::Exception(LOC_TRANSLATE("ft_downloadsdialog_status_cancelled"));
         TransferId id{d->proxy->seq, static_cast<uint32_t>(d->nextFile)};
         // A second download of a share still being fetched would share its
-        // transfer ids: refused before its file is touched.
-        if (manager->hasStream(id)) throw plat::Exception(DownloadManager::takenIdText);
+        // transfer ids: refused before its file is touched. A paused file
+        // whose end has come holds its id here after the manager let it go.
+        if (manager->hasStream(id) || inFlight(d->key, d->nextFile))
+          throw plat::Exception(DownloadManager::takenIdText);
         std::string leaf;
         int folder = d->tree->openParent(mapped, &leaf);
         FileStream* stream;
@@ -244,6 +246,14 @@ namespace ft {
           return it;
         }
     return downloads.end();
+  }
+
+  bool ShareDownloader::inFlight(const DownloadKey& key, int file) const {
+    for (const auto& d : downloads)
+      if (d->key == key)
+        for (const FileSlot& s : d->slots)
+          if (s.stream && s.file == file) return true;
+    return false;
   }
 
   ShareDownloader::Downloads::iterator ShareDownloader::find(const ShareDownload* d) {

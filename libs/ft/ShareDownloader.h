@@ -122,6 +122,8 @@ namespace ft {
     static std::string mappedPath(const ShareDownload* d, const std::string& path);
     Downloads::iterator find(FileStream* stream, FileSlot** slot);
     Downloads::iterator find(const ShareDownload* d);
+    // Whether a download of the key holds a stream for the file.
+    bool inFlight(const DownloadKey& key, int file) const;
     void report(const DownloadKey& key, const std::set<std::string>& topLevel, const char* rootDir);
 
     SDCallback* callback;

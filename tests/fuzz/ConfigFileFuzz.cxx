@@ -133,8 +133,13 @@ namespace {
     s.session.options.password.clear();
     s.session.options.setOption("PasswordFile", path.c_str());
     cmisc::CModulePasswdFile module(&s.session);
-    if (s.session.options.password.length() != 0)
-      crypto::deobfuscatePassword(s.session.options.password);
+    // A stored password of a bad length ends the connection with that
+    // error when the prompt reads it.
+    try {
+      if (s.session.options.password.length() != 0)
+        crypto::deobfuscatePassword(s.session.options.password);
+    } catch (plat::Exception&) {
+    }
   }
 
   void recentHosts(const std::string& folder, const zorfuzz::Bytes& file) {
