@@ -72,6 +72,10 @@ namespace ft {
 
   ShareDownloader::~ShareDownloader() {
     while (!downloads.empty()) cancel(downloads.front()->key);
+    // A cancelled file reports its end here, which finds it no more.
+    std::map<FileStream*, Orphan> left;
+    left.swap(orphans);
+    for (const auto& o : left) o.second.manager->cancelDownload(o.second.id);
   }
 
   void ShareDownloader::report(const DownloadKey& key, const std::set<std::string>& topLevel,
@@ -298,7 +302,10 @@ namespace ft {
   void ShareDownloader::complete(FileStream* stream) {
     FileSlot* slot;
     auto it = find(stream, &slot);
-    if (it == downloads.end()) return;
+    if (it == downloads.end()) {
+      orphans.erase(stream);
+      return;
+    }
     ShareDownload* d = it->get();
     d->bytesDone += slot->bytes;
     *slot = FileSlot();
@@ -315,7 +322,10 @@ namespace ft {
   void ShareDownloader::failed(FileStream* stream, const char* text) {
     FileSlot* slot;
     auto it = find(stream, &slot);
-    if (it == downloads.end()) return;
+    if (it == downloads.end()) {
+      orphans.erase(stream);
+      return;
+    }
     // Taken out first: the report may end the row, and the other streams
     // then find no download.
     std::unique_ptr<ShareDownload> d = std::move(*it);
@@ -323,6 +333,9 @@ namespace ft {
     *slot = FileSlot();
     // The others run to their end, but a paused one would wait for ever.
     cancelStreams(d.get(), true);
+    if (DownloadManager* manager = d->proxy->manager)
+      for (const FileSlot& s : d->slots)
+        if (s.stream) orphans[s.stream] = Orphan{manager, TransferId{d->proxy->seq, static_cast<uint32_t>(s.file)}};
     if (callback) callback->downloadStopped(d->key, text, false);
   }
 

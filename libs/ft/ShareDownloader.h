@@ -2,6 +2,7 @@
 #define LIBS_FT_SHAREDOWNLOADER_H
 
 #include "libs/ft/FileStream.h"
+#include "libs/ft/TransferId.h"
 
 #include <cstdint>
 #include <functional>
@@ -128,6 +129,13 @@ namespace ft {
 
     SDCallback* callback;
     Downloads downloads;
+    // The files a failed download left running to their end: they still
+    // call back, so the downloader's end cancels them.
+    struct Orphan {
+      DownloadManager* manager;
+      TransferId id;
+    };
+    std::map<FileStream*, Orphan> orphans;
   };
 
 }

@@ -313,6 +313,28 @@ TEST_F(Downloader, ASecondDownloadIsRefusedTheIdOfAPausedFileThatHasEnded) {
   EXPECT_EQ(0, outside.openDescriptors());
 }
 
+// The files a failed download leaves running still call back: a downloader
+// that goes before their connection ends them first.
+TEST_F(Downloader, TheFilesAFailedDownloadLeftRunningEndWithTheDownloader) {
+  DownloadRecorder local;
+  std::unique_ptr<ft::ShareDownloader> other(new ft::ShareDownloader);
+  other->setCallback(&local);
+  manager()->shareAdvertised(++seq, 1);
+  for (const char* name : {"a", "b"}) manager()->addEntry(new ft::ShareEntry(name, 0, 5, 0, 0, 0));
+  manager()->listingComplete(seq);
+  h.sent();
+  std::unique_ptr<ft::ShareProxy, void (*)(ft::ShareProxy*)> proxy(
+    h.ext.getShareProxy(), [](ft::ShareProxy* p) { p->release(); });
+  other->startDownload(proxy.get(), dir.path().c_str());
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(2u, r.size());
+  h.feed(pdu::fileError(r[0].share, r[0].file, "gone"));
+  EXPECT_EQ("stopped: gone", local.lines.back());
+  other.reset();
+  EXPECT_EQ(0, dir.openDescriptors());
+  EXPECT_EQ("<missing>", read(dir, "b"));
+}
+
 // A file error without a reason is still a failure, never the file's end.
 TEST_F(Downloader, AFileErrorWithoutAReasonFailsTheFile) {
   start({{"a", "12345"}});
