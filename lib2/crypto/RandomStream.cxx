@@ -6,6 +6,7 @@
 #include "lib2/crypto/HmacDrbg.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -20,6 +21,7 @@ namespace {
   // Lives until the process ends: a stream may still be in use while
   // static objects are destroyed.
   Generator* generator = nullptr;
+  std::atomic<crypto::BlockSource> blockSource{nullptr};
 
   Generator* getGenerator() {
     std::lock_guard<std::mutex> lock(instantiation);
@@ -72,7 +74,9 @@ namespace crypto {
 
   bool RandomStream::overrun(int itemSize) {
     if (itemSize > static_cast<int>(sizeof(buf))) throw plat::Exception("item size too large");
-    generator->drbg.generate(buf);
+    BlockSource source = blockSource.load();
+    if (source) source(buf);
+    else generator->drbg.generate(buf);
     ptr = checkpointPtr = buf;
     end = buf + sizeof(buf);
     return true;
@@ -89,6 +93,8 @@ namespace crypto {
       len -= n;
     }
   }
+
+  void setBlockSource(BlockSource source) { blockSource.store(source); }
 
   int mbedtlsRandom(void* source, unsigned char* output, size_t len) {
     try {

@@ -37,6 +37,13 @@ namespace crypto {
   // failed entropy source) when reading fails.
   int mbedtlsRandom(void* source, unsigned char* output, size_t len);
 
+  // Where random streams take their 16-byte blocks: the process-wide
+  // generator, seeded from the system, unless a test that must replay a
+  // recorded exchange installs a seeded one of its own. Null restores the
+  // generator.
+  typedef void (*BlockSource)(uint8_t out[16]);
+  void setBlockSource(BlockSource source);
+
 }
 
 #endif

@@ -50,6 +50,9 @@ namespace ft {
     static constexpr size_t maxListing = 1000000;
     // The text a cancelled transfer's stream is closed with.
     static constexpr const char* cancelledText = "Download cancelled";
+    // The text of a file error the server gave no reason for: an empty
+    // text would end the file as complete.
+    static constexpr const char* noReasonText = "The server ended the transfer without a reason";
     // The refusal of a second stream under a transfer id in use.
     static constexpr const char* takenIdText = "A stream with that id already exists";
 

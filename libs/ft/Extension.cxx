@@ -271,7 +271,7 @@ namespace ft {
     DownloadManager* d = getDownloadManager(conn);
     if (!d) return;
     vlog.info("Source aborting (%u,%u): %s", id.share, id.file, text);
-    d->streamFailed(id, text);
+    d->streamFailed(id, text && *text ? text : DownloadManager::noReasonText);
   }
 
   void Extension::handleAbortFile(rfb::Connection* conn, TransferId id) {

@@ -73,6 +73,10 @@ namespace ft {
 
   ShareDownloader::~ShareDownloader() {
     while (!downloads.empty()) cancel(downloads.front()->key);
+    // A cancelled file reports its end here, which finds it no more.
+    std::map<FileStream*, Orphan> left;
+    left.swap(orphans);
+    for (const auto& o : left) o.second.manager->cancelDownload(o.second.id);
   }
 
   void ShareDownloader::report(const DownloadKey& key, const std::set<std::string>& topLevel,
@@ -157,8 +161,10 @@ namespace ft {
         if (!manager) throw plat::Exception(LOC_TRANSLATE("ft_downloadsdialog_status_cancelled"));
         TransferId id{d->proxy->seq, static_cast<uint32_t>(d->nextFile)};
         // A second download of a share still being fetched would share its
-        // transfer ids: refused before its file is touched.
-        if (manager->hasStream(id)) throw plat::Exception(DownloadManager::takenIdText);
+        // transfer ids: refused before its file is touched. A paused file
+        // whose end has come holds its id here after the manager let it go.
+        if (manager->hasStream(id) || inFlight(d->key, d->nextFile))
+          throw plat::Exception(DownloadManager::takenIdText);
         std::string leaf;
         int folder = d->tree->openParent(mapped, &leaf);
         FileStream* stream;
@@ -262,6 +268,14 @@ namespace ft {
     return downloads.end();
   }
 
+  bool ShareDownloader::inFlight(const DownloadKey& key, int file) const {
+    for (const auto& d : downloads)
+      if (d->key == key)
+        for (const FileSlot& s : d->slots)
+          if (s.stream && s.file == file) return true;
+    return false;
+  }
+
   ShareDownloader::Downloads::iterator ShareDownloader::find(const ShareDownload* d) {
     for (auto it = downloads.begin(); it != downloads.end(); ++it)
       if (it->get() == d) return it;
@@ -304,7 +318,10 @@ namespace ft {
   void ShareDownloader::complete(FileStream* stream) {
     FileSlot* slot;
     auto it = find(stream, &slot);
-    if (it == downloads.end()) return;
+    if (it == downloads.end()) {
+      orphans.erase(stream);
+      return;
+    }
     ShareDownload* d = it->get();
     d->bytesDone += slot->bytes;
     *slot = FileSlot();
@@ -321,7 +338,10 @@ namespace ft {
   void ShareDownloader::failed(FileStream* stream, const char* text) {
     FileSlot* slot;
     auto it = find(stream, &slot);
-    if (it == downloads.end()) return;
+    if (it == downloads.end()) {
+      orphans.erase(stream);
+      return;
+    }
     // Taken out first: the report may end the row, and the other streams
     // then find no download.
     std::unique_ptr<ShareDownload> d = std::move(*it);
@@ -329,6 +349,9 @@ namespace ft {
     *slot = FileSlot();
     // The others run to their end, but a paused one would wait for ever.
     cancelStreams(d.get(), true);
+    if (DownloadManager* manager = d->proxy->manager)
+      for (const FileSlot& s : d->slots)
+        if (s.stream) orphans[s.stream] = Orphan{manager, TransferId{d->proxy->seq, static_cast<uint32_t>(s.file)}};
     if (callback) callback->downloadStopped(d->key, text, false);
   }
 

@@ -2,6 +2,7 @@
 #define LIBS_FT_SHAREDOWNLOADER_H
 
 #include "libs/ft/FileStream.h"
+#include "libs/ft/TransferId.h"
 
 #include <cstdint>
 #include <functional>
@@ -124,10 +125,19 @@ namespace ft {
     static std::string mappedPath(const ShareDownload* d, const std::string& path);
     Downloads::iterator find(FileStream* stream, FileSlot** slot);
     Downloads::iterator find(const ShareDownload* d);
+    // Whether a download of the key holds a stream for the file.
+    bool inFlight(const DownloadKey& key, int file) const;
     void report(const DownloadKey& key, const std::set<std::string>& topLevel, const char* rootDir);
 
     SDCallback* callback;
     Downloads downloads;
+    // The files a failed download left running to their end: they still
+    // call back, so the downloader's end cancels them.
+    struct Orphan {
+      DownloadManager* manager;
+      TransferId id;
+    };
+    std::map<FileStream*, Orphan> orphans;
   };
 
 }

@@ -1,17 +1,30 @@
-// Configuration and connection files. Input: one byte choosing the reader
-// (even: a configuration file of name=value lines read into a parameter
-// set of every type, odd: a connection file read into a connection's
-// options), then the file. What was read and written back must read again
-// into the same values: the viewer rewrites both kinds of file.
+// The files the viewer reads. Input: one byte choosing the reader (modulo
+// six: 0: a configuration file of name=value lines read into a parameter
+// set of every type; 1: a connection file read into a connection's
+// options; 2 and 3: the client's key file, raw or as hex text; 4: the
+// password file, read into the stored password and deobfuscated as the
+// password prompt does; 5: the recent-hosts file, read, added to and read
+// again), then the file. A configuration or connection file read and
+// written back must read again into the same values: the viewer rewrites
+// both kinds of file.
 
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Exception.h"
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
+#include "lib1/os/AppInfo.h"
+#include "lib2/crypto/RsaPrivateKey.h"
+#include "lib2/crypto/RsaPrivateKeyStoreFile.h"
+#include "lib2/crypto/standalone/PasswordObfuscation.h"
 #include "lib2/plat/FileConfig.h"
+#include "libs/cmisc/CFeaturePasswdFile.h"
+#include "libs/cmisc/CModuleMru.h"
+#include "libs/cmisc/CModulePasswdFile.h"
 #include "libs/cmisc/FileOptions.h"
 #include "libs/vwr/CConnOptions.h"
+#include "libs/vwr/CFeatureMgr.h"
+#include "libs/vwr/CSession.h"
 #include "tests/fuzz/FileGuard.h"
 #include "tests/fuzz/FuzzInput.h"
 
@@ -94,6 +107,55 @@ namespace {
     if (written(second.options) != text) abort();
   }
 
+  void keyFile(const std::string& path, const zorfuzz::Bytes& file, bool hex) {
+    writeFile(path, file);
+    crypto::RsaPrivateKeyStoreFile store(path.c_str(), nullptr, false, hex);
+    crypto::RsaPrivateKey key;
+    try {
+      store.loadKey(key);
+    } catch (plat::Exception&) {
+    }
+  }
+
+  // A session with the password file's option, as the feature registers it.
+  struct PasswdSession {
+    PasswdSession() : session(nullptr, nullptr, nullptr) {
+      new cmisc::CFeaturePasswdFile(&features);
+      features.registerParameters(session.options);
+    }
+    vwr::CFeatureMgr features;
+    vwr::CSession session;
+  };
+
+  void passwordFile(const std::string& path, const zorfuzz::Bytes& file) {
+    writeFile(path, file);
+    static PasswdSession s;
+    s.session.options.password.clear();
+    s.session.options.setOption("PasswordFile", path.c_str());
+    cmisc::CModulePasswdFile module(&s.session);
+    // A stored password of a bad length ends the connection with that
+    // error when the prompt reads it.
+    try {
+      if (s.session.options.password.length() != 0)
+        crypto::deobfuscatePassword(s.session.options.password);
+    } catch (plat::Exception&) {
+    }
+  }
+
+  void recentHosts(const std::string& folder, const zorfuzz::Bytes& file) {
+    os::userConfigDir = plat::String(folder.c_str());
+    writeFile(cmisc::CModuleMru::filePath().get(), file);
+    static vwr::CSession session(nullptr, nullptr, nullptr);
+    cmisc::CModuleMru mru(&session);
+    try {
+      mru.readList();
+      mru.addName("server.example");
+      mru.removeAt(1);
+      mru.readList();
+    } catch (plat::Exception&) {
+    }
+  }
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -102,9 +164,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = guard.folder() + "/file";
   (void)quiet;
   zorfuzz::FuzzInput in(data, size);
-  bool connection = in.byte() & 1;
+  unsigned reader = in.byte() % 6;
   zorfuzz::Bytes file = in.rest();
-  if (connection) connectionFile(file);
-  else configFile(path, file);
+  switch (reader) {
+  case 0: configFile(path, file); break;
+  case 1: connectionFile(file); break;
+  case 2:
+  case 3: keyFile(path, file, reader == 3); break;
+  case 4: passwordFile(path, file); break;
+  default: recentHosts(guard.folder(), file); break;
+  }
   return 0;
 }

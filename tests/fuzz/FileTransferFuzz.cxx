@@ -1,11 +1,13 @@
 // File-transfer messages, with the downloads written for real. Input: a
 // byte choosing where active shares go (even: FetchDir, a private folder;
 // odd: "?", a folder the user picks, answered with the same folder), then
-// records, each the body of one file-transfer message from the server on
-// an announced 4.1 connection: share offers and listings, file data,
-// errors, byte limits and releases reach the download manager and the
-// share downloader, which write into the folder. A file created, changed
-// or removed anywhere else fails the target (FileGuard).
+// steps, each a byte saying what happens (modulo four: 0: a record
+// follows, the body of one file-transfer message from the server on an
+// announced 4.1 connection; 1, 2, 3: the user pauses, resumes or cancels
+// the latest download in the downloads window). Share offers and
+// listings, file data, errors, byte limits and releases reach the download
+// manager and the share downloader, which write into the folder. A file
+// created, changed or removed anywhere else fails the target (FileGuard).
 
 #include "lib1/plat/Exception.h"
 #include "libs/ft/ActiveShareAutoDownloader.h"
@@ -14,7 +16,6 @@
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/libs/ft/DownloadRecorder.h"
 #include "tests/libs/ft/FtHarness.h"
-
 
 namespace {
 
@@ -51,8 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ft::ActiveShareAutoDownloader autoDl(&engine, &asker);
     autoDl.getShareDownloader()->setCallback(&rec);
     try {
+      ft::ShareDownloader* downloader = autoDl.getShareDownloader();
       while (!in.empty()) {
-        h.feed(in.record());
+        switch (in.byte() % 4) {
+        case 0: h.feed(in.record()); break;
+        case 1: downloader->pause(rec.key); break;
+        case 2: downloader->resume(rec.key); break;
+        default: downloader->cancel(rec.key); break;
+        }
         h.client.io.takeOutput();
         for (int i = 0; i < 16 && autoDl.firstPending(); i++)
           autoDl.download(autoDl.firstPending(), folder.c_str());

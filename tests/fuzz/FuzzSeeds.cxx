@@ -6,10 +6,14 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/rdr/Exception.h"
+#include "lib2/crypto/standalone/PasswordObfuscation.h"
 #include "lib2/plat/XmlConfig.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/SecFactories.h"
+#include "tests/fuzz/SeededRandom.h"
 #include "libs/ft/ActiveShareAutoDownloader.h"
+#include "libs/rfb/IdList.h"
+#include "libs/rfb/SecTypes.h"
 #include "tests/libs/ft/FtHarness.h"
 #include "tests/support/ArdServer.h"
 #include "tests/support/Deflater.h"
@@ -18,11 +22,13 @@
 #include "tests/support/FileTransfer.h"
 #include "tests/support/MassStorage.h"
 #include "tests/support/Ra2Server.h"
+#include "tests/support/RsaTestKeys.h"
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 
@@ -120,6 +126,42 @@ namespace {
     return all;
   }
 
+  // The version line, the security stage with None, the init extensions
+  // where framed (the server's own: DesktopName and EncodingList enabled
+  // and used) and ServerInit: one record each.
+  Bytes handshake(const char* version, const WirePixelFormat& pf, int w, int h,
+                  const std::string& name) {
+    bool framed = version[6] == '4';
+    Bytes out = record(text(version));
+    if (strcmp(version, "RFB 003.003\n") == 0) append(out, record(WireWriter().u32(1).take()));
+    else if (strcmp(version, "RFB 003.007\n") == 0) append(out, record({1, 1}));
+    else append(out, record(WireWriter().u8(1).u8(1).u32(0).take()));
+    WireWriter init;
+    if (framed) {
+      for (const char* ext : {"DesktopName", "EncodingList"})
+        append(out, record(onWire({17, WireWriter().string8(ext).u8(1).take()}, true)));
+      append(out, record(onWire({18, WireWriter().string8("DesktopName").string8("early name").take()}, true)));
+      append(out, record(onWire({18, WireWriter().string8("EncodingList").u32(3).s32(enc::ZRLE)
+                                      .s32(enc::Raw).s32(enc::CopyRect).take()}, true)));
+      init.u16(16);
+    }
+    init.u16(w).u16(h);
+    pf.write(init);
+    if (framed) init.string8(name);
+    else init.string32(name);
+    append(out, record(framed ? zortest::frames(init.take()) : init.take()));
+    return out;
+  }
+
+  // A stream cut into records, each at most what one record holds.
+  Bytes records(const Bytes& stream) {
+    Bytes out;
+    for (size_t at = 0; at < stream.size(); at += 0xffff)
+      append(out, record(Bytes(stream.begin() + static_cast<long>(at),
+                               stream.begin() + static_cast<long>(std::min(stream.size(), at + 0xffff)))));
+    return out;
+  }
+
   void serverStream() {
     const std::pair<const char*, WirePixelFormat> formats[] = {
       {"rgb888", WirePixelFormat::rgb888()},   {"rgb565be", WirePixelFormat::rgb565BigEndian()},
@@ -127,20 +169,62 @@ namespace {
       {"rgb888p24", WirePixelFormat::rgb888Packed()}, {"rgb555", WirePixelFormat::rgb555()},
     };
     for (bool framed : {false, true}) {
+      const char* version = framed ? "RFB 004.001\n" : "RFB 003.008\n";
       for (const auto& format : formats) {
         bool first = strcmp(format.first, "rgb888") == 0;
         for (const auto& kind : serverMessages(format.second, framed)) {
           // Every kind in the first format; the rest carry the pictures.
           if (!first && kind.first.compare(0, 8, "encoding") != 0) continue;
-          WireWriter head;
-          head.u8(framed ? 1 : 0);
-          format.second.write(head);
-          head.u8(width - 1).u8(height - 1);
-          Bytes seed = head.take();
+          Bytes seed{0};
+          append(seed, handshake(version, format.second, width, height, "desk"));
           for (const Message& m : kind.second) append(seed, record(onWire(m, framed)));
           save("ServerStream", std::string(framed ? "4-" : "3-") + format.first + "-" + kind.first, seed);
         }
       }
+      // A ZRLE rectangle large enough for the second inflate thread: 320 x
+      // 256 pixels of noise, over 64 KiB compressed, over several records.
+      zortest::Image noise(320, 256);
+      std::mt19937 random(12345);
+      for (int y = 0; y < noise.height(); y++)
+        for (int i = 0; i < noise.width(); i++) {
+          uint32_t x = random();
+          noise.at(i, y) = {static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8),
+                            static_cast<uint8_t>(x >> 16), 255};
+        }
+      WirePixelFormat pf = WirePixelFormat::bgr233();
+      zortest::EncoderSet encoders(framed);
+      Bytes body = encoders.encode(enc::ZRLE, noise, noise.bounds(), pf);
+      if (body.size() < (1 << 16) + 4) {
+        fprintf(stderr, "seed zrle: %zu bytes compressed, too few for the second thread\n", body.size());
+        exit(1);
+      }
+      Bytes seed{0};
+      append(seed, handshake(version, pf, noise.width(), noise.height(), "desk"));
+      Bytes stream;
+      for (const Message& m : update({{0, 0, noise.width(), noise.height(), enc::ZRLE, body}}, framed))
+        append(stream, onWire(m, framed));
+      append(seed, records(stream));
+      save("ServerStream", std::string(framed ? "4-" : "3-") + "zrle-inflate-ahead", seed);
+    }
+    // The other versions' handshakes, and the ways the server refuses.
+    for (const char* version : {"RFB 003.003\n", "RFB 003.007\n", "RFB 003.889\n", "RFB 004.000\n"}) {
+      Bytes seed{0};
+      append(seed, handshake(version, WirePixelFormat::rgb888(), width, height, "a desktop"));
+      append(seed, record(onWire({2, {}}, version[6] == '4')));
+      save("ServerStream", std::string("version-") + std::string(version + 4, 7), seed);
+    }
+    const std::pair<const char*, std::vector<Bytes>> refusals[] = {
+      {"3.3", {text("RFB 003.003\n"), WireWriter().u32(0).string32("no entry").take()}},
+      {"3.8-no-types", {text("RFB 003.008\n"), WireWriter().u8(0).string32("too busy").take()}},
+      {"3.8-failed", {text("RFB 003.008\n"), {1, 1}, WireWriter().u32(1).string32("wrong").take()}},
+      {"3.8-too-many", {text("RFB 003.008\n"), {1, 1}, WireWriter().u32(2).string32("again").take()}},
+      {"3.7-failed", {text("RFB 003.007\n"), {2, 2, 1}, WireWriter().u32(1).take()}},
+      {"4.1-failed", {text("RFB 004.001\n"), {1, 1}, WireWriter().u32(1).string32("no").take()}},
+    };
+    for (const auto& refusal : refusals) {
+      Bytes seed{1};
+      for (const Bytes& part : refusal.second) append(seed, record(part));
+      save("ServerStream", std::string("refused-") + refusal.first, seed);
     }
   }
 
@@ -152,18 +236,50 @@ namespace {
         append(seed, record(WireWriter().u8(0).u16(static_cast<unsigned>(m.type)).bytes(m.body).take()));
       save("Rfb5Stream", kind.first, seed);
     }
+    // From the authentication requests: the user name and password asked
+    // for, a request answered with no method, the empty one that ends
+    // them, the extensions, ServerInit.
+    auto request = [](bool required, const std::vector<std::pair<int, Bytes>>& methods) {
+      WireWriter w;
+      w.u8(required).u16(static_cast<unsigned>(methods.size()));
+      for (const auto& m : methods)
+        w.u16(static_cast<unsigned>(m.first)).u16(static_cast<unsigned>(m.second.size())).bytes(m.second);
+      return Message{6, w.take()};
+    };
+    WireWriter init;
+    init.u16(width).u16(height);
+    WirePixelFormat::rgb888().write(init);
+    init.string8("desk");
+    const std::vector<Message> auth = {
+      request(true, {{4, {9}}, {1, {1, 1}}}),
+      request(false, {{1, {0, 1}}}),
+      request(false, {}),
+      {17, WireWriter().string8("DesktopName").u8(1).take()},
+      {18, WireWriter().string8("DesktopName").string8("renamed").take()},
+      {18, WireWriter().string8("EncodingList").u32(2).s32(enc::ZRLE).s32(enc::Raw).take()},
+      {16, init.take()},
+      {2, {}},
+    };
+    for (int s = 0; s < 3; s++) {
+      Bytes seed{static_cast<uint8_t>(0x80 | s)};
+      for (const Message& m : auth)
+        append(seed, record(WireWriter().u8(0).u16(static_cast<unsigned>(m.type)).bytes(m.body).take()));
+      save("Rfb5Stream", "auth-" + std::to_string(s), seed);
+    }
   }
 
   // --- the security types ---
 
   // Runs the scripted server's end of a security type against the
   // viewer's, in one thread: the server's reads run the viewer until it
-  // has written enough. What the server writes is the seed.
+  // has written enough. What the server writes is the seed. The viewer
+  // draws from the target's fixed seed; the server from its own source.
   Bytes secExchange(int type, bool v3,
                     const std::function<void(zortest::Ra2Server::Read, zortest::Ra2Server::Write)>& server) {
     zorfuzz::SecFactories factories;
     rfbsectest::MemConnection conn;
     if (v3) conn.setVersion(3, 8);
+    zorfuzz::SeededRandom random;
     std::unique_ptr<rfb::CSecType> sec = factories.manager.create(type, &conn);
     Bytes written, pending;
     bool done = false;
@@ -190,6 +306,26 @@ namespace {
     return written;
   }
 
+  // What follows the RA2 family's key exchange inside the records: the
+  // ticket read, or a request for both credentials and the answer read;
+  // then the new nonces where the type re-keys.
+  void raChannel(int type, zortest::Ra2Server&& server, size_t ticketSize,
+                 const zortest::Ra2Server::Write& write) {
+    if (!server.exchange()) return;
+    if (type == rfb::secTypeTicket || type == rfb::secTypeTicketne) {
+      Bytes ticket(ticketSize);
+      if (!server.read(ticket.data(), ticket.size())) return;
+    } else {
+      write(server.seal({1}));
+      for (int field = 0; field < 2; field++) {
+        uint8_t length;
+        Bytes text(256);
+        if (!server.read(&length, 1) || !server.read(text.data(), length)) return;
+      }
+    }
+    if (rfb::IdList(rfb::secTypeGroup("RA2r")).contains(static_cast<uint32_t>(type))) server.rekey();
+  }
+
   void secTypes() {
     const Bytes s3Value = {4, 's', 'e', 's', 's', 3, 'k', 'e', 'y'};
     const Bytes ticketValue = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0};
@@ -212,7 +348,7 @@ namespace {
             bool matched = false;
             zortest::Ra2Server(type, read, write).exchangeS3({'s', 'e', 's', 's'}, {'k', 'e', 'y'}, 0, false, matched);
           } else {
-            zortest::Ra2Server(type, read, write).exchange();
+            raChannel(type, zortest::Ra2Server(type, read, write), ticketValue.size(), write);
           }
         }));
         save("SecType", "type" + std::to_string(type) + (v3 ? "-3" : "-4"), seed);
@@ -276,6 +412,21 @@ namespace {
     return e;
   }
 
+  // Records as the file-transfer target's steps: each record after a 0
+  // step, with the user's steps (1: pause, 2: resume, 3: cancel) after the
+  // record of their index.
+  Bytes stepped(const Bytes& records, const std::map<size_t, Bytes>& actionsAfter = {}) {
+    Bytes out;
+    zorfuzz::FuzzInput in(records.data(), records.size());
+    for (size_t i = 0; !in.empty(); i++) {
+      out.push_back(0);
+      append(out, record(in.record()));
+      auto a = actionsAfter.find(i);
+      if (a != actionsAfter.end()) append(out, a->second);
+    }
+    return out;
+  }
+
   void fileTransfer() {
     std::map<std::string, Bytes> contents = {{"a.txt", text("hello")}, {"b.bin", Bytes(300, 7)}};
     char folder[] = "/tmp/zorfuzz-seeds-XXXXXX";
@@ -286,20 +437,30 @@ namespace {
         ft::CExtension engine;
         fttest::Harness h(&engine);
         ft::ActiveShareAutoDownloader autoDl(&engine, nullptr);
-        Bytes seed{static_cast<uint8_t>(ask)};
-        append(seed, servedShare(1, 1, {entry("a.txt", 5), entry("b.bin", 300), entry("dir", 0, true)},
-                                 contents, deflated, &h));
-        save("FileTransfer", std::string(ask ? "ask" : "fetchdir") + (deflated ? "-deflated" : ""), seed);
+        Bytes share = servedShare(1, 1, {entry("a.txt", 5), entry("b.bin", 300), entry("dir", 0, true)},
+                                  contents, deflated, &h);
+        std::string name = std::string(ask ? "ask" : "fetchdir") + (deflated ? "-deflated" : "");
+        // As served; paused after the listing and resumed after the first
+        // file; cancelled after it.
+        const std::pair<const char*, std::map<size_t, Bytes>> variants[] = {
+          {"", {}}, {"-paused", {{2, {1}}, {3, {2}}}}, {"-cancelled", {{3, {1, 3}}}}};
+        for (const auto& v : variants) {
+          Bytes seed{static_cast<uint8_t>(ask)};
+          append(seed, stepped(share, v.second));
+          save("FileTransfer", name + v.first, seed);
+        }
       }
     }
     std::string removeAll = std::string("rm -rf '") + folder + "'";
     if (system(removeAll.c_str()) != 0) perror(folder);
-    Bytes other{0};
+    Bytes bodies;
     for (const Bytes& body : {pdu::shareCtrl(2, 0, 1), pdu::shareData(2, 1, pdu::entry(entry("x", 10))),
                               pdu::shareData(2, 0, {}), pdu::updateByteLimit(2, 0, 4),
                               pdu::fileError(2, 0, "gone"), pdu::abortFile(2, 0), pdu::releaseShare(2),
                               pdu::reqShare(1, "", 0), pdu::reqFile("x", 2, 0, 100, 0, 10, 0)})
-      append(other, record(body));
+      append(bodies, record(body));
+    Bytes other{0};
+    append(other, stepped(bodies, {{3, {1}}, {4, {2}}}));
     save("FileTransfer", "other-messages", other);
   }
 
@@ -332,6 +493,44 @@ namespace {
     save("MassStorageChat", "both", seed);
   }
 
+  // --- proxies ---
+
+  void proxies() {
+    auto seed = [](const std::string& name, uint8_t flags, const std::vector<Bytes>& replies) {
+      Bytes b{flags};
+      for (const Bytes& r : replies) append(b, record(r));
+      save("Proxy", name, b);
+    };
+    const Bytes rfb = text("RFB 003.008\n");
+    Bytes v4 = {5, 0, 0, 1, 192, 0, 2, 1, 0x17, 0x0c};
+    append(v4, rfb);
+    Bytes byName = {5, 0, 0, 3, 5, 'p', 'r', 'o', 'x', 'y', 0x17, 0x0c};
+    Bytes v6 = {5, 0, 0, 4};
+    for (int i = 0; i < 16; i++) v6.push_back(static_cast<uint8_t>(i == 15));
+    append(v6, {0x17, 0x0c});
+    seed("socks-none", 1, {{5, 0}, v4});
+    seed("socks-password", 3, {{5, 2}, {1, 0}, byName});
+    seed("socks-prompt-v6", 1 | 8, {{5, 2}, {1, 0}, v6});
+    seed("socks-prompt-later", 1 | 16, {{5, 2}, {}, {1, 0}, v4});
+    seed("socks-early-data", 1 | 16, {{5, 2}, {1, 0}});
+    seed("socks-refused", 5, {{5, 0}, {5, 5, 0, 1, 0, 0, 0, 0, 0, 0}});
+    seed("socks-bad-password", 3, {{5, 2}, {1, 1}});
+    seed("socks-no-method", 1, {{5, 0xff}});
+
+    const std::string challenge =
+      "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"proxy\"\r\n"
+      "Content-Length: 5\r\n";
+    Bytes ok = text("HTTP/1.1 200 Connection established\r\nVia: proxy\r\n\r\n");
+    append(ok, rfb);
+    seed("http-ok", 0, {ok});
+    seed("http-challenge", 0, {text(challenge + "\r\nhello"), ok});
+    seed("http-prompt-later", 16, {text(challenge + "\r\nhello"), {}, ok});
+    seed("http-stored-v6", 2 | 8, {text(challenge + "\r\nhel"), text("lo"), ok});
+    seed("http-challenge-close", 4, {text(challenge + "Connection: keep-alive, close\r\n\r\nhello")});
+    seed("http-denied", 0, {text("HTTP/1.0 403 Forbidden\r\nContent-Length: 0\r\n\r\n")});
+    seed("http-ok-body", 0, {text("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcRFB")});
+  }
+
   // --- files ---
 
   void files() {
@@ -351,6 +550,19 @@ namespace {
     save("ConfigFile", "connection", text(std::string(1, '\1') +
                                           "[Connection]\nHost=server.example\nPort=5901\nPassword=0011223344556677\n"
                                           "[Options]\nFullScreen=1\nPreferredEncoding=ZRLE\nScaling=75\n"));
+
+    std::string hexKey = zortest::rsaTestKey1024;
+    save("ConfigFile", "key-hex", text(std::string(1, '\3') + hexKey));
+    Bytes rawKey{2};
+    for (size_t i = 0; i + 1 < hexKey.size(); i += 2)
+      rawKey.push_back(static_cast<uint8_t>(std::stoi(hexKey.substr(i, 2), nullptr, 16)));
+    save("ConfigFile", "key-raw", rawKey);
+    plat::MBuf<unsigned char> obfuscated;
+    crypto::obfuscatePassword(obfuscated, "secret");
+    Bytes passwd{4};
+    passwd.insert(passwd.end(), obfuscated.data(), obfuscated.data() + obfuscated.length());
+    save("ConfigFile", "password", passwd);
+    save("ConfigFile", "recent-hosts", text(std::string(1, '\5') + "server.example\n  other:1  \n\n[::1]::5901\n"));
 
     Bytes id;
     append(id, record(text("server.example::5900")));
@@ -375,6 +587,7 @@ int main(int argc, char** argv) {
   fileTransfer();
   print();
   massStorageChat();
+  proxies();
   files();
   return 0;
 }

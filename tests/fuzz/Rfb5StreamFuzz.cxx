@@ -1,6 +1,11 @@
 // The server's stream at 5.0 after the key establishment, through the real
-// record protection. Input: one byte choosing the suite (RA4 with AES-GCM
-// at 128 or 256 bits, or RA4ne, which may drop to HMAC-SHA1), then records. The first byte of a
+// record protection. Input: one byte choosing the suite (its low seven
+// bits: RA4 with AES-GCM at 128 or 256 bits, or RA4ne, which may drop to
+// HMAC-SHA1) and where the records start (its top bit: from the
+// authentication requests, whose method list and methods, user name and
+// password among them, then ServerInit the records carry; else from the
+// normal state after an empty request and a fixed ServerInit), then
+// records. The first byte of a
 // record says how the rest goes on the wire: 0: a 16-bit message type and
 // the body, framed and protected under the server's keys; 1: framed bytes
 // protected as they are; 2: raw bytes, past the record layer's own checks.
@@ -11,9 +16,11 @@
 // handlers are the viewer's own, built afresh for each input.
 
 #include "lib1/plat/Exception.h"
+#include "libs/rfb/AuthMethods.h"
 #include "libs/rfb/CipherSuites.h"
 #include "libs/rfb/ProtocolError.h"
 #include "libs/rfbsec/CCipherRA4.h"
+#include "libs/rfbsec/CAuthUserPasswd.h"
 #include "libs/rfbsec/CCipherRA4ne.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/libs/rfb/V5Client.h"
@@ -36,6 +43,13 @@ namespace {
   }
   const zortest::Bytes fixedRecord(64, 0x5a);
   const uint8_t fixedIdentity[] = {'f', 'u', 'z', 'z'};
+
+  // Outlives every connection: a method that has not asked yet cancels
+  // its question as the connection goes.
+  rfbsectest::TestPrompt& prompt() {
+    static rfbsectest::TestPrompt p{true, "secret"};
+    return p;
+  }
 
   // An RA4 cipher object that establishes the fixed secret as soon as the
   // suite is chosen, instead of starting the exchange.
@@ -70,7 +84,9 @@ namespace {
   };
 
   struct Client : rfbtest::V5Client {
-    explicit Client(int suite) : V5Client(suite, zortest::rsaTestKey1024, zorfuzz::ringSize) {}
+    explicit Client(int suite) : V5Client(suite, zortest::rsaTestKey1024, zorfuzz::ringSize) {
+      client.cb.authMethods = {rfb::authMethodUserPasswd};
+    }
     // The selection, the client's key change and digest, the server's.
     void fixedKeyExchange() {
       start();
@@ -84,6 +100,7 @@ namespace {
                                            rfb::cipherSuiteRA4_128, rfb::cipherSuiteRA4_256};
     FixedKeyFactory<rfbsec::CCipherRA4ne> ra4ne{&client.cb.cipherFactories, &idCheck,
                                                 rfb::cipherSuiteRA4ne_128, 0};
+    rfbsec::CAuthUserPasswdFactory userPasswd{&client.cb.authFactories, &prompt()};
   };
 
 }
@@ -92,12 +109,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (zorfuzz::quietLogs(), true);
   (void)quiet;
   zorfuzz::FuzzInput in(data, size);
-  Client c(suites[in.byte() % 3]);
-  // Outside the try: a suite that cannot reach the normal state is a
-  // fault of the harness, never an input the fuzzer may quietly skip.
+  unsigned head = in.byte();
+  Client c(suites[(head & 0x7f) % 3]);
+  // Outside the try: a suite that cannot reach the requests or the normal
+  // state is a fault of the harness, never an input the fuzzer may
+  // quietly skip.
   c.fixedKeyExchange();
-  c.toNormal();
-  if (c.client.conn.state() != rfb::CConnection::stateNormal) abort();
+  if (!(head & 0x80)) {
+    c.toNormal();
+    if (c.client.conn.state() != rfb::CConnection::stateNormal) abort();
+  }
   c.client.io.takeOutput();
   try {
     while (!in.empty()) {

@@ -5,13 +5,15 @@
 // checked when the type is made), then records of what the server sends:
 // each is fed and the type run until it waits, finishes or fails.
 // Passwords, keys and identity checks answer at once, with the fixed
-// test keys.
+// test keys; the client's random values come from a fixed seed, the same
+// the seeds were recorded with, so that their encrypted records replay.
 
 #include "lib1/plat/Exception.h"
 #include "lib1/rdr/Exception.h"
 #include "libs/rfb/CSecType.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/SecFactories.h"
+#include "tests/fuzz/SeededRandom.h"
 
 #include <memory>
 #include <vector>
@@ -40,6 +42,7 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (zorfuzz::quietLogs(), true);
   static Types types;
+  static zorfuzz::SeededRandom random;
   (void)quiet;
   zorfuzz::FuzzInput in(data, size);
   int type = static_cast<int>(types.numbers[in.byte() % types.numbers.size()]);
@@ -51,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   MemConnection conn(zorfuzz::ringSize);
   if (v3) conn.setVersion(3, 8);
+  random.restart();
   try {
     std::unique_ptr<rfb::CSecType> sec = types.factories->manager.create(type, &conn);
     if (!sec) return 0;

@@ -1,12 +1,13 @@
-// The server's stream at 3.8 and at framed 4.1, from ServerInit on.
-// Input: a flags byte (bit 0: framed 4.1, else 3.8; bit 1: the client
-// keeps no colour map), the 16 bytes of the server's pixel format as
-// ServerInit carries them, the desktop's width and height less one (one
-// byte each), then records of the stream as it arrives: each record is
-// fed and processed before the next, so that the fuzzer chooses where
-// reads find the data short. Every decoder, the cursor and size
-// pseudo-encodings and every other server message are reached through the
-// real connection.
+// The server's stream at 3.x and framed 4.x, from the version line on.
+// Input: a flags byte (bit 0: the client keeps no colour map), then
+// records of the stream as it arrives: the version line, the security
+// types (None is the one the client accepts), SecurityResult and failure
+// reasons, the init extensions (DesktopName and EncodingList among them),
+// ServerInit with its size, pixel format and name, then every server
+// message. Each record is fed and processed before the next, so that the
+// fuzzer chooses where reads find the data short. Every decoder, the
+// cursor and size pseudo-encodings and every other server message are
+// reached through the real connection.
 
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Configuration.h"
@@ -30,24 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   zorfuzz::FuzzInput in(data, size);
   unsigned flags = in.byte();
-  bool framed = flags & 1;
-  zorfuzz::Bytes format = in.take(16);
-  format.resize(16);
-  int width = in.byte() + 1, height = in.byte() + 1;
 
-  rfbtest::TestClient client(framed ? "4.1" : "3.8", zorfuzz::ringSize);
-  client.cb.withColourMap = !(flags & 2);
+  rfbtest::TestClient client("4.1", zorfuzz::ringSize);
+  client.cb.withColourMap = !(flags & 1);
   try {
-    const char* version = framed ? "RFB 004.001\n" : "RFB 003.008\n";
-    client.feed(zorfuzz::Bytes(version, version + 12));
-    client.conn.authSuccess();
-    zortest::WireWriter init;
-    if (framed) init.u16(16);
-    init.u16(width).u16(height).bytes(format);
-    if (framed) init.string8("desk");
-    else init.string32("desk");
-    client.feed(framed ? rfbtest::frame(init.take()) : init.take());
-    while (!in.empty()) {
+    while (!in.empty() && client.conn.state() != rfb::CConnection::stateClosed) {
       client.feed(in.record());
       client.cb.events.clear();
       client.io.takeOutput();

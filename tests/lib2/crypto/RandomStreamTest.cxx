@@ -106,3 +106,33 @@ TEST(RandomStream, PlatformRandomBytesComeFromTheGenerator) {
   other.join();
   EXPECT_TRUE(sawRelease.load());
 }
+
+namespace {
+  uint8_t blockCount = 0;
+  void countingBlocks(uint8_t out[16]) {
+    memset(out, 0, 16);
+    out[0] = ++blockCount;
+  }
+}
+
+TEST(RandomStream, InstalledBlockSourceFeedsEveryStreamUntilRemoved) {
+  crypto::setBlockSource(countingBlocks);
+  uint8_t buf[40];
+  {
+    crypto::RandomStream rs;
+    crypto::RandomStream::readRandom(rs, buf, sizeof(buf));
+  }
+  unsigned char viaMbedtls[16];
+  EXPECT_EQ(0, crypto::mbedtlsRandom(nullptr, viaMbedtls, sizeof(viaMbedtls)));
+  crypto::setBlockSource(nullptr);
+  EXPECT_EQ(1, buf[0]);
+  EXPECT_EQ(2, buf[16]);
+  EXPECT_EQ(3, buf[32]);
+  EXPECT_EQ(4, viaMbedtls[0]);
+  uint8_t after[16];
+  {
+    crypto::RandomStream rs;
+    crypto::RandomStream::readRandom(rs, after, sizeof(after));
+  }
+  EXPECT_EQ(4, blockCount) << "the generator serves again once the source is removed";
+}

@@ -294,6 +294,64 @@ TEST_F(Downloader, ASecondDownloadOfAShareInFlightIsRefused) {
   EXPECT_EQ("12345", read(dir, "a"));
 }
 
+// A paused file whose end has come is no longer the manager's, but its id
+// is still the first download's: a second download of the share is refused
+// it too, so that cancelling ends each download's own files.
+TEST_F(Downloader, ASecondDownloadIsRefusedTheIdOfAPausedFileThatHasEnded) {
+  start({{"a", "12345"}});
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(1u, r.size());
+  sd.pause(rec.key);
+  serve(r[0]);
+  std::unique_ptr<ft::ShareProxy, void (*)(ft::ShareProxy*)> again(
+    h.ext.getShareProxy(), [](ft::ShareProxy* p) { p->release(); });
+  ASSERT_NE(nullptr, again.get());
+  sd.startDownload(again.get(), outside.path().c_str());
+  EXPECT_TRUE(rec.has("stopped, can retry: A stream with that id already exists"))
+    << ::testing::PrintToString(rec.lines);
+  EXPECT_TRUE(requests().empty());
+  EXPECT_EQ("<missing>", read(outside, "a"));
+  sd.cancel(rec.key);
+  sd.cancel(rec.key);
+  EXPECT_EQ("<missing>", read(dir, "a"));
+  EXPECT_EQ(0, dir.openDescriptors());
+  EXPECT_EQ(0, outside.openDescriptors());
+}
+
+// The files a failed download leaves running still call back: a downloader
+// that goes before their connection ends them first.
+TEST_F(Downloader, TheFilesAFailedDownloadLeftRunningEndWithTheDownloader) {
+  DownloadRecorder local;
+  std::unique_ptr<ft::ShareDownloader> other(new ft::ShareDownloader);
+  other->setCallback(&local);
+  manager()->shareAdvertised(++seq, 1);
+  for (const char* name : {"a", "b"}) manager()->addEntry(new ft::ShareEntry(name, 0, 5, 0, 0, 0));
+  manager()->listingComplete(seq);
+  h.sent();
+  std::unique_ptr<ft::ShareProxy, void (*)(ft::ShareProxy*)> proxy(
+    h.ext.getShareProxy(), [](ft::ShareProxy* p) { p->release(); });
+  other->startDownload(proxy.get(), dir.path().c_str());
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(2u, r.size());
+  h.feed(pdu::fileError(r[0].share, r[0].file, "gone"));
+  EXPECT_EQ("stopped: gone", local.lines.back());
+  other.reset();
+  EXPECT_EQ(0, dir.openDescriptors());
+  EXPECT_EQ("<missing>", read(dir, "b"));
+}
+
+// A file error without a reason is still a failure, never the file's end.
+TEST_F(Downloader, AFileErrorWithoutAReasonFailsTheFile) {
+  start({{"a", "12345"}});
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(1u, r.size());
+  h.feed(pdu::fileData(r[0].share, r[0].file, Bytes{'1', '2'}));
+  h.feed(pdu::fileError(r[0].share, r[0].file, ""));
+  EXPECT_EQ(std::string("stopped: ") + ft::DownloadManager::noReasonText, rec.lines.back());
+  EXPECT_FALSE(rec.has("complete"));
+  EXPECT_EQ("<missing>", read(dir, "a"));
+}
+
 TEST_F(Downloader, CancelAbortsAndReleases) {
   start({{"a", "1"}, {"b", "2"}});
   ASSERT_EQ(2u, requests().size());
