@@ -3,6 +3,8 @@
 #include "lib1/loc/Format.h"
 #include "lib1/plat/DString.h"
 #include "lib1/plat/LogWriter.h"
+#include "lib1/plat/Messages.h"
+#include "libs/ft/MessageCatalogue.h"
 
 #include <sys/statvfs.h>
 
@@ -12,6 +14,7 @@
 namespace {
 
   plat::LogWriter vlog("DiskReserve");
+  ft::MessageCatalogue catalogue;
 
   void checkFree(int result, const struct statvfs& fs, const char* what, uint64_t more) {
     if (result != 0) {
@@ -24,11 +27,10 @@ namespace {
     uint64_t reserve = ft::DiskReserve::reserveOf(size);
     if (available >= reserve && available - reserve >= more) return;
     plat::DString kept = loc::byteSizeText(reserve);
-    plat::DString text;
     // The figure first: a long name may be cut from the message.
-    text.appendFormat("Not enough free disk space: at least %s must stay free on the disk of %s",
-                      kept.data() ? kept.data() : "", what);
-    throw ft::DiskReserve::Exceeded(text.data());
+    plat::String text = plat::formatStrings(PLAT_RAW_TEXT("ft_diskreserve_exceeded"),
+                                            {kept.data() ? kept.data() : "", what});
+    throw ft::DiskReserve::Exceeded(text.get());
   }
 
 }

@@ -1,5 +1,6 @@
 #include "libs/ft/DiskReserve.h"
 
+#include "lib1/loc/unix/LocaleSetter.h"
 #include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 TEST(DiskReserve, FivePercentOfTheDiskAtMostOneGibibyte) {
@@ -36,5 +38,14 @@ TEST(DiskReserve, TheLastBytesAboveTheReserveAreTheLastTaken) {
     EXPECT_STREQ("Not enough free disk space: at least 204 KiB must stay free on the disk of /x/f", e.str());
   }
   EXPECT_THROW(ft::DiskReserve::check(disk.path().c_str(), "f", spare + 1), ft::DiskReserve::Exceeded);
+  {
+    loc::LocaleSetter french("fr");
+    try {
+      ft::DiskReserve::check(fd, "/x/f", spare + 1);
+      FAIL();
+    } catch (ft::DiskReserve::Exceeded& e) {
+      EXPECT_EQ(0, strncmp("Espace disque insuffisant : au moins ", e.str(), 37)) << e.str();
+    }
+  }
   close(fd);
 }
