@@ -26,11 +26,11 @@ __attribute__((noinline)) void clearDeadStack() {
 
 } // namespace
 
-// Reads freed and poisoned memory on purpose, so the sanitizer must not
-// watch it; its own shadow, a reservation of terabytes, holds no program
-// data and is skipped by size.
-__attribute__((no_sanitize("address"))) bool foundInWritableMemory(const uint8_t* needle,
-                                                                   size_t length) {
+// Reads freed and poisoned memory on purpose, so no sanitizer may watch
+// it; a sanitizer's own shadow, a reservation of terabytes, holds no
+// program data and is skipped by size.
+__attribute__((no_sanitize("address", "thread"))) bool foundInWritableMemory(const uint8_t* needle,
+                                                                             size_t length) {
   clearDeadStack();
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   std::ifstream maps("/proc/self/maps");
