@@ -10,27 +10,76 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 
   plat::LogWriter vlog("DiskReserve");
   ft::MessageCatalogue catalogue;
 
-  void checkFree(int result, const struct statvfs& fs, const char* what, uint64_t more) {
+  // What the file system says of itself; unknown when it cannot be asked
+  // or reports no size.
+  struct Figures {
+    bool known = false;
+    uint64_t available = 0;
+    uint64_t reserve = 0;
+  };
+
+  Figures figuresOf(int result, const struct statvfs& fs) {
+    Figures f;
     if (result != 0) {
       vlog.debug("statvfs: %s", strerror(errno));
-      return;
+      return f;
     }
+    if (fs.f_blocks == 0) return f;
     uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
-    uint64_t size = static_cast<uint64_t>(fs.f_blocks) * unit;
-    uint64_t available = static_cast<uint64_t>(fs.f_bavail) * unit;
-    uint64_t reserve = ft::DiskReserve::reserveOf(size);
-    if (available >= reserve && available - reserve >= more) return;
-    plat::DString kept = loc::byteSizeText(reserve);
-    // The figure first: a long name may be cut from the message.
-    plat::String text = plat::formatStrings(PLAT_RAW_TEXT("ft_diskreserve_exceeded"),
-                                            {kept.data() ? kept.data() : "", what});
-    throw ft::DiskReserve::Exceeded(text.get());
+    f.known = true;
+    f.available = static_cast<uint64_t>(fs.f_bavail) * unit;
+    f.reserve = ft::DiskReserve::reserveOf(static_cast<uint64_t>(fs.f_blocks) * unit);
+    return f;
+  }
+
+  Figures figuresOf(int fd) {
+    struct statvfs fs;
+    int result = fstatvfs(fd, &fs);
+    return figuresOf(result, fs);
+  }
+
+  std::string sizeText(uint64_t bytes) {
+    plat::DString text = loc::byteSizeText(bytes);
+    return text.data() ? text.data() : "";
+  }
+
+  // The bytes a size is shown as: truncated to its unit, or rounded up.
+  uint64_t shown(uint64_t bytes, bool up) {
+    int shift = bytes >> 40 ? 40 : bytes >> 30 ? 30 : bytes >> 20 ? 20 : bytes >> 10 ? 10 : 0;
+    uint64_t whole = bytes >> shift << shift;
+    return up && whole != bytes ? ((bytes >> shift) + 1) << shift : whole;
+  }
+
+  // Sizes are shown truncated; a need that would then read as if it fitted
+  // is rounded up.
+  uint64_t shownNeed(uint64_t need, const Figures* f) {
+    if (!f) return shown(need, false);
+    uint64_t reserve = shown(f->reserve, false), available = shown(f->available, false);
+    bool fitsAsShown = reserve <= available && shown(need, false) <= available - reserve;
+    return shown(need, fitsAsShown);
+  }
+
+  // text: the catalogue's text, figures null where it shows none.
+  ft::DiskReserve::Exceeded refusal(const char* text, const char* what, uint64_t more,
+                                    const Figures* figures) {
+    std::string need = sizeText(shownNeed(more, figures));
+    std::string available = figures ? sizeText(figures->available) : "";
+    std::string reserve = figures ? sizeText(figures->reserve) : "";
+    plat::String filled =
+      plat::formatStrings(text, {what, need.c_str(), available.c_str(), reserve.c_str()});
+    return ft::DiskReserve::Exceeded(filled.get());
+  }
+
+  void checkFree(const Figures& f, const char* what, uint64_t more) {
+    if (!f.known || (f.available >= f.reserve && f.available - f.reserve >= more)) return;
+    throw refusal(PLAT_RAW_TEXT("ft_diskreserve_exceeded"), what, more, &f);
   }
 
 }
@@ -43,13 +92,22 @@ namespace ft {
   }
 
   void DiskReserve::check(int fd, const char* what, uint64_t more) {
-    struct statvfs fs;
-    checkFree(fstatvfs(fd, &fs), fs, what, more);
+    checkFree(figuresOf(fd), what, more);
   }
 
   void DiskReserve::check(const char* path, const char* what, uint64_t more) {
     struct statvfs fs;
-    checkFree(statvfs(path, &fs), fs, what, more);
+    int result = statvfs(path, &fs);
+    checkFree(figuresOf(result, fs), what, more);
+  }
+
+  bool DiskReserve::isFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+  DiskReserve::Exceeded DiskReserve::full(int fd, const char* what, uint64_t more, int error) {
+    if (error == EDQUOT) return refusal(PLAT_RAW_TEXT("ft_diskreserve_quota"), what, more, nullptr);
+    Figures f = figuresOf(fd);
+    if (!f.known) return refusal(PLAT_RAW_TEXT("ft_diskreserve_full"), what, more, nullptr);
+    return refusal(PLAT_RAW_TEXT("ft_diskreserve_exceeded"), what, more, &f);
   }
 
 }

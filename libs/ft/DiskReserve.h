@@ -13,7 +13,7 @@ namespace ft {
   // user may still take.
   class DiskReserve {
   public:
-    // A write refused for the reserve's sake.
+    // A write refused for the reserve's sake, or for want of room.
     class Exceeded : public plat::Exception {
     public:
       explicit Exceeded(const char* text) : Exception(text, "DiskReserve") {}
@@ -24,12 +24,18 @@ namespace ft {
 
     // The reserve of a file system of that many bytes.
     static uint64_t reserveOf(uint64_t size);
-    // Throws Exceeded, naming what in its text, when more bytes written to
-    // the file system of the open file or folder (or of the path) would
-    // leave less than its reserve. A file system that cannot say how full
-    // it is takes the bytes.
+    // Throws Exceeded, saying that what needs that many more bytes, when
+    // they would leave less than its reserve on the file system of the open
+    // file or folder (or of the path). A file system that reports no size
+    // (ramfs, some FUSE file systems) cannot say how full it is: it takes
+    // the bytes.
     static void check(int fd, const char* what, uint64_t more);
     static void check(const char* path, const char* what, uint64_t more);
+    // Whether a write's error number means the disk or the user's quota
+    // has no room left.
+    static bool isFull(int error);
+    // The refusal of a write that failed with such an error.
+    static Exceeded full(int fd, const char* what, uint64_t more, int error);
   };
 
 }

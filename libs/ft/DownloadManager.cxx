@@ -228,12 +228,12 @@ namespace ft {
     return true;
   }
 
-  bool DownloadManager::cancelDownload(TransferId id) {
+  bool DownloadManager::cancelDownload(TransferId id, const char* text) {
     aborts.insert(id);
     bool closed;
     {
       plat::MutexLock lock(mutex);
-      closed = closeStream(id, cancelledText);
+      closed = closeStream(id, text);
     }
     writeAborts();
     return closed;

@@ -82,8 +82,9 @@ namespace ft {
     void streamFailed(TransferId id, const char* text);
     void addRequest(TransferId id, Stream* stream);
     bool hasStream(TransferId id);
-    // False when no stream of that id was registered any more.
-    bool cancelDownload(TransferId id);
+    // Aborts the transfer and closes its stream with the text; false when
+    // no stream of that id was registered any more.
+    bool cancelDownload(TransferId id, const char* text = cancelledText);
     bool isBusy();
 
     Extension* getExtension() const { return extension; }

@@ -54,7 +54,7 @@ namespace ft {
 
   FileStream::FileStream(const char* filePath, const ShareEntry& entry, Callback* cb)
     : paused(false), callback(cb), path(filePath), folder(-1), ring(bufferSize()), accepted(0),
-      closePending(false) {
+      expected(entry.size), onDisk(0), closePending(false) {
     std::string full(filePath);
     size_t slash = full.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
@@ -72,16 +72,20 @@ namespace ft {
   FileStream::FileStream(int dir, const char* fileName, const char* filePath, const ShareEntry& entry,
                          Callback* cb)
     : paused(false), callback(cb), path(filePath), folder(dir), name(fileName), ring(bufferSize()),
-      accepted(0), closePending(false) {
+      accepted(0), expected(entry.size), onDisk(0), closePending(false) {
     create(entry);
   }
 
   FileStream::~FileStream() { ::close(folder); }
 
-  std::string FileStream::partName(const std::string& fileName) {
-    static const char suffix[] = ".part";
-    size_t room = NAME_MAX - (sizeof(suffix) - 1);
-    return (fileName.size() > room ? fileName.substr(0, room) : fileName) + suffix;
+  std::string FileStream::partName(const std::string& fileName, int number) {
+    std::string suffix = (number ? "." + std::to_string(number) : std::string()) + ".part";
+    size_t room = NAME_MAX - suffix.size();
+    if (fileName.size() <= room) return fileName + suffix;
+    // Cut where a character starts, so that a name in UTF-8 stays readable.
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(fileName[cut]) & 0xc0) == 0x80) cut--;
+    return fileName.substr(0, cut) + suffix;
   }
 
   void FileStream::create(const ShareEntry& entry) {
@@ -90,8 +94,17 @@ namespace ft {
     struct stat st;
     if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
       throw plat::SystemException("open", EEXIST);
-    part = partName(name);
-    descriptor = FileDescriptor(folder, part.c_str());
+    // Names cut to fit may be the same for two files, and a viewer that
+    // ended mid-file leaves its part behind: each file takes a free one.
+    for (int number = 0;; number++) {
+      part = partName(name, number);
+      try {
+        descriptor = FileDescriptor(folder, part.c_str());
+        break;
+      } catch (plat::SystemException& e) {
+        if (e.error != EEXIST || number == maxTries) throw;
+      }
+    }
     // The descriptor, not the path: the name could be replaced meanwhile.
     if (fchmod(descriptor.fd(), permissions(entry)) != 0)
       fprintf(stderr, "setPermissions: %s\n", plat::SystemException("setAttributes", errno).str());
@@ -111,23 +124,34 @@ namespace ft {
   }
 
   size_t FileStream::writeData(const uint8_t* data, size_t length) {
-    if (paused) return 0;
+    if (paused || refused.get()) return 0;
     size_t written;
     try {
       written = static_cast<size_t>(descriptor.write(data, length));
     } catch (plat::Exception& e) {
+      // No room is no reason to wait: the file is refused as the reserve
+      // would refuse it.
+      auto* system = dynamic_cast<plat::SystemException*>(&e);
+      if (system && DiskReserve::isFull(system->error)) {
+        refused = plat::String(DiskReserve::full(descriptor.fd(), path, needed(), system->error).str());
+        vlog.error("%s", refused.get());
+        return 0;
+      }
       vlog.error("%s", e.str());
       callback->stalled(this, e.str());
       return 0;
     }
-    callback->progress(this, accepted + written - ring.bytesHeld());
+    onDisk += written;
+    callback->progress(this, onDisk);
     return written;
   }
 
   void FileStream::dataReceived(const uint8_t* data, int length) {
     size_t len = static_cast<size_t>(length);
-    DiskReserve::check(descriptor.fd(), path, ring.bytesHeld() + len);
+    expected = std::max(expected, accepted + len);
+    DiskReserve::check(descriptor.fd(), path, needed());
     size_t done = flush() ? writeData(data, len) : 0;
+    if (refused.get()) throw DiskReserve::Exceeded(refused.get());
     if (done < len) ring.write(data + done, len - done);
     accepted += len;
   }
@@ -135,6 +159,11 @@ namespace ft {
   bool FileStream::flush() {
     size_t largest = static_cast<size_t>(bufferSize());
     for (;;) {
+      if (refused.get()) {
+        // The transfer is over already: nothing else would end the file.
+        if (closePending) finish(refused.get());
+        return false;
+      }
       if (ring.bytesHeld() == 0) {
         if (!closePending) return true;
         plat::String text = std::move(pendingText);
@@ -148,7 +177,7 @@ namespace ft {
       size_t written = writeData(ring.getPtr(), contiguous);
       ring.skip(written);
       ring.setCheckpoint();
-      if (written < contiguous) return false;
+      if (written < contiguous && !refused.get()) return false;
     }
   }
 
@@ -176,10 +205,11 @@ namespace ft {
         failure = e.str();
       }
     }
+    // Gone before the report, which may clear the folders left empty.
     if (!failure.empty()) {
-      callback->failed(this, failure.c_str());
       descriptor.close();
       unlinkat(folder, part.c_str(), 0);
+      callback->failed(this, failure.c_str());
     } else {
       callback->complete(this);
     }

@@ -29,22 +29,25 @@ namespace ft {
       virtual void failed(FileStream* stream, const char* text) = 0;
     };
 
-    // The file is written under its partName beside path, made exclusively,
-    // and takes its own name only once complete and never over anything;
-    // throws the "open" failure.
+    // The file is written under a partName of its own beside path, made
+    // exclusively, and takes its own name only once complete and never over
+    // anything; throws the "open" failure.
     FileStream(const char* path, const ShareEntry& entry, Callback* callback);
     // The file name in an open folder, which the stream takes once made (a
     // throw leaves it with the caller); path only names the file in messages.
     FileStream(int folder, const char* name, const char* path, const ShareEntry& entry,
                Callback* callback);
 
-    // The name a file is received under: its own with ".part" added, cut
-    // to fit where it would be too long.
-    static std::string partName(const std::string& name);
+    // A name a file may be received under: its own with ".part" added, and
+    // before it the number when not 0, cut to fit where it would be too
+    // long. Numbers go up to maxTries.
+    static std::string partName(const std::string& name, int number = 0);
+    static constexpr int maxTries = 1000;
 
     uint64_t getByteLimit() override;
-    // Throws DiskReserve::Exceeded before bytes that would take the disk
-    // below its reserve, which ends the transfer.
+    // Throws DiskReserve::Exceeded, which ends the transfer, when the rest
+    // of the file would take the disk below its reserve, or when the disk
+    // or the user's quota had no room for the bytes.
     void dataReceived(const uint8_t* data, int length) override;
     // Deletes the stream: a failure at once, removing the file, a complete
     // file after the ring has been written out and the file synced and
@@ -52,6 +55,11 @@ namespace ft {
     void close(const char* text) override;
     // Writes the ring out; true when it is empty and the stream stays open.
     bool flush();
+    // Why the disk took no more bytes; null while it does. The transfer of
+    // such a stream must be ended with this text.
+    const char* refusal() const { return refused.get(); }
+    // The file's own local path.
+    const char* localPath() const { return path.get(); }
 
     // The permission bits of the entry's mode, never set-id or sticky, less
     // the umask.
@@ -64,6 +72,8 @@ namespace ft {
     ~FileStream() override;
     void create(const ShareEntry& entry);
     size_t writeData(const uint8_t* data, size_t length);
+    // The bytes the file still needs on disk, as far as they are known.
+    uint64_t needed() const { return expected - onDisk; }
     void finish(const char* text);
     // Gives the complete file its own name; throws when it cannot.
     void commit();
@@ -78,8 +88,12 @@ namespace ft {
     FileDescriptor descriptor;
     rdr::CircularInStream ring;
     uint64_t accepted;
+    // The listed size, or the bytes received when more; those on disk.
+    uint64_t expected;
+    uint64_t onDisk;
     bool closePending;
     plat::String pendingText;
+    plat::String refused;
   };
 
 }

@@ -46,7 +46,7 @@ namespace ft {
 
   LocalTree::~LocalTree() { close(rootFd); }
 
-  int LocalTree::openFolder(const std::vector<std::string>& names, size_t count, bool create) const {
+  int LocalTree::openFolder(const std::vector<std::string>& names, size_t count, bool create) {
     Fd fd(fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
     if (fd.fd < 0) throw plat::SystemException("dup", errno);
     for (size_t i = 0; i < count; i++) {
@@ -54,8 +54,13 @@ namespace ft {
       int next = openChild(fd.fd, name);
       if (next < 0 && errno == ENOENT) {
         if (!create) return -1;
-        if (mkdirat(fd.fd, name, 0700) != 0 && errno != EEXIST)
+        if (mkdirat(fd.fd, name, 0700) == 0) {
+          std::string rel;
+          for (size_t j = 0; j <= i; j++) rel += (j ? "/" : "") + names[j];
+          made.push_back(rel);
+        } else if (errno != EEXIST) {
           throw plat::SystemException("mkdir", errno);
+        }
         next = openChild(fd.fd, name);
       }
       // ELOOP or ENOTDIR: a link or a file where a folder must be.
@@ -66,7 +71,7 @@ namespace ft {
     return fd.release();
   }
 
-  bool LocalTree::exists(const std::string& rel) const {
+  bool LocalTree::exists(const std::string& rel) {
     std::vector<std::string> names = split(rel);
     Fd parent(openFolder(names, names.size() - 1, false));
     if (parent.fd < 0) return false;
@@ -101,6 +106,44 @@ namespace ft {
       if (fchmod(folder.fd, it->second) != 0) throw plat::SystemException("setAttributes", errno);
     }
     folders.clear();
+  }
+
+  void LocalTree::removeEmpty() {
+    for (size_t i = made.size(); i-- > 0;) {
+      std::vector<std::string> names = split(made[i]);
+      int parent;
+      try {
+        parent = openFolder(names, names.size() - 1, false);
+      } catch (plat::Exception&) {
+        continue;
+      }
+      if (parent < 0) {
+        made.erase(made.begin() + static_cast<long>(i));
+        continue;
+      }
+      // Never through a link: one in its place is not removed (ENOTDIR).
+      int result = unlinkat(parent, names.back().c_str(), AT_REMOVEDIR);
+      int error = errno;
+      close(parent);
+      if (result != 0 && error != ENOENT) continue;
+      auto mine = std::find_if(folders.begin(), folders.end(),
+                               [&](const std::pair<std::string, mode_t>& f) { return f.first == made[i]; });
+      if (mine != folders.end()) {
+        removed.push_back(*mine);
+        folders.erase(mine);
+      }
+      made.erase(made.begin() + static_cast<long>(i));
+    }
+  }
+
+  void LocalTree::restore() {
+    // Taken deepest first: made again parents first, and kept for a next
+    // try when one fails.
+    while (!removed.empty()) {
+      std::pair<std::string, mode_t> folder = removed.back();
+      makeFolder(folder.first, folder.second);
+      removed.pop_back();
+    }
   }
 
 }

@@ -24,7 +24,7 @@ namespace ft {
 
     // Whether something, a link included, has the relative path. A folder
     // on the way that is missing means no; one that is a link throws.
-    bool exists(const std::string& rel) const;
+    bool exists(const std::string& rel);
     // Makes the folder and its missing parents, all 0700; mode is what the
     // folder gets from finish().
     void makeFolder(const std::string& rel, mode_t mode);
@@ -33,16 +33,25 @@ namespace ft {
     int openParent(const std::string& rel, std::string* leaf);
     // Gives every folder made by makeFolder its mode, deepest first.
     void finish();
+    // Removes the folders this tree made that are empty, deepest first, so
+    // that a download that stops leaves nothing behind; restore() makes
+    // those of them that makeFolder made again, for a download that goes
+    // on.
+    void removeEmpty();
+    void restore();
     // The root folder, open while the tree lives.
     int descriptor() const { return rootFd; }
 
   private:
     // Opens the folder of the first count names of rel; -1 when one is
     // missing and create is off.
-    int openFolder(const std::vector<std::string>& names, size_t count, bool create) const;
+    int openFolder(const std::vector<std::string>& names, size_t count, bool create);
 
     int rootFd;
-    std::vector<std::pair<std::string, mode_t>> folders;
+    // Folders from makeFolder with their modes, and those removeEmpty took.
+    std::vector<std::pair<std::string, mode_t>> folders, removed;
+    // Every folder this tree made, in the order made.
+    std::vector<std::string> made;
   };
 
 }

@@ -77,6 +77,7 @@ namespace ft {
     std::map<FileStream*, Orphan> left;
     left.swap(orphans);
     for (const auto& o : left) o.second.manager->cancelDownload(o.second.id);
+    for (const auto& o : left) clearEmpty(o.second.tree);
   }
 
   void ShareDownloader::report(const DownloadKey& key, const std::set<std::string>& topLevel,
@@ -116,7 +117,12 @@ namespace ft {
 
   void ShareDownloader::stop(ShareDownload* d, const char* text) {
     d->stopped = true;
+    clearEmpty(d->tree);
     if (callback) callback->downloadStopped(d->key, text, true);
+  }
+
+  void ShareDownloader::clearEmpty(const std::shared_ptr<LocalTree>& tree) {
+    if (tree) tree->removeEmpty();
   }
 
   bool ShareDownloader::startFiles(ShareDownload* d, size_t slot) {
@@ -215,15 +221,12 @@ namespace ft {
                                        int tries) {
     if (!d->tree) {
       plat::mkDirs(d->rootDir.c_str(), true, false);
-      d->tree.reset(new LocalTree(d->rootDir.c_str()));
+      d->tree = std::make_shared<LocalTree>(d->rootDir.c_str());
     }
-    // A file still being received, by another download or one cut short,
-    // holds its name too.
-    auto taken = [d, isFile](const std::string& rel) {
-      if (d->tree->exists(rel)) return true;
-      if (!isFile) return false;
-      size_t leaf = rel.rfind('/') + 1;
-      return d->tree->exists(rel.substr(0, leaf) + FileStream::partName(rel.substr(leaf)));
+    // A file still being received by another download holds its name too;
+    // a temporary name holds none.
+    auto taken = [this, d, isFile](const std::string& rel) {
+      return d->tree->exists(rel) || (isFile && pathInFlight(d->rootDir + rel));
     };
     std::string mapped = mappedPath(d, part);
     if (!taken(mapped)) {
@@ -266,6 +269,15 @@ namespace ft {
           return it;
         }
     return downloads.end();
+  }
+
+  bool ShareDownloader::pathInFlight(const std::string& path) const {
+    for (const auto& d : downloads)
+      for (const FileSlot& s : d->slots)
+        if (s.stream && path == s.stream->localPath()) return true;
+    for (const auto& o : orphans)
+      if (path == o.first->localPath()) return true;
+    return false;
   }
 
   bool ShareDownloader::inFlight(const DownloadKey& key, int file) const {
@@ -339,7 +351,11 @@ namespace ft {
     FileSlot* slot;
     auto it = find(stream, &slot);
     if (it == downloads.end()) {
-      orphans.erase(stream);
+      auto orphan = orphans.find(stream);
+      if (orphan == orphans.end()) return;
+      std::shared_ptr<LocalTree> tree = orphan->second.tree;
+      orphans.erase(orphan);
+      clearEmpty(tree);
       return;
     }
     // Taken out first: the report may end the row, and the other streams
@@ -351,7 +367,9 @@ namespace ft {
     cancelStreams(d.get(), true);
     if (DownloadManager* manager = d->proxy->manager)
       for (const FileSlot& s : d->slots)
-        if (s.stream) orphans[s.stream] = Orphan{manager, TransferId{d->proxy->seq, static_cast<uint32_t>(s.file)}};
+        if (s.stream)
+          orphans[s.stream] = Orphan{manager, TransferId{d->proxy->seq, static_cast<uint32_t>(s.file)}, d->tree};
+    clearEmpty(d->tree);
     if (callback) callback->downloadStopped(d->key, text, false);
   }
 
@@ -388,7 +406,14 @@ namespace ft {
         resumed = true;
         // False also when the flush carried out an end that came while
         // paused; only a stream still there failed to write.
-        if (!stream->flush() && streamOf(d, file)) return false;
+        if (!stream->flush() && streamOf(d, file)) {
+          // A disk with no room ends the file, and with it the download.
+          if (stream->refusal()) {
+            plat::String text(stream->refusal());
+            endStream(d, stream, file, text.get());
+          }
+          return false;
+        }
         if (find(d) == downloads.end()) break;
         if (d->proxy->manager) d->proxy->manager->writeRenewals();
       }
@@ -397,6 +422,12 @@ namespace ft {
       if (it == downloads.end() || !wasStopped || !d->stopped) continue;
       d->stopped = false;
       resumed = true;
+      try {
+        if (d->tree) d->tree->restore();
+      } catch (plat::Exception& e) {
+        stop(d, e.str());
+        continue;
+      }
       bool running = true;
       for (size_t i = 0; i < d->slots.size() && running && !d->stopped; i++)
         if (!d->slots[i].stream) running = startFiles(d, i);
@@ -412,6 +443,7 @@ namespace ft {
     std::unique_ptr<ShareDownload> d = std::move(*it);
     downloads.erase(it);
     cancelStreams(d.get(), false);
+    clearEmpty(d->tree);
     releaseShare(d->proxy);
   }
 
@@ -422,12 +454,17 @@ namespace ft {
     for (FileSlot& s : d->slots) {
       FileStream* stream = s.stream;
       if (!stream || (pausedOnly && !stream->paused)) continue;
-      TransferId id{d->proxy->seq, static_cast<uint32_t>(s.file)};
+      int file = s.file;
       s = FileSlot();
       stream->paused = false;
-      DownloadManager* manager = d->proxy->manager;
-      if (!manager || !manager->cancelDownload(id)) stream->close(DownloadManager::cancelledText);
+      endStream(d, stream, file, DownloadManager::cancelledText);
     }
+  }
+
+  void ShareDownloader::endStream(ShareDownload* d, FileStream* stream, int file, const char* text) {
+    TransferId id{d->proxy->seq, static_cast<uint32_t>(file)};
+    DownloadManager* manager = d->proxy->manager;
+    if (!manager || !manager->cancelDownload(id, text)) stream->close(text);
   }
 
   void ShareDownloader::showError(const char* text) {

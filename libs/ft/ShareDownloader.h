@@ -106,7 +106,8 @@ namespace ft {
       uint64_t idleTime = 0;
       std::map<std::string, std::string> renames;
       std::set<std::string> plainNames;
-      std::unique_ptr<LocalTree> tree;
+      // Shared with the files a failed download leaves running.
+      std::shared_ptr<LocalTree> tree;
       // Stopped by a local error: kept, and restarted at nextFile by resume.
       bool stopped = false;
     };
@@ -116,7 +117,11 @@ namespace ft {
     bool startFiles(ShareDownload* d, size_t slot);
     void completeDownload(ShareDownload* d);
     void stop(ShareDownload* d, const char* text);
+    // Removes the folders the download made and left empty.
+    static void clearEmpty(const std::shared_ptr<LocalTree>& tree);
     void cancelStreams(ShareDownload* d, bool pausedOnly);
+    // Aborts the file's transfer and closes its stream with the text.
+    void endStream(ShareDownload* d, FileStream* stream, int file, const char* text);
     // isFile: the path's last part also clashes with the name the file
     // would be received under.
     void reserveNames(ShareDownload* d, const std::string& path, bool isFile, int tries);
@@ -127,6 +132,8 @@ namespace ft {
     Downloads::iterator find(const ShareDownload* d);
     // Whether a download of the key holds a stream for the file.
     bool inFlight(const DownloadKey& key, int file) const;
+    // Whether a file in flight will take that local path once complete.
+    bool pathInFlight(const std::string& path) const;
     void report(const DownloadKey& key, const std::set<std::string>& topLevel, const char* rootDir);
 
     SDCallback* callback;
@@ -136,6 +143,7 @@ namespace ft {
     struct Orphan {
       DownloadManager* manager;
       TransferId id;
+      std::shared_ptr<LocalTree> tree;
     };
     std::map<FileStream*, Orphan> orphans;
   };

@@ -45,13 +45,14 @@ namespace print {
     ft::DownloadManager::addEntry(owned.release());
   }
 
-  plat::String PrintDownloadMgr::refusal() const {
+  plat::String PrintDownloadMgr::refusal(uint64_t* total) const {
     using plat::DString;
     if (!(getShareFlags() & printJobFlag))
       return DString(DString::Fmt(), "not a print job (flags 0x%x)", getShareFlags()).release();
     if (getListing().empty()) return plat::String("no files listed");
     if (listingTooLong)
       return DString(DString::Fmt(), "more than %u files", static_cast<unsigned>(maxJobFiles)).release();
+    // Sizes are the server's: their sum is checked before it could wrap.
     uint64_t bytes = 0;
     for (const ft::ShareEntry* e : getListing()) {
       if (e->size > maxJobBytes - bytes)
@@ -63,6 +64,7 @@ namespace print {
     if (jobs.size() >= maxQueuedJobs)
       return DString(DString::Fmt(), "%u jobs queued already", static_cast<unsigned>(jobs.size()))
         .release();
+    *total = bytes;
     return nullptr;
   }
 
@@ -79,14 +81,14 @@ namespace print {
       if (jobs.count(seq)) throw plat::ExceptionFmt("Duplicate seq number %u", seq);
       // Released at once: queued, an empty job would stand in front of every
       // later one for ever, and the rest would cost descriptors or disk.
-      plat::String reason = refusal();
+      JobShare job;
+      plat::String reason = refusal(&job.bytes);
       if (reason.get()) {
         vlog.error("Share %u refused: %s", seq, reason.get());
         releaseShare(seq);
         writeReleases();
         return;
       }
-      JobShare job;
       job.flags = getShareFlags();
       for (const ft::ShareEntry* e : getListing()) {
         JobFile f;
@@ -113,8 +115,7 @@ namespace print {
         break;
       }
       auto job = jobs.begin();
-      total = 0;
-      for (const JobFile& f : job->second.files) total += f.size;
+      total = job->second.bytes;
       // All of a job's files stay on disk until it is printed.
       plat::String dir = plat::TempFile::tempDir();
       try {

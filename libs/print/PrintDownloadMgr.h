@@ -43,6 +43,8 @@ namespace print {
     struct JobShare {
       std::vector<JobFile> files;
       uint32_t flags = 0;
+      // The listed sizes together, at most maxJobBytes.
+      uint64_t bytes = 0;
     };
 
     PrintDownloadMgr(ft::Extension* extension, rfb::Connection* conn,
@@ -76,8 +78,9 @@ namespace print {
     int getState() const { return state; }
 
   private:
-    // Why the listed share cannot be queued; null when it can.
-    plat::String refusal() const;
+    // Why the listed share cannot be queued; null when it can, and bytes
+    // then holds its files' sizes together.
+    plat::String refusal(uint64_t* bytes) const;
 
     PrintDownloadCallback* callback;
     int state;

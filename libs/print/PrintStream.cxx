@@ -59,15 +59,22 @@ namespace print {
       throw plat::Exception("more data than the listed size of the file");
     }
     try {
-      ft::DiskReserve::check(fd, path, static_cast<uint64_t>(length));
+      // The rest of the file, which the bytes are part of.
+      ft::DiskReserve::check(fd, path, expected - written);
     } catch (ft::DiskReserve::Exceeded& e) {
       failed = true;
       refusal = plat::String(e.str());
       throw;
     }
     if (!writeAll(fd, data, static_cast<size_t>(length))) {
+      int error = errno;
       failed = true;
-      throw plat::SystemException("write", errno);
+      if (ft::DiskReserve::isFull(error)) {
+        ft::DiskReserve::Exceeded full = ft::DiskReserve::full(fd, path, expected - written, error);
+        refusal = plat::String(full.str());
+        throw full;
+      }
+      throw plat::SystemException("write", error);
     }
     written += static_cast<uint64_t>(length);
     vlog.verbose("dataReady (%p) bytes received %llu", static_cast<void*>(this),

@@ -151,8 +151,8 @@ TEST(FileTransferE2e, AShareTheDiskCannotSpareStopsAndThePopUpSaysSo) {
   ASSERT_NE(None, run.desktop);
   std::string shown = firstPopUp(run);
   EXPECT_NE(std::string::npos, shown.find("File transfer failed.")) << shown << run.server.record();
-  EXPECT_EQ(std::vector<std::string>{"big"}, namesIn(disk.path()));
-  EXPECT_TRUE(namesIn(disk.at("big")).empty());
+  // Nothing stays: not even the folder made before the file was refused.
+  EXPECT_TRUE(namesIn(disk.path()).empty());
 
   ASSERT_TRUE(run.choose(XK_s));
   Window window = run.window(windowTitle);
@@ -161,6 +161,28 @@ TEST(FileTransferE2e, AShareTheDiskCannotSpareStopsAndThePopUpSaysSo) {
   run.screen.focus(run.desktop);
   run.tap(XK_z);
   EXPECT_TRUE(run.recorded("KeyEvent down=0 key=0x7a"));
+}
+
+// FetchDir on a ramfs, which reports no sizes, and two files whose names of
+// 255 bytes are alike in their first 250, received side by side: both
+// arrive whole.
+TEST(FileTransferE2e, TwoLongNamesAlikeArriveWholeOnADiskThatReportsNoSizes) {
+  zortest::SmallDisk disk{zortest::SmallDisk::NoSizes{}};
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  e2e::giveToNobody(disk.path());
+  ScratchDir source{"zorE2eLong"};
+  std::string stem(250, 'n');
+  mkdir(source.at("long").c_str(), 0755);
+  source.write("long/" + stem + "first", std::string(300000, '1'));
+  source.write("long/" + stem + "other", std::string(300000, '2'));
+  e2e::Session run(pushing(source.at("long")), {"_EnableTest=1", "FetchDir=" + disk.path()});
+  ASSERT_NE(None, run.desktop);
+  std::string shown = firstPopUp(run);
+  EXPECT_NE(std::string::npos, shown.find("File transfer complete.")) << shown << run.server.record();
+  for (const char* name : {"first", "other"})
+    EXPECT_EQ(ScratchDir::read(source.at("long/" + stem + name)), ScratchDir::read(disk.at("long/" + stem + name)))
+      << name;
+  EXPECT_EQ(2u, namesIn(disk.at("long")).size());
 }
 
 TEST(FileTransferE2e, AFolderSentThroughTheMenuAndTheChooserReachesTheServer) {

@@ -1,6 +1,8 @@
 #include "tests/support/SmallDisk.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
@@ -23,12 +25,21 @@ void privateMounts()
 
 SmallDisk::SmallDisk(uint64_t bytes)
 {
+  mount("tmpfs", "size=" + std::to_string(bytes) + ",mode=0700");
+}
+
+SmallDisk::SmallDisk(NoSizes)
+{
+  mount("ramfs", "mode=0700");
+}
+
+void SmallDisk::mount(const char* type, const std::string& options)
+{
   privateMounts();
-  std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-  if (mount("zorSmallDisk", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)
+  if (::mount("zorSmallDisk", dir_.path().c_str(), type, MS_NOSUID | MS_NODEV, options.c_str()) == 0)
     mounted_ = true;
   else
-    why_ = "cannot mount a small tmpfs (" + std::string(strerror(errno)) + "); root is needed";
+    why_ = "cannot mount a " + std::string(type) + " (" + strerror(errno) + "); root is needed";
 }
 
 SmallDisk::~SmallDisk()
@@ -43,6 +54,25 @@ uint64_t SmallDisk::available() const
   if (statvfs(dir_.path().c_str(), &fs) != 0)
     return 0;
   return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
+
+bool SmallDisk::fill(const std::string& name) const
+{
+  int fd = open(at(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return false;
+  static const char block[65536] = {};
+  size_t size = sizeof(block);
+  // Smaller writes at the end take the last part-filled page too.
+  while (size > 0) {
+    if (write(fd, block, size) < 0) {
+      if (errno != ENOSPC)
+        break;
+      size /= 2;
+    }
+  }
+  close(fd);
+  return size == 0 && available() == 0;
 }
 
 } // namespace zortest

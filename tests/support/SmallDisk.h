@@ -16,6 +16,9 @@ namespace zortest {
 class SmallDisk {
 public:
   explicit SmallDisk(uint64_t bytes);
+  // A ramfs instead, which reports no sizes at all: 0 blocks, 0 free.
+  struct NoSizes {};
+  explicit SmallDisk(NoSizes);
   ~SmallDisk();
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
@@ -28,8 +31,12 @@ public:
   std::vector<std::string> names() const { return dir_.names(); }
   // Bytes an ordinary user may still write.
   uint64_t available() const;
+  // Writes a file that takes every byte left; true once the disk is full.
+  bool fill(const std::string& name) const;
 
 private:
+  void mount(const char* type, const std::string& options);
+
   ScratchDir dir_{"zorSmallDisk"};
   bool mounted_ = false;
   std::string why_;

@@ -4,6 +4,7 @@
 #include "libs/ft/ShareDownloader.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,21 +20,24 @@ namespace fttest {
       key = k;
       std::string names;
       for (const std::string& n : top) names += (names.empty() ? "" : ",") + n;
-      lines.push_back("added " + names);
+      add("added " + names);
     }
-    void setRootDir(const ft::DownloadKey&, const char* path) override { lines.push_back("root " + cut(path)); }
+    void setRootDir(const ft::DownloadKey&, const char* path) override { add("root " + cut(path)); }
     void fileStarted(const ft::DownloadKey&, const char*) override {}
-    void setIconPath(const ft::DownloadKey&, const char* path) override { lines.push_back("icon " + cut(path)); }
+    void setIconPath(const ft::DownloadKey&, const char* path) override { add("icon " + cut(path)); }
     void downloadStopped(const ft::DownloadKey&, const char* text, bool retry) override {
-      lines.push_back(std::string(retry ? "stopped, can retry: " : "stopped: ") + text);
+      add(std::string(retry ? "stopped, can retry: " : "stopped: ") + text);
     }
-    void showError(const char* text) override { lines.push_back(std::string("error ") + text); }
+    void showError(const char* text) override { add(std::string("error ") + text); }
     void progress(const ft::DownloadKey&, uint64_t done, uint64_t total, uint64_t started,
                   uint64_t count) override {
       lastProgress = std::to_string(done) + "/" + std::to_string(total) + " " + std::to_string(started) +
                      "/" + std::to_string(count);
     }
-    void downloadComplete(const ft::DownloadKey&) override { lines.push_back("complete"); }
+    void downloadComplete(const ft::DownloadKey&) override { add("complete"); }
+
+    // Called with each line as it comes, for a test that must act at once.
+    std::function<void(const std::string&)> onLine;
 
     bool has(const std::string& line) const {
       return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -45,6 +49,10 @@ namespace fttest {
     std::string lastProgress;
 
   private:
+    void add(const std::string& line) {
+      lines.push_back(line);
+      if (onLine) onLine(line);
+    }
     std::string cut(const std::string& path) const {
       return !root.empty() && path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path;
     }

@@ -3,6 +3,7 @@
 #include "lib1/rdr/Exception.h"
 #include "libs/ft/ActiveShareAutoDownloader.h"
 #include "libs/ft/CExtension.h"
+#include "libs/ft/DownloadManager.h"
 #include "libs/ft/ShareWriter.h"
 #include "libs/ft/UnixFileTransferManager.h"
 #include "tests/libs/ft/DownloadRecorder.h"
@@ -146,6 +147,12 @@ protected:
   PushedShare() : fetchDir("FetchDir", target.at("got").c_str()) {
     autoDl.getShareDownloader()->setCallback(&rec);
   }
+  // The download completed or stopped.
+  bool ended() const {
+    for (const std::string& line : rec.lines)
+      if (line == "complete" || line.rfind("stopped", 0) == 0) return true;
+    return false;
+  }
   fttest::ParamOverride fetchDir;
   ScratchDir outside;
   ft::ActiveShareAutoDownloader autoDl{&ext, nullptr};
@@ -183,7 +190,7 @@ TEST_P(PushedShare, AFileInProgressHasOnlyItsPartNameAndGoesWhenItsConnectionEnd
   EXPECT_THROW(client->runUntil([] { return false; }), rdr::EndOfStream);
   client.reset();
   EXPECT_EQ("stopped: Connection closed", rec.lines.back());
-  EXPECT_EQ((std::map<std::string, std::string>{{"/one", "dir 700"}}), tree(target.at("got")));
+  EXPECT_TRUE(tree(target.at("got")).empty());
   downloader->cancel(rec.key);
   EXPECT_EQ(0, target.openDescriptors());
 }
@@ -204,17 +211,29 @@ protected:
       })
       .has_value();
   }
+  // The refusal of the file at that path; what it needs, and what is free,
+  // is said after it.
+  bool refused(const std::string& path, bool canRetry) {
+    std::string start = std::string(canRetry ? "stopped, can retry: " : "stopped: ") +
+                        "Not enough free disk space: " + disk.at(path) + " needs ";
+    for (const std::string& line : rec.lines)
+      if (line.compare(0, start.size(), start) == 0 && line.find(" must stay free.") != std::string::npos)
+        return true;
+    return false;
+  }
   zortest::SmallDisk disk{4 << 20};
   fttest::ParamOverride diskFetchDir;
-  const std::string refusal =
-    "Not enough free disk space: at least 204 KiB must stay free on the disk of " + disk.at("one/big");
 };
 
 TEST_P(PushedShareOnSmallDisk, AFileTheDiskCannotSpareIsRefusedBeforeWriting) {
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
   ASSERT_TRUE(connect(source.at("one"), ""));
-  ASSERT_TRUE(client->runUntil([&] { return rec.has("stopped, can retry: " + refusal); }));
-  EXPECT_TRUE(tree(disk.path()) == (std::map<std::string, std::string>{{"/one", "dir 700"}}));
+  ASSERT_TRUE(client->runUntil([&] { return ended(); }));
+  EXPECT_TRUE(rec.has("stopped, can retry: Not enough free disk space: " + disk.at("one/big") +
+                      " needs 6 MiB; 4 MiB is free and 204 KiB must stay free."))
+    << ::testing::PrintToString(rec.lines);
+  // Its folder was made before the file was refused: it goes too.
+  EXPECT_TRUE(tree(disk.path()).empty());
   autoDl.getShareDownloader()->cancel(rec.key);
   EXPECT_TRUE(serverGot(pdu::ReleaseShare));
 }
@@ -224,13 +243,66 @@ TEST_P(PushedShareOnSmallDisk, AFileLongerThanListedStopsWhileWritingAndGoes) {
   listedSize = 10;
   uint64_t empty = disk.available();
   ASSERT_TRUE(connect(source.at("one"), ""));
-  ASSERT_TRUE(client->runUntil([&] { return rec.has("stopped: " + refusal); }));
-  EXPECT_TRUE(tree(disk.path()) == (std::map<std::string, std::string>{{"/one", "dir 700"}}));
+  ASSERT_TRUE(client->runUntil([&] { return refused("one/big", false); }));
+  EXPECT_TRUE(tree(disk.path()).empty());
   EXPECT_EQ(empty, disk.available());
   EXPECT_TRUE(serverGot(pdu::AbortFile));
 }
 
+// A disk that fills while a file waits paused: the write that finds no room
+// ends the file with the refusal, and nothing of the download stays.
+TEST_P(PushedShareOnSmallDisk, ADiskThatFillsWhilePausedRefusesTheFile) {
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  mkdir(source.at("two").c_str(), 0755);
+  source.write("two/f", std::string(100 << 10, 'f'));
+  ft::ShareDownloader* downloader = autoDl.getShareDownloader();
+  // Paused before any byte can come.
+  rec.onLine = [&](const std::string& line) {
+    if (line == "icon " + disk.at("two/f")) downloader->pause(rec.key);
+  };
+  ASSERT_TRUE(connect(source.at("two"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return rec.has("icon " + disk.at("two/f")); }));
+  ft::DownloadManager* manager = rec.key.manager;
+  ft::TransferId file{static_cast<uint32_t>(rec.key.seq), 1};
+  // The whole file and its end wait in the stream.
+  ASSERT_TRUE(client->runUntil([&] { return !manager->hasStream(file); }));
+  ASSERT_TRUE(disk.fill("filler"));
+  downloader->resume(rec.key);
+  EXPECT_EQ("stopped: Not enough free disk space: " + disk.at("two/f") +
+              " needs 100 KiB; 0 bytes is free and 204 KiB must stay free.",
+            rec.lines.back());
+  EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndDeflated, PushedShareOnSmallDisk, ::testing::Bool());
+
+// ramfs says 0 blocks and 0 free: it cannot say how full it is, so the
+// reserve asks nothing of it.
+TEST_P(PushedShare, AFetchDirThatReportsNoSizesTakesTheFile) {
+  zortest::SmallDisk disk{zortest::SmallDisk::NoSizes{}};
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  fttest::ParamOverride onRamfs("FetchDir", disk.path().c_str());
+  mkdir(source.at("one").c_str(), 0755);
+  source.write("one/f", std::string(1 << 20, 'r'));
+  ASSERT_TRUE(connect(source.at("one"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return ended(); }));
+  EXPECT_EQ("complete", rec.lines.back());
+  EXPECT_EQ(std::string(1 << 20, 'r'), ScratchDir::read(disk.at("one/f")));
+}
+
+// Names of 255 bytes alike in their first 250: their temporary names are
+// cut to the same bytes, yet each file has its own and both arrive whole,
+// in flight together.
+TEST_P(PushedShare, TwoLongNamesAlikeInTheirFirstBytesBothArrive) {
+  std::string stem(250, 'n');
+  mkdir(source.at("long").c_str(), 0755);
+  source.write("long/" + stem + "first", std::string(300000, '1'));
+  source.write("long/" + stem + "other", std::string(300000, '2'));
+  ASSERT_TRUE(connect(source.at("long"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return ended(); }));
+  EXPECT_EQ("complete", rec.lines.back());
+  EXPECT_EQ(tree(source.at("long")), tree(target.at("got/long")));
+}
 
 TEST_P(PushedShare, ANameLeavingTheFolderEndsTheSession) {
   shareName = "../x";

@@ -1,9 +1,11 @@
 #include "libs/ft/FileStream.h"
 
+#include "libs/ft/DiskReserve.h"
 #include "libs/ft/UnixFileTransferManager.h"
 #include "tests/libs/ft/FtHarness.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -72,14 +74,42 @@ TEST_F(Stream, AFileTakesItsOwnNameOnlyWhenComplete) {
   s->close("");
   EXPECT_EQ("hel", ScratchDir::read(dir.at("a.txt")));
   EXPECT_EQ((std::vector<std::string>{"a.txt"}), dir.names());
+}
 
-  // A name with no room for the suffix is received under a shorter one.
-  std::string longest(255, 'n');
-  s = make(longest);
-  EXPECT_EQ(std::string(250, 'n') + ".part", dir.names().back());
-  s->close("");
-  EXPECT_EQ("", ScratchDir::read(dir.at(longest)));
-  EXPECT_EQ("complete", owner.lines.back());
+TEST_F(Stream, PartNamesFitTheNameLimitAndNeverCutACharacter) {
+  std::string e250(250, 'e'), e248(248, 'e');
+  // "é" is two bytes: one would straddle the cut.
+  std::string accents = std::string(249, 'a') + "\xc3\xa9\xc3\xa9";
+  struct Case {
+    std::string name;
+    int number;
+    std::string part;
+  } cases[] = {
+    {"a.txt", 0, "a.txt.part"},
+    {"a.txt", 12, "a.txt.12.part"},
+    {e250, 0, e250 + ".part"},
+    {e250 + "12345", 0, e250 + ".part"},
+    {e250 + "12345", 1, e248 + ".1.part"},
+    {accents, 0, std::string(249, 'a') + ".part"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.part, ft::FileStream::partName(c.name, c.number)) << c.name;
+}
+
+// Cut to fit, the names of two files can be the same: each still has a part
+// of its own, and both arrive whole.
+TEST_F(Stream, TwoLongNamesAlikeInTheirFirstBytesArriveWhole) {
+  std::string stem(250, 'n');
+  ft::FileStream* first = make(stem + "first");
+  ft::FileStream* second = make(stem + "other");
+  first->dataReceived(reinterpret_cast<const uint8_t*>("11"), 2);
+  second->dataReceived(reinterpret_cast<const uint8_t*>("22"), 2);
+  EXPECT_EQ((std::vector<std::string>{std::string(248, 'n') + ".1.part", stem + ".part"}), dir.names());
+  second->close("");
+  first->close("");
+  EXPECT_EQ((std::vector<std::string>{"progress 2", "progress 2", "complete", "complete"}), owner.lines);
+  EXPECT_EQ("11", ScratchDir::read(dir.at(stem + "first")));
+  EXPECT_EQ("22", ScratchDir::read(dir.at(stem + "other")));
+  EXPECT_EQ(2u, dir.names().size());
 }
 
 TEST_F(Stream, AFileThatAppearedMeanwhileIsNeverReplaced) {
@@ -191,4 +221,32 @@ TEST_F(Stream, AFailedWriteStallsAndKeepsTheBytes) {
   s->close("");
   EXPECT_EQ("complete", owner.lines.back());
   EXPECT_EQ("123456789", ScratchDir::read(dir.at("a")));
+}
+
+// A full disk is no stall to wait out: the file ends with the refusal the
+// reserve gives, and its part goes, also when its end came while paused.
+TEST_F(Stream, AFullDiskRefusesTheFileInsteadOfStalling) {
+  zortest::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const std::string refusal = "Not enough free disk space: " + disk.at("a") +
+                              " needs 4 bytes; 0 bytes is free and 204 KiB must stay free.";
+  ft::FileStream* ended = new ft::FileStream(disk.at("a").c_str(), withMode(0100644), &owner);
+  ft::FileStream* waiting = new ft::FileStream(disk.at("b").c_str(), withMode(0100644), &owner);
+  for (ft::FileStream* s : {ended, waiting}) {
+    s->paused = true;
+    s->dataReceived(reinterpret_cast<const uint8_t*>("data"), 4);
+  }
+  ended->close("");
+  ASSERT_TRUE(disk.fill("filler"));
+  for (ft::FileStream* s : {ended, waiting}) s->paused = false;
+  EXPECT_FALSE(ended->flush());
+  EXPECT_EQ((std::vector<std::string>{"failed " + refusal}), owner.lines);
+  // Still open, it waits for its owner to end the transfer with the text.
+  EXPECT_FALSE(waiting->flush());
+  EXPECT_EQ(1u, owner.lines.size());
+  EXPECT_EQ(std::string(waiting->refusal()), "Not enough free disk space: " + disk.at("b") +
+                                            " needs 4 bytes; 0 bytes is free and 204 KiB must stay free.");
+  EXPECT_THROW(waiting->dataReceived(reinterpret_cast<const uint8_t*>("more"), 4), ft::DiskReserve::Exceeded);
+  waiting->close(waiting->refusal());
+  EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
 }

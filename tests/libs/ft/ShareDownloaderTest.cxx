@@ -6,6 +6,7 @@
 #include "tests/libs/ft/DownloadRecorder.h"
 #include "tests/libs/ft/FtHarness.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ TEST_F(Downloader, TakenNamesGetTheFirstFreeNumber) {
   dir.write("notes.txt", "old");
   dir.write("notes (1).txt", "old");
   dir.write("README", "old");
-  // Left by a download cut short, or still being received by another.
+  // Left by a download cut short: a temporary name takes no name.
   dir.write("report.pdf.part", "old");
   mkdir(dir.at("data").c_str(), 0755);
   start({{"notes.txt", "new notes"}, {"README", "new readme"}, {"data", "/"}, {"data/sub", "/"},
@@ -107,7 +108,7 @@ TEST_F(Downloader, TakenNamesGetTheFirstFreeNumber) {
   serveAll();
   EXPECT_EQ("new notes", read(dir, "notes (2).txt"));
   EXPECT_EQ("new readme", read(dir, "README (1)"));
-  EXPECT_EQ("new report", read(dir, "report (1).pdf"));
+  EXPECT_EQ("new report", read(dir, "report.pdf"));
   EXPECT_EQ("old", read(dir, "report.pdf.part"));
   EXPECT_EQ("x", read(dir, "data (1)/sub/x.txt"));
   EXPECT_EQ("f", read(dir, "fresh"));
@@ -115,6 +116,85 @@ TEST_F(Downloader, TakenNamesGetTheFirstFreeNumber) {
   EXPECT_TRUE(rec.has("complete"));
   EXPECT_TRUE(rec.has("icon notes (2).txt"));
   EXPECT_TRUE(released());
+}
+
+// Two shares pushed one after the other into one folder: a file still being
+// received holds its name.
+TEST_F(Downloader, AFileInFlightHoldsItsNameForAnotherDownload) {
+  start({{"a", "first"}});
+  std::vector<pdu::Pdu> first = requests();
+  start({{"a", "second"}});
+  std::vector<pdu::Pdu> second = requests();
+  ASSERT_EQ(1u, first.size());
+  ASSERT_EQ(1u, second.size());
+  h.feed(pdu::fileData(second[0].share, second[0].file, Bytes{'2'}));
+  h.feed(pdu::fileData(second[0].share, second[0].file, {}));
+  h.feed(pdu::fileData(first[0].share, first[0].file, Bytes{'1'}));
+  h.feed(pdu::fileData(first[0].share, first[0].file, {}));
+  EXPECT_EQ("1", read(dir, "a"));
+  EXPECT_EQ("2", read(dir, "a (1)"));
+}
+
+// Nothing a download that ends unfinished made stays behind empty: neither
+// the folders of its share nor those it made for a file.
+TEST_F(Downloader, FoldersLeftEmptyGoWhenTheDownloadFailsOrIsCancelled) {
+  for (bool cancelled : {false, true}) {
+    std::string top = cancelled ? "c" : "f";
+    start({{top, "/"}, {top + "/empty", "/"}, {top + "/x/a", "1"}, {top + "/y/b", "2"}, {"done", "3"}});
+    std::vector<pdu::Pdu> r = requests();
+    ASSERT_EQ(3u, r.size());
+    serve(r[2]);
+    if (cancelled) {
+      h.feed(pdu::fileData(r[0].share, r[0].file, Bytes{'1'}));
+      sd.cancel(rec.key);
+    } else {
+      // The file beside the failed one runs on to its own end.
+      h.feed(pdu::fileError(r[0].share, r[0].file, "gone"));
+      EXPECT_EQ("", read(dir, top + "/y/b.part")) << top;
+      h.feed(pdu::fileError(r[1].share, r[1].file, "gone too"));
+    }
+    EXPECT_EQ((std::vector<std::string>{"done"}), dir.names()) << top;
+    ASSERT_EQ(0, unlink(dir.at("done").c_str()));
+  }
+}
+
+// A stop that Retry can mend removes the empty folders too, and Retry makes
+// the share's own again.
+TEST_F(Downloader, AStopLeavesNoFolderAndRetryMakesTheShareFoldersAgain) {
+  dir.write("a.b", "");
+  for (int i = 1; i <= ft::ShareDownloader::maxTries; i++) dir.write("a (" + std::to_string(i) + ").b", "");
+  start({{"e", "/", 0750}, {"e/inner", "/"}, {"a.b", "x"}});
+  EXPECT_TRUE(rec.has("stopped, can retry: Too many name clashes"));
+  EXPECT_EQ("<missing>", read(dir, "e"));
+  ASSERT_EQ(0, unlink(dir.at("a.b").c_str()));
+  EXPECT_TRUE(sd.resume(rec.key));
+  serveAll();
+  EXPECT_EQ("x", read(dir, "a.b"));
+  EXPECT_EQ(masked(0750), ScratchDir::modeOf(dir.at("e")));
+  EXPECT_EQ(masked(0755), ScratchDir::modeOf(dir.at("e/inner")));
+  EXPECT_EQ("complete", rec.lines.back());
+}
+
+// Resumed onto a disk that filled meanwhile, a file still coming is aborted
+// with the refusal instead of pausing again.
+TEST_F(Downloader, ResumeOntoAFullDiskEndsTheFileWithTheRefusal) {
+  zortest::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  start({{"a", "aaaa"}}, disk.path());
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(1u, r.size());
+  sd.pause(rec.key);
+  h.feed(pdu::fileData(r[0].share, r[0].file, Bytes{'a', 'a'}));
+  ASSERT_TRUE(disk.fill("filler"));
+  EXPECT_FALSE(sd.resume(rec.key));
+  EXPECT_EQ("stopped: Not enough free disk space: " + disk.at("a") +
+              " needs 4 bytes; 0 bytes is free and 204 KiB must stay free.",
+            rec.lines.back());
+  requests();
+  size_t aborts = 0;
+  for (const pdu::Pdu& p : others) aborts += p.type == pdu::AbortFile;
+  EXPECT_EQ(1u, aborts);
+  EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
 }
 
 TEST_F(Downloader, AThousandTakenNamesStopTheDownload) {

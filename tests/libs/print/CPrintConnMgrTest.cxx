@@ -256,8 +256,8 @@ TEST_F(Printing, AJobTheDiskCannotSpareIsReportedAndTheNextOnePrints) {
   h.feed(pdu::shareData(30, 0, {}));
   h.client.conn.notifyWriteReady();
   EXPECT_TRUE(released(30));
-  EXPECT_EQ((std::vector<std::string>{"finished", "error Not enough free disk space: at least 204 KiB must "
-                                                  "stay free on the disk of " + disk.path()}),
+  EXPECT_EQ((std::vector<std::string>{"finished", "error Not enough free disk space: " + disk.path() +
+                                                  " needs 8 MiB; 4 MiB is free and 204 KiB must stay free."}),
             reports.events);
   sendJob(31, 0x40, {ini, docB});
   EXPECT_EQ(1u, cupsd.waitForJobs(1).size());

@@ -287,11 +287,14 @@ TEST_F(Jobs, AJobTheDiskCannotSpareIsDroppedBeforeAndWhileWriting) {
   zortest::SmallDisk disk(4 << 20);
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
   setenv("TMPDIR", disk.path().c_str(), 1);
-  const std::string refusal = "Not enough free disk space: at least 204 KiB must stay free on the disk of ";
+  auto refusal = [](const std::string& path, const std::string& need, const std::string& free) {
+    return "Not enough free disk space: " + path + " needs " + need + "; " + free +
+           " is free and 204 KiB must stay free.";
+  };
   // The files of a job together, before any is made.
   list(5, 0x40, {fileEntry("job.ini", 2), fileEntry("a.ps", 3 << 20), fileEntry("b.ps", 1 << 20)});
   EXPECT_EQ((std::vector<std::string>{"ReqShare 5", "ReleaseShare 5"}), sent());
-  EXPECT_EQ((std::vector<std::string>{refusal + disk.path()}), mgr.dropped);
+  EXPECT_EQ((std::vector<std::string>{refusal(disk.path(), "4 MiB", "4 MiB")}), mgr.dropped);
   list(6, 0x40, {fileEntry("small.ini", 2)});
   EXPECT_EQ((std::vector<std::string>{"ReqShare 6", "ReqFile 6/0 small.ini window 2"}), sent());
   serve(6, 0, "ok");
@@ -311,7 +314,7 @@ TEST_F(Jobs, AJobTheDiskCannotSpareIsDroppedBeforeAndWhileWriting) {
   fclose(f);
   h.feed(pdu::fileData(7, 1, Bytes(1000, 'a')));
   EXPECT_EQ((std::vector<std::string>{"AbortFile 7/1", "ReleaseShare 7"}), sent());
-  EXPECT_EQ(refusal + doc, mgr.dropped.back());
+  EXPECT_EQ(refusal(doc, "64 KiB", "100 KiB"), mgr.dropped.back());
   EXPECT_EQ((std::vector<std::string>{"other"}), disk.names());
   EXPECT_EQ(1u, mgr.jobs.size());
 }
