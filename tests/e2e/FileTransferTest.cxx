@@ -298,3 +298,56 @@ TEST(FileTransferE2e, ClosingMidDownloadAsksFirstNoKeepsTheSessionYesEndsIt) {
   EXPECT_EQ(0, run.viewer.process.finish(&log)) << log;
   EXPECT_EQ(1u, e2e::count(run.server.record(), "Disconnected"));
 }
+
+// -- the downloads window's status lines, the fetch-folder chooser
+
+namespace {
+
+  // The height of the window's top list row, selected and so blue left of
+  // its icon down to its grey last line, and how far down it the white of
+  // its text reaches between the icon and the buttons; 0 text before it is
+  // drawn.
+  std::pair<int, int> topRowAndItsText(const zortest::Image& shot) {
+    auto blue = [&](int x, int y) { return shot.at(x, y).b > 150 && shot.at(x, y).r < 100; };
+    int y = 3, text = 0;
+    for (; y < shot.height() && blue(4, y); y++)
+      for (int x = 70; x < shot.width() - 60; x++)
+        if (shot.at(x, y).r > 200 && shot.at(x, y).g > 200) text = y - 3;
+    return {y - 3 + 1, text};
+  }
+
+}
+
+// The refusal at the window's own width in its longest language: it is
+// drawn on as many lines as it takes rather than cut after one.
+TEST(FileTransferE2e, TheWholeRefusalIsReadInTheDownloadsWindow) {
+  zortest::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  mkdir(disk.at("Heruntergeladene Dateien").c_str(), 0755);
+  e2e::giveToNobody(disk.path());
+  ScratchDir source{"zorE2eBig"};
+  mkdir(source.at("big").c_str(), 0755);
+  source.write("big/data.bin", std::string(6 << 20, 'd'));
+  e2e::Session run(pushing(source.at("big")),
+                   {"_EnableTest=1", "Locale=de_DE", "FetchDir=" + disk.at("Heruntergeladene Dateien")});
+  ASSERT_NE(None, run.desktop);
+  ASSERT_NE("", firstPopUp(run));
+  // A download shows the window by itself; its title is not in Latin-1.
+  Window window = None;
+  e2e::pollUntil([&] {
+    for (Window w : run.screen.mappedTopLevels())
+      if (run.screen.title(w).rfind("Zor Viewer - Datei", 0) == 0) window = w;
+    return window != None;
+  });
+  ASSERT_NE(None, window);
+  zortest::Image shot;
+  e2e::pollUntil([&] { return topRowAndItsText(shot = run.screen.grab(window)).second > 0; });
+  zortest::savePng(shot, e2e::buildPath("tests/e2e/file-transfer-refusal-de.png"));
+  EXPECT_EQ(550, shot.width());
+  // A row of one status line, from 27 down, is 64 pixels high: this one
+  // holds three lines of 15 at least, and text down into the last.
+  std::pair<int, int> row = topRowAndItsText(shot);
+  int lines = (row.first - 64) / 15 + 1;
+  EXPECT_GE(lines, 3);
+  EXPECT_GT(row.second, 27 + (lines - 1) * 15);
+}
