@@ -351,3 +351,37 @@ TEST(FileTransferE2e, TheWholeRefusalIsReadInTheDownloadsWindow) {
   EXPECT_GE(lines, 3);
   EXPECT_GT(row.second, 27 + (lines - 1) * 15);
 }
+
+// A server that goes quiet half-way through a file: the row's status line
+// keeps changing after the last byte (the speed falls, the time left turns
+// unknown) rather than show the last speed for as long as nothing comes.
+TEST(FileTransferE2e, AStalledDownloadsStatusMovesOnAfterTheLastByte) {
+  ScratchDir source{"zorE2eHalf"};
+  source.write("half.bin", std::string(4 << 20, 'h'));
+  FetchDir fetch;
+  const off_t served = 2 << 20;
+  e2e::Session run(pushing(source.at("half.bin"), {"--share-stall", std::to_string(served), "--throttle", "8000"}),
+                   {fetch.option()});
+  ASSERT_NE(None, run.desktop);
+  Window window = run.window(windowTitle);
+  ASSERT_NE(None, window);
+  struct stat st;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    return stat(fetch.dir.at("half.bin.part").c_str(), &st) == 0 && st.st_size == served;
+  }));
+  // The status line of the running row, below its bar.
+  auto statusLine = [&] {
+    zortest::Image shot = run.screen.grab(window);
+    std::vector<uint8_t> pixels;
+    for (int y = 45; y < 63; y++)
+      for (int x = 67; x < shot.width() - 70; x++) pixels.push_back(shot.at(x, y).r);
+    return pixels;
+  };
+  std::vector<uint8_t> seen = statusLine();
+  for (int change = 1; change <= 2; change++) {
+    std::vector<uint8_t> now;
+    ASSERT_TRUE(e2e::pollUntil([&] { return (now = statusLine()) != seen; })) << "change " << change;
+    seen = now;
+  }
+  zortest::savePng(run.screen.grab(window), e2e::buildPath("tests/e2e/file-transfer-stalled.png"));
+}
