@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -384,4 +385,82 @@ TEST(FileTransferE2e, AStalledDownloadsStatusMovesOnAfterTheLastByte) {
     seen = now;
   }
   zortest::savePng(run.screen.grab(window), e2e::buildPath("tests/e2e/file-transfer-stalled.png"));
+}
+
+namespace {
+
+  const char* const folderChooserTitle = "Choose folder";
+
+  // "Fetch files to" -> "Other..." in the window, by the keyboard on the
+  // list in its bottom right-hand corner; the chooser, None when it did not
+  // come.
+  Window openFetchFolderChooser(e2e::Session& run) {
+    if (!run.choose(XK_s)) return None;
+    Window transfers = run.window(windowTitle);
+    if (transfers == None) return None;
+    zortest::Image shot = run.screen.grab(transfers);
+    run.screen.focus(transfers);
+    run.screen.moveTo(transfers, shot.width() - 120, shot.height() - 15);
+    run.screen.button(1, true);
+    run.screen.button(1, false);
+    run.tap(XK_Down);
+    return run.window(folderChooserTitle);
+  }
+
+  std::string storedPreferences(e2e::Session& run) {
+    return ScratchDir::read(run.viewer.home.at(".zor/config.d/zorviewer"));
+  }
+
+}
+
+// A new account has no Desktop, the default FetchDir: the chooser opens in
+// the home folder, listed, with no complaint; Ok on a file says why it is
+// not taken, Ok on the home folder takes it.
+TEST(FileTransferE2e, TheFetchFolderChooserStartsInTheNearestFolderThatExists) {
+  e2e::Session run({"--version", "4.1", "--extensions", "FileTransfer"}, {});
+  run.viewer.home.write("notes.txt", "notes\n");
+  e2e::giveToNobody(run.viewer.home.path());
+  ASSERT_TRUE(run.ready());
+  Window chooser = openFetchFolderChooser(run);
+  ASSERT_NE(None, chooser);
+  zortest::Image shot;
+  bool drawn = e2e::pollUntil([&] { return listEnd(shot = run.screen.grab(chooser)) > 0; });
+  zortest::savePng(shot, e2e::buildPath("tests/e2e/fetch-folder-chooser.png"));
+  ASSERT_TRUE(drawn);
+  // Dark text: "../" at the list's top left, nothing on the message line
+  // between the list and the path field.
+  auto darkIn = [&](int left, int top, int right, int bottom) {
+    int dark = 0;
+    for (int y = top; y < bottom; y++)
+      for (int x = left; x < right; x++) dark += shot.at(x, y).r < 80;
+    return dark;
+  };
+  EXPECT_GT(darkIn(4, 4, 40, 20), 10) << "no ../ row";
+  EXPECT_EQ(0, darkIn(0, listEnd(shot) + 4, shot.width(), listEnd(shot) + 14)) << "a message";
+
+  run.screen.focus(chooser);
+  run.screen.type("notes.txt");
+  std::vector<Window> before = run.screen.mappedTopLevels();
+  run.tap(XK_Return);
+  ASSERT_TRUE(run.gone(folderChooserTitle));
+  // The error box, titled as the window it belongs to.
+  Window refusal = run.newWindow(before);
+  ASSERT_NE(None, refusal);
+  zortest::savePng(run.screen.grab(refusal), e2e::buildPath("tests/e2e/fetch-folder-refused.png"));
+  run.screen.focus(refusal);
+  run.tap(XK_Return);
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    std::vector<Window> now = run.screen.mappedTopLevels();
+    return std::find(now.begin(), now.end(), refusal) == now.end();
+  }));
+  EXPECT_EQ(std::string::npos, storedPreferences(run).find("FetchDir=")) << storedPreferences(run);
+
+  chooser = openFetchFolderChooser(run);
+  ASSERT_NE(None, chooser);
+  run.screen.focus(chooser);
+  run.tap(XK_Return);
+  ASSERT_TRUE(run.gone(folderChooserTitle));
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    return storedPreferences(run).find("FetchDir=" + run.viewer.home.path() + "\n") != std::string::npos;
+  })) << storedPreferences(run);
 }
