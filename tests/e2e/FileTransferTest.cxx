@@ -464,3 +464,35 @@ TEST(FileTransferE2e, TheFetchFolderChooserStartsInTheNearestFolderThatExists) {
     return storedPreferences(run).find("FetchDir=" + run.viewer.home.path() + "\n") != std::string::npos;
   })) << storedPreferences(run);
 }
+
+// With FetchDir "?" each pushed share asks for its folder: a file given for
+// it is refused with the reason and the share is asked for again, then it
+// lands in the folder given next.
+TEST(FileTransferE2e, AFolderRefusedForAPushedShareIsAskedForAgain) {
+  Tree tree;
+  e2e::Session run(pushing(tree.dir.at("tree")), {"_EnableTest=1", "FetchDir=?"});
+  run.viewer.home.write("notes.txt", "mine\n");
+  e2e::giveToNobody(run.viewer.home.path());
+  ASSERT_NE(None, run.desktop);
+  Window chooser = run.window(folderChooserTitle);
+  ASSERT_NE(None, chooser);
+  run.screen.focus(chooser);
+  run.screen.type("notes.txt");
+  std::vector<Window> before = run.screen.mappedTopLevels();
+  run.tap(XK_Return);
+  ASSERT_TRUE(run.gone(folderChooserTitle));
+  Window refusal = run.newWindow(before);
+  ASSERT_NE(None, refusal);
+  run.screen.focus(refusal);
+  run.tap(XK_Return);
+
+  chooser = run.window(folderChooserTitle);
+  ASSERT_NE(None, chooser);
+  run.screen.focus(chooser);
+  run.tap(XK_Return);
+  ASSERT_TRUE(run.gone(folderChooserTitle));
+  std::string shown = firstPopUp(run);
+  EXPECT_NE(std::string::npos, shown.find("File transfer complete.")) << shown;
+  tree.expectCopyAt(run.viewer.home.at("tree"), currentUmask());
+  EXPECT_EQ("mine\n", ScratchDir::read(run.viewer.home.at("notes.txt")));
+}
