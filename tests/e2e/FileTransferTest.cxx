@@ -411,6 +411,26 @@ namespace {
     return ScratchDir::read(run.viewer.home.at(".zor/config.d/zorviewer"));
   }
 
+  // Ok in the chooser on the name of a file typed after its folder: the
+  // error box, titled as the window it belongs to, comes instead and is
+  // closed; whether it did. Its picture is saved to shot when given.
+  bool refusesTheFile(e2e::Session& run, Window chooser, const std::string& name, const std::string& shot = "") {
+    run.screen.focus(chooser);
+    run.screen.type(name);
+    std::vector<Window> before = run.screen.mappedTopLevels();
+    run.tap(XK_Return);
+    if (!run.gone(folderChooserTitle)) return false;
+    Window refusal = run.newWindow(before);
+    if (refusal == None) return false;
+    if (!shot.empty()) zortest::savePng(run.screen.grab(refusal), e2e::buildPath(shot));
+    run.screen.focus(refusal);
+    run.tap(XK_Return);
+    return e2e::pollUntil([&] {
+      std::vector<Window> now = run.screen.mappedTopLevels();
+      return std::find(now.begin(), now.end(), refusal) == now.end();
+    });
+  }
+
 }
 
 // A new account has no Desktop, the default FetchDir: the chooser opens in
@@ -438,21 +458,7 @@ TEST(FileTransferE2e, TheFetchFolderChooserStartsInTheNearestFolderThatExists) {
   EXPECT_GT(darkIn(4, 4, 40, 20), 10) << "no ../ row";
   EXPECT_EQ(0, darkIn(0, listEnd(shot) + 4, shot.width(), listEnd(shot) + 14)) << "a message";
 
-  run.screen.focus(chooser);
-  run.screen.type("notes.txt");
-  std::vector<Window> before = run.screen.mappedTopLevels();
-  run.tap(XK_Return);
-  ASSERT_TRUE(run.gone(folderChooserTitle));
-  // The error box, titled as the window it belongs to.
-  Window refusal = run.newWindow(before);
-  ASSERT_NE(None, refusal);
-  zortest::savePng(run.screen.grab(refusal), e2e::buildPath("tests/e2e/fetch-folder-refused.png"));
-  run.screen.focus(refusal);
-  run.tap(XK_Return);
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    std::vector<Window> now = run.screen.mappedTopLevels();
-    return std::find(now.begin(), now.end(), refusal) == now.end();
-  }));
+  ASSERT_TRUE(refusesTheFile(run, chooser, "notes.txt", "tests/e2e/fetch-folder-refused.png"));
   EXPECT_EQ(std::string::npos, storedPreferences(run).find("FetchDir=")) << storedPreferences(run);
 
   chooser = openFetchFolderChooser(run);
@@ -476,16 +482,7 @@ TEST(FileTransferE2e, AFolderRefusedForAPushedShareIsAskedForAgain) {
   ASSERT_NE(None, run.desktop);
   Window chooser = run.window(folderChooserTitle);
   ASSERT_NE(None, chooser);
-  run.screen.focus(chooser);
-  run.screen.type("notes.txt");
-  std::vector<Window> before = run.screen.mappedTopLevels();
-  run.tap(XK_Return);
-  ASSERT_TRUE(run.gone(folderChooserTitle));
-  Window refusal = run.newWindow(before);
-  ASSERT_NE(None, refusal);
-  run.screen.focus(refusal);
-  run.tap(XK_Return);
-
+  ASSERT_TRUE(refusesTheFile(run, chooser, "notes.txt"));
   chooser = run.window(folderChooserTitle);
   ASSERT_NE(None, chooser);
   run.screen.focus(chooser);
