@@ -319,31 +319,26 @@ namespace {
 
 }
 
-// The refusal at the window's own width in its longest language: it is
-// drawn on as many lines as it takes rather than cut after one.
+// The refusal at the window's own width in its longest language, Spanish:
+// it is drawn on as many lines as it takes rather than cut after one.
 TEST(FileTransferE2e, TheWholeRefusalIsReadInTheDownloadsWindow) {
   zortest::SmallDisk disk(4 << 20);
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
-  mkdir(disk.at("Heruntergeladene Dateien").c_str(), 0755);
+  mkdir(disk.at("Archivos recibidos").c_str(), 0755);
   e2e::giveToNobody(disk.path());
   ScratchDir source{"zorE2eBig"};
   mkdir(source.at("big").c_str(), 0755);
   source.write("big/data.bin", std::string(6 << 20, 'd'));
   e2e::Session run(pushing(source.at("big")),
-                   {"_EnableTest=1", "Locale=de_DE", "FetchDir=" + disk.at("Heruntergeladene Dateien")});
+                   {"_EnableTest=1", "Locale=es_ES", "FetchDir=" + disk.at("Archivos recibidos")});
   ASSERT_NE(None, run.desktop);
   ASSERT_NE("", firstPopUp(run));
-  // A download shows the window by itself; its title is not in Latin-1.
-  Window window = None;
-  e2e::pollUntil([&] {
-    for (Window w : run.screen.mappedTopLevels())
-      if (run.screen.title(w).rfind("Zor Viewer - Datei", 0) == 0) window = w;
-    return window != None;
-  });
+  // A download shows the window by itself.
+  Window window = run.window("Zor Viewer - Transferencia de archivos");
   ASSERT_NE(None, window);
   zortest::Image shot;
   e2e::pollUntil([&] { return topRowAndItsText(shot = run.screen.grab(window)).second > 0; });
-  zortest::savePng(shot, e2e::buildPath("tests/e2e/file-transfer-refusal-de.png"));
+  zortest::savePng(shot, e2e::buildPath("tests/e2e/file-transfer-refusal-es.png"));
   EXPECT_EQ(550, shot.width());
   // A row of one status line, from 27 down, is 64 pixels high: this one
   // holds three lines of 15 at least, and text down into the last.
