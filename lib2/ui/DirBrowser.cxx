@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ui {
@@ -70,6 +72,25 @@ namespace ui {
   const char* homeFolder() {
     const char* home = getenv("HOME");
     return home && *home ? home : "/";
+  }
+
+  int folderWriteError(const char* path) {
+    if (!path || !*path) return ENOENT;
+    struct stat st;
+    if (stat(path, &st) != 0) {
+      if (errno != ENOENT) return errno;
+      plat::String parent = plat::dirName(path);
+      return strcmp(parent, path) == 0 ? ENOENT : folderWriteError(parent);
+    }
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    return access(path, W_OK | X_OK) == 0 ? 0 : errno;
+  }
+
+  plat::String nearestFolder(const char* path) {
+    const char* start = path && plat::isAbsolutePath(path) ? path : homeFolder();
+    std::string p = plat::isAbsolutePath(start) ? plat::normalisePath(start).get() : "/";
+    while (p != "/" && !plat::isDirectory(p.c_str())) p = plat::dirName(p.c_str()).get();
+    return plat::String(p.c_str());
   }
 
   bool isWritablePath(const char* path) {

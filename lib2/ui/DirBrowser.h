@@ -41,6 +41,15 @@ namespace ui {
   // writable.
   bool isWritablePath(const char* path);
 
+  // 0 when files can be made in the folder at path, or in a missing one
+  // below the nearest existing folder above it (made when first used);
+  // else the errno that says why not, ENOTDIR for a file.
+  int folderWriteError(const char* path);
+
+  // The folder itself when it is one, else the nearest folder above it
+  // that is; homeFolder() for a path that is not absolute.
+  plat::String nearestFolder(const char* path);
+
   // Where the file choosers start: $HOME, the folder the program keeps its
   // own files in (start-up sets it from the account when it is unset); "/"
   // without one.

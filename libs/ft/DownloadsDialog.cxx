@@ -5,6 +5,8 @@
 #include "lib1/plat/Exception.h"
 #include "libs/ft/MessageCatalogue.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -21,8 +23,8 @@ namespace {
 
 namespace ft {
 
-  DownloadsDialog::DownloadsDialog(ShareDownloader* d, UI* view)
-    : ui(view), downloader(d), refreshTimer(this) {
+  DownloadsDialog::DownloadsDialog(ShareDownloader* d, UI* view, DownloadSpeedEstimator::Clock c)
+    : ui(view), downloader(d), clock(c), refreshTimer(this) {
     downloader->setCallback(this);
   }
 
@@ -42,6 +44,25 @@ namespace ft {
     e.row->setActions(static_cast<int>(list.size()), list.data());
   }
 
+  void DownloadsDialog::setStatus(Entry& e, const std::string& text, bool failed) {
+    e.status = text;
+    e.row->setStatus(text.c_str(), failed);
+  }
+
+  std::string DownloadsDialog::speedStatus(Entry& e) {
+    uint64_t left = e.estimator.secondsRemaining(e.total);
+    std::string status = LOC_TRANSLATE("ft_downloadsdialog_status_speed");
+    status += text(loc::byteRateText(e.estimator.bytesPerSecond()));
+    status += ", ";
+    status += LOC_TRANSLATE("ft_downloadsdialog_status_remaining");
+    if (left == DownloadSpeedEstimator::unknown)
+      status += LOC_TRANSLATE("ft_downloadsdialog_status_unknown");
+    else
+      status += text(loc::durationText(static_cast<int>(std::min<uint64_t>(left, INT_MAX))));
+    status += ".";
+    return status;
+  }
+
   void DownloadsDialog::startRefresh() {
     if (!refreshTimer.isRunning()) refreshTimer.start(1000);
   }
@@ -58,6 +79,7 @@ namespace ft {
     ui->addRow(row);
     Entry& e = downloads[key];
     e.row = row;
+    e.estimator = DownloadSpeedEstimator(clock);
     e.multiple = topLevel.size() != 1;
     offer(e, {PauseAction, CancelAction, OpenContainerAction});
     e.title.clear();
@@ -95,18 +117,8 @@ namespace ft {
     uint64_t fraction = done * 65535 / total;
     e->row->setProgress(static_cast<uint16_t>(fraction > 65535 ? 65535 : fraction));
     e->active = true;
+    e->total = total;
     e->estimator.addReading(done);
-    plat::DString rate = loc::byteRateText(e->estimator.bytesPerSecond());
-    uint64_t left = e->estimator.secondsRemaining(total);
-    std::string status = LOC_TRANSLATE("ft_downloadsdialog_status_speed");
-    status += text(rate);
-    if (left != DownloadSpeedEstimator::unknown) {
-      status += ", ";
-      status += LOC_TRANSLATE("ft_downloadsdialog_status_remaining");
-      status += text(loc::durationText(static_cast<int>(left)));
-    }
-    status += ".";
-    e->pendingStatus = status;
   }
 
   void DownloadsDialog::downloadStopped(const DownloadKey& key, const char* text, bool canRetry) {
@@ -121,7 +133,7 @@ namespace ft {
     e->row->hideProgress();
     e->active = false;
     e->finished = true;
-    e->row->setStatus(text, true);
+    setStatus(*e, text, true);
     updateClear();
     ui->notifyFailed();
   }
@@ -137,7 +149,7 @@ namespace ft {
     e->row->hideProgress();
     e->active = false;
     e->finished = true;
-    e->row->setStatus(LOC_TRANSLATE("ft_downloadsdialog_status_complete"), false);
+    setStatus(*e, LOC_TRANSLATE("ft_downloadsdialog_status_complete"), false);
     if (!e->iconPath.empty() && !e->multiple) e->row->setIcon(e->iconPath.c_str());
     updateClear();
     bool anyActive = false;
@@ -156,9 +168,10 @@ namespace ft {
       Entry& e = d.second;
       if (!e.active) continue;
       anyActive = true;
-      if (e.pendingStatus.empty()) continue;
-      e.row->setStatus(e.pendingStatus.c_str(), false);
-      e.pendingStatus.clear();
+      // Rebuilt without waiting for progress: a stalled download's speed
+      // falls and its time left turns unknown.
+      std::string status = speedStatus(e);
+      if (status != e.status) setStatus(e, status, false);
     }
     return anyActive;
   }
@@ -174,7 +187,7 @@ namespace ft {
       downloader->pause(key);
       row->hideProgress();
       e.active = false;
-      row->setStatus(LOC_TRANSLATE("ft_downloadsdialog_status_paused"), false);
+      setStatus(e, LOC_TRANSLATE("ft_downloadsdialog_status_paused"), false);
       offer(e, {ResumeAction, CancelAction, OpenContainerAction});
       break;
     case ResumeAction:
@@ -186,7 +199,7 @@ namespace ft {
       e.finished = false;
       e.estimator.clear();
       startRefresh();
-      row->setStatus("", false);
+      setStatus(e, "", false);
       offer(e, {PauseAction, CancelAction, OpenContainerAction});
       updateClear();
       break;
@@ -196,7 +209,7 @@ namespace ft {
       row->hideProgress();
       e.finished = true;
       e.active = false;
-      row->setStatus(LOC_TRANSLATE("ft_downloadsdialog_status_cancelled"), false);
+      setStatus(e, LOC_TRANSLATE("ft_downloadsdialog_status_cancelled"), false);
       offer(e, {RemoveAction, OpenContainerAction});
       updateClear();
       break;

@@ -56,7 +56,9 @@ namespace ft {
       virtual void showMessage(const char* /*text*/) {}
     };
 
-    DownloadsDialog(ShareDownloader* downloader, UI* ui);
+    // clock: the estimators' clock, the monotonic one unless a test sets
+    // its own.
+    DownloadsDialog(ShareDownloader* downloader, UI* ui, DownloadSpeedEstimator::Clock clock = nullptr);
     ~DownloadsDialog() override;
     DownloadsDialog(const DownloadsDialog&) = delete;
     DownloadsDialog& operator=(const DownloadsDialog&) = delete;
@@ -85,10 +87,12 @@ namespace ft {
       Download* row = nullptr;
       std::string rootDir;
       std::string iconPath;
-      // Waits for the refresh timer; empty when there is none.
-      std::string pendingStatus;
+      // The status line as last set.
+      std::string status;
       std::string title;
       DownloadSpeedEstimator estimator;
+      // With each file counted as bytes too.
+      uint64_t total = 1;
       bool active = false;
       bool finished = false;
       bool multiple = false;
@@ -96,12 +100,15 @@ namespace ft {
 
     Entry* entry(const DownloadKey& key);
     void offer(Entry& e, std::initializer_list<int> actions);
+    void setStatus(Entry& e, const std::string& text, bool failed);
+    std::string speedStatus(Entry& e);
     void startRefresh();
     void updateClear();
 
     UI* ui;
     std::map<DownloadKey, Entry> downloads;
     ShareDownloader* downloader;
+    DownloadSpeedEstimator::Clock clock;
     plat::Timer refreshTimer;
     // Counts the reports that end a download, so that a resume which ends
     // it at once leaves the row as that report set it.

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -297,4 +298,193 @@ TEST(FileTransferE2e, ClosingMidDownloadAsksFirstNoKeepsTheSessionYesEndsIt) {
   std::string log;
   EXPECT_EQ(0, run.viewer.process.finish(&log)) << log;
   EXPECT_EQ(1u, e2e::count(run.server.record(), "Disconnected"));
+}
+
+// -- the downloads window's status lines, the fetch-folder chooser
+
+namespace {
+
+  // The height of the window's top list row, selected and so blue left of
+  // its icon down to its grey last line, and how far down it the white of
+  // its text reaches between the icon and the buttons; 0 text before it is
+  // drawn.
+  std::pair<int, int> topRowAndItsText(const zortest::Image& shot) {
+    auto blue = [&](int x, int y) { return shot.at(x, y).b > 150 && shot.at(x, y).r < 100; };
+    int y = 3, text = 0;
+    for (; y < shot.height() && blue(4, y); y++)
+      for (int x = 70; x < shot.width() - 60; x++)
+        if (shot.at(x, y).r > 200 && shot.at(x, y).g > 200) text = y - 3;
+    return {y - 3 + 1, text};
+  }
+
+}
+
+// The refusal at the window's own width in its longest language, Spanish:
+// it is drawn on as many lines as it takes rather than cut after one.
+TEST(FileTransferE2e, TheWholeRefusalIsReadInTheDownloadsWindow) {
+  zortest::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  mkdir(disk.at("Archivos recibidos").c_str(), 0755);
+  e2e::giveToNobody(disk.path());
+  ScratchDir source{"zorE2eBig"};
+  mkdir(source.at("big").c_str(), 0755);
+  source.write("big/data.bin", std::string(6 << 20, 'd'));
+  e2e::Session run(pushing(source.at("big")),
+                   {"_EnableTest=1", "Locale=es_ES", "FetchDir=" + disk.at("Archivos recibidos")});
+  ASSERT_NE(None, run.desktop);
+  ASSERT_NE("", firstPopUp(run));
+  // A download shows the window by itself.
+  Window window = run.window("Zor Viewer - Transferencia de archivos");
+  ASSERT_NE(None, window);
+  zortest::Image shot;
+  e2e::pollUntil([&] { return topRowAndItsText(shot = run.screen.grab(window)).second > 0; });
+  zortest::savePng(shot, e2e::buildPath("tests/e2e/file-transfer-refusal-es.png"));
+  EXPECT_EQ(550, shot.width());
+  // A row of one status line, from 27 down, is 64 pixels high: this one
+  // holds three lines of 15 at least, and text down into the last.
+  std::pair<int, int> row = topRowAndItsText(shot);
+  int lines = (row.first - 64) / 15 + 1;
+  EXPECT_GE(lines, 3);
+  EXPECT_GT(row.second, 27 + (lines - 1) * 15);
+}
+
+// A server that goes quiet half-way through a file: the row's status line
+// keeps changing after the last byte (the speed falls, the time left turns
+// unknown) rather than show the last speed for as long as nothing comes.
+TEST(FileTransferE2e, AStalledDownloadsStatusMovesOnAfterTheLastByte) {
+  ScratchDir source{"zorE2eHalf"};
+  source.write("half.bin", std::string(4 << 20, 'h'));
+  FetchDir fetch;
+  const off_t served = 2 << 20;
+  e2e::Session run(pushing(source.at("half.bin"), {"--share-stall", std::to_string(served), "--throttle", "8000"}),
+                   {fetch.option()});
+  ASSERT_NE(None, run.desktop);
+  Window window = run.window(windowTitle);
+  ASSERT_NE(None, window);
+  struct stat st;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    return stat(fetch.dir.at("half.bin.part").c_str(), &st) == 0 && st.st_size == served;
+  }));
+  // The status line of the running row, below its bar.
+  auto statusLine = [&] {
+    zortest::Image shot = run.screen.grab(window);
+    std::vector<uint8_t> pixels;
+    for (int y = 45; y < 63; y++)
+      for (int x = 67; x < shot.width() - 70; x++) pixels.push_back(shot.at(x, y).r);
+    return pixels;
+  };
+  std::vector<uint8_t> seen = statusLine();
+  for (int change = 1; change <= 2; change++) {
+    std::vector<uint8_t> now;
+    ASSERT_TRUE(e2e::pollUntil([&] { return (now = statusLine()) != seen; })) << "change " << change;
+    seen = now;
+  }
+  zortest::savePng(run.screen.grab(window), e2e::buildPath("tests/e2e/file-transfer-stalled.png"));
+}
+
+namespace {
+
+  const char* const folderChooserTitle = "Choose folder";
+
+  // "Fetch files to" -> "Other..." in the window, by the keyboard on the
+  // list in its bottom right-hand corner; the chooser, None when it did not
+  // come.
+  Window openFetchFolderChooser(e2e::Session& run) {
+    if (!run.choose(XK_s)) return None;
+    Window transfers = run.window(windowTitle);
+    if (transfers == None) return None;
+    zortest::Image shot = run.screen.grab(transfers);
+    run.screen.focus(transfers);
+    run.screen.moveTo(transfers, shot.width() - 120, shot.height() - 15);
+    run.screen.button(1, true);
+    run.screen.button(1, false);
+    run.tap(XK_Down);
+    return run.window(folderChooserTitle);
+  }
+
+  std::string storedPreferences(e2e::Session& run) {
+    return ScratchDir::read(run.viewer.home.at(".zor/config.d/zorviewer"));
+  }
+
+  // Ok in the chooser on the name of a file typed after its folder: the
+  // error box, titled as the window it belongs to, comes instead and is
+  // closed; whether it did. Its picture is saved to shot when given.
+  bool refusesTheFile(e2e::Session& run, Window chooser, const std::string& name, const std::string& shot = "") {
+    run.screen.focus(chooser);
+    run.screen.type(name);
+    std::vector<Window> before = run.screen.mappedTopLevels();
+    run.tap(XK_Return);
+    if (!run.gone(folderChooserTitle)) return false;
+    Window refusal = run.newWindow(before);
+    if (refusal == None) return false;
+    if (!shot.empty()) zortest::savePng(run.screen.grab(refusal), e2e::buildPath(shot));
+    run.screen.focus(refusal);
+    run.tap(XK_Return);
+    return e2e::pollUntil([&] {
+      std::vector<Window> now = run.screen.mappedTopLevels();
+      return std::find(now.begin(), now.end(), refusal) == now.end();
+    });
+  }
+
+}
+
+// A new account has no Desktop, the default FetchDir: the chooser opens in
+// the home folder, listed, with no complaint; Ok on a file says why it is
+// not taken, Ok on the home folder takes it.
+TEST(FileTransferE2e, TheFetchFolderChooserStartsInTheNearestFolderThatExists) {
+  e2e::Session run({"--version", "4.1", "--extensions", "FileTransfer"}, {});
+  run.viewer.home.write("notes.txt", "notes\n");
+  e2e::giveToNobody(run.viewer.home.path());
+  ASSERT_TRUE(run.ready());
+  Window chooser = openFetchFolderChooser(run);
+  ASSERT_NE(None, chooser);
+  zortest::Image shot;
+  bool drawn = e2e::pollUntil([&] { return listEnd(shot = run.screen.grab(chooser)) > 0; });
+  zortest::savePng(shot, e2e::buildPath("tests/e2e/fetch-folder-chooser.png"));
+  ASSERT_TRUE(drawn);
+  // Dark text: "../" at the list's top left, nothing on the message line
+  // between the list and the path field.
+  auto darkIn = [&](int left, int top, int right, int bottom) {
+    int dark = 0;
+    for (int y = top; y < bottom; y++)
+      for (int x = left; x < right; x++) dark += shot.at(x, y).r < 80;
+    return dark;
+  };
+  EXPECT_GT(darkIn(4, 4, 40, 20), 10) << "no ../ row";
+  EXPECT_EQ(0, darkIn(0, listEnd(shot) + 4, shot.width(), listEnd(shot) + 14)) << "a message";
+
+  ASSERT_TRUE(refusesTheFile(run, chooser, "notes.txt", "tests/e2e/fetch-folder-refused.png"));
+  EXPECT_EQ(std::string::npos, storedPreferences(run).find("FetchDir=")) << storedPreferences(run);
+
+  chooser = openFetchFolderChooser(run);
+  ASSERT_NE(None, chooser);
+  run.screen.focus(chooser);
+  run.tap(XK_Return);
+  ASSERT_TRUE(run.gone(folderChooserTitle));
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    return storedPreferences(run).find("FetchDir=" + run.viewer.home.path() + "\n") != std::string::npos;
+  })) << storedPreferences(run);
+}
+
+// With FetchDir "?" each pushed share asks for its folder: a file given for
+// it is refused with the reason and the share is asked for again, then it
+// lands in the folder given next.
+TEST(FileTransferE2e, AFolderRefusedForAPushedShareIsAskedForAgain) {
+  Tree tree;
+  e2e::Session run(pushing(tree.dir.at("tree")), {"_EnableTest=1", "FetchDir=?"});
+  run.viewer.home.write("notes.txt", "mine\n");
+  e2e::giveToNobody(run.viewer.home.path());
+  ASSERT_NE(None, run.desktop);
+  Window chooser = run.window(folderChooserTitle);
+  ASSERT_NE(None, chooser);
+  ASSERT_TRUE(refusesTheFile(run, chooser, "notes.txt"));
+  chooser = run.window(folderChooserTitle);
+  ASSERT_NE(None, chooser);
+  run.screen.focus(chooser);
+  run.tap(XK_Return);
+  ASSERT_TRUE(run.gone(folderChooserTitle));
+  std::string shown = firstPopUp(run);
+  EXPECT_NE(std::string::npos, shown.find("File transfer complete.")) << shown;
+  tree.expectCopyAt(run.viewer.home.at("tree"), currentUmask());
+  EXPECT_EQ("mine\n", ScratchDir::read(run.viewer.home.at("notes.txt")));
 }

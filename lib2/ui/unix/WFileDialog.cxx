@@ -12,6 +12,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -22,9 +23,28 @@ namespace ui {
     plat::LogWriter vlog("WFileDialog");
     const MessageCatalogue catalogue;
 
-    const int scrollStep = 15, maxPathLength = 255, scrollbarRoom = 16;
+    const int scrollStep = 15, scrollbarRoom = 16;
+    // Any path the system takes: a field that cut a longer one would choose
+    // another folder.
+    const int maxPathLength = PATH_MAX - 1;
 
     bool endsWithSlash(const char* s) { return s && *s && s[strlen(s) - 1] == '/'; }
+
+    // What a folder that cannot be listed still offers: the way up.
+    class WayUp : public WFileList::ItemGetter {
+    public:
+      void beginListing() override { given = false; }
+      bool nextItem(plat::String* name, bool* directory) override {
+        if (given) return false;
+        given = true;
+        *name = plat::String("..");
+        *directory = true;
+        return true;
+      }
+
+    private:
+      bool given = false;
+    };
 
   }
 
@@ -139,7 +159,8 @@ namespace ui {
       list.load(browser);
     } catch (plat::Exception& e) {
       vlog.debug("%s", e.str());
-      list.load(nullptr);
+      WayUp up;
+      list.load(&up);
       problem = e.str();
     }
     // A folder that cannot be listed says so rather than look empty.
@@ -187,7 +208,10 @@ namespace ui {
     }
     plat::String old(browser->getDirectory());
     try {
-      browser->setDirectory(joinPath(old, item->name));
+      // Up from a folder that is not there (a name typed) goes to the
+      // nearest one above it that is.
+      bool up = strcmp(item->name, "..") == 0;
+      browser->setDirectory(up ? nearestFolder(plat::dirName(old)) : joinPath(old, item->name));
       list.load(browser);
       reload();
       std::string d = browser->getDirectory();

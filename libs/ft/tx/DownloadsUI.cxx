@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace ft {
 
@@ -23,6 +24,29 @@ namespace ft {
     const int doubleClickMs = 500;
 
     bool openWithDesktop(const char* url) { return os::openUrl(url); }
+
+    // The text in lines no wider than width: at blanks where it can, inside
+    // a word (a long path) where it must.
+    std::vector<std::string> wrapped(qnutil::Font* font, const std::string& text, int width) {
+      if (width <= 0) return {text};
+      std::vector<plat::String> lines;
+      font->wrapText(text.c_str(), width, lines);
+      std::vector<std::string> out;
+      for (const plat::String& line : lines) {
+        const char* p = line.get();
+        const char* end = p + strlen(p);
+        do {
+          const char* fit = font->fitText(p, width, end);
+          unsigned c;
+          if (fit == p) qnutil::nextCodePoint(fit, end, c);
+          out.emplace_back(p, fit);
+          p = fit;
+        } while (p != end);
+      }
+      while (out.size() > 1 && out.back().empty()) out.pop_back();
+      if (out.empty()) out.emplace_back();
+      return out;
+    }
   }
 
   DownloadsUI::UrlOpener DownloadsUI::urlOpener = openWithDesktop;
@@ -108,8 +132,10 @@ namespace ft {
   }
 
   void DownloadsUI::Item::setStatus(const char* text, bool failed) {
+    rfb::Rect old = view->statusRect(this);
     status = text;
-    view->repaintRow(this, view->statusRect(this));
+    if (view->wrapStatus(this)) view->relayout();
+    else view->repaintRow(this, old);
     if (failedMark != failed) {
       failedMark = failed;
       view->repaintRow(this, view->failRect(this));
@@ -118,6 +144,9 @@ namespace ft {
 
   void DownloadsUI::Item::setActions(int count, const int* list) {
     actions.assign(list, list + count);
+    // The buttons take from the status's width.
+    if (view->wrapStatus(this)) view->relayout();
+    else view->repaintRow(this, view->statusRect(this));
     if (view->hoverRow == this) view->repaintRow(this, view->buttonsRect(this));
     view->pointerMove(view->getLastPointer(), view);
   }
@@ -155,7 +184,17 @@ namespace ft {
   }
 
   rfb::Rect DownloadsUI::statusRect(const Item* row) const {
-    return titleRect(row) + rfb::Point(0, row->progressShown ? 36 : 21);
+    rfb::Rect r = titleRect(row) + rfb::Point(0, row->progressShown ? 36 : 21);
+    r.br.y += row->statusExtra;
+    return r;
+  }
+
+  bool DownloadsUI::wrapStatus(Item* row) {
+    row->statusLines = wrapped(statusFont.get(), row->status, titleRect(row).width());
+    int extra = (static_cast<int>(row->statusLines.size()) - 1) * statusFont->height;
+    if (extra == row->statusExtra) return false;
+    row->statusExtra = extra;
+    return true;
   }
 
   int DownloadsUI::totalHeight() const {
@@ -188,6 +227,11 @@ namespace ft {
   }
 
   bool DownloadsUI::resized(wvw::Widget* w) {
+    if (w == this) {
+      bool changed = false;
+      for (Item* row : rows) changed = wrapStatus(row) || changed;
+      if (changed) relayout();
+    }
     if (w == this || w == &label) {
       if (rows.empty()) {
         if (w == this) setChildRect(&label, getRect());
@@ -312,7 +356,11 @@ namespace ft {
       rfb::Rect title = titleRect(row) + at;
       titleFont->drawTextInRect(pb, row->title.c_str(), &title, textPixel, 0, 1, true);
       rfb::Rect status = statusRect(row) + at;
-      statusFont->drawTextInRect(pb, row->status.c_str(), &status, textPixel, 0, 1, true);
+      status.br.y -= row->statusExtra;
+      for (const std::string& line : row->statusLines) {
+        statusFont->drawTextInRect(pb, line.c_str(), &status, textPixel, 0, 1, true);
+        status = status + rfb::Point(0, statusFont->height);
+      }
       rfb::Rect area = buttonsRect(row) + at;
       std::vector<int> buttons = row->buttons();
       for (size_t k = 0; k < buttons.size(); k++) {

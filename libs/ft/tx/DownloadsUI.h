@@ -53,7 +53,7 @@ namespace ft {
       void setStatus(const char* text, bool failed) override;
       void setActions(int count, const int* actions) override;
 
-      int height() const { return progressShown ? 76 : 64; }
+      int height() const { return (progressShown ? 76 : 64) + statusExtra; }
       bool offers(int action) const;
       // The offered actions that have a button, in order.
       std::vector<int> buttons() const;
@@ -66,6 +66,10 @@ namespace ft {
       uint16_t fraction = 0;
       int hoverButton = -1;
       std::string title, status;
+      // The status as drawn, one line each, none wider than its rectangle;
+      // the lines after the first make the row taller by statusExtra.
+      std::vector<std::string> statusLines;
+      int statusExtra = 0;
       int top = 0;
       wvw::WImage icon;
     };
@@ -113,6 +117,7 @@ namespace ft {
     rfb::Rect buttonsRect(const Item* row) const;
     rfb::Rect progressRect(const Item* row) const;
     rfb::Rect titleRect(const Item* row) const;
+    // All its lines.
     rfb::Rect statusRect(const Item* row) const;
 
     // "file://" and the path with every byte outside the unreserved set
@@ -121,6 +126,8 @@ namespace ft {
     static UrlOpener urlOpener;
 
   private:
+    // Whether the row's height changed.
+    bool wrapStatus(Item* row);
     void relayout();
     void repaintRow(const Item* row, const rfb::Rect& r);
     void scrollIntoView(Item* row);

@@ -16,7 +16,6 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
-#include <unistd.h>
 
 namespace ft {
 
@@ -212,12 +211,8 @@ namespace ft {
       case ConfiguredId: break;
       case DefaultId: setFetchDir(""); break;
       case OtherId:
-        if (!isFetchDirAsk()) folderBrowser.setDirectory(getFetchDir().get());
-        chooserOpen = true;
-        folderChooser.setBrowser(&folderBrowser);
         folderChooser.setMessage("");
-        folderChooser.show();
-        ignoreInput(true);
+        showFolderChooser(isFetchDirAsk() ? nullptr : getFetchDir().get());
         restoreSelection();
         break;
       default: restoreSelection(); break;
@@ -261,9 +256,19 @@ namespace ft {
         chooserOpen = false;
         if (result) {
           plat::String path = folderChooser.getPath();
-          if (!path.get() || access(path.get(), F_OK) != 0) cancelFirstQueued();
-          else if (folderQueue.empty()) setFetchDir(path.get());
-          else downloadFirstQueued(path.get());
+          if (!path.get()) {
+            cancelFirstQueued();
+          } else {
+            // Refused, the error box says why; a waiting share is asked
+            // about again once it is closed.
+            if (int err = ui::folderWriteError(path.get())) {
+              plat::String what = plat::formatStrings(PLAT_RAW_TEXT("ft_filetransferdialog_cannot_fetch_to"),
+                                                      {path.get()});
+              throw plat::SystemException(what.get(), err);
+            }
+            if (folderQueue.empty()) setFetchDir(path.get());
+            else downloadFirstQueued(path.get());
+          }
         } else {
           cancelFirstQueued();
         }
@@ -286,7 +291,14 @@ namespace ft {
     std::string message = LOC_TRANSLATE("ft_filetransferdialog_select_folder");
     message += folderQueue.front()->describe();
     folderChooser.setMessage(message.c_str());
+    showFolderChooser(nullptr);
+  }
+
+  void FileTransferDialog::showFolderChooser(const char* start) {
+    plat::String from(start ? start : folderBrowser.getDirectory());
+    folderBrowser.setDirectory(ui::nearestFolder(from.get()).get());
     chooserOpen = true;
+    folderChooser.setBrowser(&folderBrowser);
     folderChooser.show();
     ignoreInput(true);
   }

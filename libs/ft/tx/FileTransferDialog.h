@@ -78,6 +78,9 @@ namespace ft {
     size_t queuedShares() const { return folderQueue.size(); }
 
   private:
+    // Shows the folder chooser in start, or where its browser is when start
+    // is null: in the nearest folder of it that exists.
+    void showFolderChooser(const char* start);
     void chooseFolder();
     void cancelFirstQueued();
     void downloadFirstQueued(const char* folder);

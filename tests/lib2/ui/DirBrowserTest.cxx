@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sys/wait.h>
@@ -144,4 +146,48 @@ TEST(DirBrowser, PathsJoinWithOneSlash)
   EXPECT_STREQ(ui::joinPath("/home/", "user"), "/home/user");
   EXPECT_STREQ(ui::joinPath("", "user"), "/user");
   EXPECT_STREQ(ui::joinPath("/home", "/abs"), "/abs");
+}
+
+// Where a folder chooser starts: the folder, else the nearest above it;
+// and whether files can be made in a folder, now or once it is made.
+TEST(DirBrowser, TheNearestFolderAndWhetherFilesCanBeMadeInOne)
+{
+  zortest::ScratchDir tmp;
+  std::string base = plat::realPath(tmp.path().c_str()).get();
+  chmod(base.c_str(), 0755);
+  mkdir((base + "/sub").c_str(), 0777);
+  chmod((base + "/sub").c_str(), 0777);
+  touch(base + "/file");
+  std::string ro = base + "/readonly";
+  mkdir(ro.c_str(), 0555);
+  const char* home = getenv("HOME");
+  std::string savedHome = home ? home : "";
+  setenv("HOME", (base + "/sub").c_str(), 1);
+
+  // error -1: not asked.
+  struct Case { std::string path, nearest; int error; };
+  const Case cases[] = {
+    {base + "/sub", base + "/sub", 0},
+    {base + "/sub/", base + "/sub", 0},
+    {base + "/missing/deeper/", base, 0},
+    {base + "/file", base, ENOTDIR},
+    {base + "/file/below", base, ENOTDIR},
+    {"/", "/", -1},
+    {"relative/name", base + "/sub", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.nearest, std::string(ui::nearestFolder(c.path.c_str()))) << c.path;
+    if (c.error >= 0) {
+      EXPECT_EQ(c.error, ui::folderWriteError(c.path.c_str())) << c.path;
+    }
+  }
+  EXPECT_EQ(base + "/sub", std::string(ui::nearestFolder(nullptr)));
+  EXPECT_EQ(ENOENT, ui::folderWriteError(""));
+  EXPECT_TRUE(asOrdinaryUser([&] {
+    return ui::folderWriteError(ro.c_str()) == EACCES && ui::folderWriteError((ro + "/new").c_str()) == EACCES &&
+           ui::folderWriteError((base + "/new").c_str()) == EACCES &&
+           ui::folderWriteError((base + "/sub/new").c_str()) == 0;
+  }));
+  setenv("HOME", savedHome.c_str(), 1);
+  chmod(ro.c_str(), 0700);
 }

@@ -50,3 +50,25 @@ TEST_F(Estimator, OnlyTheLastMinuteCounts) {
   at(131, 5000);
   EXPECT_EQ(0u, e.bytesPerSecond());
 }
+
+// A server that stops sending: the speed falls second by second and, once
+// no bytes came for a while, the time left is unknown until they do.
+TEST_F(Estimator, AStallLowersTheSpeedAndHidesTheTimeLeft) {
+  at(0, 0);
+  at(2, 2000000);
+  EXPECT_EQ(1000000u, e.bytesPerSecond());
+  EXPECT_EQ(2u, e.secondsRemaining(4000000));
+  fakeNow += 2 * second;
+  EXPECT_EQ(500000u, e.bytesPerSecond());
+  EXPECT_EQ(4u, e.secondsRemaining(4000000));
+  // Readings of the same count are no new bytes.
+  at(5, 2000000);
+  at(7, 2000000);
+  EXPECT_EQ(2000000u / 7, e.bytesPerSecond());
+  EXPECT_EQ(ft::DownloadSpeedEstimator::unknown, e.secondsRemaining(4000000));
+  at(8, 2000008);
+  EXPECT_EQ(8u, e.secondsRemaining(4000000));
+  // A minute after the last byte nothing is left of the speed.
+  fakeNow += 61 * second;
+  EXPECT_EQ(0u, e.bytesPerSecond());
+}

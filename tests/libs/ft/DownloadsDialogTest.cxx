@@ -1,6 +1,7 @@
 #include "libs/ft/DownloadsDialog.h"
 
 #include "lib1/loc/Format.h"
+#include "lib1/plat/Time.h"
 #include "lib1/plat/TimerManager.h"
 #include "libs/ft/DownloadManager.h"
 #include "libs/ft/ShareProxy.h"
@@ -105,9 +106,44 @@ TEST_F(Model, ProgressCountsEachFileAsSevenThousandBytesAndNeverWraps) {
   // and no time left.
   EXPECT_EQ("", row->status);
   EXPECT_TRUE(dlg.timerExpired(nullptr));
-  EXPECT_EQ("Speed: " + std::string(loc::byteRateText(0).data()) + ".", row->status);
+  EXPECT_EQ("Speed: " + std::string(loc::byteRateText(0).data()) + ", Remaining: unknown.", row->status);
   dlg.progress(key(1), 900000, 10, 1, 1);
   EXPECT_EQ(65535, row->progress);
+}
+
+// The refresh timer rebuilds the status without progress: a server that
+// stops sending is not shown at its last speed.
+TEST(ModelClock, AStalledDownloadsSpeedFallsAndItsTimeLeftIsUnknown) {
+  static int64_t now;
+  now = 100 * plat::ticksPerSecond;
+  plat::TimerManager timers{true};
+  View view;
+  ft::ShareDownloader downloader;
+  Dlg dlg(&downloader, &view, [] { return now; });
+  const ft::DownloadKey k{nullptr, 1};
+  dlg.downloadAdded(k, {"big.iso"});
+  Row* row = view.rows.back().get();
+  auto status = [](uint64_t rate, const char* left) {
+    return "Speed: " + std::string(loc::byteRateText(rate).data()) + ", Remaining: " + left + ".";
+  };
+  dlg.progress(k, 0, 4000000, 0, 0);
+  now += 2 * plat::ticksPerSecond;
+  dlg.progress(k, 2000000, 4000000, 0, 0);
+  dlg.timerExpired(nullptr);
+  EXPECT_EQ(status(1000000, loc::durationText(2).data()), row->status);
+
+  // No more bytes: each tick shows a lower speed, then no time left.
+  now += 2 * plat::ticksPerSecond;
+  EXPECT_TRUE(dlg.timerExpired(nullptr));
+  EXPECT_EQ(status(500000, loc::durationText(4).data()), row->status);
+  now += 3 * plat::ticksPerSecond;
+  dlg.timerExpired(nullptr);
+  EXPECT_EQ(status(2000000 / 7, "unknown"), row->status);
+  // Bytes again: the time left comes back.
+  now += plat::ticksPerSecond;
+  dlg.progress(k, 3000000, 4000000, 0, 0);
+  dlg.timerExpired(nullptr);
+  EXPECT_EQ(status(375000, loc::durationText(3).data()), row->status);
 }
 
 TEST(ModelStates, RowsFollowTheStateTable) {

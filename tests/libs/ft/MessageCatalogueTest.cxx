@@ -23,7 +23,7 @@ namespace {
 
 }
 
-TEST(MessageCatalogue, FortyNineKeysInFourLanguagesRegisteredOnce) {
+TEST(MessageCatalogue, FiftyOneKeysInFourLanguagesRegisteredOnce) {
   ft::MessageCatalogue another;
   ft::MessageCatalogue yetAnother;
   std::vector<const plat::MessageTable*> tables = ftTables();
@@ -31,14 +31,14 @@ TEST(MessageCatalogue, FortyNineKeysInFourLanguagesRegisteredOnce) {
   std::set<std::string> languages, keys;
   for (const plat::MessageTable* t : tables) {
     languages.insert(t->language);
-    EXPECT_EQ(49u, t->count) << t->language;
+    EXPECT_EQ(51u, t->count) << t->language;
     for (size_t i = 0; i < t->count; i++) {
       EXPECT_TRUE(plat::isValidUtf8(t->messages[i].text)) << t->messages[i].key;
       keys.insert(t->messages[i].key);
     }
   }
   EXPECT_EQ((std::set<std::string>{"de", "en", "es", "fr"}), languages);
-  EXPECT_EQ(51u, keys.size());
+  EXPECT_EQ(53u, keys.size());
 }
 
 TEST(MessageCatalogue, OneFileIsSingularOnlyInEnglish) {

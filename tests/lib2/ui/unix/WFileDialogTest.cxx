@@ -246,7 +246,8 @@ TEST(WFileDialog, AFolderThatCannotBeEnteredKeepsTheOldOne)
 }
 
 // A folder typed that does not exist says so on the message line, below the
-// owner's message; a folder that lists takes the reason away again.
+// owner's message, and lists only the way up; a folder that lists takes the
+// reason away again.
 TEST(WFileDialog, AFolderThatCannotBeListedSaysSo)
 {
   Tree t;
@@ -255,7 +256,8 @@ TEST(WFileDialog, AFolderThatCannotBeListedSaysSo)
     s.dialog.setMessage("Given");
     int oneLine = s.dialog.getMessageLabel()->height();
     s.type("gone/");
-    EXPECT_TRUE(s.dialog.getList()->getItems().empty());
+    ASSERT_EQ(1u, s.dialog.getList()->getItems().size());
+    EXPECT_STREQ("..", s.dialog.getList()->getItems()[0].name.get());
     EXPECT_EQ(std::string(s.dialog.getMessageLabel()->getText()),
               "Given\nCannot list the folder " + t.root + "/home/gone: No such file or directory (2)");
     EXPECT_GT(s.dialog.getMessageLabel()->height(), oneLine);
@@ -266,6 +268,13 @@ TEST(WFileDialog, AFolderThatCannotBeListedSaysSo)
     txtest::saveScreenshot(s.dialog.xWindow, "file-dialog-cannot-list");
     s.press(XK_BackSpace, {XK_Control_L});
     EXPECT_EQ(s.field(), t.root + "/home/");
+    EXPECT_EQ(std::string(s.dialog.getMessageLabel()->getText()), "Given");
+    // Up from two folders that are not there: to the nearest that is.
+    s.type("gone/deeper/");
+    s.click("..");
+    s.click("..");
+    EXPECT_TRUE(s.fieldBecomes(t.root + "/home/"));
+    EXPECT_FALSE(s.dialog.isIgnoringInput());
     EXPECT_EQ(std::string(s.dialog.getMessageLabel()->getText()), "Given");
   });
 }

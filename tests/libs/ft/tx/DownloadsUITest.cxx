@@ -1,6 +1,7 @@
 #include "libs/ft/tx/DownloadsUI.h"
 
 #include "lib1/plat/TimerManager.h"
+#include "lib2/qnutil/Font.h"
 #include "lib2/wvw/WMenuItem.h"
 #include "lib2/wvw/WViewport.h"
 #include "libs/ft/ShareDownloader.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,50 @@ TEST_F(DownloadsView, RowsStackNewestFirstWithTheirGeometry) {
   EXPECT_EQ(wvw::Colour::black, canvas.at(bar.tl.x + 3 + filled - 1, bar.tl.y + 6));
   EXPECT_EQ(wvw::Colour::lightGrey, canvas.at(bar.tl.x + 3 + filled + 1, bar.tl.y + 6));
   EXPECT_EQ(wvw::Colour::lightGrey, canvas.at(200, first->top + 75));
+}
+
+// A refusal longer than the row is wide: every word of it is drawn, on as
+// many lines as it takes, a path without blanks broken where it must be;
+// the row grows to hold them and shrinks again in a wider view.
+TEST_F(DownloadsView, AStatusTooLongForTheRowWrapsAndTheRowGrows) {
+  auto* row = add(1, {"big"});
+  const std::string path = "/tmp/zorSmallDisk." + std::string(120, 'd') + "/big";
+  const std::string refusal =
+    "Nicht gen\xc3\xbcgend freier Speicherplatz: big/data.bin braucht 6 MiB; 3,8 MiB sind frei, und auf dem "
+    "Datentr\xc3\xa4ger von " + path + " m\xc3\xbcssen mindestens 204 KiB frei bleiben";
+  ui.getModel()->downloadStopped(key(1), refusal.c_str(), true);
+  plat::LinkedPtr<qnutil::Font> font = qnutil::Font::get("helv15");
+  const rfb::Rect status = ui.statusRect(row);
+  ASSERT_GE(row->statusLines.size(), 4u);
+  EXPECT_EQ(64 + static_cast<int>(row->statusLines.size() - 1) * font->height, row->height());
+  EXPECT_EQ(row->height() - 64, status.height() - ui.titleRect(row).height());
+  std::string joined;
+  for (const std::string& line : row->statusLines) {
+    EXPECT_LE(font->textWidth(line.c_str()), status.width()) << line;
+    joined += line;
+  }
+  // Only the blanks the lines were broken at are left out.
+  auto withoutBlanks = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    return t;
+  };
+  EXPECT_EQ(withoutBlanks(refusal), withoutBlanks(joined));
+
+  // Each line is drawn, in the selected row's text colour, on a line of
+  // its own below the last.
+  wvwtest::Canvas canvas(ui.width(), ui.height());
+  canvas.paint(&ui);
+  for (size_t i = 0; i < row->statusLines.size(); i++) {
+    int ink = 0;
+    for (int y = status.tl.y + static_cast<int>(i) * font->height; y < status.tl.y + static_cast<int>(i + 1) * font->height; y++)
+      ink += static_cast<int>(canvas.columnsOf(y, wvw::Colour::white).size());
+    EXPECT_GT(ink, 0) << "line " << i;
+  }
+
+  size_t narrowLines = row->statusLines.size();
+  viewport.setSize(1600, 240);
+  EXPECT_LT(row->statusLines.size(), narrowLines);
+  EXPECT_EQ(64 + static_cast<int>(row->statusLines.size() - 1) * font->height, row->height());
 }
 
 TEST_F(DownloadsView, AButtonActsOnlyWhenPressAndReleaseHitIt) {

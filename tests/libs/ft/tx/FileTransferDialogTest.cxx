@@ -15,6 +15,7 @@
 #include "tests/support/ScratchDir.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -162,5 +163,78 @@ TEST(FileTransferDialog, TheWindowShowsItsRows) {
     EXPECT_TRUE(dlg.getClearButton()->isEnabled());
     dlg.activated(dlg.getClearButton());
     EXPECT_TRUE(dlg.getDownloadsUI()->getRows().empty());
+  });
+}
+
+namespace {
+
+  // "Other..." as the fetch list's change; the chooser's directory.
+  std::string openOther(ft::FileTransferDialog& dlg) {
+    dlg.getFetchChoice()->setSelectedId(3);
+    dlg.valueChanged(dlg.getFetchChoice());
+    EXPECT_TRUE(txtest::runUntil([&] { return dlg.getFolderChooser()->mapped; }));
+    txtest::pump();
+    return dlg.getFolderChooser()->getDirectory().get();
+  }
+
+  // Ok in the chooser with path typed in its path field: its folder part,
+  // which the chooser moves to, then its last name.
+  void okWith(ft::FileTransferDialog& dlg, const std::string& path) {
+    ui::WFileDialog* chooser = dlg.getFolderChooser();
+    chooser->getPathField()->setText(path.substr(0, path.rfind('/') + 1).c_str(), true);
+    chooser->getPathField()->setText(path.c_str(), true);
+    chooser->activated(chooser->getOkButton());
+    txtest::pump();
+  }
+
+  std::string fetchDir() { return plat::Configuration::global()->get("FetchDir")->getValueStr().get(); }
+
+}
+
+// The chooser opens in FetchDir's nearest folder that exists; Ok takes a
+// folder files can be made in, now or once made, and says why it does not
+// take anything else.
+TEST(FileTransferDialog, TheFolderChooserStartsWhereItCanAndOkTakesOrSaysWhyNot) {
+  txtest::inChild([] {
+    Shown w;
+    ft::FileTransferDialog& dlg = w.dlg;
+    const std::string home = w.home.dir.path();
+    w.home.dir.write("notes.txt", "notes\n");
+    mkdir((home + "/drop").c_str(), 0300);
+    // Longer than a file name may be, in folders that exist.
+    std::string deep = home;
+    for (int i = 0; i < 3; i++) {
+      deep += "/" + std::string(120, 'a' + i);
+      mkdir(deep.c_str(), 0700);
+    }
+    struct Case {
+      std::string fetchDir, startsIn, typed, taken, refusal;
+    };
+    const std::vector<Case> cases = {
+      {"", home, home + "/", home, ""},
+      {home + "/Desk/sub", home, home + "/new/folder", home + "/new/folder", ""},
+      {home + "/notes.txt", home, home + "/notes.txt", "", "Not a directory"},
+      {home, home, home + "/notes.txt/below", "", "Not a directory"},
+      {home + "/drop", home + "/drop", home + "/drop/", home + "/drop", ""},
+      {deep, deep, deep + "/", deep, ""},
+    };
+    for (const Case& c : cases) {
+      dlg.setFetchDir(c.fetchDir.c_str());
+      EXPECT_EQ(c.startsIn + "/", openOther(dlg)) << c.fetchDir;
+      okWith(dlg, c.typed);
+      tx::TXMsgBox* box = dlg.getErrorBox();
+      if (c.refusal.empty()) {
+        EXPECT_EQ(c.taken, fetchDir()) << c.typed;
+        EXPECT_FALSE(box->mapped) << c.typed;
+      } else {
+        EXPECT_EQ(c.fetchDir, fetchDir()) << c.typed;
+        ASSERT_TRUE(txtest::runUntil([&] { return box->mapped; })) << c.typed;
+        std::string text = box->getLabel()->getText();
+        EXPECT_NE(std::string::npos, text.find("Files cannot be fetched to " + c.typed)) << text;
+        EXPECT_NE(std::string::npos, text.find(c.refusal)) << text;
+        box->activated(box->button(0));
+        ASSERT_TRUE(txtest::runUntil([&] { return !box->mapped; }));
+      }
+    }
   });
 }
