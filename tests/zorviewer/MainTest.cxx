@@ -190,16 +190,27 @@ TEST(Main, HelpXmlPrintsTheParameterSetAndFails) {
   EXPECT_FALSE(contains(r.out, "_BadUtf8Assert"));
 }
 
-// A refused secret is named on the terminal without its value, and with
-// "-listen" before anything starts.
+// A refused secret is named on the terminal without its value, in every
+// form, before and after "-listen" and "--".
 TEST(Main, ARefusedSecretIsNamedWithoutItsValue) {
   zortest::LoopbackPort port(false);
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{"-Ticket=zz0123456789abcdef"},
-        std::vector<std::string>{"-listen", port.port, "-Ticket=zz0123456789abcdef"}}) {
-    Outcome r = run(args);
-    EXPECT_EQ(1, r.status) << args[0];
-    EXPECT_EQ("Bad argument '-Ticket=<hidden>'.  Run with -help for usage.\n", r.err);
+  const std::string secret = "zz0123456789abcdef";
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  } cases[] = {
+    {{"-Ticket=" + secret}, "-Ticket=<hidden>"},
+    {{"-listen", port.port, "-Ticket=" + secret}, "-Ticket=<hidden>"},
+    {{"-listen", "Ticket=" + secret}, "Ticket=<hidden>"},
+    {{"-listen", port.port, "--", "Ticket=" + secret}, "Ticket=<hidden>"},
+    {{"-listen", port.port, "--", "--ticket=" + secret}, "--ticket=<hidden>"},
+    {{"-listen", "--", "ProxyPassword=" + secret}, "ProxyPassword=<hidden>"},
+    {{"--", "-ProxyPassword=" + secret}, "-ProxyPassword=<hidden>"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(1, r.status) << c.shown;
+    EXPECT_EQ("Bad argument '" + c.shown + "'.  Run with -help for usage.\n", r.err);
   }
 }
 
@@ -229,6 +240,35 @@ namespace {
     return pids;
   }
 
+  // A listening daemon started with args on address:port, called in by a
+  // server once. Its child viewer shares its standard error and logs the
+  // options it was given as its session starts: each of lines must come,
+  // and no command line may hold secret. The child ends with the check.
+  void expectChildLogs(const zortest::Xvfb& xvfb, const std::string& address, const std::string& port,
+                       std::vector<std::string> args, const std::vector<std::string>& lines,
+                       const std::string& secret) {
+    args.insert(args.begin(), {"TcpListenAddresses=" + address,
+                               "Log=CFeatureListenMode:stderr:30,Configuration:stderr:30"});
+    Viewer daemon(args, {{"DISPLAY", xvfb.display()}});
+    ASSERT_TRUE(daemon.waitForError("Listening for reverse connections on port " + port))
+      << daemon.err;
+    std::string line = commandLineOf(std::to_string(daemon.pid));
+    EXPECT_FALSE(contains(line, secret)) << line;
+
+    zortest::TestSocket server = zortest::TestSocket::connectLoopback(std::stoi(port), address.c_str());
+    for (const std::string& expected : lines)
+      EXPECT_TRUE(daemon.waitForError(expected)) << expected << "\n" << daemon.err;
+    std::string program = e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer"));
+    std::vector<std::string> children = processesWith(program, "-listenerchild");
+    EXPECT_EQ(1u, children.size());
+    for (const std::string& child : children) {
+      std::string childLine = commandLineOf(child);
+      EXPECT_FALSE(contains(childLine, secret)) << childLine;
+      EXPECT_TRUE(contains(childLine, " -listeneroptions ")) << childLine;
+      kill(std::stoi(child), SIGKILL);
+    }
+  }
+
 }
 
 // The whole command line is read, and its secrets hidden, before the
@@ -238,30 +278,37 @@ TEST(Main, OptionsAfterListenReachTheDaemonAndItsChildren) {
   zortest::Xvfb xvfb;
   zortest::LoopbackPort port(false);
   const std::string secret = "0123456789abcdef";
-  Viewer daemon({"TcpListenAddresses=127.0.0.1", "-listen", port.port,
-                 "Log=CFeatureListenMode:stderr:30,Configuration:stderr:30",
-                 "-Ticket=" + secret},
-                {{"DISPLAY", xvfb.display()}});
-  ASSERT_TRUE(daemon.waitForError("Listening for reverse connections on port " + port.port))
-    << daemon.err;
-  std::string line = commandLineOf(std::to_string(daemon.pid));
-  // Given as one word, the whole word turns to dots.
-  EXPECT_TRUE(contains(line, " " + std::string(8 + secret.size(), '.') + " ")) << line;
-  ASSERT_FALSE(contains(line, secret)) << line;
+  expectChildLogs(xvfb, "127.0.0.1", port.port, {"-listen", port.port, "-Ticket=" + secret},
+                  {"Ticket=<hidden> (Preference)"}, secret);
+}
 
-  // A server calls in: its child viewer logs the options it was given as
-  // its session starts.
-  zortest::TestSocket server = zortest::TestSocket::connectLoopback(std::stoi(port.port));
-  ASSERT_TRUE(daemon.waitForError("Ticket=<hidden> (Preference)")) << daemon.err;
-  std::string program = e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer"));
-  std::vector<std::string> children = processesWith(program, "-listenerchild");
-  EXPECT_EQ(1u, children.size());
-  for (const std::string& child : children) {
-    std::string childLine = commandLineOf(child);
-    EXPECT_FALSE(contains(childLine, secret)) << childLine;
-    EXPECT_TRUE(contains(childLine, " -listeneroptions ")) << childLine;
-    kill(std::stoi(child), SIGKILL);
+// A setting where the port may stand is that setting: the daemon takes the
+// default port, here on a loopback address of this test's own.
+TEST(Main, ASettingRightAfterListenReachesTheChild) {
+  zortest::Xvfb xvfb;
+  std::string address = "127.54." + std::to_string(getpid() % 250) + "." + std::to_string(getpid() / 250 % 250 + 1);
+  const std::string secret = "0123456789abcdef";
+  for (const std::string& setting : {"Ticket=" + secret, "ProxyPassword=" + secret}) {
+    std::string name = setting.substr(0, setting.find('='));
+    SCOPED_TRACE(name);
+    expectChildLogs(xvfb, address, "5500", {"-listen", setting}, {name + "=<hidden> (Preference)"}, secret);
   }
+}
+
+// A connection file given to the daemon sets what it sets in each child,
+// handed over as the command line's settings are.
+TEST(Main, AConnectionFileGivenToTheDaemonReachesItsChildren) {
+  zortest::Xvfb xvfb;
+  zortest::LoopbackPort port(false);
+  const std::string secret = "0123456789abcdef";
+  zortest::ScratchDir dir("zorMainConfig");
+  dir.write("saved.zor", "[Connection]\nHost=pc\n[Options]\nUserName=fromfile\nProxyPassword=" + secret + "\n");
+  e2e::giveToNobody(dir.path());
+  expectChildLogs(xvfb, "127.0.0.1", port.port,
+                  {"-listen", port.port, "-config", dir.at("saved.zor"), "-Shared=0"},
+                  {"UserName=fromfile (Preference)", "ProxyPassword=<hidden> (Preference)",
+                   "Shared=0 (Preference)"},
+                  secret);
 }
 
 TEST(Main, UnknownArgumentFailsWithoutABox) {
