@@ -7,12 +7,14 @@
 #include "tests/support/Xvfb.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -92,10 +94,15 @@ namespace {
       if (errFd >= 0) close(errFd);
     }
 
-    // Reads standard error until it holds text; false at its end.
+    // Reads standard error until it holds text; false at its end, or
+    // after a minute without it.
     bool waitForError(const std::string& text) {
       char buf[4096];
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (err.find(text) == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        struct pollfd p = {errFd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1) return false;
         ssize_t n = read(errFd, buf, sizeof(buf));
         if (n <= 0) return false;
         err.append(buf, n);
