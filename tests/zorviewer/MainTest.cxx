@@ -229,8 +229,10 @@ namespace {
     return text;
   }
 
-  // The processes running the program whose command line holds the word.
-  std::vector<std::string> processesWith(const std::string& program, const std::string& word) {
+  // The processes running the program with that HOME whose command line
+  // holds the word: other tests' viewers have homes of their own.
+  std::vector<std::string> processesWith(const std::string& program, const std::string& home,
+                                         const std::string& word) {
     char real[PATH_MAX];
     std::string wanted = realpath(program.c_str(), real) ? real : program;
     std::vector<std::string> pids;
@@ -241,6 +243,8 @@ namespace {
       char exe[PATH_MAX];
       ssize_t n = readlink(("/proc/" + pid + "/exe").c_str(), exe, sizeof(exe) - 1);
       if (n <= 0 || std::string(exe, n) != wanted) continue;
+      std::string environment = zortest::ScratchDir::read("/proc/" + pid + "/environ");
+      if (!contains(environment, std::string("HOME=") + home + '\0')) continue;
       if (contains(commandLineOf(pid), " " + word + " ")) pids.push_back(pid);
     }
     if (proc) closedir(proc);
@@ -266,7 +270,7 @@ namespace {
     for (const std::string& expected : lines)
       EXPECT_TRUE(daemon.waitForError(expected)) << expected << "\n" << daemon.err;
     std::string program = e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer"));
-    std::vector<std::string> children = processesWith(program, "-listenerchild");
+    std::vector<std::string> children = processesWith(program, daemon.home.path(), "-listenerchild");
     EXPECT_EQ(1u, children.size());
     for (const std::string& child : children) {
       std::string childLine = commandLineOf(child);
