@@ -11,17 +11,21 @@ namespace {
 
   plat::LogWriter vlog("ConfigParameter");
 
-  // A stored value is expanded again at each use; its problem is news once.
-  void logOnce(const std::string& why) {
-    static plat::Mutex mutex;
-    static std::set<std::string> logged;
-    plat::MutexLock lock(mutex);
-    if (logged.insert(why).second) vlog.error("%s", why.c_str());
-  }
-
 }
 
 namespace plat {
+
+  bool isNewProblem(const std::string& problem) {
+    // Never destroyed: the log file asks while the program ends, too.
+    struct Met {
+      Mutex mutex;
+      std::set<std::string> problems;
+    };
+    static Met* met = new Met;
+    // Callers log outside this lock; the log file's own is held around it.
+    MutexLock lock(met->mutex);
+    return met->problems.insert(problem).second;
+  }
 
   DString expandedValue(const StringParameter& param, std::string* problem) {
     const char* text = param.getValueText() ? param.getValueText() : "";
@@ -30,7 +34,7 @@ namespace plat {
     } catch (const Exception& e) {
       std::string why = std::string(param.getName()) + " \"" + text + "\" not used: " + e.str();
       if (problem) *problem = why;
-      else logOnce(why);
+      else if (isNewProblem(why)) vlog.error("%s", why.c_str());
     }
     PriorityValues values = param.getValues();
     auto builtIn = values.find(DefaultPriority);

@@ -17,6 +17,10 @@ namespace plat {
   // Throws only when the built-in value cannot be expanded either.
   DString expandedValue(const StringParameter& param, std::string* problem = nullptr);
 
+  // True the first time the process meets this problem text: a stored
+  // setting is used again and again, and its problem is news once.
+  bool isNewProblem(const std::string& problem);
+
 }
 
 #endif

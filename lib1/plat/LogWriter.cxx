@@ -73,6 +73,8 @@ namespace plat {
     return nullptr;
   }
 
+  Logger* Logger::first() { return loggers; }
+
   void Logger::printNames(FILE* out) {
     for (Logger* l = loggers; l; l = l->next) fprintf(out, "  %s\n", l->name);
   }

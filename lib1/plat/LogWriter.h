@@ -26,6 +26,8 @@ namespace plat {
 
     // The logger of that name, ignoring case, or null.
     static Logger* find(const char* name);
+    // The newest logger; the others follow through next.
+    static Logger* first();
     // "  <name>" per line, newest first.
     static void printNames(FILE* out);
 

@@ -8,6 +8,7 @@
 #include "lib1/plat/Path.h"
 #include "lib1/plat/Time.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -90,7 +91,9 @@ namespace {
         problems.push_back(std::string("no log file: ") + e.str());
         logger->setPath(nullptr);
       }
-      for (const std::string& problem : problems) vlog.error("%s", problem.c_str());
+      // Each Ok of the options dialog sets LogDir and LogFile again.
+      for (const std::string& problem : problems)
+        if (plat::isNewProblem(problem)) vlog.error("%s", problem.c_str());
     }
 
     plat::Logger_file* logger;
@@ -145,6 +148,7 @@ namespace plat {
     MutexLock lock(shared().mutex);
     path = nullptr;
     bannerWritten = false;
+    problem.clear();
     closeStream();
     file.reset(stream, false);
   }
@@ -154,6 +158,7 @@ namespace plat {
     if (newPath == nullptr ? path.isNull() : !path.isNull() && strcmp(path, newPath) == 0) return;
     path = strDup(newPath);
     bannerWritten = false;
+    problem.clear();
     closeStream();
   }
 
@@ -171,19 +176,38 @@ namespace plat {
         tryRename(path, DString(DString::Fmt(), "%s.bak", path.get()).str());
       // Log lines show hosts, users and paths: the file is private.
       int fd = openNoInherit(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fd >= 0) {
-        FILE* f = fdopen(fd, "w");
-        if (f) {
-          file.reset(f, true);
-          if (shared().dupStderr) dup2(fd, 2);
-        } else {
-          close(fd);
-        }
+      if (fd < 0) throw SystemExceptionFmt("open(%s)", errno, path.get());
+      FILE* f = fdopen(fd, "w");
+      if (!f) {
+        int err = errno;
+        close(fd);
+        throw SystemException("fdopen", err);
       }
-    } catch (const Exception&) {
+      file.reset(f, true);
+      if (shared().dupStderr) dup2(fd, 2);
+      problem.clear();
+    } catch (const Exception& e) {
+      problem = e.str();
     }
     opening = false;
+    if (!file.get()) tellOthers();
     return file.get() != nullptr;
+  }
+
+  // Lines for this destination are lost, so why goes to the others.
+  void Logger_file::tellOthers() {
+    DString text(DString::Fmt(), "Cannot write the log file %s: %s", path.get(), problem.c_str());
+    if (!isNewProblem(text.str())) return;
+    for (Logger* l = Logger::first(); l; l = l->next)
+      if (l != this) l->write(0, vlog.name, text.str());
+  }
+
+  std::string Logger_file::openProblem(const char* atPath) {
+    Logger_file* f = fileDestination();
+    if (!f || !atPath) return std::string();
+    MutexLock lock(shared().mutex);
+    if (f->path.isNull() || strcmp(f->path, atPath) != 0) return std::string();
+    return f->problem;
   }
 
   void Logger_file::writeBanner() {

@@ -35,7 +35,8 @@ namespace plat {
     void setPath(const char* path);
     const char* getPath() const { return path.get(); }
     // Creates the directories, moves an existing file aside to "<path>.bak"
-    // and starts a fresh private file. False when no stream is open.
+    // and starts a fresh private file. False when no stream is open; why is
+    // then written once to every other destination.
     bool openFile();
     void writeBanner();
     void write(int level, const char* logName, const char* text) override;
@@ -62,15 +63,20 @@ namespace plat {
     // built-in one cannot be expanded either.
     static DString pathFrom(const StringParameter& dir, const StringParameter& file,
                             std::vector<std::string>& problems);
+    // Why the "file" destination's last try to open the log file at path
+    // failed; empty when it did not fail, or its path is another.
+    static std::string openProblem(const char* path);
 
   private:
     void closeStream();
+    void tellOthers();
 
     String path;
     String programName;
     FilePtr file;
     bool bannerWritten;
     bool opening;
+    std::string problem;
   };
 
 }

@@ -112,8 +112,15 @@ namespace mui {
     // user can find it.
     plat::DString info;
     try {
-      plat::DString shown = loc::displayPath(logFilePath(), false);
-      loc::format(info, LOC_TRANSLATE_RAW("mui_loggingsection_outputinfo_fmt"), {shown.str()});
+      const char* at = logFilePath();
+      plat::DString shown = loc::displayPath(at, false);
+      // Where the log already failed to open, it is not "to be created".
+      std::string why = plat::Logger_file::openProblem(at);
+      if (why.empty())
+        loc::format(info, LOC_TRANSLATE_RAW("mui_loggingsection_outputinfo_fmt"), {shown.str()});
+      else
+        loc::format(info, LOC_TRANSLATE_RAW("mui_loggingsection_unwritable_fmt"),
+                    {shown.str(), why.c_str()});
     } catch (const plat::Exception& e) {
       info = plat::DString(plat::DString::Fmt(), "%s", e.str());
     }

@@ -153,7 +153,7 @@ namespace cmisc {
     return refused(options, name, 0);
   }
 
-  void readOptions(rdr::InStream& is, vwr::CConnOptions& options) {
+  void readOptions(rdr::InStream& is, vwr::CConnOptions& options, plat::DString* settings) {
     options.extraOptions.clear();
     long port = 0;
     // Any line may carry a password in its stored form.
@@ -171,6 +171,10 @@ namespace cmisc {
       if (text[0] == '\0' || text[0] == ';' || text[0] == '[') continue;
       const char* eq = strchr(text, '=');
       if (!eq) throw plat::Exception("bad Name/Value pair");
+      if (settings) {
+        settings->append(text);
+        settings->append("\n", 1);
+      }
       std::string name(text, static_cast<size_t>(eq - text));
       unescapeValue(eq + 1, value);
 
@@ -187,11 +191,11 @@ namespace cmisc {
       options.host = io::formatEndpoint(options.host.get(), static_cast<int>(port), 5900, 100);
   }
 
-  void loadOptionsFile(const char* path, vwr::CConnOptions& options) {
+  void loadOptionsFile(const char* path, vwr::CConnOptions& options, plat::DString* settings) {
     vlog.info("Loading connection file %s", path);
     rdr::FileInStream is(path);
     is.setSecret();
-    readOptions(is, options);
+    readOptions(is, options, settings);
   }
 
 }

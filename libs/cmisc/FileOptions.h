@@ -7,7 +7,10 @@
 // ("\\", "\n", "\r"), so a line break in a value can neither break the file
 // nor add a pair.
 
-namespace plat { class ConfigParameter; }
+namespace plat {
+  class ConfigParameter;
+  class DString;
+}
 namespace rdr {
   class InStream;
   class OutStream;
@@ -44,9 +47,13 @@ namespace cmisc {
                        OptionsFormatter* formatter = nullptr, bool writeAll = false);
 
   // Throws "bad Name/Value pair" for a line without '='; what came before
-  // stays set. "Port" is joined to "Host" at the end.
-  void readOptions(rdr::InStream& is, vwr::CConnOptions& options);
-  void loadOptionsFile(const char* path, vwr::CConnOptions& options);
+  // stays set. "Port" is joined to "Host" at the end. settings, when given,
+  // gets each Name/Value line taken, ended by '\n': read again, they set
+  // the same.
+  void readOptions(rdr::InStream& is, vwr::CConnOptions& options,
+                   plat::DString* settings = nullptr);
+  void loadOptionsFile(const char* path, vwr::CConnOptions& options,
+                       plat::DString* settings = nullptr);
 
   // Names a file may not set: process-wide settings, paths the viewer
   // reads or writes, and the internal '_' parameters. Such pairs are kept

@@ -9,11 +9,13 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Messages.h"
+#include "libs/cmisc/CFeatureFileOptions.h"
 #include "libs/gaxVwr/ListeningViewerUnixMac.h"
 #include "libs/gaxVwr/Messages.h"
 #include "libs/vwr/CConnOptions.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <strings.h>
 #include <vector>
@@ -66,7 +68,7 @@ namespace gaxVwr {
     if (strcasecmp(word, "-listen") == 0) {
       // Options may follow "-listen" as well as its port.
       port = 5500;
-      if (cursor[1] && cursor[1][0] != '-') {
+      if (cursor[1] && !isSetting(cursor[1])) {
         port = parseListenPort(cursor[1]);
         cursor++;
       }
@@ -88,6 +90,11 @@ namespace gaxVwr {
     return false;
   }
 
+  bool CFeatureListenMode::isSetting(const char* word) const {
+    if (word[0] == '-' || strchr(word, '=')) return true;
+    return options && (options->find(word) || options->getAliases().count(word));
+  }
+
   void CFeatureListenMode::takeOptionWords(const char* const*& cursor) {
     int fd = inheritedFd(cursor[1], cursor[0]);
     cursor++;
@@ -98,7 +105,8 @@ namespace gaxVwr {
     const char* const* at = list.data();
     while (*at) {
       if (!options) throw plat::Configuration::badArgument("-listeneroptions", true);
-      if (!options->processArg(at)) throw options->refuseArgument(*at, true);
+      if (!cmisc::CFeatureFileOptions::takeSettingsWords(at, *options) && !options->processArg(at))
+        throw options->refuseArgument(*at, true);
       at++;
     }
     if (optionWords)

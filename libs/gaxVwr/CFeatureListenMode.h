@@ -38,6 +38,9 @@ namespace gaxVwr {
     int listenPort() const { return port; }
 
   private:
+    // A word after "-listen" that is an option or names a parameter is
+    // not its port.
+    bool isSetting(const char* word) const;
     [[noreturn]] void runDaemon();
     void takeOptionWords(const char* const*& cursor);
 

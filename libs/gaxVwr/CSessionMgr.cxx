@@ -48,6 +48,12 @@ namespace gaxVwr {
       memset(value, '.', strlen(value));
     }
 
+    // The word that holds the value of the setting at word: the next one
+    // after a bare name.
+    const char* const* valueWord(const char* const* word) {
+      return strchr(*word, '=') || !word[1] ? word : word + 1;
+    }
+
     void printWrapped(const char* text, int width, int indent) {
       plat::DString line;
       line.append(text);
@@ -99,6 +105,9 @@ namespace gaxVwr {
           static_cast<vwr::CFeature*>(f)->argHandled(cursor);
         continue;
       }
+      // No host name holds '=': such a word after "--" is a setting put
+      // in the wrong place, and a secret one would be shown.
+      if (strchr(*cursor, '=') && options->isSecretArg(*cursor)) refuse(cursor);
       hosts.emplace_back(*cursor);
     }
     for (feature::Feature* f : getFeatures())
@@ -119,16 +128,29 @@ namespace gaxVwr {
     }
 
     const char* const* first = cursor;
-    if (options->processArg(cursor)) {
+    bool taken;
+    try {
+      taken = options->processArg(cursor);
+    } catch (...) {
+      // The process may live on, showing the error in a box.
+      hideSecretValue(options, first, valueWord(first));
+      throw;
+    }
+    if (taken) {
       for (const char* const* w = first; w <= cursor; w++) optionWords.emplace_back(*w);
       hideSecretValue(options, first, cursor);
       return true;
     }
 
     // A refused secret is never taken for a host name, which would show it.
-    if ((*cursor)[0] == '-' || options->isSecretArg(*cursor))
-      throw options->refuseArgument(*cursor, true);
+    if ((*cursor)[0] == '-' || options->isSecretArg(*cursor)) refuse(cursor);
     return false;
+  }
+
+  void CSessionMgr::refuse(const char* const* word) {
+    plat::Exception refusal = options->refuseArgument(*word, true);
+    hideSecretValue(options, word, valueWord(word));
+    throw refusal;
   }
 
   void CSessionMgr::usage(bool all) {

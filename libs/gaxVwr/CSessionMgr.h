@@ -66,6 +66,9 @@ namespace gaxVwr {
   private:
     struct Record;
     void takeNextHost();
+    // Throws "BadCmdLineArg" for the word, a secret value in it hidden in
+    // the message and blanked in the process's arguments.
+    [[noreturn]] void refuse(const char* const* word);
 
     vwr::CConnOptions* options;
     Callback* callback;

@@ -91,7 +91,7 @@ namespace gaxVwr {
     new cmisc::CFeatureCtrlComms(this);
     new CFeatureMiscAliases(this);
     new CFeatureListenMode(this, &listenerChildIo, &optionWords);
-    new cmisc::CFeatureFileOptions(this);
+    new cmisc::CFeatureFileOptions(this, &optionWords);
     new cmisc::CFeaturePasswdFile(this);
     enableAll(true);
     registerParameters(*options);

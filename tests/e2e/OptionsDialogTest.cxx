@@ -243,6 +243,9 @@ TEST(OptionsDialog, AStoredLogDirThatCannotBeExpandedBlocksNoOtherChange) {
   std::string preferences = zortest::ScratchDir::read(home.at(".zor/config.d/zorviewer"));
   EXPECT_NE(std::string::npos, preferences.find("EnableChat=0")) << preferences;
   EXPECT_NE(std::string::npos, preferences.find("LogDir=$NOSUCHVAR/x")) << preferences;
+  // The stored problem was news at start-up only, not again on Ok.
+  std::string output = run.viewer.process.output();
+  EXPECT_EQ(1u, count(output, "LogDir \"$NOSUCHVAR/x\" not used")) << output;
 
   // Another such value typed over it is the user's, and refused.
   ASSERT_TRUE(run.chooseFromMenu(XK_o));
@@ -255,6 +258,27 @@ TEST(OptionsDialog, AStoredLogDirThatCannotBeExpandedBlocksNoOtherChange) {
   EXPECT_EQ(Outcome::Refused, clickOk(run, "options-logdir-retyped-refused.png"));
   EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.cancel"));
   ASSERT_TRUE(run.dialogShown("options", true));
+}
+
+// A log file that cannot be written is no silent loss: standard error says
+// so once, however many lines go to the file, and the Logging page shows
+// the place and why rather than a file "to be created".
+TEST(OptionsDialog, ALogFileThatCannotBeWrittenIsToldOnceAndShownOnTheLoggingPage) {
+  e2e::RunningSession run({"LogDir=/proc/nonexistent", "Log=*:file:100"});
+  const std::string told = "Cannot write the log file /proc/nonexistent/zorviewer.log: ";
+  EXPECT_NE("", run.viewer.process.waitForLineWith(told)) << run.viewer.process.outputOnce();
+  ASSERT_NO_FATAL_FAILURE(openAdvancedPage(run, "Troubleshooting"));
+  std::string info = e2e::stateValue(run.channel(), run.find("options", "logfile"), "label");
+  // The channel shows a line break as "\n".
+  EXPECT_EQ("Log output directed to file is lost: the following cannot be written:\\n"
+            "/proc/nonexistent/zorviewer.log\\n"
+            "mkDir(/proc/nonexistent): No such file or directory (2)",
+            info);
+  Window options = run.window("Zor Viewer - Options");
+  ASSERT_NE(None, options);
+  zortest::savePng(run.screen.grab(options), e2e::buildPath("tests/e2e/options-logging-unwritable.png"));
+  ASSERT_EQ(Outcome::Closed, clickOk(run, "options-logging-unwritable-refused.png"));
+  EXPECT_EQ(0u, count(run.viewer.process.output(), told));
 }
 
 // After any change of the Expert page's filter, the details, the edit

@@ -149,6 +149,8 @@ namespace e2e {
   std::string Process::waitForMatch(
     const std::function<std::optional<std::string>(const std::string&)>& match) {
     char buf[1024];
+    // A line that never comes fails the test instead of hanging it.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
       size_t start = 0;
       for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
@@ -157,6 +159,9 @@ namespace e2e {
           return *found;
         }
       }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      struct pollfd p = {outFd, POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1) return "";
       ssize_t n = read(outFd, buf, sizeof(buf));
       if (n <= 0) return "";
       pending.append(buf, n);

@@ -26,9 +26,10 @@ namespace e2e {
     Process& operator=(const Process&) = delete;
 
     // Reads standard output until a line begins with prefix; the rest of
-    // that line, or "" at the end of the output.
+    // that line, or "" at the end of the output or after a minute.
     std::string waitForLine(const std::string& prefix);
-    // The first line holding text, or "" at the end of the output.
+    // The first line holding text, or "" at the end of the output or after
+    // a minute.
     std::string waitForLineWith(const std::string& text);
     // Everything the process printed after what waitForLine read; waits
     // for its end and returns the exit status (-1 when killed).

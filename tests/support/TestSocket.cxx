@@ -63,12 +63,14 @@ TestSocket TestSocket::listenLoopback(int port)
   return s;
 }
 
-TestSocket TestSocket::connectLoopback(int port)
+TestSocket TestSocket::connectLoopback(int port, const char* address)
 {
   TestSocket s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!s.valid())
     fail("socket");
   sockaddr_in addr = loopback(port);
+  if (inet_pton(AF_INET, address, &addr.sin_addr) != 1)
+    throw std::runtime_error(std::string("not an IPv4 address: ") + address);
   if (connect(s.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) < 0)
     fail("connect");
   int one = 1;

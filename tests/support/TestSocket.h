@@ -19,8 +19,9 @@ public:
 
   // Listens on 127.0.0.1 (port 0: any free port); throws std::runtime_error.
   static TestSocket listenLoopback(int port);
-  // Connects to 127.0.0.1; throws std::runtime_error.
-  static TestSocket connectLoopback(int port);
+  // Connects to 127.0.0.1, or another loopback address; throws
+  // std::runtime_error.
+  static TestSocket connectLoopback(int port, const char* address = "127.0.0.1");
 
   int port() const;
   // Waits for a client; an invalid socket when wakeFd became readable first.

@@ -7,12 +7,14 @@
 #include "tests/support/Xvfb.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -92,10 +94,15 @@ namespace {
       if (errFd >= 0) close(errFd);
     }
 
-    // Reads standard error until it holds text; false at its end.
+    // Reads standard error until it holds text; false at its end, or
+    // after a minute without it.
     bool waitForError(const std::string& text) {
       char buf[4096];
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (err.find(text) == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        struct pollfd p = {errFd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1) return false;
         ssize_t n = read(errFd, buf, sizeof(buf));
         if (n <= 0) return false;
         err.append(buf, n);
@@ -190,16 +197,27 @@ TEST(Main, HelpXmlPrintsTheParameterSetAndFails) {
   EXPECT_FALSE(contains(r.out, "_BadUtf8Assert"));
 }
 
-// A refused secret is named on the terminal without its value, and with
-// "-listen" before anything starts.
+// A refused secret is named on the terminal without its value, in every
+// form, before and after "-listen" and "--".
 TEST(Main, ARefusedSecretIsNamedWithoutItsValue) {
   zortest::LoopbackPort port(false);
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{"-Ticket=zz0123456789abcdef"},
-        std::vector<std::string>{"-listen", port.port, "-Ticket=zz0123456789abcdef"}}) {
-    Outcome r = run(args);
-    EXPECT_EQ(1, r.status) << args[0];
-    EXPECT_EQ("Bad argument '-Ticket=<hidden>'.  Run with -help for usage.\n", r.err);
+  const std::string secret = "zz0123456789abcdef";
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  } cases[] = {
+    {{"-Ticket=" + secret}, "-Ticket=<hidden>"},
+    {{"-listen", port.port, "-Ticket=" + secret}, "-Ticket=<hidden>"},
+    {{"-listen", "Ticket=" + secret}, "Ticket=<hidden>"},
+    {{"-listen", port.port, "--", "Ticket=" + secret}, "Ticket=<hidden>"},
+    {{"-listen", port.port, "--", "--ticket=" + secret}, "--ticket=<hidden>"},
+    {{"-listen", "--", "ProxyPassword=" + secret}, "ProxyPassword=<hidden>"},
+    {{"--", "-ProxyPassword=" + secret}, "-ProxyPassword=<hidden>"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(1, r.status) << c.shown;
+    EXPECT_EQ("Bad argument '" + c.shown + "'.  Run with -help for usage.\n", r.err);
   }
 }
 
@@ -211,8 +229,10 @@ namespace {
     return text;
   }
 
-  // The processes running the program whose command line holds the word.
-  std::vector<std::string> processesWith(const std::string& program, const std::string& word) {
+  // The processes running the program with that HOME whose command line
+  // holds the word: other tests' viewers have homes of their own.
+  std::vector<std::string> processesWith(const std::string& program, const std::string& home,
+                                         const std::string& word) {
     char real[PATH_MAX];
     std::string wanted = realpath(program.c_str(), real) ? real : program;
     std::vector<std::string> pids;
@@ -223,10 +243,41 @@ namespace {
       char exe[PATH_MAX];
       ssize_t n = readlink(("/proc/" + pid + "/exe").c_str(), exe, sizeof(exe) - 1);
       if (n <= 0 || std::string(exe, n) != wanted) continue;
+      std::string environment = zortest::ScratchDir::read("/proc/" + pid + "/environ");
+      if (!contains(environment, std::string("HOME=") + home + '\0')) continue;
       if (contains(commandLineOf(pid), " " + word + " ")) pids.push_back(pid);
     }
     if (proc) closedir(proc);
     return pids;
+  }
+
+  // A listening daemon started with args on address:port, called in by a
+  // server once. Its child viewer shares its standard error and logs the
+  // options it was given as its session starts: each of lines must come,
+  // and no command line may hold secret. The child ends with the check.
+  void expectChildLogs(const zortest::Xvfb& xvfb, const std::string& address, const std::string& port,
+                       std::vector<std::string> args, const std::vector<std::string>& lines,
+                       const std::string& secret) {
+    args.insert(args.begin(), {"TcpListenAddresses=" + address,
+                               "Log=CFeatureListenMode:stderr:30,Configuration:stderr:30"});
+    Viewer daemon(args, {{"DISPLAY", xvfb.display()}});
+    ASSERT_TRUE(daemon.waitForError("Listening for reverse connections on port " + port))
+      << daemon.err;
+    std::string line = commandLineOf(std::to_string(daemon.pid));
+    EXPECT_FALSE(contains(line, secret)) << line;
+
+    zortest::TestSocket server = zortest::TestSocket::connectLoopback(std::stoi(port), address.c_str());
+    for (const std::string& expected : lines)
+      EXPECT_TRUE(daemon.waitForError(expected)) << expected << "\n" << daemon.err;
+    std::string program = e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer"));
+    std::vector<std::string> children = processesWith(program, daemon.home.path(), "-listenerchild");
+    EXPECT_EQ(1u, children.size());
+    for (const std::string& child : children) {
+      std::string childLine = commandLineOf(child);
+      EXPECT_FALSE(contains(childLine, secret)) << childLine;
+      EXPECT_TRUE(contains(childLine, " -listeneroptions ")) << childLine;
+      kill(std::stoi(child), SIGKILL);
+    }
   }
 
 }
@@ -238,30 +289,37 @@ TEST(Main, OptionsAfterListenReachTheDaemonAndItsChildren) {
   zortest::Xvfb xvfb;
   zortest::LoopbackPort port(false);
   const std::string secret = "0123456789abcdef";
-  Viewer daemon({"TcpListenAddresses=127.0.0.1", "-listen", port.port,
-                 "Log=CFeatureListenMode:stderr:30,Configuration:stderr:30",
-                 "-Ticket=" + secret},
-                {{"DISPLAY", xvfb.display()}});
-  ASSERT_TRUE(daemon.waitForError("Listening for reverse connections on port " + port.port))
-    << daemon.err;
-  std::string line = commandLineOf(std::to_string(daemon.pid));
-  // Given as one word, the whole word turns to dots.
-  EXPECT_TRUE(contains(line, " " + std::string(8 + secret.size(), '.') + " ")) << line;
-  ASSERT_FALSE(contains(line, secret)) << line;
+  expectChildLogs(xvfb, "127.0.0.1", port.port, {"-listen", port.port, "-Ticket=" + secret},
+                  {"Ticket=<hidden> (Preference)"}, secret);
+}
 
-  // A server calls in: its child viewer logs the options it was given as
-  // its session starts.
-  zortest::TestSocket server = zortest::TestSocket::connectLoopback(std::stoi(port.port));
-  ASSERT_TRUE(daemon.waitForError("Ticket=<hidden> (Preference)")) << daemon.err;
-  std::string program = e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer"));
-  std::vector<std::string> children = processesWith(program, "-listenerchild");
-  EXPECT_EQ(1u, children.size());
-  for (const std::string& child : children) {
-    std::string childLine = commandLineOf(child);
-    EXPECT_FALSE(contains(childLine, secret)) << childLine;
-    EXPECT_TRUE(contains(childLine, " -listeneroptions ")) << childLine;
-    kill(std::stoi(child), SIGKILL);
+// A setting where the port may stand is that setting: the daemon takes the
+// default port, here on a loopback address of this test's own.
+TEST(Main, ASettingRightAfterListenReachesTheChild) {
+  zortest::Xvfb xvfb;
+  std::string address = "127.54." + std::to_string(getpid() % 250) + "." + std::to_string(getpid() / 250 % 250 + 1);
+  const std::string secret = "0123456789abcdef";
+  for (const std::string& setting : {"Ticket=" + secret, "ProxyPassword=" + secret}) {
+    std::string name = setting.substr(0, setting.find('='));
+    SCOPED_TRACE(name);
+    expectChildLogs(xvfb, address, "5500", {"-listen", setting}, {name + "=<hidden> (Preference)"}, secret);
   }
+}
+
+// A connection file given to the daemon sets what it sets in each child,
+// handed over as the command line's settings are.
+TEST(Main, AConnectionFileGivenToTheDaemonReachesItsChildren) {
+  zortest::Xvfb xvfb;
+  zortest::LoopbackPort port(false);
+  const std::string secret = "0123456789abcdef";
+  zortest::ScratchDir dir("zorMainConfig");
+  dir.write("saved.zor", "[Connection]\nHost=pc\n[Options]\nUserName=fromfile\nProxyPassword=" + secret + "\n");
+  e2e::giveToNobody(dir.path());
+  expectChildLogs(xvfb, "127.0.0.1", port.port,
+                  {"-listen", port.port, "-config", dir.at("saved.zor"), "-Shared=0"},
+                  {"UserName=fromfile (Preference)", "ProxyPassword=<hidden> (Preference)",
+                   "Shared=0 (Preference)"},
+                  secret);
 }
 
 TEST(Main, UnknownArgumentFailsWithoutABox) {

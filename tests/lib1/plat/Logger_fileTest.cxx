@@ -310,6 +310,11 @@ TEST(Logger_file, AnUnsetVariableFallsBackToTheBuiltInValue) {
   EXPECT_EQ(dir.at("mine.log"), file->getPath());
   EXPECT_EQ(1, log.count("LogDir \"$ZOR_LOGTEST_UNSET/x\" not used: unknown environment variable: ZOR_LOGTEST_UNSET"));
 
+  // Set again, as each Ok of the options dialog does, a problem already
+  // told is not told again.
+  for (const char* name : {"mine.log", "other.log", "mine.log"}) params.set("LogFile", name);
+  EXPECT_EQ(1, log.count("LogDir \"$ZOR_LOGTEST_UNSET/x\" not used"));
+
   params.set("LogDir", dir.path().c_str());
   params.set("LogFile", "${ZOR_LOGTEST_UNSET}.log");
   EXPECT_EQ(dir.at("prog.log"), file->getPath());
@@ -324,4 +329,40 @@ TEST(Logger_file, AnUnsetVariableFallsBackToTheBuiltInValue) {
   plat::Logger_file::enableFileLog(false);
   logDir->setParam("", plat::DefaultPriority);
   logFile->setParam("", plat::DefaultPriority);
+}
+
+// The lines of a log file that cannot be opened are lost; why is told once
+// to the other destinations, and to whoever asks about that path.
+TEST(Logger_file, ALogFileThatCannotBeOpenedTellsTheOtherDestinationsOnce) {
+  ScratchDir dir;
+  Params params;
+  dir.write("plain", "not a directory\n");
+  std::string otherPath = dir.at("other.log");
+  FILE* otherStream = fopen(otherPath.c_str(), "w");
+  ASSERT_NE(nullptr, otherStream);
+  plat::Logger_file other("lfother", "prog", otherStream);
+  plat::Logger_file::initFile("prog");
+  plat::Logger_file* file = plat::Logger_file::fileDestination();
+  params.set("LogDir", dir.at("plain/sub").c_str());
+  params.set("LogFile", "x.log");
+  plat::Logger_file::enableFileLog(true);
+  std::string lost = dir.at("plain/sub/x.log");
+  EXPECT_EQ("", plat::Logger_file::openProblem(lost.c_str())) << "not tried yet";
+
+  for (int i = 0; i < 3; i++) file->write(0, "LfLost", "lost");
+  const std::string why = "mkDir(" + dir.at("plain/sub") + "): Not a directory (20)";
+  fflush(otherStream);
+  std::vector<std::string> lines = linesOf(otherPath);
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_EQ("Logger_file: Cannot write the log file " + lost + ": " + why, afterFullHeader(lines[0], 11));
+  EXPECT_EQ(why, plat::Logger_file::openProblem(lost.c_str()));
+  EXPECT_EQ("", plat::Logger_file::openProblem(otherPath.c_str()));
+
+  // A usable place opens, and nothing is wrong any more.
+  params.set("LogDir", dir.path().c_str());
+  file->write(0, "LfLost", "kept");
+  EXPECT_EQ(1u, linesOf(dir.at("x.log")).size());
+  EXPECT_EQ("", plat::Logger_file::openProblem(dir.at("x.log").c_str()));
+  EXPECT_EQ(1u, linesOf(otherPath).size());
+  plat::Logger_file::enableFileLog(false);
 }

@@ -14,7 +14,7 @@ namespace {
 
   TEST(MuiMessageCatalogue, FourLanguagesOfEveryKeyRegisteredOnce) {
     mui::MessageCatalogue again, andAgain;
-    std::map<std::string, size_t> expected{{"de", 42}, {"en", 42}, {"es", 42}, {"fr", 42}};
+    std::map<std::string, size_t> expected{{"de", 43}, {"en", 43}, {"es", 43}, {"fr", 43}};
     EXPECT_EQ(expected, zortest::registeredTexts("mui_"));
   }
 
@@ -42,6 +42,8 @@ namespace {
       EXPECT_NE(nullptr, strstr(LOC_TRANSLATE_RAW("mui_loggingsection_outputinfo_fmt"), "%S"));
       for (const char* argument : {"%1$S", "%2$S", "%3$S"})
         EXPECT_NE(nullptr, strstr(LOC_TRANSLATE_RAW("mui_loggingsection_unusable_value_fmt"), argument));
+      for (const char* argument : {"%1$S", "%2$S"})
+        EXPECT_NE(nullptr, strstr(LOC_TRANSLATE_RAW("mui_loggingsection_unwritable_fmt"), argument));
       EXPECT_STREQ(LOC_TRANSLATE("mui_parameditor_help_policy"),
                    LOC_TRANSLATE("mui_parameditor_help_policy_overridden"));
       EXPECT_STRNE("Reset to default", LOC_TRANSLATE("mui_parameditor_reset_btn"));

@@ -5,9 +5,11 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Exception.h"
+#include "libs/cmisc/CFeatureFileOptions.h"
 #include "libs/gaxVwr/ListeningViewerUnixMac.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CFeatureMgr.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/SecretBytes.h"
 
 #include <gtest/gtest.h>
@@ -92,9 +94,13 @@ TEST_F(ListenFeature, ListenOnlyNotesThePortAndTheDaemonWaitsForTheWholeLine) {
     {{"-listen", "5993", "-Shared=0", nullptr}, 2, 5993},
     {{"-LISTEN", "-Shared=0", nullptr}, 1, 5500},
     {{"-listen", "--", "host", nullptr}, 1, 5500},
+    // A setting where the port may stand is left to the options.
+    {{"-listen", "Ticket=zz01", "5993", nullptr}, 1, 5500},
+    {{"-listen", "UserName", nullptr}, 1, 5500},
   };
   for (const Case& c : cases) {
     gaxVwr::CFeatureListenMode listen(&mgr, &childIo, &words);
+    listen.registerParameters(options);
     const char* const* cursor = c.args.data();
     EXPECT_TRUE(listen.handleArg(cursor)) << c.args[1];
     EXPECT_EQ(c.args.data() + c.consumed - 1, cursor) << c.args[1];
@@ -178,4 +184,43 @@ TEST_F(ListenFeature, TheDaemonsWordsLeaveNoCopyOfASecret) {
   DaemonWords given(bad);
   EXPECT_EQ("Bad argument '-TestTicket=<hidden>'.  Run with -help for usage.",
             errorOf([&] { feature->handleArg(given.cursor); }));
+}
+
+// A connection file's settings reach the child through the same wiped
+// words as the command line's, and leave no copy of a secret behind.
+TEST_F(ListenFeature, AConnectionFilesSettingsReachTheChildWithoutACopyOfASecret) {
+  zortest::SecretBytes secret = zortest::SecretBytes::hexOf({24, zortest::SecretBytes::Binary});
+  zortest::ScratchDir dir;
+  std::string path = dir.at("saved.zor");
+  {
+    dir.write("saved.zor", "[Connection]\nHost=pc\n[Options]\nUserName=fromfile\nTestTicket=");
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    secret.appendTo(fd);
+    close(fd);
+  }
+  plat::WipedStringList daemonWords;
+  {
+    cmisc::CFeatureFileOptions files(&mgr, &daemonWords);
+    files.registerParameters(options);
+    const char* args[] = {"-config", path.c_str(), nullptr};
+    const char* const* cursor = args;
+    ASSERT_TRUE(files.handleArg(cursor));
+  }
+  ticket.unset(plat::PreferencePriority);
+  options.userName.unset(plat::PreferencePriority);
+  options.host = plat::String();
+  {
+    DaemonWords given(daemonWords);
+    daemonWords.clear();
+    ASSERT_TRUE(feature->handleArg(given.cursor));
+  }
+  EXPECT_EQ(static_cast<int>(secret.size() / 2), ticket.length());
+  EXPECT_STREQ("fromfile", options.userName.getValueText());
+  EXPECT_STREQ("pc", options.host.get());
+
+  words.clear();
+  ticket.unset(plat::PreferencePriority);
+  options.userName.unset(plat::PreferencePriority);
+  EXPECT_FALSE(secret.foundElsewhere());
 }

@@ -8,6 +8,7 @@
 #include "lib1/os/RuntimeDir.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Exception.h"
+#include "lib1/plat/Utf8.h"
 #include "libs/cmisc/CModuleCloseAlert.h"
 #include "libs/gaxVwr/CSessionMgrDesktop.h"
 #include "libs/rfbsec/CSecTypeNone.h"
@@ -226,8 +227,10 @@ TEST_F(Sessions, EverySecretValueTurnsToDotsOnceTheOptionsHoldIt) {
 }
 
 // A refused secret is named, its value never shown, and never taken for a
-// host name.
+// host name; the process, which may live on to show the error, no longer
+// holds the value in its arguments.
 TEST_F(Sessions, AnOptionNobodyTakesIsABadArgument) {
+  const std::string secret = "zz0123456789abcdef";
   struct Case {
     std::vector<std::string> words;
     std::string shown;
@@ -235,11 +238,17 @@ TEST_F(Sessions, AnOptionNobodyTakesIsABadArgument) {
     {{"-NoSuchOption"}, "-NoSuchOption"},
     {{"-8bit=maybe"}, "-8bit=maybe"},
     {{"--ViewOnly=perhaps"}, "--ViewOnly=perhaps"},
-    {{"-Ticket=zz0123456789abcdef"}, "-Ticket=<hidden>"},
+    {{"-Ticket=" + secret}, "-Ticket=<hidden>"},
     {{"--TICKET=0"}, "--TICKET=<hidden>"},
-    {{"Ticket=zz0123456789abcdef"}, "Ticket=<hidden>"},
+    {{"Ticket=" + secret}, "Ticket=<hidden>"},
     {{"-s3=zz01"}, "-s3=<hidden>"},
-    {{"-Ticket", "zz0123456789abcdef"}, "-Ticket"},
+    {{"-Ticket", secret}, "-Ticket"},
+    {{"-listen", "Ticket=" + secret}, "Ticket=<hidden>"},
+    {{"-listen", "-Ticket", secret}, "-Ticket"},
+    {{"-listen", "5994", "--", "Ticket=" + secret}, "Ticket=<hidden>"},
+    {{"-listen", "--", "-Ticket=" + secret}, "-Ticket=<hidden>"},
+    {{"--", "ProxyPassword=" + secret}, "ProxyPassword=<hidden>"},
+    {{"--", "--proxypassword=" + secret}, "--proxypassword=<hidden>"},
   };
   for (const Case& c : cases) {
     try {
@@ -250,8 +259,13 @@ TEST_F(Sessions, AnOptionNobodyTakesIsABadArgument) {
       EXPECT_EQ("Bad argument '" + c.shown + "'.  Run with -help for usage.",
                 std::string(e.str()));
     }
+    for (const std::string& w : words_) EXPECT_EQ(std::string::npos, w.find(secret)) << w;
   }
   EXPECT_TRUE(mgr.getHosts().empty());
+
+  // A value the parameter itself refuses goes the same way.
+  EXPECT_THROW(args({"-ProxyPassword", "bad\xff" + secret}), plat::BadUtf8);
+  EXPECT_EQ(std::string::npos, words_[1].find(secret)) << words_[1];
 }
 
 // The words kept for child viewers hold a secret only until they go.
