@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,6 +34,15 @@ namespace rdr {
     int waiting = 0;
     if (observer && ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0)
       observer->socketRead(0, plat::monotonicTime(), true);
+  }
+
+  int64_t FdInStream::leastRoundTrip() const {
+    tcp_info info = {};
+    socklen_t len = sizeof(info);
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
+        len < offsetof(tcp_info, tcpi_min_rtt) + sizeof(info.tcpi_min_rtt) || info.tcpi_min_rtt == ~0u)
+      return 0;
+    return static_cast<int64_t>(info.tcpi_min_rtt) * plat::ticksPerSecond / 1000000;
   }
 
   ssize_t FdInStream::receive(uint8_t* buf, size_t len, int64_t* at) {

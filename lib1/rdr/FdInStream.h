@@ -43,6 +43,10 @@ namespace rdr {
     // Tells the observer, as a read of nothing, when no byte waits on the
     // descriptor now.
     void checkDrained();
+    // The least round trip the kernel has seen on a TCP socket, in ticks
+    // of the monotonic clock: nothing sent can be answered sooner. 0 when
+    // unknown.
+    int64_t leastRoundTrip() const;
 
   protected:
     size_t readData(uint8_t* buf, size_t len) override;

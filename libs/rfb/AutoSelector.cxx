@@ -233,9 +233,12 @@ namespace rfb {
     if (!missing.is_empty()) return;
     probeArea = Rect();
     probeSampling = false;
-    bool wholeFast = estimator_.kbitsSince(probeOrigin, is) > fastLineKbits;
+    // No answer comes sooner than a round trip after its request.
+    LineSpeedEstimator::Origin from = probeOrigin;
+    if (rdr::FdInStream* socket = socketStream()) from.at += socket->leastRoundTrip();
+    bool wholeFast = estimator_.kbitsSince(from, is) > fastLineKbits;
     probesArrivedFast = probesArrivedFast && wholeFast;
-    estimator_.endSample(is, wholeFast ? &probeOrigin : nullptr);
+    estimator_.endSample(is, wholeFast ? &from : nullptr);
     if (estimator_.kbitsPerSecond() > fastLineKbits) return;
     int64_t kilobits = estimator_.sampleKilobits();
     bool arrivedFast =

@@ -79,6 +79,8 @@ namespace rfb {
     // The server's own format from its initialisation message.
     const PixelFormat& serverFormat() const { return serverPF; }
     bool isFastLine() const { return fastLine; }
+    // A line-speed probe awaits its answer.
+    bool probing() const { return !probeArea.is_empty(); }
 
     // A pixel-format change is due.
     bool formatChange;
