@@ -63,8 +63,11 @@ namespace rfb {
       uint64_t timed = timedBytes - startTimedBytes;
       // Small rectangles mostly arrive in one read and say nothing of the line.
       if (bytes <= 8192 && (bytes <= 1024 || timed == 0)) return false;
-      counted = timed;
-      ticks = static_cast<uint64_t>(timedTicks - startTimedTicks);
+      // Bytes found waiting are taken to have come at the pace of the
+      // timed ones; with none timed the sample says nothing.
+      counted = std::max<uint64_t>(static_cast<uint64_t>(bytes), timed);
+      ticks = timed ? static_cast<uint64_t>(timedTicks - startTimedTicks) * counted / timed : 0;
+      if (!timed) counted = 0;
     }
     lastKilobits = static_cast<int64_t>(counted / 125);
     lastTicks = static_cast<int64_t>(ticks);

@@ -12,9 +12,10 @@ namespace rfb {
   // Measures how fast framebuffer data arrives. The time is taken from the
   // socket's reads, not from when the client got round to them: a read
   // that follows one which left the socket empty brought bytes that all
-  // arrived since the bytes before them did, so they count over that gap,
-  // on the kernel's receive times. Bytes found already waiting count for
-  // nothing, so a client that reads late never makes the line look
+  // arrived since the bytes before them did, so they are timed over that
+  // gap, on the kernel's receive times. A rectangle's bytes found already
+  // waiting count at the pace of its timed ones, and not at all when none
+  // was timed, so a client that reads late never makes the line look
   // faster, and decoding and drawing do not make it look slower. The
   // first figure is seeded from the round trip of one sync. Times are
   // ticks of 100 ns on the monotonic clock.

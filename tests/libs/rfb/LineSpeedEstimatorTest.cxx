@@ -29,11 +29,12 @@ namespace {
       fakeNow += ticks;
       estimator.socketRead(n, fakeNow, drained);
     }
-    // One rectangle of n bytes that came in pieces of the given size, each
-    // ticks after the one before, the first already read with the header.
+    // One rectangle of n bytes whose header was read on its own, then its
+    // body in pieces, each ticks after the one before (none: it was
+    // already waiting in the buffer).
     bool sample(int n, int pieces, int64_t ticks) {
       estimator.beginSample(&in);
-      for (int i = 1; i < pieces; i++) arrive(static_cast<size_t>(n / pieces), ticks);
+      for (int i = 0; i < pieces; i++) arrive(static_cast<size_t>(n / pieces), ticks);
       in.skip(static_cast<size_t>(n));
       return estimator.endSample(&in);
     }
@@ -64,10 +65,9 @@ namespace {
   }
 
   // The bytes of reads after an empty socket count over the time since the
-  // bytes before them arrived; the first piece, read with the header,
-  // counts for nothing.
+  // bytes before them arrived.
   TEST_F(LineSpeed, RateIsBytesOverTheirArrival) {
-    EXPECT_TRUE(sample(110000, 11, 10 * ms));
+    EXPECT_TRUE(sample(100000, 10, 10 * ms));
     EXPECT_EQ(800, estimator.kilobitsCounted());
     EXPECT_EQ(1350000, estimator.elapsedTicks());
     EXPECT_EQ(5925, estimator.kbitsPerSecond());
@@ -81,19 +81,19 @@ namespace {
 
   TEST_F(LineSpeed, SmallRectanglesCountOnlyWithTimedBytes) {
     EXPECT_FALSE(sample(900, 3, 5 * ms));
-    EXPECT_FALSE(sample(5000, 1, 0));
+    EXPECT_FALSE(sample(5000, 0, 0));
     EXPECT_EQ(0, estimator.kilobitsCounted());
-    EXPECT_TRUE(sample(5000, 2, ms));
-    EXPECT_EQ(20, estimator.kilobitsCounted());
-    // A large one counts, but only what it brought in timed reads.
-    EXPECT_TRUE(sample(9000, 1, 0));
-    EXPECT_EQ(20, estimator.kilobitsCounted());
+    EXPECT_TRUE(sample(5000, 1, ms));
+    EXPECT_EQ(40, estimator.kilobitsCounted());
+    // A large one counts, but with no timed byte it adds nothing.
+    EXPECT_TRUE(sample(9000, 0, 0));
+    EXPECT_EQ(40, estimator.kilobitsCounted());
   }
 
   // A reader that comes late finds the bytes waiting: they say nothing of
   // the line, however many there are (the seed alone once made 16 KB look
-  // like 3742 kbit/s). Of a rectangle partly waiting, the rest counts over
-  // the time it took.
+  // like 3742 kbit/s). A rectangle partly waiting counts at the pace of
+  // the rest.
   TEST_F(LineSpeed, BytesFoundWaitingCountForNothing) {
     // The read that brings the rectangle's header holds all of it.
     arrive(16800, 115 * ms, false);
@@ -109,9 +109,9 @@ namespace {
     arrive(1448, 6 * ms);
     in.skip(16448);
     EXPECT_TRUE(estimator.endSample(&in));
-    EXPECT_EQ(11, estimator.sampleKilobits());
-    EXPECT_EQ(6 * ms, estimator.sampleTicks());
-    EXPECT_GT(3000, estimator.kbitsPerSecond());
+    EXPECT_EQ(131, estimator.sampleKilobits());
+    EXPECT_EQ(6 * ms * 16448 / 1448, estimator.sampleTicks());
+    EXPECT_EQ(1269, estimator.kbitsPerSecond());
   }
 
   // Timed whole from a moment the socket was empty, a sample counts its
@@ -141,24 +141,24 @@ namespace {
 
   TEST_F(LineSpeed, NeverAboveTwentyMegabits) {
     EXPECT_TRUE(sample(200000, 2, 1));
-    EXPECT_EQ(800, estimator.kilobitsCounted());
+    EXPECT_EQ(1600, estimator.kilobitsCounted());
     EXPECT_EQ(20000, estimator.kbitsPerSecond());
   }
 
   // Beyond one second of waiting both figures shrink to one second's worth
   // and the rate stays.
   TEST_F(LineSpeed, LooksBackAboutOneSecond) {
-    EXPECT_TRUE(sample(5000000, 2, 2000 * ms));
-    EXPECT_EQ(20000, estimator.kilobitsCounted());
+    EXPECT_TRUE(sample(5000000, 1, 2000 * ms));
+    EXPECT_EQ(40000, estimator.kilobitsCounted());
     EXPECT_EQ(20350000, estimator.elapsedTicks());
     estimator.beginSample(&in);
-    EXPECT_EQ(9828, estimator.kilobitsCounted());
+    EXPECT_EQ(19656, estimator.kilobitsCounted());
     EXPECT_EQ(10000000, estimator.elapsedTicks());
-    EXPECT_EQ(9828, estimator.kbitsPerSecond());
+    EXPECT_EQ(19656, estimator.kbitsPerSecond());
   }
 
   TEST_F(LineSpeed, EstimateNeedsKilobitsOrTime) {
-    EXPECT_TRUE(sample(32000, 2, ms));
+    EXPECT_TRUE(sample(16000, 2, ms));
     EXPECT_EQ(128, estimator.kilobitsCounted());
     EXPECT_FALSE(estimator.haveEstimate());
     EXPECT_FALSE(sample(250, 2, ms));
