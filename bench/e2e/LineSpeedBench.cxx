@@ -10,7 +10,8 @@
 //   probes       line-speed probes a session, on average
 //   decided_s    the median seconds from the first update request to the
 //                decision (full colour, or the first incremental request
-//                of a session that keeps the colour level)
+//                of a session that keeps the colour level); 0 when both
+//                came within one look at the record, a few milliseconds
 // Run it from a release build:
 //   build/release/bench/e2e/LineSpeedBench
 

@@ -11,6 +11,7 @@
 #include "libs/rfb/ProtocolError.h"
 
 #include <algorithm>
+#include <climits>
 #include <strings.h>
 
 namespace rfb {
@@ -31,6 +32,10 @@ namespace rfb {
     // probe with another update; the probe is sent again at most this
     // often while no estimate forms.
     const int maxProbeResends = 3;
+    // An answer timed whole proves a fast line on its own only when it is
+    // more than a few network packets (8 KB): bytes of something else
+    // already on their way when the probe went out could make up a few.
+    const int64_t provingKilobits = 65;
 
   }
 
@@ -236,10 +241,18 @@ namespace rfb {
     // No answer comes sooner than a round trip after its request.
     LineSpeedEstimator::Origin from = probeOrigin;
     if (rdr::FdInStream* socket = socketStream()) from.at += socket->leastRoundTrip();
-    bool wholeFast = estimator_.kbitsSince(from, is) > fastLineKbits;
+    int64_t whole = estimator_.kbitsSince(from, is);
+    bool wholeFast = whole > fastLineKbits;
     probesArrivedFast = probesArrivedFast && wholeFast;
     estimator_.endSample(is, wholeFast ? &from : nullptr);
     if (estimator_.kbitsPerSecond() > fastLineKbits) return;
+    if (wholeFast && estimator_.sampleKilobits() > provingKilobits) {
+      // A floor for the line's speed, whatever the seed makes of it.
+      vlog.info("Line-speed probe answered at %d kbit/s or more: taking the line as fast",
+                static_cast<int>(std::min<int64_t>(whole, INT_MAX)));
+      fastLine = true;
+      return;
+    }
     int64_t kilobits = estimator_.sampleKilobits();
     bool arrivedFast =
       kilobits > 0 && kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks();

@@ -27,11 +27,11 @@ namespace rfb {
   //
   // A probe's answer timed whole, from a moment before the request when
   // the socket held nothing to the kernel's receive time of its last
-  // bytes, round trip included, can only show the line slower than it is;
-  // where even that shows a fast line (a short round trip) it counts so,
-  // and a line whose every answer did counts as fast. Otherwise only the
-  // bytes that arrived while the answer was being read count, over the
-  // time they took: an answer found already buffered proves nothing.
+  // bytes, round trip included, can only show the line slower than it is:
+  // where even that shows a fast line (a short round trip) the line is
+  // fast, at once for an answer of some size, else once every answer did.
+  // Otherwise only the bytes that arrived while the answer was being read
+  // are timed: an answer found already buffered proves nothing.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;

@@ -51,12 +51,15 @@ namespace rfb {
 
   bool LineSpeedEstimator::endSample(rdr::InStream* is, const Origin* from) {
     sampling = false;
+    lastKilobits = 0;
+    lastTicks = 0;
     int32_t bytes = bytesSince(sampleStart, is);
+    uint64_t size = static_cast<uint64_t>(std::max(bytes, 0));
     uint64_t counted, ticks;
     if (from && from->known) {
       // Only what was read since the moment counts: earlier bytes may
       // have arrived at any time before it.
-      counted = std::min<uint64_t>(static_cast<uint64_t>(std::max(bytes, 0)), readBytes - from->bytes);
+      counted = std::min(size, readBytes - from->bytes);
       if (counted == 0) return false;
       ticks = static_cast<uint64_t>(std::max<int64_t>(lastArrival - from->at, 0));
     } else {
@@ -65,9 +68,8 @@ namespace rfb {
       if (bytes <= 8192 && (bytes <= 1024 || timed == 0)) return false;
       // Bytes found waiting are taken to have come at the pace of the
       // timed ones; with none timed the sample says nothing.
-      counted = std::max<uint64_t>(static_cast<uint64_t>(bytes), timed);
+      counted = timed ? std::max(size, timed) : 0;
       ticks = timed ? static_cast<uint64_t>(timedTicks - startTimedTicks) * counted / timed : 0;
-      if (!timed) counted = 0;
     }
     lastKilobits = static_cast<int64_t>(counted / 125);
     lastTicks = static_cast<int64_t>(ticks);
@@ -99,9 +101,8 @@ namespace rfb {
 
   int64_t LineSpeedEstimator::kbitsSince(const Origin& from, rdr::InStream* is) const {
     if (!from.known || !sampling) return 0;
-    int32_t bytes = bytesSince(sampleStart, is);
-    uint64_t counted = std::min<uint64_t>(static_cast<uint64_t>(std::max(bytes, 0)),
-                                          readBytes - from.bytes);
+    uint64_t size = static_cast<uint64_t>(std::max(bytesSince(sampleStart, is), 0));
+    uint64_t counted = std::min(size, readBytes - from.bytes);
     int64_t ticks = std::max<int64_t>(lastArrival - from.at, 1);
     return static_cast<int64_t>(counted) * 8 * plat::ticksPerSecond / 1000 / ticks;
   }

@@ -54,7 +54,7 @@ namespace rfb {
     unsigned int latencyMs() const;
     bool haveEstimate() const;
 
-    // What the last counted sample added.
+    // What the last sample added (nothing when it did not count).
     int64_t sampleKilobits() const { return lastKilobits; }
     int64_t sampleTicks() const { return lastTicks; }
     int64_t elapsedTicks() const { return elapsed; }

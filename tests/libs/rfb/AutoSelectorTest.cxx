@@ -432,12 +432,12 @@ namespace {
         {zortest::UpdateRect::picture({0, 60, 1024, 4}, zortest::encoding::Raw)}},
        zortest::UpdateAnswer::NonIncremental, 0, 0,
        {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}, 1, false},
-      // 3200 bytes an answer: four of them stay below the fast line on the
-      // 35 ms seed, and each may take 8 ms.
-      {"bounded, fast line", 40, 80, {}, zortest::UpdateAnswer::Every, 0, 0,
-       {"Request 0,0 40x80", "Request 0,0 40x80", "Request 0,0 40x80", "Request 0,0 40x80",
-        "Request 0,0 40x80", "Request 0,0 40x80", "Request 0,0 40x80 inc", "Request 0,0 40x80 inc"},
-       4, true},
+      // 7680 bytes an answer, too few to prove the line alone: the figure
+      // passes the fast line after two to four of them, as the time each
+      // took from its request (up to 20 ms) allows, or, at the bound, each
+      // having come faster than a fast line carries it does.
+      {"bounded, fast line", 64, 120, {}, zortest::UpdateAnswer::Every, 0, 0,
+       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120"}, 2, true},
       // Pieces of 25 bytes every 10 ms: each 256-byte answer takes 100 ms.
       {"bounded, slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 0, slowRequests, 4, false},
       {"bounded, slow line, read late", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 4, slowRequests, 4,
@@ -456,17 +456,21 @@ namespace {
       Session s(server);
       s.busyProbes = c.busyProbes;
       s.startWithDefaults();
-      expectProbing(s, server, log, c.requests, c.probes, c.fastLine);
+      bool exact = c.throttleKbps > 0 || !c.fastLine;
+      if (!exact) ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine(); }));
+      expectProbing(s, server, log, c.requests, c.probes, c.fastLine, exact);
+      EXPECT_GE(4, log.count("Making Assisted Line-Speed estimation request"));
     }
   }
 
   // On 4.x the first figure is seeded from the line-speed sync's round
   // trip, clamped to 50 ms when the viewer reads the reply late. One probe
   // of 16 KB then makes an estimate below the fast line although it
-  // arrived far faster: the seed, not the line, set the figure, so the
-  // viewer probes again and the flat desktop reaches full colour. On a
-  // slow line the probe's answer is measured as it arrives, so the figure
-  // is the line's and the colour level stays.
+  // arrived far faster: the seed, not the line, set the figure, and the
+  // answer timed from its request shows the line fast all the same, so
+  // the flat desktop reaches full colour. On a slow line the probe's
+  // answer is measured as it arrives, so the figure is the line's and the
+  // colour level stays.
   TEST(AutoSelectorLoopback, LateSyncReplyDoesNotHideAFastLine) {
     struct Case {
       const char* name;
@@ -476,9 +480,8 @@ namespace {
       bool fastLine;
     } cases[] = {
       {"fast line", 0,
-       {"Request 0,0 640x480", "Request 0,0 640x26", "Request 0,0 640x26", "Request 0,0 640x480 format",
-        "Request 0,0 640x480"},
-       2, true},
+       {"Request 0,0 640x480", "Request 0,0 640x26", "Request 0,0 640x480 format", "Request 0,0 640x480"},
+       1, true},
       {"slow line", 800, {"Request 0,0 640x480", "Request 0,0 640x26"}, 1, false},
     };
     for (const Case& c : cases) {
