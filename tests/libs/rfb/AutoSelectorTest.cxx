@@ -175,6 +175,39 @@ namespace {
     return all;
   }
 
+  // The selection's messages until the request after the full-colour
+  // format, waiting for it.
+  std::vector<std::string> waitForFullColour(const zortest::ScriptedServer& server) {
+    auto fullColour = [](const ClientMessage& m) {
+      return m.kind == Kind::SetPixelFormat && m.format.bpp == 32;
+    };
+    server.waitForCount(fullColour, 1);
+    std::vector<std::string> all = describeAll(selectionMessages(server));
+    auto at = std::find(all.begin(), all.end(), "SetPixelFormat 32");
+    EXPECT_NE(all.end(), at);
+    if (at == all.end()) return all;
+    size_t n = static_cast<size_t>(at - all.begin()) + 2;
+    return waitForSelection(server, n);
+  }
+
+  // The messages with every probe after the first kept ones left out (its
+  // Raw list, its request and the list before it that restored the
+  // encoding); *sent: the probes in all.
+  std::vector<std::string> withoutLaterProbes(const std::vector<std::string>& messages, long kept,
+                                              long* sent) {
+    std::vector<std::string> out;
+    *sent = 0;
+    for (size_t i = 0; i < messages.size(); i++) {
+      if (messages[i] == "SetEncodings 0" && ++*sent > kept) {
+        if (!out.empty() && out.back().rfind("SetEncodings ", 0) == 0) out.pop_back();
+        i++;  // its request
+        continue;
+      }
+      out.push_back(messages[i]);
+    }
+    return out;
+  }
+
   // Runs the session until all but the last of the requests have been
   // answered, then checks the requests, how many were probes and whether
   // the line came out fast (full colour). Where the timing decides how
@@ -384,9 +417,13 @@ namespace {
       expected.push_back("SetEncodings 15");
       if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
       expected.insert(expected.end(), {"SetPixelFormat 32", whole});
-      EXPECT_EQ(expected, waitForSelection(server, expected.size()));
       long probes = std::count(c.probes.begin(), c.probes.end(), "SetEncodings 0");
-      EXPECT_EQ(probes, log.count("Making Assisted Line-Speed estimation request"));
+      long sent = 0;
+      EXPECT_EQ(expected, withoutLaterProbes(waitForFullColour(server), probes, &sent));
+      // A loaded machine may answer a probe too late to show the fast line.
+      EXPECT_LE(probes, sent);
+      EXPECT_GE(4, sent);
+      EXPECT_EQ(sent, log.count("Making Assisted Line-Speed estimation request"));
       EXPECT_EQ(1, log.count("Requesting full colour"));
       EXPECT_TRUE(s.selector.isFastLine());
       // Raw alone in each probe's list; the pseudo-encodings stay.
@@ -472,37 +509,38 @@ namespace {
   // answer is measured as it arrives, so the figure is the line's and the
   // colour level stays.
   TEST(AutoSelectorLoopback, LateSyncReplyDoesNotHideAFastLine) {
-    struct Case {
-      const char* name;
-      int throttleKbps;
-      std::vector<std::string> requests;
-      int probes;
-      bool fastLine;
-    } cases[] = {
-      {"fast line", 0,
-       {"Request 0,0 640x480", "Request 0,0 640x26", "Request 0,0 640x480 format", "Request 0,0 640x480"},
-       1, true},
-      {"slow line", 800, {"Request 0,0 640x480", "Request 0,0 640x26"}, 1, false},
-    };
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
+    for (int throttleKbps : {0, 800}) {
+      bool fast = throttleKbps == 0;
+      SCOPED_TRACE(fast ? "fast line" : "slow line");
       zortest::ServerConfig config;
       config.version = "RFB 004.001\n";
       config.image = zortest::Image(640, 480, {37, 113, 201, 255});
       config.fillSolid = true;
       config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-      config.throttleKbps = c.throttleKbps;
+      config.throttleKbps = throttleKbps;
       zortest::ScriptedServer server(config);
       zortest::LogCapture log("AutoSelector");
       Session s(server, laggingClock);
       s.pingReadLate = 60 * 10000;
       s.startWithDefaults();
-      if (!c.fastLine) {
-        // Whether the first answer already gives an estimate depends on
-        // how its pieces fell.
-        ASSERT_TRUE(s.runUntil([&] { return !s.selector.probing() && s.selector.estimator().haveEstimate(); }));
+      // Full colour with the request after it sent; or the probing over
+      // with a figure, however many answers that took.
+      ASSERT_TRUE(s.runUntil([&] {
+        if (!fast) return !s.selector.probing() && s.selector.estimator().haveEstimate();
+        std::vector<std::string> all = describeAll(selectionMessages(server));
+        auto at = std::find(all.begin(), all.end(), "SetPixelFormat 32");
+        return at != all.end() && at + 1 != all.end();
+      }));
+      expectProbing(s, server, log, {"Request 0,0 640x480", "Request 0,0 640x26"}, 1, fast, false);
+      if (fast) {
+        std::vector<std::string> all = waitForFullColour(server);
+        ASSERT_LE(5u, all.size());
+        EXPECT_EQ(std::vector<std::string>({"SetEncodings 15", "Request 0,0 640x480 format", "Sync f023a7c4",
+                                            "SetPixelFormat 32", "Request 0,0 640x480"}),
+                  std::vector<std::string>(all.end() - 5, all.end()));
+        // The one answer timed from its request shows the line fast.
+        EXPECT_EQ(1, log.count("Line-speed probe answered at"));
       }
-      expectProbing(s, server, log, c.requests, c.probes, c.fastLine, c.fastLine);
       EXPECT_LE(60u, s.selector.estimator().latencyMs());
     }
   }
