@@ -57,9 +57,9 @@ namespace rdr {
     msg.msg_control = &control;
     msg.msg_controllen = sizeof(control);
     ssize_t n = recvmsg(fd, &msg, 0);
+    if (n <= 0) return n;
     int64_t now = plat::monotonicTime();
     *at = now;
-    if (n <= 0) return n;
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
       if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
       timespec ts;

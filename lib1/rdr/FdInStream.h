@@ -8,23 +8,23 @@
 
 namespace rdr {
 
-  // Told of each read of a descriptor, for timing what arrives on it.
-  class ReadObserver {
-  public:
-    virtual ~ReadObserver() {}
-    // bytes read (0 when the descriptor had nothing); at: for bytes, when
-    // the last of them had arrived (the kernel's receive time where the
-    // socket gives one, else the read's own), for none the moment it was
-    // found empty, on the monotonic clock; drained: nothing was left
-    // waiting.
-    virtual void socketRead(size_t bytes, int64_t at, bool drained) = 0;
-  };
-
   // Reads a descriptor. In non-blocking mode a read that would wait gives
   // no data (the reader sees BlockException); otherwise it waits with
   // select up to the time-out.
   class FdInStream : public BufferedInStream {
   public:
+    // Told of each read, for timing what arrives on the descriptor.
+    class ReadObserver {
+    public:
+      virtual ~ReadObserver() {}
+      // bytes read (0 when the descriptor had nothing); at: for bytes,
+      // when the last of them had arrived (the kernel's receive time where
+      // the socket gives one, else the read's own), for none the moment it
+      // was found empty, on the monotonic clock; drained: nothing was left
+      // waiting.
+      virtual void socketRead(size_t bytes, int64_t at, bool drained) = 0;
+    };
+
     // timeoutMs < 0: no limit; bufSize < 0: 16800.
     FdInStream(int fd, int timeoutMs = -1, int bufSize = -1, bool closeOnDestroy = false,
                bool nonBlocking = false);

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-namespace rdr { class InStream; }
-
 namespace rfb {
 
   // Measures how fast framebuffer data arrives. The time is taken from the
@@ -19,7 +17,7 @@ namespace rfb {
   // faster, and decoding and drawing do not make it look slower. The
   // first figure is seeded from the round trip of one sync. Times are
   // ticks of 100 ns on the monotonic clock.
-  class LineSpeedEstimator : public rdr::ReadObserver {
+  class LineSpeedEstimator : public rdr::FdInStream::ReadObserver {
   public:
     typedef int64_t (*Clock)();
     // A moment the socket was known to hold nothing, and the bytes read

@@ -38,7 +38,7 @@ namespace {
     void shutdownDone(rdr::FdOutStream*) override { shutdowns++; }
   };
 
-  struct Reads : rdr::ReadObserver {
+  struct Reads : rdr::FdInStream::ReadObserver {
     struct Read {
       size_t bytes;
       int64_t at;
