@@ -3,6 +3,9 @@
 
 #include "lib1/rdr/BufferedInStream.h"
 
+#include <cstdint>
+#include <sys/types.h>
+
 namespace rdr {
 
   // Reads a descriptor. In non-blocking mode a read that would wait gives
@@ -10,6 +13,18 @@ namespace rdr {
   // select up to the time-out.
   class FdInStream : public BufferedInStream {
   public:
+    // Told of each read, for timing what arrives on the descriptor.
+    class ReadObserver {
+    public:
+      virtual ~ReadObserver() {}
+      // bytes read (0 when the descriptor had nothing); at: for bytes,
+      // when the last of them had arrived (the kernel's receive time where
+      // the socket gives one, else the read's own), for none the moment it
+      // was found empty, on the monotonic clock; drained: nothing was left
+      // waiting.
+      virtual void socketRead(size_t bytes, int64_t at, bool drained) = 0;
+    };
+
     // timeoutMs < 0: no limit; bufSize < 0: 16800.
     FdInStream(int fd, int timeoutMs = -1, int bufSize = -1, bool closeOnDestroy = false,
                bool nonBlocking = false);
@@ -22,15 +37,31 @@ namespace rdr {
     bool isTimedOut() const { return timedOut; }
     int getFd() const { return fd; }
 
+    // Null stops. On a socket the kernel is asked for the receive time of
+    // what arrives, so that a late reader still learns when bytes came.
+    void setReadObserver(ReadObserver* observer);
+    // Tells the observer, as a read of nothing, when no byte waits on the
+    // descriptor now.
+    void checkDrained();
+    // The least round trip the kernel has seen on a TCP socket, in ticks
+    // of the monotonic clock: nothing sent can be answered sooner. 0 when
+    // unknown.
+    int64_t leastRoundTrip() const;
+
   protected:
     size_t readData(uint8_t* buf, size_t len) override;
 
   private:
+    // recvmsg, with the arrival of the bytes read in *at.
+    ssize_t receive(uint8_t* buf, size_t len, int64_t* at);
+
     int fd;
     bool closeOnDestroy;
     bool nonBlocking;
     bool timedOut;
     int timeoutMs;
+    ReadObserver* observer;
+    bool kernelTimes;
   };
 
   // plat::waitFdReady, with plat::TimedOut when the time runs out.

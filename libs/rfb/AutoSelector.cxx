@@ -3,6 +3,7 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Time.h"
+#include "lib1/rdr/FdInStream.h"
 #include "libs/rfb/CConnection.h"
 #include "libs/rfb/CMsgWriter.h"
 #include "libs/rfb/Encodings.h"
@@ -10,6 +11,7 @@
 #include "libs/rfb/ProtocolError.h"
 
 #include <algorithm>
+#include <climits>
 #include <strings.h>
 
 namespace rfb {
@@ -30,6 +32,10 @@ namespace rfb {
     // probe with another update; the probe is sent again at most this
     // often while no estimate forms.
     const int maxProbeResends = 3;
+    // An answer timed whole proves a fast line on its own only when it is
+    // more than a few network packets (8 KB): bytes of something else
+    // already on their way when the probe went out could make up a few.
+    const int64_t provingKilobits = 65;
 
   }
 
@@ -37,12 +43,19 @@ namespace rfb {
     : formatChange(true), conn(c), estimator_(clock), colourLevelPF_(PixelFormat::pal8()),
       encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
       autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0),
-      probeResends(0), probeDue(false), probeWaited(false), probeKilobits(0), probeBusy(0) {}
+      probeResends(0), probeDue(false), probeSampling(false), probesArrivedFast(true) {}
 
-  AutoSelector::~AutoSelector() {}
+  AutoSelector::~AutoSelector() {
+    if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(nullptr);
+  }
 
   CMsgWriter* AutoSelector::writer() const {
     return static_cast<CMsgWriter*>(conn->writer());
+  }
+
+  rdr::FdInStream* AutoSelector::socketStream() const {
+    io::Io* io = conn->getIo();
+    return io ? dynamic_cast<rdr::FdInStream*>(io->inStream) : nullptr;
   }
 
   void AutoSelector::setNativePF(const PixelFormat& pf) {
@@ -167,8 +180,10 @@ namespace rfb {
       encodingChange = true;
       probeArea = r;
       probeArrived.clear();
-      probeKilobits = 0;
-      probeBusy = 0;
+      probeSampling = false;
+      // Nothing of the answer can arrive before this.
+      if (rdr::FdInStream* socket = socketStream()) socket->checkDrained();
+      probeOrigin = estimator_.origin();
     }
     writer()->writeFramebufferUpdateRequest(r, inc, false);
     lastRequestWasFull = !incremental;
@@ -176,6 +191,7 @@ namespace rfb {
   }
 
   void AutoSelector::serverInit() {
+    if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(&estimator_);
     serverPF = conn->pixelFormat();
     if (!serverPF.trueColour || conn->ard) setServerFullColourPF(&serverPF);
     updateFullColourPF();
@@ -191,50 +207,62 @@ namespace rfb {
     requestUpdate();
   }
 
+  // The probe's answer is one sample from the first rectangle after the
+  // probe until its area has arrived, in whatever encoding and rectangles:
+  // a server that sends one-colour tiles on their own splits it into
+  // pieces each too small to count.
   void AutoSelector::beginRect() {
+    if (probeSampling) return;
+    probeSampling = !probeArea.is_empty();
     estimator_.beginSample(conn->getInStream());
   }
 
-  // Once the probe's area has arrived, in whatever encoding and rectangles,
-  // and still no estimate exists, the next request probes again: some
-  // servers answer a probe within an update meant for an earlier request.
-  // Until then its answer may still be on its way, and a second probe
-  // would only overlap it.
+  // Once the probe's area has arrived, and still no estimate exists, the
+  // next request probes again: some servers answer a probe within an
+  // update meant for an earlier request. Until then its answer may still
+  // be on its way, and a second probe would only overlap it.
   //
-  // On 4.x the first figure is seeded from the line-speed sync's round
-  // trip, which a viewer busy with its own window reads late (the seed is
-  // then up to 50 ms). An answer that arrived faster than a fast line
-  // needs says little next to such a seed, so while the estimate stays
-  // below the fast line the probe goes out again; on a slow line its
-  // answer is waited for and the estimate stands.
+  // The figure starts from a seed (on 4.x the line-speed sync's round
+  // trip, up to 50 ms when its reply was read late). An answer that came
+  // faster than a fast line needs says little next to such a seed, so
+  // while the estimate stays below the fast line the probe goes out again.
   void AutoSelector::endRect(const Rect& r) {
-    int64_t counted = estimator_.kilobitsCounted();
-    estimator_.endSample(conn->getInStream());
-    if (probeArea.is_empty()) return;
-    // Once the line is known to be fast the probe is never sent again.
-    if (estimator_.kbitsPerSecond() > fastLineKbits) {
-      probeArea = Rect();
+    rdr::InStream* is = conn->getInStream();
+    if (!probeSampling) {
+      estimator_.endSample(is);
       return;
-    }
-    probeWaited = probeWaited || estimator_.sampleWaited();
-    if (estimator_.kilobitsCounted() > counted) {
-      probeKilobits += estimator_.kilobitsCounted() - counted;
-      probeBusy += estimator_.sampleBusyTicks();
     }
     probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
     Region missing(probeArea.intersect(Rect(0, 0, conn->width(), conn->height())));
     missing.setSubtract(missing, probeArrived);
     if (!missing.is_empty()) return;
     probeArea = Rect();
+    probeSampling = false;
+    // No answer comes sooner than a round trip after its request.
+    LineSpeedEstimator::Origin from = probeOrigin;
+    if (rdr::FdInStream* socket = socketStream()) from.at += socket->leastRoundTrip();
+    int64_t whole = estimator_.kbitsSince(from, is);
+    bool wholeFast = whole > fastLineKbits;
+    probesArrivedFast = probesArrivedFast && wholeFast;
+    estimator_.endSample(is, wholeFast ? &from : nullptr);
+    if (estimator_.kbitsPerSecond() > fastLineKbits) return;
+    if (wholeFast && estimator_.sampleKilobits() > provingKilobits) {
+      // A floor for the line's speed, whatever the seed makes of it.
+      vlog.info("Line-speed probe answered at %d kbit/s or more: taking the line as fast",
+                static_cast<int>(std::min<int64_t>(whole, INT_MAX)));
+      fastLine = true;
+      return;
+    }
+    int64_t kilobits = estimator_.sampleKilobits();
     bool arrivedFast =
-      probeKilobits > 0 && probeKilobits * plat::ticksPerSecond > fastLineKbits * probeBusy;
+      kilobits > 0 && kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks();
     if (probeResends < maxProbeResends) {
       probeDue = !estimator_.haveEstimate() || arrivedFast;
-    } else if (estimator_.kilobitsCounted() == 0 && !probeWaited) {
-      // Every answer was too small to count (a screen of a few pixels, or
-      // a server that ignores the encodings asked for), yet none had to
-      // be waited for, as some would have on a slow line.
-      vlog.info("No line-speed sample, no answer waited for: taking the line as fast");
+    } else if (probesArrivedFast) {
+      // Answers too small to lift the figure past its seed (a screen of a
+      // few pixels), yet each arrived sooner after its request than a
+      // fast line could have carried it.
+      vlog.info("Every line-speed probe answered faster than a fast line: taking the line as fast");
       fastLine = true;
     }
   }

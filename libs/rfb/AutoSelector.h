@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace rdr { class FdInStream; }
+
 namespace rfb {
 
   class CConnection;
@@ -16,19 +18,27 @@ namespace rfb {
   // Chooses the pixel format and preferred encoding one connection asks
   // for, from the options, what the server announced and the measured line
   // speed, and drives the update requests: one after the session has drawn
-  // each update, a small one in Raw alone that seeds the line speed (again,
-  // a few times, while the update that brought its area left no estimate,
-  // or left one below the fast line although its answer arrived faster
-  // than that; a line that never gives a sample counts as fast when no
-  // answer had to be waited for), and from 4.0 on a format change as a
-  // handshake of a flagged request and a sync whose reply lets
-  // SetPixelFormat and the next request follow cleanly.
+  // each update, a small one in Raw alone that measures the line (its
+  // answer, however the server splits it, is one sample; it goes out again,
+  // a few times, while its answer leaves no estimate, or one below the fast
+  // line although the answer came faster than that), and from 4.0 on a
+  // format change as a handshake of a flagged request and a sync whose
+  // reply lets SetPixelFormat and the next request follow cleanly.
+  //
+  // A probe's answer timed whole, from a moment before the request when
+  // the socket held nothing to the kernel's receive time of its last
+  // bytes, round trip included, can only show the line slower than it is:
+  // where even that shows a fast line (a short round trip) the line is
+  // fast, at once for an answer of some size, else once every answer did.
+  // Otherwise only the bytes that arrived while the answer was being read
+  // are timed: an answer found already buffered proves nothing.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;
     static constexpr uint32_t SYNC_ID_FORMAT_CHANGE = 0xf023a7c4;
 
     explicit AutoSelector(CConnection* conn, LineSpeedEstimator::Clock clock = nullptr);
+    // Stops timing the connection's socket.
     ~AutoSelector();
     AutoSelector(const AutoSelector&) = delete;
     AutoSelector& operator=(const AutoSelector&) = delete;
@@ -40,7 +50,8 @@ namespace rfb {
     // previous level. encodingsChanged: SetEncodings must go out again.
     void setOptions(bool autoSelect, bool fullColour, const char* colourLevel,
                     int preferredEncoding, bool encodingsChanged);
-    // From the session's serverInit, then requestInitialUpdate last.
+    // From the session's serverInit (which starts timing the connection's
+    // socket), then requestInitialUpdate last.
     void serverInit();
     void requestInitialUpdate();
     // Around every rectangle the connection reads; its area tells when the
@@ -68,6 +79,8 @@ namespace rfb {
     // The server's own format from its initialisation message.
     const PixelFormat& serverFormat() const { return serverPF; }
     bool isFastLine() const { return fastLine; }
+    // A line-speed probe awaits its answer.
+    bool probing() const { return !probeArea.is_empty(); }
 
     // A pixel-format change is due.
     bool formatChange;
@@ -78,6 +91,8 @@ namespace rfb {
     void sendPixelFormat();
     void requestUpdate();
     CMsgWriter* writer() const;
+    // The connection's socket stream, or null.
+    rdr::FdInStream* socketStream() const;
 
     CConnection* conn;  // not owned
     LineSpeedEstimator estimator_;
@@ -101,11 +116,12 @@ namespace rfb {
     int probeResends;
     // Its area has arrived with no estimate: the next request probes again.
     bool probeDue;
-    // Some rectangle of a probe's answer had to wait for the network.
-    bool probeWaited;
-    // What the current probe's answer counted, and the time waited for it.
-    int64_t probeKilobits;
-    int64_t probeBusy;
+    // The sample of the current probe's answer is running.
+    bool probeSampling;
+    // The socket was empty then (as near before the probe as known).
+    LineSpeedEstimator::Origin probeOrigin;
+    // Every probe's answer so far, timed whole, came faster than a fast line.
+    bool probesArrivedFast;
   };
 
 }

@@ -29,6 +29,8 @@ namespace vwr {
   }
 
   CConn::~CConn() {
+    // While the socket it times is still there.
+    autoSelector.reset();
     if (io) {
       io::Io* s = io;
       io = nullptr;
@@ -56,10 +58,8 @@ namespace vwr {
 
   void CConn::ioReadable(io::Io*) {
     try {
-      autoSelector->estimator().readEnd();
       while (processMsg()) {
       }
-      autoSelector->estimator().readStart();
     } catch (rdr::EndOfStream& e) {
       const char* text = LOC_TRANSLATE("vwr_conn_close_unexpected");
       // A 3.x server ends a finished session this way.

@@ -115,6 +115,10 @@ struct ServerConfig {
   // Above 0, as a slow line: everything the server sends goes out at about
   // this many kilobits a second.
   int throttleKbps = 0;
+  // Above 0, as a long line: everything the server sends sets out this
+  // many milliseconds after it was written, the round trip's worth (the
+  // client's messages are read at once).
+  int latencyMs = 0;
   // Encoding of the answers; kFirstClientEncoding takes the first of the
   // client's SetEncodings list that the server can produce (Raw without one).
   static constexpr int kFirstClientEncoding = INT_MIN;

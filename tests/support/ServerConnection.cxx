@@ -991,7 +991,7 @@ void ServerConnection::write(Bytes bytes, Then then)
       bytes = rfb5_->protect(bytes);
     else if (sealed_)
       bytes = ra2_->seal(bytes);
-    queue_.push_back({std::move(bytes), then, nullptr});
+    queue_.push_back({std::move(bytes), then, nullptr, sendAt()});
   }
   queueChanged_.notify_one();
 }
@@ -1001,11 +1001,11 @@ void ServerConnection::writeShared(FrameCycle::Message bytes)
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (rfb5_)
-      queue_.push_back({rfb5_->protect(*bytes), Then::Nothing, nullptr});
+      queue_.push_back({rfb5_->protect(*bytes), Then::Nothing, nullptr, sendAt()});
     else if (sealed_)
-      queue_.push_back({ra2_->seal(*bytes), Then::Nothing, nullptr});
+      queue_.push_back({ra2_->seal(*bytes), Then::Nothing, nullptr, sendAt()});
     else
-      queue_.push_back({Bytes(), Then::Nothing, std::move(bytes)});
+      queue_.push_back({Bytes(), Then::Nothing, std::move(bytes), sendAt()});
   }
   queueChanged_.notify_one();
 }
@@ -1021,6 +1021,8 @@ void ServerConnection::writeQueued()
         return;
       next = std::move(queue_.front());
       queue_.pop_front();
+      if (queueChanged_.wait_until(lock, next.due, [this] { return stopWriter_; }))
+        return;
     }
     // A client that has gone is noticed by the reading side.
     const Bytes& bytes = next.shared ? *next.shared : next.bytes;
@@ -1040,9 +1042,10 @@ void ServerConnection::writeQueued()
 bool ServerConnection::writeThrottled(const Bytes& bytes)
 {
   using Clock = std::chrono::steady_clock;
-  // Pieces of about 10 ms each, every one due when the rate allows it.
+  // Pieces of about 10 ms each, at most a network packet's payload, every
+  // one due when the rate allows it.
   const double bytesPerSecond = config_.throttleKbps * 125.0;
-  const size_t piece = std::max<size_t>(1, static_cast<size_t>(bytesPerSecond / 100));
+  const size_t piece = std::clamp<size_t>(static_cast<size_t>(bytesPerSecond / 100), 1, 1448);
   Clock::time_point start = Clock::now();
   for (size_t sent = 0; sent < bytes.size();) {
     size_t n = std::min(piece, bytes.size() - sent);
@@ -1056,6 +1059,11 @@ bool ServerConnection::writeThrottled(const Bytes& bytes)
       return false;
   }
   return true;
+}
+
+std::chrono::steady_clock::time_point ServerConnection::sendAt() const
+{
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.latencyMs);
 }
 
 void ServerConnection::stopWriter()

@@ -13,6 +13,7 @@
 #include "tests/support/UpdateRect.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -100,6 +101,8 @@ private:
   void writeQueued();
   // At throttleKbps; false once the writer is told to stop.
   bool writeThrottled(const Bytes& bytes);
+  // When what is written now sets out (latencyMs).
+  std::chrono::steady_clock::time_point sendAt() const;
   void stopWriter();
 
   TestSocket socket_;
@@ -138,6 +141,7 @@ private:
     Bytes bytes;
     Then then;
     FrameCycle::Message shared; // sent instead of bytes when set
+    std::chrono::steady_clock::time_point due; // latencyMs after it was written
   };
   std::mutex queueMutex_;
   std::condition_variable queueChanged_;

@@ -60,6 +60,8 @@ const char kUsage[] =
   "                           the whole new picture (the old one's top left); the next\n"
   "                           request gets nothing of its own, as if merged into it\n"
   "  --throttle KBPS          send at about KBPS kilobits a second, as a slow line\n"
+  "  --latency MS             send everything MS milliseconds late, as a long line's\n"
+  "                           round trip\n"
   "  --cycle-frames N         answer with the next of N distinct desktop pictures of the\n"
   "                           whole size, pre-encoded (for frame-rate measurements)\n"
   "  --announce-encodings LIST  encodings announced on framed versions, e.g. 16,22\n"
@@ -302,6 +304,10 @@ int main(int argc, char** argv)
       config.throttleKbps = number(value());
       if (config.throttleKbps < 1)
         usageError("bad --throttle " + std::to_string(config.throttleKbps));
+    } else if (opt == "--latency") {
+      config.latencyMs = number(value());
+      if (config.latencyMs < 0 || config.latencyMs > 60000)
+        usageError("bad --latency " + std::to_string(config.latencyMs));
     } else if (opt == "--name")
       config.desktopName = value();
     else if (opt == "--format") {

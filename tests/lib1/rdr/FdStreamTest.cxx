@@ -1,15 +1,20 @@
 #include "lib1/rdr/Exception.h"
 #include "lib1/rdr/FdInStream.h"
 #include "lib1/rdr/FdOutStream.h"
+#include "lib1/plat/Time.h"
+#include "tests/support/TestSocket.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,6 +38,89 @@ namespace {
     void shutdownDone(rdr::FdOutStream*) override { shutdowns++; }
   };
 
+  struct Reads : rdr::FdInStream::ReadObserver {
+    struct Read {
+      size_t bytes;
+      int64_t at;
+      bool drained;
+    };
+    void socketRead(size_t bytes, int64_t at, bool drained) override { reads.push_back({bytes, at, drained}); }
+    std::vector<Read> reads;
+  };
+
+  // Makes n bytes readable in the stream's window.
+  void take(rdr::FdInStream& in, int n) {
+    in.setCheckpoint();
+    ASSERT_TRUE(in.check(true, n));
+    in.skip(static_cast<size_t>(n));
+  }
+
+}
+
+// A reader that comes late still learns when the bytes arrived: the
+// kernel's receive time of the last of them, not the time of the read.
+// A read of all that waited leaves the socket drained, one that fills the
+// buffer does not; an empty socket is told as a read of nothing.
+TEST(FdInStream, ObserverLearnsWhenBytesArrivedNotWhenTheyWereRead) {
+  zortest::TestSocket listener = zortest::TestSocket::listenLoopback(0);
+  zortest::TestSocket client = zortest::TestSocket::connectLoopback(listener.port());
+  zortest::TestSocket server = listener.accept(-1);
+  Reads observed;
+  rdr::FdInStream in(client.fd(), -1, 1000);
+  in.setReadObserver(&observed);
+  in.checkDrained();
+  ASSERT_EQ(1u, observed.reads.size());
+  EXPECT_EQ(0u, observed.reads[0].bytes);
+  EXPECT_TRUE(observed.reads[0].drained);
+
+  std::string data(2500, 'x');
+  ASSERT_TRUE(server.writeAll(data.data(), 600));
+  int64_t written = plat::monotonicTime();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  int64_t late = plat::monotonicTime();
+  in.checkDrained();  // bytes wait: nothing to tell
+  take(in, 600);
+  ASSERT_EQ(2u, observed.reads.size());
+  EXPECT_EQ(600u, observed.reads[1].bytes);
+  EXPECT_TRUE(observed.reads[1].drained);
+  EXPECT_LE(observed.reads[1].at, written + plat::ticksPerMs);
+  EXPECT_LT(observed.reads[1].at, late);
+
+  ASSERT_TRUE(server.writeAll(data.data(), 2500));
+  take(in, 1000);
+  take(in, 1000);
+  take(in, 500);
+  ASSERT_EQ(5u, observed.reads.size());
+  EXPECT_EQ(1000u, observed.reads[2].bytes);
+  EXPECT_FALSE(observed.reads[2].drained);
+  EXPECT_FALSE(observed.reads[3].drained);
+  EXPECT_EQ(500u, observed.reads[4].bytes);
+  EXPECT_TRUE(observed.reads[4].drained);
+  // The connection's handshake gave the kernel a round trip.
+  EXPECT_LT(0, in.leastRoundTrip());
+  EXPECT_GT(10 * plat::ticksPerMs, in.leastRoundTrip());
+
+  // Without the kernel's times (a pipe) a read is timed when it happens;
+  // with no observer nothing is told.
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  rdr::FdInStream piped(fds[0], -1, -1, true);
+  Reads pipeReads;
+  piped.setReadObserver(&pipeReads);
+  ASSERT_EQ(3, write(fds[1], "abc", 3));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  int64_t readLate = plat::monotonicTime();
+  EXPECT_EQ('a', piped.readU8());
+  ASSERT_EQ(1u, pipeReads.reads.size());
+  EXPECT_LE(readLate, pipeReads.reads[0].at);
+  EXPECT_EQ(0, piped.leastRoundTrip());
+  piped.setReadObserver(nullptr);
+  ASSERT_EQ(1, write(fds[1], "d", 1));
+  EXPECT_EQ('b', piped.readU8());
+  EXPECT_EQ('c', piped.readU8());
+  EXPECT_EQ('d', piped.readU8());
+  EXPECT_EQ(1u, pipeReads.reads.size());
+  close(fds[1]);
 }
 
 TEST(FdInStream, BlockingNonBlockingAndTimedOutReads) {

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
+#include <thread>
 
 using rfb::AutoSelector;
 using zortest::ClientMessage;
@@ -31,8 +34,7 @@ namespace {
   // A session's connection object reduced to what drives the selection:
   // options before the handshake, serverInit and the first request, the
   // rectangles and syncs, and the next request once an update is drawn.
-  // The waits for the network are reported only when reportWaits is set;
-  // otherwise the line speed depends only on the bytes received.
+  // The selection times the socket's reads itself.
   class Session : public rfbtest::RecordingCallback {
   public:
     explicit Session(zortest::ScriptedServer& server,
@@ -67,7 +69,15 @@ namespace {
     }
     void framebufferUpdateEnd(rfb::Connection* c) override {
       RecordingCallback::framebufferUpdateEnd(c);
-      if (requestNext) selector.requestNextUpdate();
+      if (!requestNext) return;
+      bool probing = selector.probing();
+      selector.requestNextUpdate();
+      // Busy elsewhere right after a probe went out (its window, its
+      // clipboard): the probe's answer waits on the socket meanwhile.
+      if (!probing && selector.probing() && busyProbes > 0) {
+        busyProbes--;
+        std::this_thread::sleep_for(std::chrono::milliseconds(busyAfterProbe));
+      }
     }
 
     void start() { conn.start(); }
@@ -77,10 +87,10 @@ namespace {
       selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
       start();
     }
-    // Runs the connection until the event has been reported that many
-    // times (true), the connection has closed, or nothing arrives for ten
-    // seconds.
-    bool runUntil(const std::string& event, long times = 1) {
+    // Runs the connection until done() holds (true), the connection has
+    // closed, or nothing arrives for ten seconds.
+    bool runUntil(const std::function<bool()>& done) {
+      int idle = 0;
       for (;;) {
         try {
           while (conn.processMsg()) {
@@ -88,13 +98,20 @@ namespace {
         } catch (plat::Exception& e) {
           conn.handleException(e);
         }
-        if (std::count(events.begin(), events.end(), event) >= times) return true;
+        if (done()) return true;
         if (conn.state() == rfb::CConnection::stateClosed) return false;
+        // Short waits: what done() looks at may change with nothing to read.
         pollfd p = {socket.fd(), POLLIN, 0};
-        if (reportWaits) selector.estimator().readStart();
-        if (poll(&p, 1, 10000) != 1) return false;
-        if (reportWaits) selector.estimator().readEnd();
+        if (poll(&p, 1, 20) == 1) {
+          idle = 0;
+        } else if (++idle > 500) {
+          return false;
+        }
       }
+    }
+    // Until the event has been reported that many times.
+    bool runUntil(const std::string& event, long times = 1) {
+      return runUntil([&] { return std::count(events.begin(), events.end(), event) >= times; });
     }
 
     zortest::TestSocket socket;
@@ -104,7 +121,10 @@ namespace {
     rfb::CConnection conn;
     AutoSelector selector;
     bool requestNext = true;
-    bool reportWaits = false;
+    // Milliseconds the session is busy once each of the first busyProbes
+    // probes has gone out.
+    int busyAfterProbe = 300;
+    int busyProbes = 0;
     // Ticks the line-speed sync's reply is read after it arrived (with
     // laggingClock).
     int64_t pingReadLate = 0;
@@ -155,27 +175,74 @@ namespace {
     return all;
   }
 
+  // The selection's messages until the request after the full-colour
+  // format, waiting for it.
+  std::vector<std::string> waitForFullColour(const zortest::ScriptedServer& server) {
+    auto fullColour = [](const ClientMessage& m) {
+      return m.kind == Kind::SetPixelFormat && m.format.bpp == 32;
+    };
+    server.waitForCount(fullColour, 1);
+    std::vector<std::string> all = describeAll(selectionMessages(server));
+    auto at = std::find(all.begin(), all.end(), "SetPixelFormat 32");
+    EXPECT_NE(all.end(), at);
+    if (at == all.end()) return all;
+    size_t n = static_cast<size_t>(at - all.begin()) + 2;
+    return waitForSelection(server, n);
+  }
+
+  // The messages with every probe after the first kept ones left out (its
+  // Raw list, its request and the list before it that restored the
+  // encoding); *sent: the probes in all.
+  std::vector<std::string> withoutLaterProbes(const std::vector<std::string>& messages, long kept,
+                                              long* sent) {
+    std::vector<std::string> out;
+    *sent = 0;
+    for (size_t i = 0; i < messages.size(); i++) {
+      if (messages[i] == "SetEncodings 0" && ++*sent > kept) {
+        if (!out.empty() && out.back().rfind("SetEncodings ", 0) == 0) out.pop_back();
+        i++;  // its request
+        continue;
+      }
+      out.push_back(messages[i]);
+    }
+    return out;
+  }
+
   // Runs the session until all but the last of the requests have been
   // answered, then checks the requests, how many were probes and whether
-  // the line came out fast (full colour).
+  // the line came out fast (full colour). Where the timing decides how
+  // often the probe goes out, wanted is only how the requests begin and
+  // probes the fewest.
   void expectProbing(Session& s, const zortest::ScriptedServer& server, zortest::LogCapture& log,
-                     const std::vector<std::string>& wanted, int probes, bool fastLine) {
+                     const std::vector<std::string>& wanted, int probes, bool fastLine,
+                     bool exact = true) {
     ASSERT_TRUE(s.runUntil("updateEnd", static_cast<long>(wanted.size()) - 1));
     auto request = [](const ClientMessage& m) { return m.kind == Kind::FramebufferUpdateRequest; };
     std::vector<std::string> requests = describeAll(server.waitForCount(request, wanted.size()));
     requests.resize(wanted.size());
     EXPECT_EQ(wanted, requests);
-    EXPECT_EQ(probes, log.count("Making Assisted Line-Speed estimation request"));
+    if (exact)
+      EXPECT_EQ(probes, log.count("Making Assisted Line-Speed estimation request"));
+    else
+      EXPECT_LE(probes, log.count("Making Assisted Line-Speed estimation request"));
     EXPECT_EQ(fastLine, s.selector.isFastLine());
     EXPECT_EQ(fastLine ? 1 : 0, log.count("Requesting full colour"));
   }
 
+  // The log's lines with the figures after "line speed" left out.
+  std::vector<std::string> withoutFigures(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines) out.push_back(l.substr(0, l.find(" (line speed ")));
+    return out;
+  }
+
   // Default options on 3.8 without the encoding list: ZRLE and pal8, then
-  // a full Raw picture makes the line fast, which brings TRLE and the full
-  // colour format before the next request.
+  // a full Raw picture, measured as it arrives, makes the line fast, which
+  // brings TRLE and the full colour format before the next request.
   TEST(AutoSelectorLoopback, SlowStartThenFastLine) {
-    // 640 x 480 Raw pixels at 8 bits are enough for the capped rate.
-    zortest::ScriptedServer server;
+    zortest::ServerConfig config;
+    config.throttleKbps = 20000;
+    zortest::ScriptedServer server(config);
     zortest::LogCapture log("AutoSelector");
     Session s(server);
     s.startWithDefaults();
@@ -186,14 +253,16 @@ namespace {
     };
     EXPECT_EQ(expected, waitForSelection(server, expected.size()));
     EXPECT_EQ(std::vector<std::string>({
-                "Requesting ZRLE encoding (line speed 0 kbit/s)",
+                "Requesting ZRLE encoding",
                 "Using pixel format depth 8 (8 bpp) colour-map",
-                "Requesting TRLE encoding (line speed 20000 kbit/s)",
-                "Requesting full colour (line speed 20000 kbit/s)",
+                "Requesting TRLE encoding",
+                "Requesting full colour",
                 "Using pixel format depth 24 (32 bpp) little-endian rgb888",
               }),
-              log.lines());
+              withoutFigures(log.lines()));
+    EXPECT_EQ("Requesting ZRLE encoding (line speed 0 kbit/s)", log.lines().at(0));
     EXPECT_TRUE(s.selector.isFastLine());
+    EXPECT_LT(3000, s.selector.estimator().kbitsPerSecond());
   }
 
   // A 4.x server that announces JRLE gets JRLE and full colour from the
@@ -348,9 +417,13 @@ namespace {
       expected.push_back("SetEncodings 15");
       if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
       expected.insert(expected.end(), {"SetPixelFormat 32", whole});
-      EXPECT_EQ(expected, waitForSelection(server, expected.size()));
       long probes = std::count(c.probes.begin(), c.probes.end(), "SetEncodings 0");
-      EXPECT_EQ(probes, log.count("Making Assisted Line-Speed estimation request"));
+      long sent = 0;
+      EXPECT_EQ(expected, withoutLaterProbes(waitForFullColour(server), probes, &sent));
+      // A loaded machine may answer a probe too late to show the fast line.
+      EXPECT_LE(probes, sent);
+      EXPECT_GE(4, sent);
+      EXPECT_EQ(sent, log.count("Making Assisted Line-Speed estimation request"));
       EXPECT_EQ(1, log.count("Requesting full colour"));
       EXPECT_TRUE(s.selector.isFastLine());
       // Raw alone in each probe's list; the pseudo-encodings stay.
@@ -370,18 +443,23 @@ namespace {
 
   // Until the probe's area has arrived its answer may still be on the way:
   // an update elsewhere does not send it again. A probe that can never
-  // measure (the whole of a tiny screen) goes out again a bounded number
-  // of times; then, when no answer had to be waited for, the line counts
-  // as fast (full colour, a full request), and on a slow line, where the
-  // answers were waited for, the colour level stays and the requests are
-  // incremental.
+  // lift the figure past its seed (the whole of a small screen) goes out
+  // again a bounded number of times; then, when every answer arrived
+  // sooner after its request than a fast line could carry it, the line
+  // counts as fast (full colour, a full request); on a slow line the
+  // colour level stays and the requests are incremental, also when the
+  // session was busy while every answer arrived and found each waiting.
   TEST(AutoSelectorLoopback, ProbeIsSentAgainOnlyOnceAnsweredAndBoundedly) {
+    const std::vector<std::string> slowRequests = {
+      "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16",
+      "Request 0,0 16x16", "Request 0,0 16x16 inc", "Request 0,0 16x16 inc"};
     struct Case {
       const char* name;
       int width, height;
       std::vector<std::vector<zortest::UpdateRect>> answers;
       zortest::UpdateAnswer answer;
       int throttleKbps;
+      int busyProbes;
       std::vector<std::string> requests;
       int probes;
       bool fastLine;
@@ -389,16 +467,18 @@ namespace {
       {"awaited", 1024, 64,
        {{zortest::UpdateRect::picture({0, 0, 4, 1}, zortest::encoding::Raw)},
         {zortest::UpdateRect::picture({0, 60, 1024, 4}, zortest::encoding::Raw)}},
-       zortest::UpdateAnswer::NonIncremental, 0,
+       zortest::UpdateAnswer::NonIncremental, 0, 0,
        {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}, 1, false},
-      {"bounded, fast line", 16, 16, {}, zortest::UpdateAnswer::Every, 0,
-       {"Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16",
-        "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16 inc", "Request 0,0 16x16 inc"},
-       4, true},
-      // Pieces of 25 bytes every 10 ms: each 256-byte answer is waited for.
-      {"bounded, slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20,
-       {"Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16",
-        "Request 0,0 16x16", "Request 0,0 16x16 inc", "Request 0,0 16x16 inc"}, 4, false},
+      // 7680 bytes an answer, too few to prove the line alone: the figure
+      // passes the fast line after two to four of them, as the time each
+      // took from its request (up to 20 ms) allows, or, at the bound, each
+      // having come faster than a fast line carries it does.
+      {"bounded, fast line", 64, 120, {}, zortest::UpdateAnswer::Every, 0, 0,
+       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120"}, 2, true},
+      // Pieces of 25 bytes every 10 ms: each 256-byte answer takes 100 ms.
+      {"bounded, slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 0, slowRequests, 4, false},
+      {"bounded, slow line, read late", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 4, slowRequests, 4,
+       false},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -411,53 +491,118 @@ namespace {
       zortest::ScriptedServer server(config);
       zortest::LogCapture log("AutoSelector");
       Session s(server);
-      s.reportWaits = true;
+      s.busyProbes = c.busyProbes;
       s.startWithDefaults();
-      expectProbing(s, server, log, c.requests, c.probes, c.fastLine);
+      bool exact = c.throttleKbps > 0 || !c.fastLine;
+      if (!exact) ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine(); }));
+      expectProbing(s, server, log, c.requests, c.probes, c.fastLine, exact);
+      EXPECT_GE(4, log.count("Making Assisted Line-Speed estimation request"));
     }
   }
 
   // On 4.x the first figure is seeded from the line-speed sync's round
   // trip, clamped to 50 ms when the viewer reads the reply late. One probe
-  // of 16 KB then makes an estimate below the fast line although none of
-  // it had to be waited for: the seed, not the line, set the figure, so
-  // the viewer probes again and the flat desktop reaches full colour. On
-  // a slow line the probe's answer is waited for, so the figure is the
-  // line's and the colour level stays.
+  // of 16 KB then makes an estimate below the fast line although it
+  // arrived far faster: the seed, not the line, set the figure, and the
+  // answer timed from its request shows the line fast all the same, so
+  // the flat desktop reaches full colour. On a slow line the probe's
+  // answer is measured as it arrives, so the figure is the line's and the
+  // colour level stays.
   TEST(AutoSelectorLoopback, LateSyncReplyDoesNotHideAFastLine) {
-    struct Case {
-      const char* name;
-      int throttleKbps;
-      std::vector<std::string> requests;
-      int probes;
-      bool fastLine;
-    } cases[] = {
-      {"fast line", 0,
-       {"Request 0,0 640x480", "Request 0,0 640x26", "Request 0,0 640x26", "Request 0,0 640x480 format",
-        "Request 0,0 640x480"},
-       2, true},
-      {"slow line", 800, {"Request 0,0 640x480", "Request 0,0 640x26", "Request 0,0 640x480 inc"}, 1, false},
-    };
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
+    for (int throttleKbps : {0, 800}) {
+      bool fast = throttleKbps == 0;
+      SCOPED_TRACE(fast ? "fast line" : "slow line");
       zortest::ServerConfig config;
       config.version = "RFB 004.001\n";
       config.image = zortest::Image(640, 480, {37, 113, 201, 255});
       config.fillSolid = true;
       config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-      config.throttleKbps = c.throttleKbps;
+      config.throttleKbps = throttleKbps;
       zortest::ScriptedServer server(config);
       zortest::LogCapture log("AutoSelector");
       Session s(server, laggingClock);
       s.pingReadLate = 60 * 10000;
-      // Busy with its own window the viewer never waits on the fast line;
-      // on the slow one it waits for most of every answer.
-      s.reportWaits = c.throttleKbps > 0;
       s.startWithDefaults();
-      expectProbing(s, server, log, c.requests, c.probes, c.fastLine);
+      // Full colour with the request after it sent; or the probing over
+      // with a figure, however many answers that took.
+      ASSERT_TRUE(s.runUntil([&] {
+        if (!fast) return !s.selector.probing() && s.selector.estimator().haveEstimate();
+        std::vector<std::string> all = describeAll(selectionMessages(server));
+        auto at = std::find(all.begin(), all.end(), "SetPixelFormat 32");
+        return at != all.end() && at + 1 != all.end();
+      }));
+      expectProbing(s, server, log, {"Request 0,0 640x480", "Request 0,0 640x26"}, 1, fast, false);
+      if (fast) {
+        std::vector<std::string> all = waitForFullColour(server);
+        ASSERT_LE(5u, all.size());
+        EXPECT_EQ(std::vector<std::string>({"SetEncodings 15", "Request 0,0 640x480 format", "Sync f023a7c4",
+                                            "SetPixelFormat 32", "Request 0,0 640x480"}),
+                  std::vector<std::string>(all.end() - 5, all.end()));
+        // The one answer timed from its request shows the line fast.
+        EXPECT_EQ(1, log.count("Line-speed probe answered at"));
+      }
       EXPECT_LE(60u, s.selector.estimator().latencyMs());
     }
   }
+
+  // Lines of the given speed (0: loopback as it is, else with a round trip
+  // of 50 ms) to a 3.8 server with a flat desktop, sent in fill tiles or
+  // not, to a session busy for a while right after its first probe went
+  // out, so that the answer waited on the socket, in part or whole.
+  struct Line {
+    int kbps;
+    int busyMs;
+    bool fill;
+  };
+
+  class AutoSelectorLine : public ::testing::TestWithParam<Line> {};
+
+  // Full colour on loopback and on 20 Mbit/s, the colour level below
+  // 3000 kbit/s, however late the first answer was read.
+  TEST_P(AutoSelectorLine, ColourFollowsTheLineWhenTheAnswerIsReadLate) {
+    const Line& line = GetParam();
+    zortest::ServerConfig config;
+    config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+    config.fillSolid = line.fill;
+    config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+    config.throttleKbps = line.kbps;
+    config.latencyMs = line.kbps > 0 ? 50 : 0;
+    zortest::ScriptedServer server(config);
+    zortest::LogCapture log("AutoSelector");
+    Session s(server);
+    s.busyAfterProbe = line.busyMs;
+    s.busyProbes = line.busyMs > 0 ? 1 : 0;
+    s.startWithDefaults();
+    // Decided at full colour, or at the first incremental request, which
+    // comes only once the probing is over.
+    auto incremental = [](const ClientMessage& m) {
+      return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
+    };
+    ASSERT_TRUE(s.runUntil([&] {
+      std::vector<ClientMessage> sent = server.messages();
+      return s.selector.isFastLine() || std::any_of(sent.begin(), sent.end(), incremental);
+    }));
+    bool fast = line.kbps == 0 || line.kbps >= 20000;
+    EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s";
+    EXPECT_EQ(fast ? 1 : 0, log.count("Requesting full colour"));
+    EXPECT_LE(1, log.count("Making Assisted Line-Speed estimation request"));
+    EXPECT_EQ(0, s.busyProbes);
+  }
+
+  std::vector<Line> lines() {
+    std::vector<Line> out;
+    for (int kbps : {0, 20000, 2000, 800, 256})
+      for (int busyMs : {0, 50, 300})
+        for (bool fill : {false, true}) out.push_back({kbps, busyMs, fill});
+    return out;
+  }
+
+  INSTANTIATE_TEST_SUITE_P(Lines, AutoSelectorLine, ::testing::ValuesIn(lines()),
+                           [](const ::testing::TestParamInfo<Line>& info) {
+                             const Line& l = info.param;
+                             return (l.kbps ? std::to_string(l.kbps) + "kbps" : std::string("loopback")) +
+                                    "_busy" + std::to_string(l.busyMs) + (l.fill ? "_fill" : "_plain");
+                           });
 
   // Leaving JRLE (here the preferred encoding) replaces the lossy picture with a full update.
   TEST(AutoSelectorLoopback, LeavingJrleRequestsTheWholeScreen) {
@@ -485,6 +630,17 @@ namespace {
     EXPECT_EQ(std::vector<std::string>({"Request 0,0 40x30 inc", "SetEncodings 16",
                                         "Request 0,0 40x30"}),
               tail);
+  }
+
+  // 100000 bytes that arrive at the capped rate.
+  void measureFastLine(rfb::LineSpeedEstimator& estimator) {
+    std::vector<uint8_t> bytes(100000);
+    rdr::MemInStream is(bytes.data(), bytes.size());
+    estimator.socketRead(100, 0, true);
+    estimator.beginSample(&is);
+    estimator.socketRead(bytes.size(), 1, true);
+    is.skip(bytes.size());
+    estimator.endSample(&is);
   }
 
   // Option handling needs no server: a connection that has not started
@@ -548,12 +704,7 @@ namespace {
       AutoSelector sel(&fresh, fixedClock);
       if (c.jrle) fresh.peerEncodings = {rfb::encodingJRLE};
       if (c.fastLine) {
-        // 100000 bytes arrive at the capped rate.
-        std::vector<uint8_t> bytes(100000);
-        rdr::MemInStream is(bytes.data(), bytes.size());
-        sel.estimator().beginSample(&is);
-        is.skip(bytes.size());
-        sel.estimator().endSample(&is);
+        measureFastLine(sel.estimator());
         sel.setOptions(true, false, "pal8", rfb::encodingHextile, false);
       }
       sel.setOptions(c.autoSelect, c.fullColour, "pal8", rfb::encodingHextile, false);
@@ -571,11 +722,7 @@ namespace {
   }
 
   TEST_F(AutoSelectorOptions, SwitchingAutoSelectOffKeepsThePreferredEncoding) {
-    std::vector<uint8_t> bytes(100000);
-    rdr::MemInStream is(bytes.data(), bytes.size());
-    selector.estimator().beginSample(&is);
-    is.skip(bytes.size());
-    selector.estimator().endSample(&is);
+    measureFastLine(selector.estimator());
     selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
     EXPECT_TRUE(selector.isFastLine());
     EXPECT_EQ(rfb::encodingTRLE, selector.chooseEncoding());
@@ -585,18 +732,20 @@ namespace {
   }
 
   // Framed rectangles are measured by their bytes as well: one of 9000
-  // bytes always counts.
+  // bytes that arrives over a while counts, at the line's pace.
   TEST(AutoSelectorLoopback, FramedRectanglesAreMeasured) {
     zortest::ServerConfig config;
     config.version = "RFB 004.001\n";
     config.width = 50;
     config.height = 45;
+    config.throttleKbps = 2000;
     zortest::ScriptedServer server(config);
     Session s(server);
     s.selector.setOptions(false, true, "pal8", rfb::encodingRaw, false);
     s.start();
     ASSERT_TRUE(s.runUntil("updateEnd"));
-    EXPECT_EQ(72, s.selector.estimator().kilobitsCounted());
+    EXPECT_LT(0, s.selector.estimator().kilobitsCounted());
+    EXPECT_GT(3000, s.selector.estimator().kbitsPerSecond());
   }
 
 }

@@ -15,21 +15,27 @@ namespace {
 
   const int64_t ms = 10000;
 
-  // An estimator on the fake clock and an input of plenty of bytes.
+  // An estimator on the fake clock, an input of plenty of bytes and the
+  // socket reads that bring them, each arriving at a time the test gives.
   struct LineSpeed : ::testing::Test {
-    LineSpeed() : estimator(fakeClock), bytes(200000), in(bytes.data(), bytes.size()) {
+    LineSpeed() : estimator(fakeClock), bytes(6000000), in(bytes.data(), bytes.size()) {
       fakeNow = 1000 * ms;
+      // The bytes before the first rectangle: the socket is empty after them.
+      estimator.socketRead(100, fakeNow, true);
     }
-    // One rectangle of n bytes; waited: a wait for the network of
-    // busyTicks happens inside it.
-    bool sample(int n, bool waited, int64_t busyTicks = 0) {
+    // n bytes arriving ticks after the ones before, read from an empty
+    // socket (the reader waited for them) or found waiting behind them.
+    void arrive(size_t n, int64_t ticks, bool drained = true) {
+      fakeNow += ticks;
+      estimator.socketRead(n, fakeNow, drained);
+    }
+    // One rectangle of n bytes whose header was read on its own, then its
+    // body in pieces, each ticks after the one before (none: it was
+    // already waiting in the buffer).
+    bool sample(int n, int pieces, int64_t ticks) {
       estimator.beginSample(&in);
-      if (waited) {
-        estimator.readStart();
-        fakeNow += busyTicks;
-        estimator.readEnd();
-      }
-      in.skip(n);
+      for (int i = 0; i < pieces; i++) arrive(static_cast<size_t>(n / pieces), ticks);
+      in.skip(static_cast<size_t>(n));
       return estimator.endSample(&in);
     }
     LineSpeedEstimator estimator;
@@ -58,63 +64,113 @@ namespace {
     }
   }
 
-  TEST_F(LineSpeed, SmallRectanglesCountOnlyAfterAWait) {
-    EXPECT_FALSE(sample(900, true, 5 * ms));
-    EXPECT_FALSE(sample(5000, false));
-    EXPECT_EQ(0, estimator.kilobitsCounted());
-    EXPECT_TRUE(sample(5000, true, ms));
-    EXPECT_EQ(40, estimator.kilobitsCounted());
-    EXPECT_TRUE(sample(9000, false));
-    EXPECT_EQ(112, estimator.kilobitsCounted());
-  }
-
-  TEST_F(LineSpeed, RateIsBytesOverWaitingTime) {
-    EXPECT_TRUE(sample(100000, true, 100 * ms));
+  // The bytes of reads after an empty socket count over the time since the
+  // bytes before them arrived.
+  TEST_F(LineSpeed, RateIsBytesOverTheirArrival) {
+    EXPECT_TRUE(sample(100000, 10, 10 * ms));
     EXPECT_EQ(800, estimator.kilobitsCounted());
     EXPECT_EQ(1350000, estimator.elapsedTicks());
     EXPECT_EQ(5925, estimator.kbitsPerSecond());
     EXPECT_TRUE(estimator.haveEstimate());
-    // Waits outside a sample are not the line's.
-    estimator.readStart();
-    fakeNow += 1000 * ms;
-    estimator.readEnd();
+    EXPECT_EQ(800, estimator.sampleKilobits());
+    EXPECT_EQ(100 * ms, estimator.sampleTicks());
+    // Reads outside a sample are not the line's.
+    arrive(50000, 1000 * ms);
     EXPECT_EQ(5925, estimator.kbitsPerSecond());
   }
 
+  TEST_F(LineSpeed, SmallRectanglesCountOnlyWithTimedBytes) {
+    EXPECT_FALSE(sample(900, 3, 5 * ms));
+    EXPECT_FALSE(sample(5000, 0, 0));
+    EXPECT_EQ(0, estimator.kilobitsCounted());
+    EXPECT_TRUE(sample(5000, 1, ms));
+    EXPECT_EQ(40, estimator.kilobitsCounted());
+    // A large one counts, but with no timed byte it adds nothing.
+    EXPECT_TRUE(sample(9000, 0, 0));
+    EXPECT_EQ(40, estimator.kilobitsCounted());
+  }
+
+  // A reader that comes late finds the bytes waiting: they say nothing of
+  // the line, however many there are (the seed alone once made 16 KB look
+  // like 3742 kbit/s). A rectangle partly waiting counts at the pace of
+  // the rest.
+  TEST_F(LineSpeed, BytesFoundWaitingCountForNothing) {
+    // The read that brings the rectangle's header holds all of it.
+    arrive(16800, 115 * ms, false);
+    estimator.beginSample(&in);
+    arrive(100, 0);
+    in.skip(16384);
+    EXPECT_TRUE(estimator.endSample(&in));
+    EXPECT_EQ(0, estimator.kbitsPerSecond());
+    EXPECT_FALSE(estimator.haveEstimate());
+
+    arrive(15000, 60 * ms);
+    estimator.beginSample(&in);
+    arrive(1448, 6 * ms);
+    in.skip(16448);
+    EXPECT_TRUE(estimator.endSample(&in));
+    EXPECT_EQ(131, estimator.sampleKilobits());
+    EXPECT_EQ(6 * ms * 16448 / 1448, estimator.sampleTicks());
+    EXPECT_EQ(1269, estimator.kbitsPerSecond());
+  }
+
+  // Timed whole from a moment the socket was empty, a sample counts its
+  // bytes read since then over the time until the last of them arrived,
+  // round trip and all, however they were read.
+  TEST_F(LineSpeed, WholeTimingFromAnEmptySocket) {
+    estimator.socketRead(500, fakeNow, false);  // waiting before the moment
+    estimator.beginSample(&in);
+    estimator.socketRead(0, fakeNow, true);
+    LineSpeedEstimator::Origin from = estimator.origin();
+    EXPECT_TRUE(from.known);
+    arrive(10000, 50 * ms, false);
+    arrive(6884, 5 * ms, true);
+    in.skip(17384);
+    // 500 of the sample's bytes were read before the moment.
+    EXPECT_EQ(16884 * 8 / 55, estimator.kbitsSince(from, &in));
+    EXPECT_TRUE(estimator.endSample(&in, &from));
+    EXPECT_EQ(135, estimator.sampleKilobits());
+    EXPECT_EQ(55 * ms, estimator.sampleTicks());
+    // Nothing read since the moment: nothing to count.
+    estimator.beginSample(&in);
+    from = estimator.origin();
+    in.skip(100);
+    EXPECT_EQ(0, estimator.kbitsSince(from, &in));
+    EXPECT_FALSE(estimator.endSample(&in, &from));
+  }
+
   TEST_F(LineSpeed, NeverAboveTwentyMegabits) {
-    EXPECT_TRUE(sample(100000, false));
-    EXPECT_EQ(400000, estimator.elapsedTicks());
+    EXPECT_TRUE(sample(200000, 2, 1));
+    EXPECT_EQ(1600, estimator.kilobitsCounted());
     EXPECT_EQ(20000, estimator.kbitsPerSecond());
   }
 
   // Beyond one second of waiting both figures shrink to one second's worth
   // and the rate stays.
   TEST_F(LineSpeed, LooksBackAboutOneSecond) {
-    std::vector<uint8_t> big(5000000);
-    rdr::MemInStream bigIn(big.data(), big.size());
-    estimator.beginSample(&bigIn);
-    bigIn.skip(big.size());
-    EXPECT_TRUE(estimator.endSample(&bigIn));
+    EXPECT_TRUE(sample(5000000, 1, 2000 * ms));
     EXPECT_EQ(40000, estimator.kilobitsCounted());
-    EXPECT_EQ(20000000, estimator.elapsedTicks());
+    EXPECT_EQ(20350000, estimator.elapsedTicks());
     estimator.beginSample(&in);
-    EXPECT_EQ(20000, estimator.kilobitsCounted());
+    EXPECT_EQ(19656, estimator.kilobitsCounted());
     EXPECT_EQ(10000000, estimator.elapsedTicks());
-    EXPECT_EQ(20000, estimator.kbitsPerSecond());
+    EXPECT_EQ(19656, estimator.kbitsPerSecond());
   }
 
   TEST_F(LineSpeed, EstimateNeedsKilobitsOrTime) {
-    EXPECT_TRUE(sample(16000, false));
+    EXPECT_TRUE(sample(16000, 2, ms));
     EXPECT_EQ(128, estimator.kilobitsCounted());
     EXPECT_FALSE(estimator.haveEstimate());
-    EXPECT_TRUE(sample(9000, false));
+    EXPECT_FALSE(sample(250, 2, ms));
+    EXPECT_FALSE(estimator.haveEstimate());
+    EXPECT_TRUE(sample(9000, 2, ms));
     EXPECT_TRUE(estimator.haveEstimate());
 
     LineSpeedEstimator slow(fakeClock);
+    slow.socketRead(10, fakeNow, true);
     slow.beginSample(&in);
-    slow.readStart();
     fakeNow += 1650001;
-    slow.readEnd();
+    slow.socketRead(2000, fakeNow, true);
     in.skip(2000);
     EXPECT_TRUE(slow.endSample(&in));
     EXPECT_EQ(16, slow.kilobitsCounted());

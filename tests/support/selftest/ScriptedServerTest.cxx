@@ -9,6 +9,8 @@
 #include "tests/support/ZrleEncoder.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <zlib.h>
 
 namespace zortest {
@@ -135,6 +137,30 @@ TEST(ScriptedServer, PlainHandshakeAndRawAnswer)
                                       "ClientInit shared=1", lines[3],
                                       "KeyEvent down=1 key=0x61"}),
             lines);
+}
+
+// Paced as a slow, long line: the answer sets out the latency after the
+// request and then takes its size over the rate, less the first piece.
+TEST(ScriptedServer, ThrottleAndLatencyPaceWhatTheServerSends)
+{
+  ServerConfig config;
+  config.width = 40;
+  config.height = 30;
+  config.throttleKbps = 2000;
+  config.latencyMs = 100;
+  ScriptedServer server(config);
+  RawClient client(server.port());
+  client.startSession(config, false);
+
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point asked = Clock::now();
+  client.write(WireWriter().u8(3).u8(0).u16(0).u16(0).u16(40).u16(30).take());
+  client.read(16);
+  Clock::time_point first = Clock::now();
+  client.read(40 * 30 * 4);
+  Clock::time_point last = Clock::now();
+  EXPECT_LE(std::chrono::milliseconds(100), first - asked);
+  EXPECT_LE(std::chrono::microseconds((40 * 30 * 4 + 16 - 1448) * 1000000LL / 250000), last - asked - std::chrono::milliseconds(100));
 }
 
 TEST(ScriptedServer, FramedZorAuthSessionAnswersRequestsAndSyncs)

@@ -1,0 +1,128 @@
+// The line-speed decision end to end: the built zorviewer as its own
+// process on a private Xvfb against zor-scripted-server with a flat 640x480
+// desktop whose one-colour tiles go in a fill encoding (as independent
+// servers send them), over lines the server paces (its --throttle and
+// --latency). In the "busy" runs the viewer is stopped for 300 ms as soon
+// as the server has recorded its first line-speed probe, as a viewer busy
+// with its own start-up would be, so that the probe's answer is wholly
+// waiting on the socket when it is read. Each benchmark is 20 sessions:
+//   full_colour  sessions that switched to full colour
+//   probes       line-speed probes a session, on average
+//   decided_s    the median seconds from the first update request to the
+//                decision (full colour, or the first incremental request
+//                of a session that keeps the colour level); 0 when both
+//                came within one look at the record, a few milliseconds
+// Run it from a release build:
+//   build/release/bench/e2e/LineSpeedBench
+
+#include <benchmark/benchmark.h>
+
+// gtest (through the Xvfb fixture) before anything that brings Xlib.
+#include "tests/support/Xvfb.h"
+
+#include "tests/e2e/Process.h"
+#include "tests/support/Image.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const int sessions = 20;
+const int width = 640, height = 480;
+// About 16 KB of 8-bit pixels from the top.
+const std::string probe = "FramebufferUpdateRequest incremental=0 x=0 y=0 w=640 h=26 ";
+
+struct Line {
+  int kbps; // 0: loopback as it is
+  bool busy;
+};
+
+const std::string& flatDesktop()
+{
+  static zortest::ScratchDir dir("zorBenchLineSpeed");
+  static const std::string path = [] {
+    zortest::Image flat(width, height, {32, 128, 64, 255});
+    flat.fill({30, 96, 150, 52}, {12, 12, 12, 255});
+    flat.savePpm(dir.at("flat.ppm"));
+    return dir.at("flat.ppm");
+  }();
+  return path;
+}
+
+struct Outcome {
+  bool fullColour = false;
+  long probes = 0;
+  double decidedSeconds = 0;
+};
+
+Outcome runSession(const Line& line)
+{
+  std::vector<std::string> options = {"--image", flatDesktop(), "--fill-solid", "--encoding", "client"};
+  if (line.kbps > 0)
+    options.insert(options.end(), {"--throttle", std::to_string(line.kbps), "--latency", "50"});
+  e2e::ServerProcess server(options);
+  e2e::Viewer viewer(e2e::display(), {"AutoSelect=1", server.address()});
+  Outcome out;
+  Clock::time_point start{}, decided{};
+  bool stopped = false;
+  e2e::pollUntil([&] {
+    std::string record = server.record();
+    if (start == Clock::time_point{} && record.find("FramebufferUpdateRequest") != std::string::npos)
+      start = Clock::now();
+    if (line.busy && !stopped && record.find(probe) != std::string::npos) {
+      stopped = true;
+      kill(viewer.process.pid, SIGSTOP);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      kill(viewer.process.pid, SIGCONT);
+    }
+    out.fullColour = record.find("SetPixelFormat bpp=32") != std::string::npos;
+    if (!out.fullColour && record.find("incremental=1") == std::string::npos)
+      return false;
+    decided = Clock::now();
+    out.probes = static_cast<long>(e2e::count(record, probe));
+    return true;
+  }, 60000);
+  out.decidedSeconds = std::chrono::duration<double>(decided - start).count();
+  return out;
+}
+
+void decide(benchmark::State& state, Line line)
+{
+  for (auto _ : state) {
+    int full = 0;
+    long probes = 0;
+    std::vector<double> times;
+    for (int i = 0; i < sessions; i++) {
+      Outcome o = runSession(line);
+      full += o.fullColour;
+      probes += o.probes;
+      times.push_back(o.decidedSeconds);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["full_colour"] = full;
+    state.counters["probes"] = static_cast<double>(probes) / sessions;
+    state.counters["decided_s"] = times[times.size() / 2];
+  }
+}
+
+const bool registered = [] {
+  const Line lines[] = {{0, false}, {0, true}, {20000, false}, {20000, true}, {2000, false}, {2000, true},
+                        {256, false}};
+  for (const Line& l : lines) {
+    std::string name = std::string("LineSpeed/") + (l.kbps ? std::to_string(l.kbps) + "kbps_50ms" : "loopback") +
+                       (l.busy ? "/busy" : "");
+    benchmark::RegisterBenchmark(name.c_str(), decide, l)->Iterations(1)->Unit(benchmark::kSecond);
+  }
+  return true;
+}();
+
+} // namespace
+
+BENCHMARK_MAIN();
