@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <poll.h>
+#include <sys/ioctl.h>
 
 Display* toolkitDisplay = nullptr;
 Colormap toolkitColormap = 0;
@@ -445,6 +447,17 @@ void scrubReceiveQueue(Window window) {
     xcb_get_property_unchecked(connection, 1, static_cast<xcb_window_t>(window), property,
                                XCB_GET_PROPERTY_TYPE_ANY, 0,
                                static_cast<uint32_t>(zeros.size() / 4));
+  xcb_flush(connection);
+  // The server may send a reply's header and its data apart, and xcb reads
+  // what follows a header straight into the reply: it reads on only once the
+  // whole reply is there, so that its first read fills the queue.
+  int fd = xcb_get_file_descriptor(connection);
+  int64_t deadline = plat::monotonicTime() + 2000 * plat::ticksPerMs;
+  int pending = 0;
+  while (ioctl(fd, FIONREAD, &pending) == 0 &&
+         static_cast<size_t>(pending) < sizeof(xcb_get_property_reply_t) + zeros.size() &&
+         plat::monotonicTime() < deadline)
+    poll(nullptr, 0, 1);
   free(xcb_get_property_reply(connection, cookie, nullptr));
 }
 

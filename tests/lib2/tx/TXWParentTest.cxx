@@ -253,8 +253,17 @@ TEST(TXWParent, ATooltipShowsAfterThePointerRestsHalfASecond)
 TEST(TXWParent, APastedPasswordLeavesNoCopyBehind)
 {
   zortest::SecretBytes secret(40, zortest::SecretBytes::Letters);
-  for (bool utf8 : {true, false}) {
-    SCOPED_TRACE(utf8 ? "UTF8_STRING" : "STRING");
+  const struct Case {
+    const char* name;
+    bool utf8, valid;
+  } cases[] = {
+    {"UTF8_STRING", true, true},
+    {"STRING", false, true},
+    // Refused by the edit: nothing is inserted.
+    {"invalid UTF8_STRING", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     inChild([&] {
       int ready[2];
       ASSERT_EQ(pipe(ready), 0);
@@ -264,7 +273,8 @@ TEST(TXWParent, APastedPasswordLeavesNoCopyBehind)
         // Its own connection only: the toolkit's is this process's parent's.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         txtest::Peer peer;
-        txtest::SelectionOwner clipboard(peer, peer.atom("CLIPBOARD"), secret.c_str(), utf8);
+        std::string text = std::string(secret.c_str()) + (c.valid ? "" : "\xff");
+        txtest::SelectionOwner clipboard(peer, peer.atom("CLIPBOARD"), text, c.utf8);
         if (write(ready[1], "r", 1) != 1)
           _exit(1);
         for (;;) {
@@ -273,8 +283,8 @@ TEST(TXWParent, APastedPasswordLeavesNoCopyBehind)
           clipboard.serve();
         }
       }
-      char c;
-      ASSERT_EQ(read(ready[0], &c, 1), 1);
+      char go;
+      ASSERT_EQ(read(ready[0], &go, 1), 1);
       {
         plat::TimerManager timers;
         wvw::WText field(100, "", false);
@@ -284,7 +294,7 @@ TEST(TXWParent, APastedPasswordLeavesNoCopyBehind)
         window.setVisible(true);
         ASSERT_TRUE(runUntil([&] { return field.getParent() != nullptr; }));
         field.paste(&field);
-        EXPECT_STREQ(secret.c_str(), field.getText());
+        EXPECT_STREQ(c.valid ? secret.c_str() : "", field.getText());
         field.setText("");
       }
       EXPECT_FALSE(secret.foundElsewhere(8));
