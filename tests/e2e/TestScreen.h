@@ -80,8 +80,7 @@ namespace e2e {
   private:
     Time serverTime();
 
-    Display* display_;
-    Window own_;
+    // A text going out in parts.
     struct Transfer {
       Window requestor;
       Atom property, type;
@@ -91,6 +90,8 @@ namespace e2e {
     };
     void sendPart(Transfer& t);
 
+    Display* display_;
+    Window own_;
     std::map<Atom, std::string> texts_;
     std::map<Atom, size_t> chunks_;
     std::vector<Transfer> transfers_;

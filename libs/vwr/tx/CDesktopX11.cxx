@@ -259,7 +259,7 @@ namespace vwr {
 
   void CDesktopX11::show() {
     if (!clipboard)
-      clipboard.reset(new TXClipboardWindow(this, static_cast<size_t>(int(rfb::maxCutTextParam))));
+      clipboard.reset(new TXClipboardWindow(this, static_cast<size_t>(rfb::maxCutTextParam.getValue())));
     layout(true);
   }
 
