@@ -100,7 +100,7 @@ Window findWindowByName(Window start, const char* name);
 // a selection may hold a password.
 class WindowProperty {
 public:
-  static const size_t defaultLimit = 262144;
+  static constexpr size_t defaultLimit = 262144;
 
   WindowProperty(Window window, Atom property, Atom type, bool deleteIt,
                  size_t maxBytes = defaultLimit);
