@@ -490,7 +490,10 @@ plat::String TXWindow::getClipboardText() {
   if (ownedSelections.count(atomClipboard())) return plat::String(clipboardText);
   if (!convertSelection(atomClipboard(), atomUtf8String(), 1000) || clipboardText.isNull())
     convertSelection(atomClipboard(), XA_STRING, 1000);
-  // Handed over, not kept: it may be a password.
+  // Handed over, not kept, and the connection's queue overwritten: it may be
+  // a password pasted into a hidden edit. The session's own clipboard reads
+  // stay one round trip each.
+  scrubReceiveQueue(xWindow);
   return std::move(clipboardText);
 }
 
@@ -520,7 +523,6 @@ void TXWindow::handleSelectionNotify(XSelectionEvent* event) {
   if (event->type == SelectionNotify && event->property != None) {
     incrProperty = None;
     WindowProperty p(xWindow, event->property, AnyPropertyType, true, selectionLimit);
-    if (p.format == 8) scrubReceiveQueue(xWindow);
     if (p.valid && p.type == atomIncr()) {
       // Chunks are drained, never taken: a part is no text.
       vlog.info("Ignoring large selection sent in parts");
@@ -540,7 +542,6 @@ void TXWindow::drainIncr(XPropertyEvent* event) {
   if (incrProperty == None || event->atom != incrProperty || event->state != PropertyNewValue)
     return;
   WindowProperty p(xWindow, incrProperty, AnyPropertyType, true, selectionLimit);
-  if (p.format == 8) scrubReceiveQueue(xWindow);
   if (p.valid && p.items == 0) incrProperty = None;
 }
 
