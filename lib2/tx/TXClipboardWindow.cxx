@@ -20,8 +20,9 @@ namespace {
 
 }
 
-TXClipboardWindow::TXClipboardWindow(Callback* owner_)
+TXClipboardWindow::TXClipboardWindow(Callback* owner_, size_t maxTextBytes)
   : TXWindow(1, 1, nullptr, 0, true), owner(owner_), guardTimer(this) {
+  selectionLimit = maxTextBytes;
   requestSelection(None, 0);
 }
 
@@ -106,7 +107,10 @@ bool TXClipboardWindow::timestampStep(XSelectionEvent* event, int format, int it
       selectionTime = c;
       int length = 0;
       char* bytes = XFetchBytes(toolkitDisplay, &length);
-      if (bytes && length > 0) {
+      if (bytes && static_cast<size_t>(length) > selectionLimit) {
+        vlog.info("Ignoring cut buffer larger than %lu bytes",
+                  static_cast<unsigned long>(selectionLimit));
+      } else if (bytes && length > 0) {
         vlog.debug("using X cut buffer string");
         plat::MBuf<unsigned char> utf8;
         plat::latin1ToUtf8(length, bytes, utf8);

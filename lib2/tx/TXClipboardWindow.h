@@ -19,7 +19,8 @@ public:
     virtual ~Callback() {}
   };
 
-  explicit TXClipboardWindow(Callback* owner);
+  // Local texts over maxTextBytes are not taken at all.
+  explicit TXClipboardWindow(Callback* owner, size_t maxTextBytes = WindowProperty::defaultLimit);
   ~TXClipboardWindow() override;
 
   // Selection None asks for the owner's preferred selection; time 0 first

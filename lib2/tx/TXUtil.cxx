@@ -10,6 +10,8 @@
 #include "lib2/wvw/Colour.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -17,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <poll.h>
+#include <sys/ioctl.h>
 
 Display* toolkitDisplay = nullptr;
 Colormap toolkitColormap = 0;
@@ -66,7 +70,7 @@ namespace {
     SelectionString, Clipboard, Incr, Utf8String, NetWmName, NetWmIcon, NetWmIconName,
     NetWmPid, NetWmState, NetWmStateAbove, NetWmStateHidden, NetWmStateFullscreen,
     NetWmMoveResize, NetActiveWindow, NetCurrentDesktop, NetSupportingWmCheck, NetSupported,
-    NetWorkarea, MotifWmHints, AtomCount
+    NetWorkarea, MotifWmHints, ReceiveScrub, AtomCount
   };
 
   const char* const atomNames[AtomCount] = {
@@ -76,6 +80,7 @@ namespace {
     "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
     "_NET_WM_MOVERESIZE", "_NET_ACTIVE_WINDOW", "_NET_CURRENT_DESKTOP",
     "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
+    "_ZOR_RECEIVE_SCRUB",
   };
 
   Atom atomCache[AtomCount];
@@ -381,15 +386,79 @@ rfb::Point getPointerRootPosition() {
   return rfb::Point(rootX, rootY);
 }
 
-WindowProperty::WindowProperty(Window window, Atom property, Atom type_, bool deleteIt)
-  : data(nullptr), type(None), format(0), items(0), bytesLeft(0), valid(false) {
-  int status = XGetWindowProperty(toolkitDisplay, window, property, 0, 65536, deleteIt, type_,
-                                  &type, &format, &items, &bytesLeft, &data);
-  valid = status == Success && (type_ == None || type == type_);
+WindowProperty::WindowProperty(Window window, Atom property, Atom wanted, bool deleteIt,
+                               size_t maxBytes)
+  : data(nullptr), type(None), format(0), items(0), valid(false), tooLarge(false) {
+  xcb_connection_t* connection = XGetXCBConnection(toolkitDisplay);
+  // One long past the limit tells a property that fits from a larger one.
+  uint32_t longs = static_cast<uint32_t>(std::min<size_t>(maxBytes / 4 + 1, UINT32_MAX));
+  // Unchecked: an error goes to Xlib's handler, as one of Xlib's own would.
+  xcb_get_property_cookie_t cookie = xcb_get_property_unchecked(
+    connection, deleteIt, static_cast<xcb_window_t>(window), static_cast<xcb_atom_t>(property),
+    static_cast<xcb_atom_t>(wanted), 0, longs);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+  if (!reply) return;
+  type = reply->type;
+  format = reply->format;
+  size_t length = static_cast<size_t>(xcb_get_property_value_length(reply));
+  const unsigned char* value = static_cast<const unsigned char*>(xcb_get_property_value(reply));
+  if (wanted != None && type != wanted) {
+    // Another type: nothing was read or deleted.
+  } else if (reply->bytes_after > 0 || length > maxBytes) {
+    tooLarge = true;
+    if (deleteIt) xcb_delete_property(connection, static_cast<xcb_window_t>(window),
+                                      static_cast<xcb_atom_t>(property));
+  } else {
+    valid = true;
+    if (type != None) {
+      items = reply->value_len;
+      if (format == 32) {
+        buffer.resize(items * sizeof(unsigned long) + 1);
+        for (unsigned long i = 0; i < items; i++) {
+          uint32_t item;
+          memcpy(&item, value + 4 * i, 4);
+          unsigned long widened = item;
+          memcpy(buffer.data() + i * sizeof widened, &widened, sizeof widened);
+        }
+      } else {
+        buffer.resize(length + 1);
+        memcpy(buffer.data(), value, length);
+      }
+      data = buffer.data();
+    }
+  }
+  plat::wipe(reply, sizeof *reply + static_cast<size_t>(reply->length) * 4);
+  free(reply);
 }
 
 WindowProperty::~WindowProperty() {
-  if (data) XFree(data);
+  if (!buffer.empty()) plat::wipe(buffer.data(), buffer.size());
+}
+
+void scrubReceiveQueue(Window window) {
+  // Larger than the queue, which is 4 KiB.
+  static const std::vector<unsigned char> zeros(16384);
+  xcb_connection_t* connection = XGetXCBConnection(toolkitDisplay);
+  xcb_atom_t property = static_cast<xcb_atom_t>(cachedAtom(ReceiveScrub));
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window),
+                      property, XCB_ATOM_STRING, 8, static_cast<uint32_t>(zeros.size()),
+                      zeros.data());
+  xcb_get_property_cookie_t cookie =
+    xcb_get_property_unchecked(connection, 1, static_cast<xcb_window_t>(window), property,
+                               XCB_GET_PROPERTY_TYPE_ANY, 0,
+                               static_cast<uint32_t>(zeros.size() / 4));
+  xcb_flush(connection);
+  // The server may send a reply's header and its data apart, and xcb reads
+  // what follows a header straight into the reply: it reads on only once the
+  // whole reply is there, so that its first read fills the queue.
+  int fd = xcb_get_file_descriptor(connection);
+  int64_t deadline = plat::monotonicTime() + 2000 * plat::ticksPerMs;
+  int pending = 0;
+  while (ioctl(fd, FIONREAD, &pending) == 0 &&
+         static_cast<size_t>(pending) < sizeof(xcb_get_property_reply_t) + zeros.size() &&
+         plat::monotonicTime() < deadline)
+    poll(nullptr, 0, 1);
+  free(xcb_get_property_reply(connection, cookie, nullptr));
 }
 
 bool getCardinalProperty(Window window, Atom property, Atom type, uint32_t* out) {

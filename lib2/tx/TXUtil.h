@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -91,11 +92,18 @@ rfb::Point getPointerRootPosition();
 int displayNumber();
 Window findWindowByName(Window start, const char* name);
 
-// One property read with XGetWindowProperty (up to 65536 longs); valid when
-// the read succeeded and the type is the one asked for (None: any).
+// One property read whole, with at most maxBytes of data; valid when the
+// read succeeded, the type is the one asked for (None: any) and the data
+// fits. The data is laid out as Xlib returns it (format 32 items as longs,
+// a NUL after the last), null when the property is missing. It is read past
+// Xlib, which frees its copy of the reply unwiped, and wiped when released:
+// a selection may hold a password.
 class WindowProperty {
 public:
-  WindowProperty(Window window, Atom property, Atom type, bool deleteIt);
+  static constexpr size_t defaultLimit = 262144;
+
+  WindowProperty(Window window, Atom property, Atom type, bool deleteIt,
+                 size_t maxBytes = defaultLimit);
   ~WindowProperty();
   WindowProperty(const WindowProperty&) = delete;
   WindowProperty& operator=(const WindowProperty&) = delete;
@@ -104,9 +112,19 @@ public:
   Atom type;
   int format;
   unsigned long items;
-  unsigned long bytesLeft;
   bool valid;
+  // Over maxBytes: no data, and the property deleted when asked for.
+  bool tooLarge;
+
+private:
+  std::vector<unsigned char> buffer;
 };
+
+// xcb receives through a fixed queue and leaves there what it has handed
+// on: after reading a property that may hold a secret, a reply of zeros
+// longer than the queue (a property of the window's own, written, read
+// and deleted) overwrites it.
+void scrubReceiveQueue(Window window);
 
 bool getCardinalProperty(Window window, Atom property, Atom type, uint32_t* out);
 

@@ -154,8 +154,8 @@ namespace tx {
   }
 
   plat::String TXWParent::getClipboardText() {
-    const char* text = TXWindow::getClipboardText();
-    return plat::String(text ? text : "");
+    plat::String text = TXWindow::getClipboardText();
+    return text.isNull() ? plat::String("") : std::move(text);
   }
 
   void TXWParent::setClipboardText(const char* text) { TXWindow::setClipboardText(text); }

@@ -482,19 +482,23 @@ void TXWindow::ownSelection(Atom selection, Time time) {
 void TXWindow::setClipboardText(const char* text) {
   bool same = (!text && clipboardText.isNull()) ||
               (text && !clipboardText.isNull() && strcmp(text, clipboardText) == 0);
-  if (!same) clipboardText = plat::strDup(text);
+  if (!same) plat::wipeAndReplace(clipboardText, plat::strDup(text));
   ownSelection(atomClipboard(), getServerTime());
 }
 
-const char* TXWindow::getClipboardText() {
-  if (ownedSelections.count(atomClipboard())) return clipboardText;
+plat::String TXWindow::getClipboardText() {
+  if (ownedSelections.count(atomClipboard())) return plat::String(clipboardText);
   if (!convertSelection(atomClipboard(), atomUtf8String(), 1000) || clipboardText.isNull())
     convertSelection(atomClipboard(), XA_STRING, 1000);
-  return clipboardText;
+  // Handed over, not kept, and the connection's queue overwritten: it may be
+  // a password pasted into a hidden edit. The session's own clipboard reads
+  // stay one round trip each.
+  scrubReceiveQueue(xWindow);
+  return std::move(clipboardText);
 }
 
 bool TXWindow::convertSelection(Atom selection, Atom target, int timeoutMs) {
-  clipboardText = nullptr;
+  plat::wipeAndReplace(clipboardText, plat::String());
   // The owner may be another window of this process, which cannot answer
   // while this thread waits: it is served here first.
   TXWindow* ownOwner = nullptr;
@@ -518,16 +522,16 @@ bool TXWindow::convertSelection(Atom selection, Atom target, int timeoutMs) {
 void TXWindow::handleSelectionNotify(XSelectionEvent* event) {
   if (event->type == SelectionNotify && event->property != None) {
     incrProperty = None;
-    WindowProperty p(xWindow, event->property, AnyPropertyType, true);
-    if (p.valid) {
-      if (p.type == atomIncr()) {
-        vlog.info("Ignoring large selection - replacing with empty string");
-        incrProperty = event->property;
-        unsigned char empty[1] = {0};
-        selectionNotify(event, atomUtf8String(), 8, 0, empty);
-      } else {
-        selectionNotify(event, p.type, p.format, static_cast<int>(p.items), p.data);
-      }
+    WindowProperty p(xWindow, event->property, AnyPropertyType, true, selectionLimit);
+    if (p.valid && p.type == atomIncr()) {
+      // Chunks are drained, never taken: a part is no text.
+      vlog.info("Ignoring large selection sent in parts");
+      incrProperty = event->property;
+    } else if (p.tooLarge) {
+      vlog.info("Ignoring selection larger than %lu bytes",
+                static_cast<unsigned long>(selectionLimit));
+    } else if (p.valid) {
+      selectionNotify(event, p.type, p.format, static_cast<int>(p.items), p.data);
       return;
     }
   }
@@ -537,19 +541,19 @@ void TXWindow::handleSelectionNotify(XSelectionEvent* event) {
 void TXWindow::drainIncr(XPropertyEvent* event) {
   if (incrProperty == None || event->atom != incrProperty || event->state != PropertyNewValue)
     return;
-  WindowProperty p(xWindow, incrProperty, AnyPropertyType, true);
+  WindowProperty p(xWindow, incrProperty, AnyPropertyType, true, selectionLimit);
   if (p.valid && p.items == 0) incrProperty = None;
 }
 
 void TXWindow::selectionNotify(XSelectionEvent*, Atom type, int, int, unsigned char* data) {
   const char* text = reinterpret_cast<const char*>(data);
   if (type == XA_STRING && text) {
-    clipboardText = plat::latin1ToUtf8(text);
+    plat::wipeAndReplace(clipboardText, plat::latin1ToUtf8(text));
   } else if (type == atomUtf8String() && text) {
     if (clipboardText.isNull() || strcmp(clipboardText, text) != 0)
-      clipboardText = plat::strDup(text);
+      plat::wipeAndReplace(clipboardText, plat::strDup(text));
   } else {
-    clipboardText = nullptr;
+    plat::wipeAndReplace(clipboardText, plat::String());
   }
 }
 

@@ -4,6 +4,7 @@
 #include "lib1/plat/String.h"
 #include "lib2/rfb/Rect.h"
 #include "lib2/tx/TXEventHandler.h"
+#include "lib2/tx/TXUtil.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -83,8 +84,9 @@ public:
   // Selections and the clipboard.
   void ownSelection(Atom selection, Time time);
   void setClipboardText(const char* text);
-  // Blocks for up to twice 1000 ms while another client answers.
-  const char* getClipboardText();
+  // Blocks for up to twice 1000 ms while another client answers. Null when
+  // there is no text, or it could not be read whole (see selectionLimit).
+  plat::String getClipboardText();
   bool convertSelection(Atom selection, Atom target, int timeoutMs);
   void handleSelectionNotify(XSelectionEvent* event);
   void writeSelectionProperty(Window requestor, Atom property, Atom target, int length,
@@ -111,6 +113,9 @@ public:
   bool overrideRedirect;
   bool fixedSize = false;
   Atom incrProperty = None;
+  // Selection texts larger than this are refused, never cut.
+  size_t selectionLimit = WindowProperty::defaultLimit;
+  // Wiped when replaced: a selection may hold a password.
   plat::String clipboardText;
 
 private:

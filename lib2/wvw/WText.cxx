@@ -316,6 +316,8 @@ namespace wvw {
     if (Widget::paste(w)) return true;
     if (!parent) return true;
     plat::String clip = parent->getClipboardText();
+    // Wiped however the paste ends: it may be a password.
+    plat::WipeOnExit wipeClip{clip};
     const char* t = clip.get() ? clip.get() : "";
     if (!plat::isValidUtf8(t)) return true;
     vlog.debug("paste (%d bytes)", static_cast<int>(strlen(t)));
@@ -324,7 +326,6 @@ namespace wvw {
     for (const char* p = t; *p; p++)
       if (static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7f) *end++ = *p;
     insertText(clean.data(), -1);
-    if (password) plat::wipeAndReplace(clip, plat::String());
     return true;
   }
 

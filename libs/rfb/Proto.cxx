@@ -12,7 +12,7 @@ namespace rfb {
 
   static plat::LogWriter vlog("Proto");
 
-  static plat::IntParameter maxCutTextParam(
+  plat::IntParameter maxCutTextParam(
     "MaxCutText", "Maximum length of incoming clipboard text", 262144, false, nullptr, 1,
     INT_MAX);
 
@@ -53,7 +53,7 @@ namespace rfb {
       cutTextLeft -= static_cast<uint32_t>(is->skipSome(cutTextLeft, true));
       is->setCheckpoint();
     }
-    conn->serverCutText(0, "");
+    // Nothing is delivered: an empty text would replace the user's own.
     gotoState(nullptr);
     return true;
   }

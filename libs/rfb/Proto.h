@@ -6,11 +6,16 @@
 
 #include <cstdint>
 
+namespace plat { class IntParameter; }
 namespace rdr { class InStream; }
 
 namespace rfb {
 
   class Connection;
+
+  // MaxCutText: the longest clipboard text taken from the server, and the
+  // longest local text the session reads to send.
+  extern plat::IntParameter maxCutTextParam;
 
   // Readers of the server messages every version shares. Each reader is a
   // step of a resumable state machine: it reads what it needs, sets the

@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -205,6 +206,27 @@ namespace e2e {
       throw std::runtime_error("selection not taken");
     texts_[selection] = text;
     times_[selection] = t;
+    chunks_.erase(selection);
+  }
+
+  void TestScreen::ownInParts(Atom selection, const std::string& text, size_t chunk) {
+    own(selection, text);
+    chunks_[selection] = chunk;
+  }
+
+  bool TestScreen::owns(Atom selection) { return XGetSelectionOwner(display_, selection) == own_; }
+
+  void TestScreen::sendPart(Transfer& t) {
+    size_t n = std::min(t.chunk, t.text.size() - t.sent);
+    XChangeProperty(display_, t.requestor, t.property, t.type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(t.text.data() + t.sent),
+                    static_cast<int>(n));
+    XFlush(display_);
+    t.sent += n;
+    if (n == 0) {
+      t.endSent = true;
+      transfersEnded_++;
+    }
   }
 
   void TestScreen::serve() {
@@ -212,6 +234,18 @@ namespace e2e {
     while (XPending(display_)) {
       XEvent e;
       XNextEvent(display_, &e);
+      if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete) {
+        // The requestor took the last part: the next one, or the empty end.
+        for (auto t = transfers_.begin(); t != transfers_.end(); ++t) {
+          if (t->requestor != e.xproperty.window || t->property != e.xproperty.atom) continue;
+          if (t->endSent)
+            transfers_.erase(t);
+          else
+            sendPart(*t);
+          break;
+        }
+        continue;
+      }
       if (e.type != SelectionRequest) continue;
       const XSelectionRequestEvent& r = e.xselectionrequest;
       XSelectionEvent answer{};
@@ -232,7 +266,16 @@ namespace e2e {
         long t = static_cast<long>(times_[r.selection]);
         XChangeProperty(display_, r.requestor, answer.property, XA_INTEGER, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&t), 1);
+      } else if ((r.target == utf8 || r.target == XA_STRING) && chunks_.count(r.selection)) {
+        textsAnswered_++;
+        transfers_.push_back({r.requestor, answer.property, r.target, text->second, 0,
+                              chunks_[r.selection], false});
+        XSelectInput(display_, r.requestor, PropertyChangeMask);
+        long size = static_cast<long>(text->second.size());
+        XChangeProperty(display_, r.requestor, answer.property, atom("INCR"), 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&size), 1);
       } else if (r.target == utf8 || r.target == XA_STRING) {
+        textsAnswered_++;
         XChangeProperty(display_, r.requestor, answer.property, r.target, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(text->second.data()),
                         static_cast<int>(text->second.size()));

@@ -56,8 +56,18 @@ namespace e2e {
     // Takes the selection with text at the server's current time, later
     // than any taken before.
     void own(Atom selection, const std::string& text);
-    // Answers the requests for owned selections that have arrived.
+    // Takes the selection with text offered in parts (INCR) of at most
+    // chunk bytes, as owners offer texts too large for one property.
+    void ownInParts(Atom selection, const std::string& text, size_t chunk);
+    // Whether the selection is still the one this connection took.
+    bool owns(Atom selection);
+    // Answers the requests for owned selections that have arrived, and
+    // sends the next part of each transfer whose last part was taken.
     void serve();
+    // Requests for a selection's text answered so far.
+    int textsAnswered() const { return textsAnswered_; }
+    // Transfers in parts that have sent their end.
+    int transfersEnded() const { return transfersEnded_; }
     // Selection and target of every request answered so far.
     const std::set<std::pair<Atom, Atom>>& served() const { return served_; }
     // The selection's text as UTF8_STRING; "" when it has no owner or the
@@ -70,9 +80,23 @@ namespace e2e {
   private:
     Time serverTime();
 
+    // A text going out in parts.
+    struct Transfer {
+      Window requestor;
+      Atom property, type;
+      std::string text;
+      size_t sent, chunk;
+      bool endSent;
+    };
+    void sendPart(Transfer& t);
+
     Display* display_;
     Window own_;
     std::map<Atom, std::string> texts_;
+    std::map<Atom, size_t> chunks_;
+    std::vector<Transfer> transfers_;
+    int textsAnswered_ = 0;
+    int transfersEnded_ = 0;
     std::map<Atom, Time> times_;
     Time latest_ = 0;
     std::set<std::pair<Atom, Atom>> served_;

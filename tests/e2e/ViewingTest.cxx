@@ -535,6 +535,140 @@ TEST(ViewerViewing, NewerLocalSelectionIsSentWhenTheWindowGainsTheFocus) {
       << session.server.record();
 }
 
+// A text of n letters, different at both ends, so that a part is told
+// from the whole.
+std::string letters(size_t n, char first) {
+  std::string text;
+  for (size_t i = 0; i < n; i++) text.push_back(static_cast<char>(first + i % 23));
+  text.back() = 'Z';
+  return text;
+}
+
+// Server text over MaxCutText (262144 bytes) leaves the user's own
+// selections where they were; text under it becomes them.
+TEST(ViewerViewing, ServerCutTextOverTheLimitLeavesTheLocalSelections) {
+  zortest::ScratchDir dir("zorE2eCut");
+  const struct Case {
+    const char* name;
+    size_t size;
+    bool taken;
+  } cases[] = {
+    {"zorE2e cut 800 KB", 800000, false},
+    {"zorE2e cut 100 KB", 100000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = letters(c.size, 'a');
+    dir.write("cut.txt", text);
+    e2e::TestScreen local(display());
+    Atom clipboard = local.atom("CLIPBOARD");
+    local.own(XA_PRIMARY, "the user's own");
+    local.own(clipboard, "the user's own");
+    Session session(c.name, {"--cut-text-file", dir.at("cut.txt"), "--cut-text-on-input"});
+    Window desktop = session.waitForDesktop();
+    ASSERT_NE(None, desktop) << session.server.record();
+    e2e::TestScreen& screen = session.screen;
+    screen.focus(desktop);
+    screen.moveTo(desktop, 60, 60);
+    screen.moveTo(desktop, 70, 70);
+    // The server follows its text with an update; the request after that
+    // one shows the text handled.
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      local.serve();
+      std::vector<std::string> record = lines(session.server.record());
+      auto input = std::find_if(record.begin(), record.end(), [](const std::string& line) {
+        return line.compare(0, 12, "PointerEvent") == 0;
+      });
+      return std::find(input, record.end(), updateRequest(true)) != record.end();
+    })) << session.server.record();
+
+    if (c.taken) {
+      EXPECT_TRUE(e2e::pollUntil([&] { return !local.owns(XA_PRIMARY) && !local.owns(clipboard); }));
+      EXPECT_TRUE(screen.readSelection(clipboard) == text);
+      EXPECT_TRUE(screen.readSelection(XA_PRIMARY) == text);
+    } else {
+      EXPECT_TRUE(local.owns(XA_PRIMARY));
+      EXPECT_TRUE(local.owns(clipboard));
+    }
+    std::string log;
+    EXPECT_EQ(0, session.end(&log)) << log;
+    EXPECT_EQ(!c.taken, log.find("Clipboard text exceeds MaxCutText parameter") != std::string::npos)
+        << log;
+  }
+}
+
+// A local text the viewer cannot read whole sends nothing, not an empty or
+// a cut text, so the server keeps the one it had: offered in parts, or in
+// one property over MaxCutText. Text within it goes whole.
+TEST(ViewerViewing, LocalTextTooLargeToReadIsNotSent) {
+  const struct Case {
+    const char* name;
+    size_t size;
+    bool inParts;
+    std::vector<std::string> viewerOptions;
+    bool sent;
+    const char* logged;
+  } cases[] = {
+    {"zorE2e local 1 MB in parts", 1000000, true, {}, false, "Ignoring large selection sent in parts"},
+    {"zorE2e local 300 KB", 300000, false, {}, false, "Ignoring selection larger than 262144 bytes"},
+    {"zorE2e local 300 KB raised limit", 300000, false, {"MaxCutText=400000"}, true, ""},
+    {"zorE2e local 100 KB", 100000, false, {}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::TestScreen local(display());
+    Atom clipboard = local.atom("CLIPBOARD"), timestamp = local.atom("TIMESTAMP");
+    local.own(clipboard, "selected before");
+    Session session(c.name, {}, c.viewerOptions);
+    // Starting, the viewer notes the time of the selection.
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      local.serve();
+      return local.served().count({clipboard, timestamp}) == 1;
+    }));
+    Window desktop = session.waitForDesktop();
+    ASSERT_NE(None, desktop) << session.server.record();
+    e2e::TestScreen& screen = session.screen;
+
+    // The server has the user's last copy.
+    local.own(clipboard, "copied first");
+    screen.focus(desktop);
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      local.serve();
+      return inOrder(session.server.record(), {"ClientCutText text=copied first"});
+    })) << session.server.record();
+    screen.focus(None);
+
+    const std::string text = letters(c.size, 'A');
+    if (c.inParts)
+      local.ownInParts(clipboard, text, 65536);
+    else
+      local.own(clipboard, text);
+    int answered = local.textsAnswered();
+    screen.focus(desktop);
+    if (c.sent) {
+      EXPECT_TRUE(e2e::pollUntil([&] {
+        local.serve();
+        return inOrder(session.server.record(), {"ClientCutText text=" + text});
+      }));
+    } else {
+      // Once the text was answered (and its parts taken to their end), a
+      // pointer event: a text sent would reach the server before it.
+      ASSERT_TRUE(e2e::pollUntil([&] {
+        local.serve();
+        return local.textsAnswered() > answered && local.transfersEnded() == (c.inParts ? 1 : 0);
+      }));
+      screen.moveTo(desktop, 90, 90);
+      ASSERT_TRUE(session.server.waitFor({"PointerEvent mask=0 x=90 y=90"}))
+          << session.server.record();
+      EXPECT_EQ(1u, e2e::count(session.server.record(), "ClientCutText"))
+          << session.server.record().substr(0, 4000);
+    }
+    std::string log;
+    EXPECT_EQ(0, session.end(&log)) << log;
+    EXPECT_EQ(c.sent ? 0u : 1u, e2e::count(log, c.sent ? "Ignoring" : c.logged)) << log;
+  }
+}
+
 // A lost connection dims the last picture behind the spinner and the
 // reason; about a second later the viewer is back with the served picture.
 // (A 3.x server that hangs up has ended its session: only 4.x is retried.)

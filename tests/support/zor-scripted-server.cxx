@@ -73,6 +73,7 @@ const char kUsage[] =
   "  --chat-flags-on-line N   answer each chat line the client sends with these bar flags\n"
   "  --connections N          clients accepted one after another (0: no limit; default 1)\n"
   "  --cut-text TEXT          send clipboard text after the first full update\n"
+  "  --cut-text-file FILE     the same with FILE's contents, for texts too long for an argument\n"
   "  --cut-text-on-input      send it after the client's first key or pointer event instead,\n"
   "                           then the whole picture: the client's next update request shows\n"
   "                           that it has handled the text\n"
@@ -349,6 +350,13 @@ int main(int argc, char** argv)
       config.connections = number(value());
     else if (opt == "--cut-text")
       actions.cutText = value();
+    else if (opt == "--cut-text-file") {
+      std::string path = value();
+      std::ifstream in(path, std::ios::binary);
+      if (!in)
+        usageError("cannot read " + path);
+      actions.cutText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     else if (opt == "--cut-text-on-input")
       actions.cutTextOnInput = true;
     else if (opt == "--bell")

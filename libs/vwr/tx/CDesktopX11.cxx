@@ -9,6 +9,7 @@
 #include "lib2/rfb/Region.h"
 #include "lib2/tx/TXUtil.h"
 #include "lib2/tx/WindowManager.h"
+#include "libs/rfb/Proto.h"
 #include "libs/vwr/CConn.h"
 #include "libs/vwr/CSession.h"
 
@@ -257,7 +258,8 @@ namespace vwr {
   // Structure and geometry
 
   void CDesktopX11::show() {
-    if (!clipboard) clipboard.reset(new TXClipboardWindow(this));
+    if (!clipboard)
+      clipboard.reset(new TXClipboardWindow(this, static_cast<size_t>(rfb::maxCutTextParam.getValue())));
     layout(true);
   }
 

@@ -32,9 +32,9 @@ struct Owner : TXClipboardWindow::Callback {
 
 // A clipboard window past its priming conversation, with another client.
 struct Primed {
-  explicit Primed(bool preferPrimary = false) {
+  explicit Primed(bool preferPrimary = false, size_t limit = WindowProperty::defaultLimit) {
     owner.primary = preferPrimary;
-    window.reset(new TXClipboardWindow(&owner));
+    window.reset(new TXClipboardWindow(&owner, limit));
     converse(nullptr);
   }
   plat::TimerManager timers;
@@ -164,7 +164,10 @@ TEST(TXClipboardWindow, SecondRequestDuringConversationIsIgnored)
   });
 }
 
-TEST(TXClipboardWindow, IncrTransferGivesEmptyTextAndIsDrained)
+// A text the window cannot read whole gives nothing, never an empty text
+// or its first part: offered in parts (the parts are drained), or in one
+// property larger than the window's limit.
+TEST(TXClipboardWindow, IncrTransferGivesNothingAndIsDrained)
 {
   inChild([] {
     plat::TimerManager timers;
@@ -176,11 +179,43 @@ TEST(TXClipboardWindow, IncrTransferGivesEmptyTextAndIsDrained)
     SelectionOwner large(peer, atomClipboard(), "");
     large.sendIncr({"first chunk", "second chunk"});
     txtest::pump();
+    LogCapture capture("TXWindow");
     window.requestSelection(None, 0);
     converse(&large, 16);
-    EXPECT_EQ(owner.texts, (std::vector<std::string>{""}));
+    EXPECT_TRUE(owner.texts.empty());
+    EXPECT_EQ(capture.count("Ignoring large selection sent in parts"), 1);
     EXPECT_TRUE(large.incrDone);
     EXPECT_EQ(window.incrProperty, static_cast<Atom>(None));
     EXPECT_EQ(peer.property(window.xWindow, atomSelectionString()), "");
   });
+}
+
+TEST(TXClipboardWindow, TextOverTheLimitGivesNothing)
+{
+  struct Case {
+    size_t size, limit;
+    bool taken;
+  };
+  const Case cases[] = {
+    {300000, WindowProperty::defaultLimit, false},
+    {300000, 300000, true},
+    {300001, 300000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, limit " + std::to_string(c.limit));
+    inChild([&] {
+      Primed p(false, c.limit);
+      std::string text(c.size, 'x');
+      text.back() = 'y';
+      SelectionOwner clipboard(p.peer, atomClipboard(), text);
+      p.window->requestSelection(None, 0);
+      converse(&clipboard);
+      EXPECT_EQ(p.owner.texts, c.taken ? std::vector<std::string>{text} : std::vector<std::string>{});
+      // The conversation has ended: the next request is answered.
+      SelectionOwner small(p.peer, atomClipboard(), "small");
+      p.window->requestSelection(None, 0);
+      converse(&small);
+      EXPECT_EQ(p.owner.texts.back(), "small");
+    });
+  }
 }

@@ -186,6 +186,68 @@ TEST(TXUtil, ServerTimeAndProperties)
   });
 }
 
+// A property is read whole up to the limit or not at all: a larger one is
+// never handed on cut short, and is deleted all the same when asked.
+TEST(TXUtil, WindowPropertyIsReadWholeOrNotAtAll)
+{
+  inChild([] {
+    TXWindow window(5, 5);
+    Atom name = XInternAtom(toolkitDisplay, "_ZOR_TEST", False);
+    struct Case {
+      size_t size, limit;
+      bool fits;
+    };
+    const Case cases[] = {
+      {0, 10, true}, {10, 10, true}, {11, 10, false}, {14, 10, false},
+      // Past the 256 KiB that one read used to return.
+      {300000, 300000, true}, {300001, 300000, false},
+      {300000, WindowProperty::defaultLimit, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.size) + " bytes, limit " + std::to_string(c.limit));
+      std::string bytes;
+      for (size_t i = 0; i < c.size; i++)
+        bytes += static_cast<char>('a' + i % 26);
+      XChangeProperty(toolkitDisplay, window.xWindow, name, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(bytes.data()),
+                      static_cast<int>(bytes.size()));
+      {
+        WindowProperty p(window.xWindow, name, AnyPropertyType, true, c.limit);
+        EXPECT_EQ(p.valid, c.fits);
+        EXPECT_EQ(p.tooLarge, !c.fits);
+        if (c.fits) {
+          ASSERT_NE(p.data, nullptr);
+          EXPECT_EQ(std::string(reinterpret_cast<char*>(p.data), p.items), bytes);
+          EXPECT_EQ(p.data[p.items], 0);
+        } else {
+          EXPECT_EQ(p.data, nullptr);
+        }
+      }
+      WindowProperty after(window.xWindow, name, AnyPropertyType, false);
+      EXPECT_TRUE(after.valid);
+      EXPECT_EQ(after.type, static_cast<Atom>(None));
+    }
+
+    // Items of format 32 as Xlib gives them; another type is neither read
+    // nor deleted.
+    unsigned long items[3] = {1, 0x80000000ul, 0xFFFFFFFFul};
+    XChangeProperty(toolkitDisplay, window.xWindow, name, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(items), 3);
+    {
+      WindowProperty other(window.xWindow, name, XA_ATOM, true);
+      EXPECT_FALSE(other.valid);
+      EXPECT_EQ(other.type, XA_CARDINAL);
+    }
+    WindowProperty p(window.xWindow, name, XA_CARDINAL, true);
+    ASSERT_TRUE(p.valid);
+    EXPECT_EQ(p.format, 32);
+    ASSERT_EQ(p.items, 3u);
+    EXPECT_EQ(std::vector<unsigned long>(reinterpret_cast<unsigned long*>(p.data),
+                                         reinterpret_cast<unsigned long*>(p.data) + 3),
+              std::vector<unsigned long>(items, items + 3));
+  });
+}
+
 TEST(TXUtil, FullColormapGivesNearestSharedColours)
 {
   zortest::Xvfb::Options options;

@@ -10,14 +10,21 @@
 #include "lib2/tx/TXWPopup.h"
 #include "lib2/tx/TXWRoot.h"
 #include "lib2/wvw/Colour.h"
+#include "lib2/wvw/WText.h"
 #include "lib2/wvw/WTooltip.h"
 #include "lib2/wvw/Widget.h"
 #include "tests/lib2/tx/ToolkitFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SecretBytes.h"
 
 #include <X11/keysym.h>
 
+#include <csignal>
+#include <poll.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using txtest::inChild;
@@ -237,4 +244,62 @@ TEST(TXWParent, ATooltipShowsAfterThePointerRestsHalfASecond)
     s.window.ignoreInput(true);
     EXPECT_EQ(nullptr, screen->popupOf(tip));
   });
+}
+
+// A password pasted into a hidden edit leaves no copy behind in this
+// process once the edit is cleared: not in the toolkit's selection code,
+// not in what the display connection received. The owner is another
+// process, whose buffers do not count.
+TEST(TXWParent, APastedPasswordLeavesNoCopyBehind)
+{
+  zortest::SecretBytes secret(40, zortest::SecretBytes::Letters);
+  const struct Case {
+    const char* name;
+    bool utf8, valid;
+  } cases[] = {
+    {"UTF8_STRING", true, true},
+    {"STRING", false, true},
+    // Refused by the edit: nothing is inserted.
+    {"invalid UTF8_STRING", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    inChild([&] {
+      int ready[2];
+      ASSERT_EQ(pipe(ready), 0);
+      pid_t owner = fork();
+      ASSERT_GE(owner, 0);
+      if (owner == 0) {
+        // Its own connection only: the toolkit's is this process's parent's.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        txtest::Peer peer;
+        std::string text = std::string(secret.c_str()) + (c.valid ? "" : "\xff");
+        txtest::SelectionOwner clipboard(peer, peer.atom("CLIPBOARD"), text, c.utf8);
+        if (write(ready[1], "r", 1) != 1)
+          _exit(1);
+        for (;;) {
+          pollfd fd{ConnectionNumber(peer.display), POLLIN, 0};
+          poll(&fd, 1, 100);
+          clipboard.serve();
+        }
+      }
+      char go;
+      ASSERT_EQ(read(ready[0], &go, 1), 1);
+      {
+        plat::TimerManager timers;
+        wvw::WText field(100, "", false);
+        field.password = true;
+        tx::TXWParent window(&field);
+        window.resize(120, 30);
+        window.setVisible(true);
+        ASSERT_TRUE(runUntil([&] { return field.getParent() != nullptr; }));
+        field.paste(&field);
+        EXPECT_STREQ(c.valid ? secret.c_str() : "", field.getText());
+        field.setText("");
+      }
+      EXPECT_FALSE(secret.foundElsewhere(8));
+      kill(owner, SIGKILL);
+      waitpid(owner, nullptr, 0);
+    });
+  }
 }

@@ -360,8 +360,8 @@ TEST(TXWindow, ClipboardOfAnotherOwnWindowIsReadAtOnce)
     TXWindow owner(10, 10), reader(10, 10);
     owner.setClipboardText("mine \xC3\xA9");
     EXPECT_STREQ(owner.getClipboardText(), "mine \xC3\xA9");
-    const char* text = reader.getClipboardText();
-    ASSERT_NE(text, nullptr);
+    plat::String text = reader.getClipboardText();
+    ASSERT_FALSE(text.isNull());
     EXPECT_STREQ(text, "mine \xC3\xA9");
 
     // The hidden clipboard window publishing the server's text is served
@@ -373,7 +373,7 @@ TEST(TXWindow, ClipboardOfAnotherOwnWindowIsReadAtOnce)
     TXClipboardWindow clipboard(&callback);
     clipboard.setSelectionText(6, "server");
     text = reader.getClipboardText();
-    ASSERT_NE(text, nullptr);
+    ASSERT_FALSE(text.isNull());
     EXPECT_STREQ(text, "server");
   });
 }

@@ -24,18 +24,22 @@ namespace {
     ~CutTextLimit() { plat::Configuration::global()->get("MaxCutText")->unset(plat::PolicyPriority); }
   };
 
-  TEST(Proto, CutTextUpToTheLimitIsDeliveredBeyondItDropped) {
+  // Text beyond the limit is skipped, the stream kept in step, and nothing
+  // delivered: an empty text would replace the local clipboard.
+  TEST(Proto, CutTextUpToTheLimitIsDeliveredBeyondItSkipped) {
     CutTextLimit limit("10");
-    for (bool bytewise : {false, true}) {
-      SCOPED_TRACE(bytewise ? "bytewise" : "at once");
-      TestClient client;
-      client.toNormal("RFB 004.001\n");
-      ServerScript s(true);
-      s.message(3, cutText("0123456789")).message(3, cutText("0123456789A")).message(2, {});
-      zortest::LogCapture log("Proto", true);
-      if (bytewise) client.feedBytewise(s.bytes); else client.feed(s.bytes);
-      EXPECT_EQ((Events{"cutText 10 0123456789", "cutText 0 ", "bell"}), client.cb.events);
-      EXPECT_EQ(1, log.count("30 Clipboard text exceeds MaxCutText parameter"));
+    for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
+      for (bool bytewise : {false, true}) {
+        SCOPED_TRACE(std::string(version, 11) + (bytewise ? " bytewise" : " at once"));
+        TestClient client;
+        client.toNormal(version);
+        ServerScript s(version[6] == '4');
+        s.message(3, cutText("0123456789")).message(3, cutText("0123456789A")).message(2, {});
+        zortest::LogCapture log("Proto", true);
+        if (bytewise) client.feedBytewise(s.bytes); else client.feed(s.bytes);
+        EXPECT_EQ((Events{"cutText 10 0123456789", "bell"}), client.cb.events);
+        EXPECT_EQ(1, log.count("30 Clipboard text exceeds MaxCutText parameter"));
+      }
     }
   }
 
