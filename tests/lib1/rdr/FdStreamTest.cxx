@@ -68,6 +68,16 @@ TEST(FdInStream, ObserverLearnsWhenBytesArrivedNotWhenTheyWereRead) {
   Reads observed;
   rdr::FdInStream in(client.fd(), -1, 1000);
   in.setReadObserver(&observed);
+  // The kernel turns its receive stamps on a moment after the first socket
+  // asks, and stamps what came before at the read: wait until it is on.
+  for (bool stamped = false; !stamped;) {
+    ASSERT_TRUE(server.writeAll("w", 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int64_t reading = plat::monotonicTime();
+    take(in, 1);
+    stamped = observed.reads.back().at < reading;
+  }
+  observed.reads.clear();
   in.checkDrained();
   ASSERT_EQ(1u, observed.reads.size());
   EXPECT_EQ(0u, observed.reads[0].bytes);

@@ -494,7 +494,9 @@ namespace {
       s.busyProbes = c.busyProbes;
       s.startWithDefaults();
       bool exact = c.throttleKbps > 0 || !c.fastLine;
-      if (!exact) ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine(); }));
+      if (!exact) {
+        ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine(); }));
+      }
       expectProbing(s, server, log, c.requests, c.probes, c.fastLine, exact);
       EXPECT_GE(4, log.count("Making Assisted Line-Speed estimation request"));
     }
