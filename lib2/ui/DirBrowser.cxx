@@ -13,6 +13,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+  // 0 when path can be written (a folder: files made in it), or is missing
+  // below the nearest existing folder above it that can; else the errno
+  // that says why not.
+  int writeError(const char* path, bool folder) {
+    if (!path || !*path) return ENOENT;
+    struct stat st;
+    if (stat(path, &st) != 0) {
+      if (errno != ENOENT) return errno;
+      plat::String parent = plat::dirName(path);
+      return strcmp(parent, path) == 0 ? ENOENT : writeError(parent, folder);
+    }
+    if (folder && !S_ISDIR(st.st_mode)) return ENOTDIR;
+    return access(path, folder ? W_OK | X_OK : W_OK) == 0 ? 0 : errno;
+  }
+
+}
+
 namespace ui {
 
   namespace {
@@ -74,17 +93,7 @@ namespace ui {
     return home && *home ? home : "/";
   }
 
-  int folderWriteError(const char* path) {
-    if (!path || !*path) return ENOENT;
-    struct stat st;
-    if (stat(path, &st) != 0) {
-      if (errno != ENOENT) return errno;
-      plat::String parent = plat::dirName(path);
-      return strcmp(parent, path) == 0 ? ENOENT : folderWriteError(parent);
-    }
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    return access(path, W_OK | X_OK) == 0 ? 0 : errno;
-  }
+  int folderWriteError(const char* path) { return writeError(path, true); }
 
   plat::String nearestFolder(const char* path) {
     const char* start = path && plat::isAbsolutePath(path) ? path : homeFolder();
@@ -94,13 +103,8 @@ namespace ui {
   }
 
   bool isWritablePath(const char* path) {
-    if (!path || !*path) return false;
-    if (access(path, W_OK) == 0) return true;
-    if (errno != ENOENT) return false;
     try {
-      plat::String parent = plat::dirName(path);
-      if (strcmp(parent, path) == 0) return false;
-      return isWritablePath(parent);
+      return writeError(path, false) == 0;
     } catch (plat::Exception&) {
       return false;
     }
