@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -15,6 +16,51 @@ namespace {
 
   void vappend(char* buf, size_t size, const char* format, va_list ap) {
     plat::vappendFormat(buf, size, format, ap);
+  }
+
+  bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+  // The text cut in its middle where characters start, so that it fits in
+  // room bytes and both its ends stay readable.
+  std::string middleCut(const std::string& text, size_t room) {
+    if (text.size() <= room) return text;
+    const std::string mark = "...";
+    if (room <= mark.size()) return std::string();
+    size_t head = (room - mark.size()) / 2;
+    size_t tailStart = text.size() - (room - mark.size() - head);
+    while (head > 0 && continuation(text[head])) head--;
+    while (tailStart < text.size() && continuation(text[tailStart])) tailStart++;
+    return text.substr(0, head) + mark + text.substr(tailStart);
+  }
+
+  // "<operation>: <error text> (<errno>)"; the reason is kept whole, and a
+  // long operation (a path near PATH_MAX) gives way in its middle.
+  void describe(char* message, size_t size, const std::string& operation, int err) {
+    std::string reason;
+    if (err == 0) {
+      reason = "Success";
+    } else {
+      char buf[256];
+      // GNU strerror_r may return its own static text instead of filling buf.
+      reason = strerror_r(err, buf, sizeof(buf));
+    }
+    reason += " (" + std::to_string(err) + ")";
+    if (!operation.empty()) reason = ": " + reason;
+    std::string text = middleCut(operation, size - 1 > reason.size() ? size - 1 - reason.size() : 0);
+    message[0] = '\0';
+    append(message, size, (text + reason).c_str());
+  }
+
+  std::string formatted(const char* format, va_list ap) {
+    va_list copy;
+    va_copy(copy, ap);
+    int length = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    vsnprintf(&text[0], text.size(), format, ap);
+    text.resize(static_cast<size_t>(length));
+    return text;
   }
 
 }
@@ -57,43 +103,34 @@ namespace plat {
   }
 
   SystemException::SystemException(const char* operation, int err)
-    : Exception(operation, "System") {
-    setError(err);
+    : Exception(nullptr, "System"), error(err) {
+    describe(message, sizeof(message), operation ? operation : "", err);
   }
 
   void SystemException::setError(int err) {
     error = err;
-    if (message[0]) append(message, sizeof(message), ": ");
-    if (err == 0) {
-      append(message, sizeof(message), "Success");
-    } else {
-      char buf[256];
-      // GNU strerror_r may return its own static text instead of filling buf.
-      const char* text = strerror_r(err, buf, sizeof(buf));
-      append(message, sizeof(message), text);
-    }
-    char num[16];
-    snprintf(num, sizeof(num), " (%d)", err);
-    append(message, sizeof(message), num);
+    describe(message, sizeof(message), message, err);
   }
 
   SystemExceptionFmt::SystemExceptionFmt(const char* format, int err, ...) {
     va_list ap;
     va_start(ap, err);
-    vformatMessage(format, ap);
+    std::string operation = formatted(format, ap);
     va_end(ap);
     setType("System");
-    setError(err);
+    error = err;
+    describe(message, sizeof(message), operation, err);
   }
 
   StdlibException::StdlibException(const char* format, ...) {
     int err = errno;
     va_list ap;
     va_start(ap, format);
-    vformatMessage(format, ap);
+    std::string operation = formatted(format, ap);
     va_end(ap);
     setType("Stdlib");
-    setError(err);
+    error = err;
+    describe(message, sizeof(message), operation, err);
   }
 
   AssertionFail::AssertionFail(const char* e, const char* f, unsigned int l)

@@ -109,7 +109,8 @@ namespace ft {
   void DownloadsDialog::progress(const DownloadKey& key, uint64_t bytesDone, uint64_t totalBytes,
                                  uint64_t filesStarted, uint64_t fileCount) {
     Entry* e = entry(key);
-    if (!e) return;
+    // A row that ended keeps its end until Retry clears it.
+    if (!e || e->finished) return;
     uint64_t done = bytesDone + filesStarted * bytesPerFile;
     uint64_t total = totalBytes + fileCount * bytesPerFile;
     if (total == 0) total = 1;

@@ -62,7 +62,7 @@ namespace ft {
     folder = plat::openNoInherit(dir.c_str(), O_RDONLY | O_DIRECTORY, 0);
     if (folder < 0) throw plat::SystemException("open", errno);
     try {
-      create(entry);
+      create(entry, nullptr);
     } catch (...) {
       ::close(folder);
       throw;
@@ -70,10 +70,10 @@ namespace ft {
   }
 
   FileStream::FileStream(int dir, const char* fileName, const char* filePath, const ShareEntry& entry,
-                         Callback* cb)
+                         Callback* cb, NameFilter reserved)
     : paused(false), callback(cb), path(filePath), folder(dir), name(fileName), ring(bufferSize()),
       accepted(0), expected(entry.size), onDisk(0), closePending(false) {
-    create(entry);
+    create(entry, reserved);
   }
 
   FileStream::~FileStream() { ::close(folder); }
@@ -88,7 +88,35 @@ namespace ft {
     return fileName.substr(0, cut) + suffix;
   }
 
-  void FileStream::create(const ShareEntry& entry) {
+  std::string FileStream::numberedName(const std::string& filePath, int number) {
+    size_t slash = filePath.rfind('/');
+    size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = filePath.rfind('.');
+    bool hasDot = dot != std::string::npos && dot >= leafStart;
+    std::string before = filePath.substr(leafStart, hasDot ? dot - leafStart : std::string::npos);
+    std::string after = hasDot ? filePath.substr(dot) : "";
+    std::string mark = " (" + std::to_string(number) + ")";
+    // An extension too long to keep whole is cut as part of the name.
+    if (after.size() + mark.size() >= NAME_MAX) {
+      before += after;
+      after.clear();
+    }
+    size_t room = NAME_MAX - mark.size() - after.size();
+    if (before.size() > room) {
+      size_t cut = room;
+      while (cut > 0 && (static_cast<unsigned char>(before[cut]) & 0xc0) == 0x80) cut--;
+      before.resize(cut);
+    }
+    return filePath.substr(0, leafStart) + before + mark + after;
+  }
+
+  std::string FileStream::partPath() const {
+    std::string full = path.get();
+    size_t slash = full.rfind('/');
+    return (slash == std::string::npos ? std::string() : full.substr(0, slash + 1)) + part;
+  }
+
+  void FileStream::create(const ShareEntry& entry, const NameFilter& reserved) {
     PLAT_ASSERT(callback);
     // Refused at once, as creating it would be; the rename checks again.
     struct stat st;
@@ -96,8 +124,13 @@ namespace ft {
       throw plat::SystemException("open", EEXIST);
     // Names cut to fit may be the same for two files, and a viewer that
     // ended mid-file leaves its part behind: each file takes a free one.
+    // A name cut to fit can also be the file's own, or one its share lists.
     for (int number = 0;; number++) {
       part = partName(name, number);
+      if (part == name || (reserved && reserved(part))) {
+        if (number == maxTries) throw plat::SystemException("open", EEXIST);
+        continue;
+      }
       try {
         descriptor = FileDescriptor(folder, part.c_str());
         break;
@@ -177,7 +210,9 @@ namespace ft {
       size_t written = writeData(ring.getPtr(), contiguous);
       ring.skip(written);
       ring.setCheckpoint();
-      if (written < contiguous && !refused.get()) return false;
+      // A short write is tried again: on a full disk the next one says so,
+      // and nothing else would drive the ring after a resume.
+      if (written == 0 && !refused.get()) return false;
     }
   }
 
@@ -217,23 +252,57 @@ namespace ft {
   }
 
   // Synced first: after a power loss the file's own name must not hold
-  // less than the whole file.
+  // less than the whole file. A name taken meanwhile, by another program
+  // or another viewer, gives the next free one: a whole file is never lost
+  // for its name.
   void FileStream::commit() {
     if (fsync(descriptor.fd()) != 0) throw plat::SystemException("fsync", errno);
     descriptor.close();
-    if (renameat2(folder, part.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return;
+    std::string target = name;
+    for (int number = 1; !renamePart(target); number++) {
+      if (number > maxTries) throw plat::SystemException("rename", EEXIST);
+      target = numberedName(name, number);
+    }
+    if (target == name) return;
+    vlog.info("%s was taken meanwhile: the file is saved as %s", name.c_str(), target.c_str());
+    std::string full = path.get();
+    size_t slash = full.rfind('/');
+    path = plat::String((full.substr(0, slash == std::string::npos ? 0 : slash + 1) + target).c_str());
+    name = target;
+  }
+
+  bool FileStream::movePart() {
+    for (int number = 1; number <= maxTries; number++) {
+      std::string candidate = partName(name, number);
+      if (candidate == name || candidate == part) continue;
+      try {
+        if (!renamePart(candidate)) continue;
+      } catch (plat::Exception& e) {
+        vlog.error("%s", e.str());
+        return false;
+      }
+      part = candidate;
+      return true;
+    }
+    return false;
+  }
+
+  bool FileStream::renamePart(const std::string& to) {
+    if (renameat2(folder, part.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
     if (errno != EINVAL && errno != ENOSYS) throw plat::SystemException("rename", errno);
     // A file system without that flag: a link never replaces either.
-    if (linkat(folder, part.c_str(), folder, name.c_str(), 0) == 0) {
+    if (linkat(folder, part.c_str(), folder, to.c_str(), 0) == 0) {
       unlinkat(folder, part.c_str(), 0);
-      return;
+      return true;
     }
+    if (errno == EEXIST) return false;
     if (errno != EPERM && errno != EOPNOTSUPP) throw plat::SystemException("rename", errno);
     struct stat st;
-    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-      throw plat::SystemException("rename", EEXIST);
-    if (renameat(folder, part.c_str(), folder, name.c_str()) != 0)
+    if (fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return false;
+    if (renameat(folder, part.c_str(), folder, to.c_str()) != 0)
       throw plat::SystemException("rename", errno);
+    return true;
   }
 
 }

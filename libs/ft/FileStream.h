@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 namespace ft {
@@ -29,19 +30,28 @@ namespace ft {
       virtual void failed(FileStream* stream, const char* text) = 0;
     };
 
+    // Names in the file's folder its temporary name must not take.
+    using NameFilter = std::function<bool(const std::string&)>;
+
     // The file is written under a partName of its own beside path, made
-    // exclusively, and takes its own name only once complete and never over
-    // anything; throws the "open" failure.
+    // exclusively, never the file's own name nor one the filter names. It
+    // takes its own name once complete and never over anything: when that
+    // name was taken meanwhile, the first free numberedName. Throws the
+    // "open" failure.
     FileStream(const char* path, const ShareEntry& entry, Callback* callback);
     // The file name in an open folder, which the stream takes once made (a
     // throw leaves it with the caller); path only names the file in messages.
     FileStream(int folder, const char* name, const char* path, const ShareEntry& entry,
-               Callback* callback);
+               Callback* callback, NameFilter reserved = nullptr);
 
     // A name a file may be received under: its own with ".part" added, and
     // before it the number when not 0, cut to fit where it would be too
     // long. Numbers go up to maxTries.
     static std::string partName(const std::string& name, int number = 0);
+    // "name (number).ext" for a path's last name: the number goes before
+    // its last extension, and the name is cut where a character starts so
+    // that it fits the name limit.
+    static std::string numberedName(const std::string& path, int number);
     static constexpr int maxTries = 1000;
 
     uint64_t getByteLimit() override;
@@ -58,8 +68,14 @@ namespace ft {
     // Why the disk took no more bytes; null while it does. The transfer of
     // such a stream must be ended with this text.
     const char* refusal() const { return refused.get(); }
-    // The file's own local path.
+    // The file's own local path: the one it was given, or once complete
+    // the one it took.
     const char* localPath() const { return path.get(); }
+    // The local path of the temporary name the file is received under.
+    std::string partPath() const;
+    // Gives up the temporary name for another free one, so that a file
+    // that must have that name can take it; false when none could be had.
+    bool movePart();
 
     // The permission bits of the entry's mode, never set-id or sticky, less
     // the umask.
@@ -70,13 +86,15 @@ namespace ft {
 
   private:
     ~FileStream() override;
-    void create(const ShareEntry& entry);
+    void create(const ShareEntry& entry, const NameFilter& reserved);
     size_t writeData(const uint8_t* data, size_t length);
     // The bytes the file still needs on disk, as far as they are known.
     uint64_t needed() const { return expected - onDisk; }
     void finish(const char* text);
     // Gives the complete file its own name; throws when it cannot.
     void commit();
+    // Renames the part to the name in the folder; false when that is taken.
+    bool renamePart(const std::string& to);
 
     Callback* callback;
     plat::String path;

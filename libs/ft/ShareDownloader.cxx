@@ -64,7 +64,10 @@ namespace ft {
     proxy->addRef();
     key.manager = proxy->manager;
     key.seq = proxy->seq;
-    for (const ShareEntry* e : *proxy) totalBytes += e->size;
+    for (const ShareEntry* e : *proxy) {
+      totalBytes += e->size;
+      listed.insert(e->name.get());
+    }
   }
 
   ShareDownloader::ShareDownload::~ShareDownload() { proxy->release(); }
@@ -173,9 +176,15 @@ namespace ft {
           throw plat::Exception(DownloadManager::takenIdText);
         std::string leaf;
         int folder = d->tree->openParent(mapped, &leaf);
+        // A temporary name beside a name the share lists would be in its way.
+        std::string remoteFolder = name.substr(0, name.rfind('/') + 1);
+        std::string localFolder = local.substr(0, local.size() - leaf.size());
+        auto reserved = [this, d, remoteFolder, localFolder](const std::string& part) {
+          return d->listed.count(remoteFolder + part) || pathInFlight(localFolder + part);
+        };
         FileStream* stream;
         try {
-          stream = new FileStream(folder, leaf.c_str(), local.c_str(), *entry, this);
+          stream = new FileStream(folder, leaf.c_str(), local.c_str(), *entry, this, reserved);
         } catch (...) {
           close(folder);
           throw;
@@ -224,24 +233,22 @@ namespace ft {
       d->tree = std::make_shared<LocalTree>(d->rootDir.c_str());
     }
     // A file still being received by another download holds its name too;
-    // a temporary name holds none.
+    // a temporary name holds none: one of a file in flight here moves
+    // aside.
     auto taken = [this, d, isFile](const std::string& rel) {
-      return d->tree->exists(rel) || (isFile && pathInFlight(d->rootDir + rel));
+      std::string local = d->rootDir + rel;
+      if (isFile && pathInFlight(local)) return true;
+      if (!d->tree->exists(rel)) return false;
+      FileStream* owner = partOwner(local);
+      return !owner || !owner->movePart();
     };
     std::string mapped = mappedPath(d, part);
     if (!taken(mapped)) {
       d->plainNames.insert(part);
       return;
     }
-    // Only the last name takes the number, before its extension.
-    size_t slash = mapped.rfind('/');
-    size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
-    size_t dot = mapped.rfind('.');
-    bool hasDot = dot != std::string::npos && dot >= leafStart;
-    std::string before = hasDot ? mapped.substr(0, dot) : mapped;
-    std::string after = hasDot ? mapped.substr(dot) : "";
     for (int i = 1; i <= tries; i++) {
-      std::string candidate = before + " (" + std::to_string(i) + ")" + after;
+      std::string candidate = FileStream::numberedName(mapped, i);
       if (!taken(candidate)) {
         d->renames[part] = candidate;
         return;
@@ -280,6 +287,15 @@ namespace ft {
     return false;
   }
 
+  FileStream* ShareDownloader::partOwner(const std::string& path) const {
+    for (const auto& d : downloads)
+      for (const FileSlot& s : d->slots)
+        if (s.stream && path == s.stream->partPath()) return s.stream;
+    for (const auto& o : orphans)
+      if (path == o.first->partPath()) return o.first;
+    return nullptr;
+  }
+
   bool ShareDownloader::inFlight(const DownloadKey& key, int file) const {
     for (const auto& d : downloads)
       if (d->key == key)
@@ -306,7 +322,9 @@ namespace ft {
     slot->bytes = written;
     uint64_t done = d->bytesDone;
     for (const FileSlot& s : d->slots) done += s.bytes;
-    if (callback)
+    // A stopped download's row shows why until Retry, whatever files still
+    // come.
+    if (callback && !d->stopped)
       callback->progress(d->key, done, d->totalBytes, static_cast<uint64_t>(d->nextFile - 1),
                          d->proxy->size());
     if (DownloadManager* manager = d->proxy->manager) {

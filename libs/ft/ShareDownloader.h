@@ -106,6 +106,8 @@ namespace ft {
       uint64_t idleTime = 0;
       std::map<std::string, std::string> renames;
       std::set<std::string> plainNames;
+      // Every name the share lists.
+      std::set<std::string> listed;
       // Shared with the files a failed download leaves running.
       std::shared_ptr<LocalTree> tree;
       // Stopped by a local error: kept, and restarted at nextFile by resume.
@@ -134,6 +136,8 @@ namespace ft {
     bool inFlight(const DownloadKey& key, int file) const;
     // Whether a file in flight will take that local path once complete.
     bool pathInFlight(const std::string& path) const;
+    // The file in flight received under that local path, if any.
+    FileStream* partOwner(const std::string& path) const;
     void report(const DownloadKey& key, const std::set<std::string>& topLevel, const char* rootDir);
 
     SDCallback* callback;

@@ -1,6 +1,7 @@
 #include "libs/ft/ShareEntry.h"
 
 #include "lib1/plat/Utf8.h"
+#include "lib1/rdr/Exception.h"
 #include "lib1/rdr/InStream.h"
 #include "lib1/rdr/OutStream.h"
 
@@ -59,7 +60,15 @@ namespace ft {
   }
 
   void ShareEntry::read(rdr::InStream* is) {
-    name = plat::String::adopt(is->readString(maxNameLength));
+    uint32_t nameLength = is->readU32();
+    if (nameLength > maxNameLength) throw rdr::StringTooLongException();
+    std::vector<unsigned char> bytes;
+    readValue(is, nameLength, bytes);
+    // Kept as a C string, a name holding NUL would name another file.
+    if (memchr(bytes.data(), 0, bytes.size()))
+      throw plat::Exception("Filename cannot contain a NUL character");
+    bytes.push_back(0);
+    name = plat::String(reinterpret_cast<const char*>(bytes.data()));
     size = is->readU64();
     ctime = is->readU64();
     atime = is->readU64();

@@ -348,6 +348,59 @@ TEST(FileTransferE2e, TheWholeRefusalIsReadInTheDownloadsWindow) {
   EXPECT_GT(row.second, 27 + (lines - 1) * 15);
 }
 
+// A FetchDir near the longest path, in a folder the viewer may not write:
+// the refusal gives up part of the path, never its reason.
+TEST(FileTransferE2e, AFolderRefusalOnALongPathKeepsItsReason) {
+  Tree tree;
+  ScratchDir root{"zorE2eLongPath"};
+  std::string folder = root.path();
+  while (folder.size() < 3700) {
+    folder += "/" + std::string(250, 'd');
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755)) << folder.size();
+  }
+  e2e::Session run(pushing(tree.dir.at("tree")), {"_EnableTest=1", "FetchDir=" + folder + "/new"});
+  ASSERT_NE(None, run.desktop);
+  std::string shown = firstPopUp(run);
+  EXPECT_NE(std::string::npos, shown.find("File transfer failed.")) << shown;
+  Window window = run.window(windowTitle);
+  ASSERT_NE(None, window);
+  zortest::Image shot;
+  e2e::pollUntil([&] { return topRowAndItsText(shot = run.screen.grab(window)).second > 0; });
+  zortest::savePng(shot, e2e::buildPath("tests/e2e/file-transfer-long-path.png"));
+  // "mkDir(" and the path's two ends around "...", then the reason: more
+  // than the one line a refusal cut at its start would need.
+  std::pair<int, int> row = topRowAndItsText(shot);
+  EXPECT_GE((row.first - 64) / 15 + 1, 3);
+}
+
+// Two viewers, each its own process, fetch the same file into one FetchDir
+// at once: the second to finish finds the name taken and takes the next.
+TEST(FileTransferE2e, TwoViewersFetchingOneFileIntoOneFolderKeepBothCopies) {
+  ScratchDir source{"zorE2eTwice"};
+  std::string data;
+  for (int i = 0; i < (2 << 20); i++) data += static_cast<char>(i * 13 % 253);
+  source.write("big", data);
+  FetchDir fetch;
+  std::vector<std::string> server = pushing(source.at("big"), {"--throttle", "4000"});
+  e2e::Session first(server, {"_EnableTest=1", fetch.option()}, true, false);
+  e2e::Session second(server, {"_EnableTest=1", fetch.option()}, true, false);
+  ASSERT_TRUE(first.findDesktop());
+  ASSERT_TRUE(second.findDesktop());
+  // Both in flight together, each under a temporary name of its own.
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    struct stat st;
+    return stat(fetch.dir.at("big.part").c_str(), &st) == 0 && stat(fetch.dir.at("big.1.part").c_str(), &st) == 0;
+  })) << ::testing::PrintToString(namesIn(fetch.dir.path()));
+  std::vector<std::string> names;
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    names = namesIn(fetch.dir.path());
+    std::sort(names.begin(), names.end());
+    return names == std::vector<std::string>{"big", "big (1)"};
+  })) << ::testing::PrintToString(names);
+  EXPECT_EQ(data, ScratchDir::read(fetch.dir.at("big")));
+  EXPECT_EQ(data, ScratchDir::read(fetch.dir.at("big (1)")));
+}
+
 // A server that goes quiet half-way through a file: the row's status line
 // keeps changing after the last byte (the speed falls, the time left turns
 // unknown) rather than show the last speed for as long as nothing comes.

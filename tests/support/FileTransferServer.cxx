@@ -86,8 +86,10 @@ void FileTransferServer::addTree(const std::string& path, const std::string& nam
     closedir(d);
   }
   std::sort(names.begin(), names.end());
-  for (const std::string& n : names)
-    addTree(path + "/" + n, name + "/" + n);
+  for (const std::string& n : names) {
+    auto listed = config_.ftListedNames.find(n);
+    addTree(path + "/" + n, name + "/" + (listed == config_.ftListedNames.end() ? n : listed->second));
+  }
 }
 
 const std::string& FileTransferServer::fetchFolder() const

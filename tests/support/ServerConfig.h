@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,9 @@ struct ServerConfig {
   // At or above 0: every file of shareFolder is listed with this size and
   // still served whole, as a server that understates what it sends.
   int64_t ftListedSize = -1;
+  // Items of shareFolder (by their own name) listed under another name,
+  // which may hold any byte: names no folder can hold.
+  std::map<std::string, std::string> ftListedNames;
 
   // Framed versions: every drive the client attaches ("MStorageC") is read
   // block by block into this file, when set (see storage::Reader).

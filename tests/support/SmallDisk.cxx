@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
@@ -56,7 +57,7 @@ uint64_t SmallDisk::available() const
   return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
 
-bool SmallDisk::fill(const std::string& name) const
+bool SmallDisk::fill(const std::string& name, uint64_t leave) const
 {
   int fd = open(at(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0)
@@ -71,8 +72,12 @@ bool SmallDisk::fill(const std::string& name) const
       size /= 2;
     }
   }
+  bool full = size == 0 && available() == 0;
+  struct stat st;
+  if (full && leave > 0 && fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > leave)
+    full = ftruncate(fd, st.st_size - static_cast<off_t>(leave)) == 0;
   close(fd);
-  return size == 0 && available() == 0;
+  return full && available() == leave;
 }
 
 } // namespace zortest

@@ -31,8 +31,9 @@ public:
   std::vector<std::string> names() const { return dir_.names(); }
   // Bytes an ordinary user may still write.
   uint64_t available() const;
-  // Writes a file that takes every byte left; true once the disk is full.
-  bool fill(const std::string& name) const;
+  // Writes a file that takes every byte left but leave (whole pages);
+  // true once exactly that much is free.
+  bool fill(const std::string& name, uint64_t leave = 0) const;
 
 private:
   void mount(const char* type, const std::string& options);

@@ -13,6 +13,26 @@ TEST(Exception, SystemExceptionReadsOperationTextAndNumber) {
   EXPECT_EQ(EAGAIN, e.error);
 }
 
+// A path near PATH_MAX gives way in its middle: both its ends and the
+// whole reason stay, in every kind of system failure.
+TEST(Exception, ALongOperationKeepsItsReasonWhole) {
+  std::string path = "/home/" + std::string(2000, 'd') + "/\xc3\xa9" + std::string(2000, 'e') + "/Fetched";
+  std::string reason = std::string(": ") + strerror(EACCES) + " (13)";
+  errno = EACCES;
+  plat::StdlibException stdlib("mkDir(%s)", path.c_str());
+  plat::SystemException plain(("mkDir(" + path + ")").c_str(), EACCES);
+  plat::SystemExceptionFmt formatted("mkDir(%s)", EACCES, path.c_str());
+  const plat::SystemException* all[] = {&plain, &formatted, &stdlib};
+  for (const plat::SystemException* e : all) {
+    std::string text = e->str();
+    EXPECT_EQ(255u, text.size()) << text;
+    EXPECT_EQ(0u, text.find("mkDir(/home/ddd")) << text;
+    EXPECT_NE(std::string::npos, text.find("d...e")) << text;
+    EXPECT_EQ(text.size() - reason.size() - 10, text.rfind("e/Fetched)" + reason)) << text;
+    EXPECT_EQ(EACCES, e->error);
+  }
+}
+
 TEST(Exception, MessageIsCutWithoutSplittingACharacter) {
   std::string ascii(300, 'a');
   EXPECT_EQ(255u, strlen(plat::Exception(ascii.c_str()).str()));

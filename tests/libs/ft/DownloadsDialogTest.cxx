@@ -273,3 +273,45 @@ TEST(ModelWithDownloader, ARetryThatEndsAtOnceKeepsItsEnd) {
   EXPECT_EQ((Actions{Dlg::OpenAction, Dlg::OpenContainerAction, Dlg::RemoveAction}), row->actions);
   EXPECT_NE(-1, zortest::ScratchDir::modeOf(dir.at("blocker/sub/d")));
 }
+
+// A share whose second file cannot be saved, while its first still comes:
+// the first file's bytes do not turn the failed row back into a download
+// in progress, and the refresh leaves its failure.
+TEST(ModelWithDownloader, AFailureKeepsItsRowWhileAnEarlierFileStillComes) {
+  std::string arabic;
+  for (int i = 0; i < 300; i++) arabic += "\xd8\xb9";
+  struct Case {
+    std::string name;
+    uint64_t size;
+  } cases[] = {{std::string(259, 'n'), 4}, {arabic, 4}, {"huge", uint64_t(1) << 50}};
+  for (const Case& c : cases) {
+    fttest::Harness h;
+    zortest::ScratchDir dir;
+    plat::TimerManager timers{true};
+    View view;
+    ft::ShareDownloader downloader;
+    Dlg dlg(&downloader, &view);
+    ft::DownloadManager* manager = h.ext.getDownloadManager(h.conn());
+    manager->shareAdvertised(5, 1);
+    manager->addEntry(new ft::ShareEntry("good", 0, 4, 0, 0, 0));
+    manager->addEntry(new ft::ShareEntry(c.name.c_str(), 0, c.size, 0, 0, 0));
+    ft::ShareProxy* proxy = new ft::ShareProxy(manager);
+    downloader.startDownload(proxy, dir.path().c_str());
+    proxy->release();
+    Row* row = view.rows.back().get();
+    ASSERT_TRUE(row->failed) << c.size;
+    std::string failure = row->status;
+    h.feed(fttest::pdu::fileData(5, 0, fttest::Bytes(4, 'g')));
+    dlg.timerExpired(nullptr);
+    EXPECT_EQ(failure, row->status) << c.size;
+    EXPECT_TRUE(row->failed);
+    EXPECT_FALSE(row->barShown);
+    EXPECT_EQ((Actions{Dlg::RetryAction, Dlg::CancelAction, Dlg::RemoveAction, Dlg::OpenContainerAction}),
+              row->actions);
+    h.feed(fttest::pdu::fileData(5, 0, {}));
+    EXPECT_EQ("gggg", zortest::ScratchDir::read(dir.at("good")));
+    EXPECT_EQ(failure, row->status);
+    EXPECT_EQ(1, view.failed);
+    EXPECT_EQ(0, view.finished);
+  }
+}

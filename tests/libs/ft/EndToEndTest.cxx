@@ -94,6 +94,7 @@ namespace {
       c.fetchFolder = fetchFolder;
       c.ftServeLimit = serveLimit;
       c.ftListedSize = listedSize;
+      c.ftListedNames = listedNames;
       server = std::make_unique<zortest::ScriptedServer>(c);
       client = std::make_unique<rfbtest::LoopbackClient>(*server);
       client->conn.enableExtension(&ext, true);
@@ -102,6 +103,7 @@ namespace {
     std::string shareName;
     uint64_t serveLimit = UINT64_MAX;
     int64_t listedSize = -1;
+    std::map<std::string, std::string> listedNames;
     ScratchDir source, target;
     ft::CExtension ext;
     ft::UnixFileTransferManager manager{&ext};
@@ -274,6 +276,28 @@ TEST_P(PushedShareOnSmallDisk, ADiskThatFillsWhilePausedRefusesTheFile) {
   EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
 }
 
+// The disk fills while the file waits paused, all but a few pages: the
+// first write of the resume is short, and that is the refusal at once.
+TEST_P(PushedShareOnSmallDisk, AShortWriteAfterTheDiskFilledWhilePausedRefusesTheFile) {
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  mkdir(source.at("two").c_str(), 0755);
+  source.write("two/f", std::string(100 << 10, 'f'));
+  ft::ShareDownloader* downloader = autoDl.getShareDownloader();
+  rec.onLine = [&](const std::string& line) {
+    if (line == "icon " + disk.at("two/f")) downloader->pause(rec.key);
+  };
+  ASSERT_TRUE(connect(source.at("two"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return rec.has("icon " + disk.at("two/f")); }));
+  ft::DownloadManager* manager = rec.key.manager;
+  ft::TransferId file{static_cast<uint32_t>(rec.key.seq), 1};
+  ASSERT_TRUE(client->runUntil([&] { return !manager->hasStream(file); }));
+  ASSERT_TRUE(disk.fill("filler", 8192));
+  downloader->resume(rec.key);
+  EXPECT_EQ(0u, rec.lines.back().find("stopped: Not enough free disk space: " + disk.at("two/f") + " needs "))
+    << rec.lines.back();
+  EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndDeflated, PushedShareOnSmallDisk, ::testing::Bool());
 
 // ramfs says 0 blocks and 0 free: it cannot say how full it is, so the
@@ -302,6 +326,35 @@ TEST_P(PushedShare, TwoLongNamesAlikeInTheirFirstBytesBothArrive) {
   ASSERT_TRUE(client->runUntil([&] { return ended(); }));
   EXPECT_EQ("complete", rec.lines.back());
   EXPECT_EQ(tree(source.at("long")), tree(target.at("got/long")));
+}
+
+// Temporary names take neither their file's own name, cut to fit, nor one
+// the share lists: a 255-byte name that ends in ".part", and names alike,
+// all arrive with every file after them.
+TEST_P(PushedShare, NamesLikeTemporaryNamesArriveWithEveryFileAfterThem) {
+  mkdir(source.at("names").c_str(), 0755);
+  source.write("names/" + std::string(250, 'p') + ".part", std::string(300000, 'p'));
+  for (const char* name : {"a", "a (1)", "a.part"}) source.write(std::string("names/") + name, name);
+  for (int i = 0; i < 12; i++) source.write("names/q" + std::to_string(i), std::string(1000, 'q'));
+  ASSERT_TRUE(connect(source.at("names"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return ended(); }));
+  EXPECT_EQ("complete", rec.lines.back());
+  EXPECT_EQ(tree(source.at("names")), tree(target.at("got/names")));
+}
+
+TEST_P(PushedShare, ANameHoldingNulEndsTheSession) {
+  mkdir(source.at("nul").c_str(), 0755);
+  source.write("nul/shown", "s");
+  source.write("nul/hidden", "h");
+  listedNames["hidden"] = std::string("nul\0hidden.txt", 14);
+  std::string error;
+  try {
+    if (connect(source.at("nul"), "")) client->runUntil([&] { return ended(); });
+  } catch (plat::Exception& e) {
+    error = e.str();
+  }
+  EXPECT_EQ("Filename cannot contain a NUL character", error);
+  EXPECT_TRUE(tree(target.path()) == (std::map<std::string, std::string>{{"/got", "dir 700"}}));
 }
 
 TEST_P(PushedShare, ANameLeavingTheFolderEndsTheSession) {

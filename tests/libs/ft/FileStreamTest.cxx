@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,9 +24,13 @@ namespace {
   public:
     void progress(ft::FileStream*, uint64_t written) override { lines.push_back("progress " + std::to_string(written)); }
     void stalled(ft::FileStream*, const char* text) override { lines.push_back(std::string("stalled ") + text); }
-    void complete(ft::FileStream*) override { lines.push_back("complete"); }
+    void complete(ft::FileStream* s) override {
+      lines.push_back("complete");
+      if (onComplete) onComplete(s);
+    }
     void failed(ft::FileStream*, const char* text) override { lines.push_back(std::string("failed ") + text); }
     std::vector<std::string> lines;
+    std::function<void(ft::FileStream*)> onComplete;
   };
 
   ft::ShareEntry withMode(int mode) {
@@ -112,14 +117,70 @@ TEST_F(Stream, TwoLongNamesAlikeInTheirFirstBytesArriveWhole) {
   EXPECT_EQ(2u, dir.names().size());
 }
 
-TEST_F(Stream, AFileThatAppearedMeanwhileIsNeverReplaced) {
-  ft::FileStream* s = make("a");
-  s->dataReceived(reinterpret_cast<const uint8_t*>("new"), 3);
-  dir.write("a", "mine");
-  s->close("");
-  EXPECT_EQ(0u, owner.lines.back().find("failed rename: File exists")) << owner.lines.back();
-  EXPECT_EQ("mine", ScratchDir::read(dir.at("a")));
-  EXPECT_EQ((std::vector<std::string>{"a"}), dir.names());
+// Another program, or another viewer fetching the same file, took the name
+// while the file came: neither file is replaced or lost.
+TEST_F(Stream, AFileWhoseNameWasTakenMeanwhileTakesTheNextFreeOne) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> takenMeanwhile;
+    std::string savedAs;
+  } cases[] = {
+    {"a", {"a"}, "a (1)"},
+    {"r.txt", {"r.txt", "r (1).txt"}, "r (2).txt"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir folder;
+    ft::FileStream* s = new ft::FileStream(folder.at(c.name).c_str(), withMode(0100644), &owner);
+    s->dataReceived(reinterpret_cast<const uint8_t*>("new"), 3);
+    for (const std::string& n : c.takenMeanwhile) folder.write(n, "mine");
+    std::string savedAt;
+    owner.onComplete = [&](ft::FileStream* done) { savedAt = done->localPath(); };
+    s->close("");
+    EXPECT_EQ("complete", owner.lines.back()) << c.name;
+    EXPECT_EQ("new", ScratchDir::read(folder.at(c.savedAs))) << c.name;
+    EXPECT_EQ(folder.at(c.savedAs), savedAt);
+    for (const std::string& n : c.takenMeanwhile) EXPECT_EQ("mine", ScratchDir::read(folder.at(n)));
+    EXPECT_EQ(c.takenMeanwhile.size() + 1, folder.names().size());
+  }
+}
+
+// A name that ends in what a temporary name adds would be its own
+// temporary name once cut to fit.
+TEST_F(Stream, ATemporaryNameIsNeverTheFileItself) {
+  for (const std::string& name : {std::string(250, 'p') + ".part", std::string(248, 'q') + ".1.part"}) {
+    ft::FileStream* s = make(name);
+    s->dataReceived(reinterpret_cast<const uint8_t*>("whole"), 5);
+    ASSERT_EQ(1u, dir.names().size());
+    EXPECT_NE(name, dir.names()[0]);
+    s->close("");
+    EXPECT_EQ("complete", owner.lines.back()) << name;
+    EXPECT_EQ("whole", ScratchDir::read(dir.at(name)));
+    ASSERT_EQ(0, unlink(dir.at(name).c_str()));
+  }
+}
+
+TEST_F(Stream, NumberedNamesKeepTheExtensionAndFitTheNameLimit) {
+  std::string long255(251, 'l');
+  long255 += ".txt";
+  // "é" is two bytes: one would straddle the cut.
+  std::string accents = std::string(250, 'a') + "\xc3\xa9\xc3\xa9";
+  struct Case {
+    std::string path;
+    int number;
+    std::string numbered;
+  } cases[] = {
+    {"a.txt", 1, "a (1).txt"},
+    {"dir.d/README", 2, "dir.d/README (2)"},
+    {"d/a.tar.gz", 10, "d/a.tar (10).gz"},
+    {"d/" + long255, 1, "d/" + std::string(247, 'l') + " (1).txt"},
+    {accents, 1, std::string(250, 'a') + " (1)"},
+    {"x." + std::string(253, 'e'), 1, "x." + std::string(249, 'e') + " (1)"},
+  };
+  for (const Case& c : cases) {
+    std::string numbered = ft::FileStream::numberedName(c.path, c.number);
+    EXPECT_EQ(c.numbered, numbered) << c.path;
+    EXPECT_LE(numbered.size() - (numbered.rfind('/') + 1), 255u);
+  }
 }
 
 TEST_F(Stream, AnExistingFileIsNeverOverwritten) {
@@ -247,6 +308,36 @@ TEST_F(Stream, AFullDiskRefusesTheFileInsteadOfStalling) {
   EXPECT_EQ(std::string(waiting->refusal()), "Not enough free disk space: " + disk.at("b") +
                                             " needs 4 bytes; 0 bytes is free and 204 KiB must stay free.");
   EXPECT_THROW(waiting->dataReceived(reinterpret_cast<const uint8_t*>("more"), 4), ft::DiskReserve::Exceeded);
+  waiting->close(waiting->refusal());
+  EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
+}
+
+// On a disk that filled while the file was paused, the first write after
+// the resume is short: that is the refusal too, not a stall that nothing
+// would drive again, also when the file's end already came.
+TEST_F(Stream, AShortWriteOntoAFullDiskIsTheRefusal) {
+  zortest::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const std::string piece(20000, 'x');
+  ft::FileStream* ended = new ft::FileStream(disk.at("a").c_str(), withMode(0100644), &owner);
+  ft::FileStream* waiting = new ft::FileStream(disk.at("b").c_str(), withMode(0100644), &owner);
+  for (ft::FileStream* s : {ended, waiting}) {
+    // One byte on disk leaves the rest of its page for a short write.
+    s->dataReceived(reinterpret_cast<const uint8_t*>("x"), 1);
+    s->paused = true;
+    s->dataReceived(reinterpret_cast<const uint8_t*>(piece.data()), static_cast<int>(piece.size()));
+  }
+  ended->close("");
+  ASSERT_TRUE(disk.fill("filler"));
+  owner.lines.clear();
+  for (ft::FileStream* s : {ended, waiting}) s->paused = false;
+  EXPECT_FALSE(ended->flush());
+  ASSERT_EQ(2u, owner.lines.size());
+  EXPECT_EQ(0u, owner.lines[1].find("failed Not enough free disk space: " + disk.at("a") + " needs "))
+    << owner.lines[1];
+  EXPECT_FALSE(waiting->flush());
+  ASSERT_NE(nullptr, waiting->refusal());
+  EXPECT_EQ(0u, std::string(waiting->refusal()).find("Not enough free disk space: " + disk.at("b")));
   waiting->close(waiting->refusal());
   EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
 }

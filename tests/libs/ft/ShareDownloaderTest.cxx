@@ -118,6 +118,26 @@ TEST_F(Downloader, TakenNamesGetTheFirstFreeNumber) {
   EXPECT_TRUE(released());
 }
 
+// A temporary name takes no name the share lists, and one of a file in
+// flight moves aside for a name another download wants.
+TEST_F(Downloader, TemporaryNamesTakeNoFinalNames) {
+  start({{"a", "1"}, {"a (1)", "2"}, {"a.part", "3"}});
+  std::vector<pdu::Pdu> listed = requests();
+  ASSERT_EQ(3u, listed.size());
+  start({{"b", "4"}});
+  std::vector<pdu::Pdu> first = requests();
+  start({{"b.part", "5"}});
+  serveAll();
+  for (const pdu::Pdu& p : listed) serve(p);
+  for (const pdu::Pdu& p : first) serve(p);
+  EXPECT_EQ((std::vector<std::string>{"a", "a (1)", "a.part", "b", "b.part"}), dir.names());
+  EXPECT_EQ("1", read(dir, "a"));
+  EXPECT_EQ("2", read(dir, "a (1)"));
+  EXPECT_EQ("3", read(dir, "a.part"));
+  EXPECT_EQ("4", read(dir, "b"));
+  EXPECT_EQ("5", read(dir, "b.part"));
+}
+
 // Two shares pushed one after the other into one folder: a file still being
 // received holds its name.
 TEST_F(Downloader, AFileInFlightHoldsItsNameForAnotherDownload) {
@@ -195,6 +215,31 @@ TEST_F(Downloader, ResumeOntoAFullDiskEndsTheFileWithTheRefusal) {
   for (const pdu::Pdu& p : others) aborts += p.type == pdu::AbortFile;
   EXPECT_EQ(1u, aborts);
   EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
+}
+
+// The first write after the resume is short, as the file has part of a
+// page on disk: the same refusal, at once, also for a file whose end came.
+TEST_F(Downloader, ResumeOntoADiskThatFilledWithAShortWriteRefusesTheFile) {
+  zortest::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  for (bool endCame : {false, true}) {
+    std::string name = endCame ? "ended" : "coming";
+    std::string content(30000, 'c');
+    start({{name, content}}, disk.path());
+    std::vector<pdu::Pdu> r = requests();
+    ASSERT_EQ(1u, r.size());
+    h.feed(pdu::fileData(r[0].share, r[0].file, Bytes{'c'}));
+    sd.pause(rec.key);
+    h.feed(pdu::fileData(r[0].share, r[0].file, Bytes(20000, 'c')));
+    if (endCame) h.feed(pdu::fileData(r[0].share, r[0].file, Bytes(content.size() - 20001, 'c')));
+    if (endCame) h.feed(pdu::fileData(r[0].share, r[0].file, {}));
+    ASSERT_TRUE(disk.fill("filler"));
+    sd.resume(rec.key);
+    EXPECT_EQ(0u, rec.lines.back().find("stopped: Not enough free disk space: " + disk.at(name) + " needs "))
+      << rec.lines.back();
+    EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
+    ASSERT_EQ(0, unlink(disk.at("filler").c_str()));
+  }
 }
 
 TEST_F(Downloader, AThousandTakenNamesStopTheDownload) {
