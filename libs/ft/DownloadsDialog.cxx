@@ -158,6 +158,15 @@ namespace ft {
     if (!anyActive) ui->notifyFinished();
   }
 
+  // Open must show the file this download saved, not the one that took
+  // its name.
+  void DownloadsDialog::fileRenamed(const DownloadKey& key, const char* from, const char* to) {
+    Entry* e = entry(key);
+    if (!e || e->iconPath != from) return;
+    e->iconPath = to;
+    e->row->setIcon(to);
+  }
+
   void DownloadsDialog::showError(const char* text) {
     ui->showWindow();
     ui->showMessage(text);

@@ -72,6 +72,7 @@ namespace ft {
     void progress(const DownloadKey& key, uint64_t bytesDone, uint64_t totalBytes,
                   uint64_t filesStarted, uint64_t fileCount) override;
     void downloadComplete(const DownloadKey& key) override;
+    void fileRenamed(const DownloadKey& key, const char* from, const char* to) override;
     bool timerExpired(plat::Timer* timer) override;
 
     // Throws "Bad action value: %i" for a value outside the actions.

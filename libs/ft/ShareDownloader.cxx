@@ -189,7 +189,7 @@ namespace ft {
           close(folder);
           throw;
         }
-        d->slots[slot] = FileSlot{stream, d->nextFile, 0};
+        d->slots[slot] = FileSlot{stream, d->nextFile, 0, local};
         manager->addRequest(id, stream);
         manager->requestFile(id, name.c_str(), 0, UINT64_MAX);
         manager->writeRequests();
@@ -353,6 +353,8 @@ namespace ft {
       return;
     }
     ShareDownload* d = it->get();
+    if (callback && slot->local != stream->localPath())
+      callback->fileRenamed(d->key, slot->local.c_str(), stream->localPath());
     d->bytesDone += slot->bytes;
     *slot = FileSlot();
     bool running = d->stopped || startFiles(d, static_cast<size_t>(slot - d->slots.data()));

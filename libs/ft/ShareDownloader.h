@@ -53,6 +53,9 @@ namespace ft {
       virtual void progress(const DownloadKey& key, uint64_t bytesDone, uint64_t totalBytes,
                             uint64_t filesStarted, uint64_t fileCount) = 0;
       virtual void downloadComplete(const DownloadKey& key) = 0;
+      // A complete file took another name than planned, as its own was
+      // taken meanwhile.
+      virtual void fileRenamed(const DownloadKey& /*key*/, const char* /*from*/, const char* /*to*/) {}
     };
 
     // Reported when the folder to download into is the empty text.
@@ -87,6 +90,8 @@ namespace ft {
       FileStream* stream = nullptr;
       int file = -1;
       uint64_t bytes = 0;
+      // The local path planned for the file.
+      std::string local;
     };
     struct ShareDownload {
       ShareDownload(ShareProxy* proxy, const std::string& rootDir, int concurrency);

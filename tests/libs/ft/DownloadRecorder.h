@@ -35,6 +35,9 @@ namespace fttest {
                      "/" + std::to_string(count);
     }
     void downloadComplete(const ft::DownloadKey&) override { add("complete"); }
+    void fileRenamed(const ft::DownloadKey&, const char* from, const char* to) override {
+      add("renamed " + cut(from) + " to " + cut(to));
+    }
 
     // Called with each line as it comes, for a test that must act at once.
     std::function<void(const std::string&)> onLine;

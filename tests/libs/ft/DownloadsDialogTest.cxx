@@ -187,6 +187,17 @@ TEST(ModelStates, RowsFollowTheStateTable) {
   }
 }
 
+TEST_F(Model, OpenFollowsAFileSavedUnderAnotherName) {
+  Row* row = add(1, {"big"});
+  dlg.setIconPath(key(1), "/fetch/big");
+  dlg.fileRenamed(key(1), "/fetch/other", "/fetch/other (1)");
+  dlg.fileRenamed(key(1), "/fetch/big", "/fetch/big (1)");
+  dlg.downloadComplete(key(1));
+  EXPECT_EQ("/fetch/big (1)", row->icon);
+  dlg.doAction(Dlg::OpenAction, row);
+  EXPECT_EQ((std::vector<std::string>{"/fetch/big (1)"}), view.opened);
+}
+
 TEST_F(Model, SeveralItemsCompleteWithoutOpen) {
   Row* row = add(1, {"a", "b"});
   dlg.downloadComplete(key(1));

@@ -138,6 +138,20 @@ TEST_F(Downloader, TemporaryNamesTakeNoFinalNames) {
   EXPECT_EQ("5", read(dir, "b.part"));
 }
 
+// Another program took the name while the file came: the file takes the
+// next free one and the report says which.
+TEST_F(Downloader, AFileWhoseNameWasTakenMeanwhileIsReportedUnderItsNewName) {
+  start({{"r.txt", "new"}});
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(1u, r.size());
+  dir.write("r.txt", "theirs");
+  serve(r[0]);
+  EXPECT_EQ("theirs", read(dir, "r.txt"));
+  EXPECT_EQ("new", read(dir, "r (1).txt"));
+  EXPECT_EQ((std::vector<std::string>{"renamed r.txt to r (1).txt", "complete"}),
+            std::vector<std::string>(rec.lines.end() - 2, rec.lines.end()));
+}
+
 // Two shares pushed one after the other into one folder: a file still being
 // received holds its name.
 TEST_F(Downloader, AFileInFlightHoldsItsNameForAnotherDownload) {
