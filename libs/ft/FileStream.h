@@ -91,7 +91,8 @@ namespace ft {
     // The bytes the file still needs on disk, as far as they are known.
     uint64_t needed() const { return expected - onDisk; }
     void finish(const char* text);
-    // Gives the complete file its own name; throws when it cannot.
+    // Gives the complete file its own name, or the next free one; throws
+    // when it cannot.
     void commit();
     // Renames the part to the name in the folder; false when that is taken.
     bool renamePart(const std::string& to);
