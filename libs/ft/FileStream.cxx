@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <climits>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,7 +63,7 @@ namespace ft {
     folder = plat::openNoInherit(dir.c_str(), O_RDONLY | O_DIRECTORY, 0);
     if (folder < 0) throw plat::SystemException("open", errno);
     try {
-      create(entry, nullptr);
+      create(entry);
     } catch (...) {
       ::close(folder);
       throw;
@@ -70,10 +71,11 @@ namespace ft {
   }
 
   FileStream::FileStream(int dir, const char* fileName, const char* filePath, const ShareEntry& entry,
-                         Callback* cb, NameFilter reserved)
-    : paused(false), callback(cb), path(filePath), folder(dir), name(fileName), ring(bufferSize()),
-      accepted(0), expected(entry.size), onDisk(0), closePending(false) {
-    create(entry, reserved);
+                         Callback* cb, NameFilter filter)
+    : paused(false), callback(cb), path(filePath), folder(dir), name(fileName),
+      reserved(std::move(filter)), ring(bufferSize()), accepted(0), expected(entry.size), onDisk(0),
+      closePending(false) {
+    create(entry);
   }
 
   FileStream::~FileStream() { ::close(folder); }
@@ -116,7 +118,7 @@ namespace ft {
     return (slash == std::string::npos ? std::string() : full.substr(0, slash + 1)) + part;
   }
 
-  void FileStream::create(const ShareEntry& entry, const NameFilter& reserved) {
+  void FileStream::create(const ShareEntry& entry) {
     PLAT_ASSERT(callback);
     // Refused at once, as creating it would be; the rename checks again.
     struct stat st;
@@ -274,7 +276,7 @@ namespace ft {
   bool FileStream::movePart() {
     for (int number = 1; number <= maxTries; number++) {
       std::string candidate = partName(name, number);
-      if (candidate == name || candidate == part) continue;
+      if (candidate == name || candidate == part || (reserved && reserved(candidate))) continue;
       try {
         if (!renamePart(candidate)) continue;
       } catch (plat::Exception& e) {

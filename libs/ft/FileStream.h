@@ -73,8 +73,9 @@ namespace ft {
     const char* localPath() const { return path.get(); }
     // The local path of the temporary name the file is received under.
     std::string partPath() const;
-    // Gives up the temporary name for another free one, so that a file
-    // that must have that name can take it; false when none could be had.
+    // Gives up the temporary name for another free one the filter allows,
+    // so that a file that must have that name can take it; false when none
+    // could be had.
     bool movePart();
 
     // The permission bits of the entry's mode, never set-id or sticky, less
@@ -86,7 +87,7 @@ namespace ft {
 
   private:
     ~FileStream() override;
-    void create(const ShareEntry& entry, const NameFilter& reserved);
+    void create(const ShareEntry& entry);
     size_t writeData(const uint8_t* data, size_t length);
     // The bytes the file still needs on disk, as far as they are known.
     uint64_t needed() const { return expected - onDisk; }
@@ -104,6 +105,8 @@ namespace ft {
     int folder;
     std::string name;
     std::string part;
+    // Kept for a part moved aside later: it must skip the same names.
+    NameFilter reserved;
     FileDescriptor descriptor;
     rdr::CircularInStream ring;
     uint64_t accepted;

@@ -66,7 +66,7 @@ namespace ft {
     key.seq = proxy->seq;
     for (const ShareEntry* e : *proxy) {
       totalBytes += e->size;
-      listed.insert(e->name.get());
+      listed->insert(e->name.get());
     }
   }
 
@@ -179,8 +179,11 @@ namespace ft {
         // A temporary name beside a name the share lists would be in its way.
         std::string remoteFolder = name.substr(0, name.rfind('/') + 1);
         std::string localFolder = local.substr(0, local.size() - leaf.size());
-        auto reserved = [this, d, remoteFolder, localFolder](const std::string& part) {
-          return d->listed.count(remoteFolder + part) || pathInFlight(localFolder + part);
+        // The filter holds no pointer to the download, which a failure may
+        // end while the file goes on.
+        std::shared_ptr<const std::set<std::string>> listed = d->listed;
+        auto reserved = [this, listed, remoteFolder, localFolder](const std::string& part) {
+          return listed->count(remoteFolder + part) || pathInFlight(localFolder + part);
         };
         FileStream* stream;
         try {

@@ -111,8 +111,9 @@ namespace ft {
       uint64_t idleTime = 0;
       std::map<std::string, std::string> renames;
       std::set<std::string> plainNames;
-      // Every name the share lists.
-      std::set<std::string> listed;
+      // Every name the share lists; shared with its streams' name filters,
+      // which may outlive the download.
+      std::shared_ptr<std::set<std::string>> listed = std::make_shared<std::set<std::string>>();
       // Shared with the files a failed download leaves running.
       std::shared_ptr<LocalTree> tree;
       // Stopped by a local error: kept, and restarted at nextFile by resume.

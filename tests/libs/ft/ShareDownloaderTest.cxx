@@ -138,6 +138,22 @@ TEST_F(Downloader, TemporaryNamesTakeNoFinalNames) {
   EXPECT_EQ("5", read(dir, "b.part"));
 }
 
+// A temporary name moved aside skips the names the share lists too: one
+// of them still in flight would otherwise find its own name taken.
+TEST_F(Downloader, AMovedTemporaryNameTakesNoListedName) {
+  start({{"a", "1"}, {"a.1.part", "2"}});
+  std::vector<pdu::Pdu> listed = requests();
+  ASSERT_EQ(2u, listed.size());
+  start({{"a.part", "3"}});
+  serveAll();
+  serve(listed[1]);
+  serve(listed[0]);
+  EXPECT_EQ((std::vector<std::string>{"a", "a.1.part", "a.part"}), dir.names());
+  EXPECT_EQ("1", read(dir, "a"));
+  EXPECT_EQ("2", read(dir, "a.1.part"));
+  EXPECT_EQ("3", read(dir, "a.part"));
+}
+
 // Another program took the name while the file came: the file takes the
 // next free one and the report says which.
 TEST_F(Downloader, AFileWhoseNameWasTakenMeanwhileIsReportedUnderItsNewName) {
