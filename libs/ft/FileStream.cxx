@@ -234,18 +234,22 @@ namespace ft {
 
   void FileStream::finish(const char* text) {
     std::string failure = text;
+    // A whole file that found no free name stays under its temporary one.
+    bool keep = false;
     if (failure.empty()) {
       try {
         commit();
       } catch (plat::Exception& e) {
-        vlog.error("%s", e.str());
+        auto* system = dynamic_cast<plat::SystemException*>(&e);
+        keep = system && system->error == EEXIST;
+        vlog.error("%s%s", e.str(), keep ? ": the file is kept as its temporary name" : "");
         failure = e.str();
       }
     }
     // Gone before the report, which may clear the folders left empty.
     if (!failure.empty()) {
       descriptor.close();
-      unlinkat(folder, part.c_str(), 0);
+      if (!keep) unlinkat(folder, part.c_str(), 0);
       callback->failed(this, failure.c_str());
     } else {
       callback->complete(this);

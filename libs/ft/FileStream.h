@@ -93,7 +93,7 @@ namespace ft {
     uint64_t needed() const { return expected - onDisk; }
     void finish(const char* text);
     // Gives the complete file its own name, or the next free one; throws
-    // when it cannot.
+    // when it cannot, the "rename" failure EEXIST when no name is free.
     void commit();
     // Renames the part to the name in the folder; false when that is taken.
     bool renamePart(const std::string& to);

@@ -144,6 +144,19 @@ TEST_F(Stream, AFileWhoseNameWasTakenMeanwhileTakesTheNextFreeOne) {
   }
 }
 
+// With every numbered name taken too, the whole file stays under its
+// temporary name rather than being lost.
+TEST_F(Stream, AWholeFileWithNoFreeNameIsKept) {
+  ft::FileStream* s = make("a");
+  s->dataReceived(reinterpret_cast<const uint8_t*>("new"), 3);
+  dir.write("a", "mine");
+  for (int i = 1; i <= ft::FileStream::maxTries; i++) dir.write("a (" + std::to_string(i) + ")", "");
+  s->close("");
+  EXPECT_EQ(0u, owner.lines.back().find("failed rename: File exists")) << owner.lines.back();
+  EXPECT_EQ("new", ScratchDir::read(dir.at("a.part")));
+  EXPECT_EQ("mine", ScratchDir::read(dir.at("a")));
+}
+
 // A name that ends in what a temporary name adds would be its own
 // temporary name once cut to fit.
 TEST_F(Stream, ATemporaryNameIsNeverTheFileItself) {
