@@ -265,7 +265,10 @@ namespace ft {
     if (fsync(descriptor.fd()) != 0) throw plat::SystemException("fsync", errno);
     descriptor.close();
     std::string target = name;
-    for (int number = 1; !renamePart(target); number++) {
+    // A numbered name the filter holds is another file's to take.
+    for (int number = 1;; number++) {
+      bool held = target != name && reserved && reserved(target);
+      if (!held && renamePart(target)) break;
       if (number > maxTries) throw plat::SystemException("rename", EEXIST);
       target = numberedName(name, number);
     }

@@ -30,14 +30,16 @@ namespace ft {
       virtual void failed(FileStream* stream, const char* text) = 0;
     };
 
-    // Names in the file's folder its temporary name must not take.
+    // Names in the file's folder its temporary name, or a numbered name it
+    // takes instead of its own, must not take.
     using NameFilter = std::function<bool(const std::string&)>;
 
     // The file is written under a partName of its own beside path, made
     // exclusively, never the file's own name nor one the filter names. It
     // takes its own name once complete and never over anything: when that
-    // name was taken meanwhile, the first free numberedName. Throws the
-    // "open" failure.
+    // name was taken meanwhile, the first free numberedName the filter
+    // does not name; with none, it stays under its temporary name. Throws
+    // the "open" failure.
     FileStream(const char* path, const ShareEntry& entry, Callback* callback);
     // The file name in an open folder, which the stream takes once made (a
     // throw leaves it with the caller); path only names the file in messages.

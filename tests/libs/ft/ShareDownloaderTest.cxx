@@ -138,6 +138,26 @@ TEST_F(Downloader, TemporaryNamesTakeNoFinalNames) {
   EXPECT_EQ("5", read(dir, "b.part"));
 }
 
+// A file whose name another program took meanwhile leaves alone the
+// numbered name a file in flight here will take.
+TEST_F(Downloader, ANumberedNameHeldByAFileInFlightIsSkipped) {
+  start({{"a", "1"}});
+  std::vector<pdu::Pdu> first = requests();
+  start({{"a", "2"}});
+  std::vector<pdu::Pdu> second = requests();
+  ASSERT_EQ(1u, first.size());
+  ASSERT_EQ(1u, second.size());
+  dir.write("a", "mine");
+  h.feed(pdu::fileData(first[0].share, first[0].file, Bytes{'1'}));
+  h.feed(pdu::fileData(first[0].share, first[0].file, {}));
+  h.feed(pdu::fileData(second[0].share, second[0].file, Bytes{'2'}));
+  h.feed(pdu::fileData(second[0].share, second[0].file, {}));
+  EXPECT_EQ((std::vector<std::string>{"a", "a (1)", "a (2)"}), dir.names());
+  EXPECT_EQ("mine", read(dir, "a"));
+  EXPECT_EQ("2", read(dir, "a (1)"));
+  EXPECT_EQ("1", read(dir, "a (2)"));
+}
+
 // A temporary name moved aside skips the names the share lists too: one
 // of them still in flight would otherwise find its own name taken.
 TEST_F(Downloader, AMovedTemporaryNameTakesNoListedName) {
