@@ -94,7 +94,8 @@ namespace ft {
     size_t slash = filePath.rfind('/');
     size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = filePath.rfind('.');
-    bool hasDot = dot != std::string::npos && dot >= leafStart;
+    // A name's leading dot hides it, and starts no extension.
+    bool hasDot = dot != std::string::npos && dot > leafStart;
     std::string before = filePath.substr(leafStart, hasDot ? dot - leafStart : std::string::npos);
     std::string after = hasDot ? filePath.substr(dot) : "";
     std::string mark = " (" + std::to_string(number) + ")";

@@ -185,6 +185,9 @@ TEST_F(Stream, NumberedNamesKeepTheExtensionAndFitTheNameLimit) {
     {"a.txt", 1, "a (1).txt"},
     {"dir.d/README", 2, "dir.d/README (2)"},
     {"d/a.tar.gz", 10, "d/a.tar (10).gz"},
+    // A leading dot hides the file; it starts no extension.
+    {"d/.profile", 1, "d/.profile (1)"},
+    {".config.bak", 3, ".config (3).bak"},
     {"d/" + long255, 1, "d/" + std::string(247, 'l') + " (1).txt"},
     {accents, 1, std::string(250, 'a') + " (1)"},
     {"x." + std::string(253, 'e'), 1, "x." + std::string(249, 'e') + " (1)"},
