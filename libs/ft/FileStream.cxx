@@ -141,6 +141,14 @@ namespace ft {
         if (e.error != EEXIST || number == maxTries) throw;
       }
     }
+    struct stat made;
+    if (fstat(descriptor.fd(), &made) != 0) {
+      int err = errno;
+      unlinkat(folder, part.c_str(), 0);
+      throw plat::SystemException("open", err);
+    }
+    partDevice = made.st_dev;
+    partInode = made.st_ino;
     // The descriptor, not the path: the name could be replaced meanwhile.
     if (fchmod(descriptor.fd(), permissions(entry)) != 0)
       fprintf(stderr, "setPermissions: %s\n", plat::SystemException("setAttributes", errno).str());
@@ -250,7 +258,7 @@ namespace ft {
     // Gone before the report, which may clear the folders left empty.
     if (!failure.empty()) {
       descriptor.close();
-      if (!keep) unlinkat(folder, part.c_str(), 0);
+      if (!keep && partIsMine()) unlinkat(folder, part.c_str(), 0);
       callback->failed(this, failure.c_str());
     } else {
       callback->complete(this);
@@ -265,6 +273,9 @@ namespace ft {
   void FileStream::commit() {
     if (fsync(descriptor.fd()) != 0) throw plat::SystemException("fsync", errno);
     descriptor.close();
+    // A link or a folder put in its place meanwhile would be renamed in
+    // its stead.
+    if (!partIsMine()) throw plat::SystemException("rename", ENOENT);
     std::string target = name;
     // A numbered name the filter holds is another file's to take.
     for (int number = 1;; number++) {
@@ -279,6 +290,12 @@ namespace ft {
     size_t slash = full.rfind('/');
     path = plat::String((full.substr(0, slash == std::string::npos ? 0 : slash + 1) + target).c_str());
     name = target;
+  }
+
+  bool FileStream::partIsMine() const {
+    struct stat st;
+    return fstatat(folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == partDevice &&
+           st.st_ino == partInode;
   }
 
   bool FileStream::movePart() {

@@ -99,6 +99,8 @@ namespace ft {
     void commit();
     // Renames the part to the name in the folder; false when that is taken.
     bool renamePart(const std::string& to);
+    // Whether the temporary name still holds the file this stream made.
+    bool partIsMine() const;
 
     Callback* callback;
     plat::String path;
@@ -109,6 +111,9 @@ namespace ft {
     std::string part;
     // Kept for a part moved aside later: it must skip the same names.
     NameFilter reserved;
+    // The file made under part, known by its identity.
+    dev_t partDevice = 0;
+    ino_t partInode = 0;
     FileDescriptor descriptor;
     rdr::CircularInStream ring;
     uint64_t accepted;

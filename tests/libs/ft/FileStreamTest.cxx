@@ -157,6 +157,21 @@ TEST_F(Stream, AWholeFileWithNoFreeNameIsKept) {
   EXPECT_EQ("mine", ScratchDir::read(dir.at("a")));
 }
 
+// The temporary name swapped meanwhile for a link or a folder: that is not
+// the file, which is never reported whole under it, and is left alone.
+TEST_F(Stream, ATemporaryNameSwappedMeanwhileIsNeverTakenForTheFile) {
+  for (bool link : {true, false}) {
+    ScratchDir folder;
+    ft::FileStream* s = new ft::FileStream(folder.at("a").c_str(), withMode(0100644), &owner);
+    s->dataReceived(reinterpret_cast<const uint8_t*>("new"), 3);
+    ASSERT_EQ(0, unlink(folder.at("a.part").c_str()));
+    ASSERT_EQ(0, link ? symlink("elsewhere", folder.at("a.part").c_str()) : mkdir(folder.at("a.part").c_str(), 0755));
+    s->close("");
+    EXPECT_EQ(0u, owner.lines.back().find("failed rename: ")) << owner.lines.back();
+    EXPECT_EQ((std::vector<std::string>{"a.part"}), folder.names()) << link;
+  }
+}
+
 // A name that ends in what a temporary name adds would be its own
 // temporary name once cut to fit.
 TEST_F(Stream, ATemporaryNameIsNeverTheFileItself) {
