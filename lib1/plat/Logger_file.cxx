@@ -170,12 +170,20 @@ namespace plat {
     opening = true;
     try {
       mkDirs(dirName(path), true, false);
-      // Only a file is moved aside: a directory at the path stays where it is.
+      // Only a file is moved aside: a directory at the path stays where it
+      // is, and so does a device, which belongs to the system.
       struct stat st;
-      if (lstat(path, &st) == 0 && !S_ISDIR(st.st_mode))
-        tryRename(path, DString(DString::Fmt(), "%s.bak", path.get()).str());
+      if (lstat(path, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISCHR(st.st_mode) &&
+          !S_ISBLK(st.st_mode)) {
+        DString aside(DString::Fmt(), "%s.bak", path.get());
+        // The file is never opened through a link, which would truncate
+        // whatever it points to: a link that stays is a log that cannot be
+        // written, and why.
+        if (S_ISLNK(st.st_mode)) fileRename(path, aside.str());
+        else tryRename(path, aside.str());
+      }
       // Log lines show hosts, users and paths: the file is private.
-      int fd = openNoInherit(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int fd = openNoInherit(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
       if (fd < 0) throw SystemExceptionFmt("open(%s)", errno, path.get());
       FILE* f = fdopen(fd, "w");
       if (!f) {
@@ -202,7 +210,7 @@ namespace plat {
       if (l != this) l->write(0, vlog.name, text.str());
   }
 
-  std::string Logger_file::openProblem(const char* atPath) {
+  std::string Logger_file::problemAt(const char* atPath) {
     Logger_file* f = fileDestination();
     if (!f || !atPath) return std::string();
     MutexLock lock(shared().mutex);
@@ -223,6 +231,9 @@ namespace plat {
   void Logger_file::write(int level, const char* logName, const char* text) {
     MutexLock lock(shared().mutex);
     if (!file.get() && !openFile()) return;
+    // Where a line that does not fit is cut off again.
+    off_t start = path.isNull() ? -1 : ftello(file);
+    bool bannerDue = !bannerWritten;
     writeBanner();
     int64_t t = now();
     int ms = static_cast<int>((t / ticksPerMs) % 1000);
@@ -241,7 +252,20 @@ namespace plat {
               shortHostName().get(), programName.get(),
               static_cast<unsigned long long>(getpid()), logName, text);
     }
-    fflush(file);
+    if (fflush(file) == 0 && !ferror(file)) {
+      problem.clear();
+      return;
+    }
+    int err = errno;
+    clearerr(file);
+    // A given stream has no path to name, nor a place to tell.
+    if (path.isNull()) return;
+    // A full disk: the line is lost whole, and later ones are tried again.
+    if (start >= 0 && ftruncate(fileno(file), start) == 0 && fseeko(file, start, SEEK_SET) == 0 &&
+        bannerDue)
+      bannerWritten = false;
+    problem = SystemException("write", err).str();
+    tellOthers();
   }
 
   void Logger_file::checkReplaced() {
