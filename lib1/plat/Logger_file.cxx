@@ -183,8 +183,16 @@ namespace plat {
         else tryRename(path, aside.str());
       }
       // Log lines show hosts, users and paths: the file is private.
-      int fd = openNoInherit(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+      // Not blocking: a pipe that could not be moved aside, or put there
+      // since, would wait for a reader for ever.
+      int fd = openNoInherit(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK, 0600);
       if (fd < 0) throw SystemExceptionFmt("open(%s)", errno, path.get());
+      int flags = fcntl(fd, F_GETFL);
+      if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        int err = errno;
+        close(fd);
+        throw SystemException("fcntl", err);
+      }
       FILE* f = fdopen(fd, "w");
       if (!f) {
         int err = errno;

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -474,4 +477,32 @@ TEST(Logger_file, NothingIsWrittenThroughALink) {
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   EXPECT_EQ(-1, ScratchDir::modeOf(device + ".bak"));
   EXPECT_EQ(2u, other.lines().size());
+}
+
+// A pipe at the path that cannot be moved aside (or is put there between
+// the check and the open) has no reader: waiting for one would stop every
+// thread that logs.
+TEST(Logger_file, APipeAtThePathDoesNotBlock) {
+  ScratchDir dir;
+  OtherDestination other(dir);
+  std::string path = dir.at("pipe.log");
+  ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+  ASSERT_EQ(0, mkdir((path + ".bak").c_str(), 0700));
+  dir.write("pipe.log.bak/kept", "");
+  plat::Logger_file logger("lfpipe", "prog", nullptr);
+  logger.setPath(path.c_str());
+  std::future<void> writing =
+    std::async(std::launch::async, [&] { logger.write(0, "LfPipe", "line"); });
+  if (writing.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // A reader lets the blocked open return, and the test end.
+    int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    writing.wait();
+    close(reader);
+    FAIL() << "opening the log file waited for a reader";
+  }
+  std::vector<std::string> told = other.lines();
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ("Logger_file: Cannot write the log file " + path + ": open(" + path +
+              "): No such device or address (6)",
+            afterFullHeader(told[0], 11));
 }
