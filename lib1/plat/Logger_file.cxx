@@ -117,6 +117,33 @@ namespace {
     return d;
   }
 
+  // Opens the log file from its start, never through a link: a symbolic
+  // one is refused by the open, another name of the file by its count,
+  // before anything is cut. -1 and errno when it cannot.
+  int openLogFile(const char* path) {
+    // Log lines show hosts, users and paths: the file is private. Not
+    // blocking: a pipe that could not be moved aside, or was put there
+    // since, would wait for a reader for ever.
+    int fd = plat::openNoInherit(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    bool ok = fstat(fd, &st) == 0 && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    if (ok && S_ISREG(st.st_mode)) {
+      if (st.st_nlink > 1) {
+        errno = EMLINK;
+        ok = false;
+      } else {
+        ok = ftruncate(fd, 0) == 0;
+      }
+    }
+    if (ok) return fd;
+    int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+
   int priorityOf(int level) {
     return 11 + (level > 0) + (level > 5) + (level > 10) + (level > 30);
   }
@@ -176,23 +203,14 @@ namespace plat {
       if (lstat(path, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISCHR(st.st_mode) &&
           !S_ISBLK(st.st_mode)) {
         DString aside(DString::Fmt(), "%s.bak", path.get());
-        // The file is never opened through a link, which would truncate
-        // whatever it points to: a link that stays is a log that cannot be
-        // written, and why.
-        if (S_ISLNK(st.st_mode)) fileRename(path, aside.str());
+        // The file is never opened through a link, symbolic or another
+        // name of a file, which would truncate whatever it points to: a
+        // link that stays is a log that cannot be written, and why.
+        if (S_ISLNK(st.st_mode) || st.st_nlink > 1) fileRename(path, aside.str());
         else tryRename(path, aside.str());
       }
-      // Log lines show hosts, users and paths: the file is private.
-      // Not blocking: a pipe that could not be moved aside, or put there
-      // since, would wait for a reader for ever.
-      int fd = openNoInherit(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK, 0600);
+      int fd = openLogFile(path);
       if (fd < 0) throw SystemExceptionFmt("open(%s)", errno, path.get());
-      int flags = fcntl(fd, F_GETFL);
-      if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        int err = errno;
-        close(fd);
-        throw SystemException("fcntl", err);
-      }
       FILE* f = fdopen(fd, "w");
       if (!f) {
         int err = errno;

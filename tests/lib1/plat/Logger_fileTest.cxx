@@ -422,9 +422,9 @@ TEST(Logger_file, AFullDiskIsToldOnceAndLoggingGoesOn) {
   plat::Logger_file::enableFileLog(false);
 }
 
-// The log file is never opened through a link: one that cannot be moved
-// aside, here onto a folder, leaves the file it points to as it was, as
-// root too. A device stays where it is and takes the lines.
+// The log file is never opened through a link, symbolic or hard: one that
+// cannot be moved aside, here onto a folder, leaves the file it points to as
+// it was, as root too. A device stays where it is and takes the lines.
 TEST(Logger_file, NothingIsWrittenThroughALink) {
   ScratchDir dir;
   OtherDestination other(dir);
@@ -433,15 +433,18 @@ TEST(Logger_file, NothingIsWrittenThroughALink) {
     const char* name;
     const char* pointsTo;
     bool bakIsFolder;
+    bool hard;
   } cases[] = {
-    {"kept.log", "target", true},
-    {"dangling.log", "made", true},
-    {"moved.log", "target", false},
+    {"kept.log", "target", true, false},
+    {"dangling.log", "made", true, false},
+    {"moved.log", "target", false, false},
+    {"hard.log", "target", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir.at(c.name);
-    ASSERT_EQ(0, symlink(dir.at(c.pointsTo).c_str(), path.c_str()));
+    if (c.hard) ASSERT_EQ(0, link(dir.at(c.pointsTo).c_str(), path.c_str()));
+    else ASSERT_EQ(0, symlink(dir.at(c.pointsTo).c_str(), path.c_str()));
     if (c.bakIsFolder) ASSERT_EQ(0, mkdir((path + ".bak").c_str(), 0700));
     plat::Logger_file logger("lflink", "prog", nullptr);
     logger.setPath(path.c_str());
@@ -451,7 +454,7 @@ TEST(Logger_file, NothingIsWrittenThroughALink) {
     struct stat st;
     ASSERT_EQ(0, lstat(path.c_str(), &st));
     if (c.bakIsFolder) {
-      EXPECT_TRUE(S_ISLNK(st.st_mode));
+      EXPECT_TRUE(c.hard ? S_ISREG(st.st_mode) : S_ISLNK(st.st_mode));
       std::vector<std::string> told = other.lines();
       ASSERT_FALSE(told.empty());
       EXPECT_EQ("Logger_file: Cannot write the log file " + path + ": fileRename(" + path + "," + path +
@@ -464,7 +467,7 @@ TEST(Logger_file, NothingIsWrittenThroughALink) {
       EXPECT_TRUE(S_ISLNK(st.st_mode));
     }
   }
-  EXPECT_EQ(2u, other.lines().size());
+  EXPECT_EQ(3u, other.lines().size());
 
   // A device node needs root, or may be refused even to root.
   std::string device = dir.at("null.log");
@@ -476,7 +479,7 @@ TEST(Logger_file, NothingIsWrittenThroughALink) {
   ASSERT_EQ(0, lstat(device.c_str(), &st));
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   EXPECT_EQ(-1, ScratchDir::modeOf(device + ".bak"));
-  EXPECT_EQ(2u, other.lines().size());
+  EXPECT_EQ(3u, other.lines().size());
 }
 
 // A pipe at the path that cannot be moved aside (or is put there between
