@@ -117,14 +117,34 @@ namespace {
     return d;
   }
 
+  // Clears the path for a fresh file. False when something stays there: a
+  // directory or a device, which belongs to the system, or a file that
+  // could not be moved aside.
+  bool moveAside(const char* path) {
+    struct stat st;
+    if (lstat(path, &st) != 0) return true;
+    if (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return false;
+    plat::DString aside(plat::DString::Fmt(), "%s.bak", path);
+    // The file is never opened through a link, symbolic or another name of
+    // a file, which would truncate whatever it points to: a link that stays
+    // is a log that cannot be written, and why.
+    if (S_ISLNK(st.st_mode) || st.st_nlink > 1) {
+      plat::fileRename(path, aside.str());
+      return true;
+    }
+    return plat::tryRename(path, aside.str());
+  }
+
   // Opens the log file from its start, never through a link: a symbolic
   // one is refused by the open, another name of the file by its count,
-  // before anything is cut. -1 and errno when it cannot.
-  int openLogFile(const char* path) {
+  // before anything is cut. A fresh file is made by this call alone. -1 and
+  // errno when it cannot.
+  int openLogFile(const char* path, bool fresh) {
     // Log lines show hosts, users and paths: the file is private. Not
     // blocking: a pipe that could not be moved aside, or was put there
     // since, would wait for a reader for ever.
-    int fd = plat::openNoInherit(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600);
+    int fd = plat::openNoInherit(
+      path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | (fresh ? O_EXCL : 0), 0600);
     if (fd < 0) return -1;
     struct stat st;
     int flags = fcntl(fd, F_GETFL);
@@ -197,19 +217,14 @@ namespace plat {
     opening = true;
     try {
       mkDirs(dirName(path), true, false);
-      // Only a file is moved aside: a directory at the path stays where it
-      // is, and so does a device, which belongs to the system.
-      struct stat st;
-      if (lstat(path, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISCHR(st.st_mode) &&
-          !S_ISBLK(st.st_mode)) {
-        DString aside(DString::Fmt(), "%s.bak", path.get());
-        // The file is never opened through a link, symbolic or another
-        // name of a file, which would truncate whatever it points to: a
-        // link that stays is a log that cannot be written, and why.
-        if (S_ISLNK(st.st_mode) || st.st_nlink > 1) fileRename(path, aside.str());
-        else tryRename(path, aside.str());
+      // A file of this process's own: one that another process starting at
+      // the same time made between the move and the open is moved aside in
+      // turn, as if that one had started first.
+      int fd = -1;
+      for (int tries = 0; fd < 0 && tries < 3; tries++) {
+        fd = openLogFile(path, moveAside(path));
+        if (fd < 0 && errno != EEXIST) break;
       }
-      int fd = openLogFile(path);
       if (fd < 0) throw SystemExceptionFmt("open(%s)", errno, path.get());
       FILE* f = fdopen(fd, "w");
       if (!f) {

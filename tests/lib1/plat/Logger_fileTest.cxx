@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -508,4 +509,51 @@ TEST(Logger_file, APipeAtThePathDoesNotBlock) {
   EXPECT_EQ("Logger_file: Cannot write the log file " + path + ": open(" + path +
               "): No such device or address (6)",
             afterFullHeader(told[0], 11));
+}
+
+// Two processes that start logging to one path at the same moment each keep
+// a file of their own, the later one moving the other's aside: neither
+// writes over the other's lines. The moment is a race, run several times.
+TEST(Logger_file, TwoProcessesStartingTogetherWriteOverNoLine) {
+  ScratchDir dir;
+  const std::string texts[] = {std::string(20, 'a'), std::string(70, 'b')};
+  for (int round = 0; round < 50; round++) {
+    SCOPED_TRACE(round);
+    std::string path = dir.at("both" + std::to_string(round) + ".log");
+    int go[2];
+    ASSERT_EQ(0, pipe(go));
+    std::vector<pid_t> children;
+    for (const std::string& text : texts) {
+      pid_t child = fork();
+      ASSERT_NE(-1, child);
+      if (child == 0) {
+        // Both start when the test closes its end.
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 0) _exit(2);
+        plat::Logger_file logger("lfboth", "prog", nullptr);
+        logger.setPath(path.c_str());
+        for (int n = 0; n < 50; n++) logger.write(0, "LfBoth", text.c_str());
+        _exit(0);
+      }
+      children.push_back(child);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(child, waitpid(child, &status, 0));
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::string> lines = linesOf(path);
+    std::vector<std::string> aside = linesOf(path + ".bak");
+    lines.insert(lines.end(), aside.begin(), aside.end());
+    EXPECT_EQ(100u, lines.size());
+    for (const std::string& line : lines) {
+      size_t at = line.find(": LfBoth: ");
+      std::string text = at == std::string::npos ? "" : line.substr(at + 10);
+      bool whole = line.compare(0, 5, "<11> ") == 0 && (text == texts[0] || text == texts[1]);
+      EXPECT_TRUE(whole) << line;
+    }
+  }
 }
