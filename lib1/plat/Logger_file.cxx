@@ -124,6 +124,12 @@ namespace {
     struct stat st;
     if (lstat(path, &st) != 0) return true;
     if (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return false;
+    // A link to one of those is the system's too (/dev/stderr): moving it
+    // would change it for everyone.
+    struct stat target;
+    if (S_ISLNK(st.st_mode) && stat(path, &target) == 0 &&
+        (S_ISDIR(target.st_mode) || S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode)))
+      return false;
     plat::DString aside(plat::DString::Fmt(), "%s.bak", path);
     // The file is never opened through a link, symbolic or another name of
     // a file, which would truncate whatever it points to: a link that stays

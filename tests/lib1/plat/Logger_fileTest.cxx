@@ -444,9 +444,14 @@ TEST(Logger_file, NothingIsWrittenThroughALink) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir.at(c.name);
-    if (c.hard) ASSERT_EQ(0, link(dir.at(c.pointsTo).c_str(), path.c_str()));
-    else ASSERT_EQ(0, symlink(dir.at(c.pointsTo).c_str(), path.c_str()));
-    if (c.bakIsFolder) ASSERT_EQ(0, mkdir((path + ".bak").c_str(), 0700));
+    if (c.hard) {
+      ASSERT_EQ(0, link(dir.at(c.pointsTo).c_str(), path.c_str()));
+    } else {
+      ASSERT_EQ(0, symlink(dir.at(c.pointsTo).c_str(), path.c_str()));
+    }
+    if (c.bakIsFolder) {
+      ASSERT_EQ(0, mkdir((path + ".bak").c_str(), 0700));
+    }
     plat::Logger_file logger("lflink", "prog", nullptr);
     logger.setPath(path.c_str());
     logger.write(0, "LfLink", "line");
@@ -470,6 +475,24 @@ TEST(Logger_file, NothingIsWrittenThroughALink) {
   }
   EXPECT_EQ(3u, other.lines().size());
 
+  // A link to a device is the system's (/dev/stderr): it stays as it is,
+  // and is not written through either.
+  std::string toDevice = dir.at("stderr.log");
+  ASSERT_EQ(0, symlink("/dev/null", toDevice.c_str()));
+  {
+    plat::Logger_file logger("lfdevlink", "prog", nullptr);
+    logger.setPath(toDevice.c_str());
+    logger.write(0, "LfDevLink", "line");
+  }
+  struct stat linkSt;
+  ASSERT_EQ(0, lstat(toDevice.c_str(), &linkSt));
+  EXPECT_TRUE(S_ISLNK(linkSt.st_mode));
+  EXPECT_EQ(-1, ScratchDir::modeOf(toDevice + ".bak"));
+  ASSERT_EQ(4u, other.lines().size());
+  EXPECT_EQ("Logger_file: Cannot write the log file " + toDevice + ": open(" + toDevice +
+              "): Too many levels of symbolic links (40)",
+            afterFullHeader(other.lines().back(), 11));
+
   // A device node needs root, or may be refused even to root.
   std::string device = dir.at("null.log");
   if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return;
@@ -480,7 +503,7 @@ TEST(Logger_file, NothingIsWrittenThroughALink) {
   ASSERT_EQ(0, lstat(device.c_str(), &st));
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   EXPECT_EQ(-1, ScratchDir::modeOf(device + ".bak"));
-  EXPECT_EQ(3u, other.lines().size());
+  EXPECT_EQ(4u, other.lines().size());
 }
 
 // A pipe at the path that cannot be moved aside (or is put there between
