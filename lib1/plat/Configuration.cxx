@@ -255,7 +255,7 @@ namespace plat {
     bool dashed = arg[0] == '-';
     const char* n = dashed ? arg + (arg[1] == '-' ? 2 : 1) : arg;
     const char* eq = strchr(n, '=');
-    if (!eq) return dashed && isSecretName(n);
+    if (!eq) return isSecretName(n);
     return isSecretName(strDup(n, static_cast<int>(eq - n)).get());
   }
 

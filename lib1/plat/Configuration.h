@@ -75,9 +75,9 @@ namespace plat {
     void parseCommandLine(const char* const* args, UsageFunction usage);
     // The "BadCmdLineArg" error for an argument nobody takes.
     static Exception badArgument(const char* arg, bool withHelpHint);
-    // True when the argument sets a secret parameter, itself or through an
-    // alias: "-Name" or "--Name" (whose value is the next word), or
-    // "[-[-]]Name=value".
+    // True when the argument names or sets a secret parameter, itself or
+    // through an alias: "Name", "-Name" or "--Name" (whose value would be
+    // the next word), or "[-[-]]Name=value".
     bool isSecretArg(const char* arg) const;
     // As badArgument, but a refused secret is named and its value hidden.
     Exception refuseArgument(const char* arg, bool withHelpHint) const;

@@ -117,6 +117,59 @@ namespace {
     return d;
   }
 
+  // Clears the path for a fresh file. False when something stays there: a
+  // directory or a device, which belongs to the system, or a file that
+  // could not be moved aside.
+  bool moveAside(const char* path) {
+    struct stat st;
+    if (lstat(path, &st) != 0) return true;
+    if (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return false;
+    // A link to one of those is the system's too (/dev/stderr): moving it
+    // would change it for everyone.
+    struct stat target;
+    if (S_ISLNK(st.st_mode) && stat(path, &target) == 0 &&
+        (S_ISDIR(target.st_mode) || S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode)))
+      return false;
+    plat::DString aside(plat::DString::Fmt(), "%s.bak", path);
+    // The file is never opened through a link, symbolic or another name of
+    // a file, which would truncate whatever it points to: a link that stays
+    // is a log that cannot be written, and why.
+    if (S_ISLNK(st.st_mode) || st.st_nlink > 1) {
+      plat::fileRename(path, aside.str());
+      return true;
+    }
+    return plat::tryRename(path, aside.str());
+  }
+
+  // Opens the log file from its start, never through a link: a symbolic
+  // one is refused by the open, another name of the file by its count,
+  // before anything is cut. A fresh file is made by this call alone. -1 and
+  // errno when it cannot.
+  int openLogFile(const char* path, bool fresh) {
+    // Log lines show hosts, users and paths: the file is private. Not
+    // blocking: a pipe that could not be moved aside, or was put there
+    // since, would wait for a reader for ever.
+    int fd = plat::openNoInherit(
+      path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | (fresh ? O_EXCL : 0), 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    bool ok = fstat(fd, &st) == 0 && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    if (ok && S_ISREG(st.st_mode)) {
+      if (st.st_nlink > 1) {
+        errno = EMLINK;
+        ok = false;
+      } else {
+        ok = ftruncate(fd, 0) == 0;
+      }
+    }
+    if (ok) return fd;
+    int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+
   int priorityOf(int level) {
     return 11 + (level > 0) + (level > 5) + (level > 10) + (level > 30);
   }
@@ -170,12 +223,14 @@ namespace plat {
     opening = true;
     try {
       mkDirs(dirName(path), true, false);
-      // Only a file is moved aside: a directory at the path stays where it is.
-      struct stat st;
-      if (lstat(path, &st) == 0 && !S_ISDIR(st.st_mode))
-        tryRename(path, DString(DString::Fmt(), "%s.bak", path.get()).str());
-      // Log lines show hosts, users and paths: the file is private.
-      int fd = openNoInherit(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      // A file of this process's own: one that another process starting at
+      // the same time made between the move and the open is moved aside in
+      // turn, as if that one had started first.
+      int fd = -1;
+      for (int tries = 0; fd < 0 && tries < 3; tries++) {
+        fd = openLogFile(path, moveAside(path));
+        if (fd < 0 && errno != EEXIST) break;
+      }
       if (fd < 0) throw SystemExceptionFmt("open(%s)", errno, path.get());
       FILE* f = fdopen(fd, "w");
       if (!f) {
@@ -202,7 +257,7 @@ namespace plat {
       if (l != this) l->write(0, vlog.name, text.str());
   }
 
-  std::string Logger_file::openProblem(const char* atPath) {
+  std::string Logger_file::problemAt(const char* atPath) {
     Logger_file* f = fileDestination();
     if (!f || !atPath) return std::string();
     MutexLock lock(shared().mutex);
@@ -223,6 +278,9 @@ namespace plat {
   void Logger_file::write(int level, const char* logName, const char* text) {
     MutexLock lock(shared().mutex);
     if (!file.get() && !openFile()) return;
+    // Where a line that does not fit is cut off again.
+    off_t start = path.isNull() ? -1 : ftello(file);
+    bool bannerDue = !bannerWritten;
     writeBanner();
     int64_t t = now();
     int ms = static_cast<int>((t / ticksPerMs) % 1000);
@@ -241,7 +299,20 @@ namespace plat {
               shortHostName().get(), programName.get(),
               static_cast<unsigned long long>(getpid()), logName, text);
     }
-    fflush(file);
+    if (fflush(file) == 0 && !ferror(file)) {
+      problem.clear();
+      return;
+    }
+    int err = errno;
+    clearerr(file);
+    // A given stream has no path to name, nor a place to tell.
+    if (path.isNull()) return;
+    // A full disk: the line is lost whole, and later ones are tried again.
+    if (start >= 0 && ftruncate(fileno(file), start) == 0 && fseeko(file, start, SEEK_SET) == 0 &&
+        bannerDue)
+      bannerWritten = false;
+    problem = SystemException("write", err).str();
+    tellOthers();
   }
 
   void Logger_file::checkReplaced() {

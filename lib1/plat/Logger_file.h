@@ -34,11 +34,13 @@ namespace plat {
     // the next line written.
     void setPath(const char* path);
     const char* getPath() const { return path.get(); }
-    // Creates the directories, moves an existing file aside to "<path>.bak"
-    // and starts a fresh private file. False when no stream is open; why is
-    // then written once to every other destination.
+    // Creates the directories, moves an existing file or link aside to
+    // "<path>.bak" and starts a fresh private file, never through a link.
+    // False when no stream is open; why is then written once to every other
+    // destination.
     bool openFile();
     void writeBanner();
+    // A line that cannot be written is lost, and why told as for openFile.
     void write(int level, const char* logName, const char* text) override;
     // Reopens the log file when the path no longer names the open file
     // (rotated or removed by someone else).
@@ -63,9 +65,9 @@ namespace plat {
     // built-in one cannot be expanded either.
     static DString pathFrom(const StringParameter& dir, const StringParameter& file,
                             std::vector<std::string>& problems);
-    // Why the "file" destination's last try to open the log file at path
-    // failed; empty when it did not fail, or its path is another.
-    static std::string openProblem(const char* path);
+    // Why the "file" destination's last try to open or write the log file
+    // at path failed; empty when it did not fail, or its path is another.
+    static std::string problemAt(const char* path);
 
   private:
     void closeStream();

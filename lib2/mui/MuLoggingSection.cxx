@@ -115,7 +115,7 @@ namespace mui {
       const char* at = logFilePath();
       plat::DString shown = loc::displayPath(at, false);
       // Where the log already failed to open, it is not "to be created".
-      std::string why = plat::Logger_file::openProblem(at);
+      std::string why = plat::Logger_file::problemAt(at);
       if (why.empty())
         loc::format(info, LOC_TRANSLATE_RAW("mui_loggingsection_outputinfo_fmt"), {shown.str()});
       else

@@ -54,6 +54,12 @@ namespace gaxVwr {
       return strchr(*word, '=') || !word[1] ? word : word + 1;
     }
 
+    // The word sets a secret, or names one before a word that would be its
+    // value. A name alone holds nothing secret, and may be a host's.
+    bool carriesSecret(const plat::Configuration* options, const char* const* word) {
+      return (strchr(*word, '=') || word[1]) && options->isSecretArg(*word);
+    }
+
     void printWrapped(const char* text, int width, int indent) {
       plat::DString line;
       line.append(text);
@@ -105,9 +111,9 @@ namespace gaxVwr {
           static_cast<vwr::CFeature*>(f)->argHandled(cursor);
         continue;
       }
-      // No host name holds '=': such a word after "--" is a setting put
-      // in the wrong place, and a secret one would be shown.
-      if (strchr(*cursor, '=') && options->isSecretArg(*cursor)) refuse(cursor);
+      // A secret setting in a host's place, after "--" too: taken for
+      // hosts, its words would be shown, looked up and logged.
+      if (carriesSecret(options, cursor)) refuse(cursor);
       hosts.emplace_back(*cursor);
     }
     for (feature::Feature* f : getFeatures())
@@ -143,7 +149,7 @@ namespace gaxVwr {
     }
 
     // A refused secret is never taken for a host name, which would show it.
-    if ((*cursor)[0] == '-' || options->isSecretArg(*cursor)) refuse(cursor);
+    if ((*cursor)[0] == '-' || carriesSecret(options, cursor)) refuse(cursor);
     return false;
   }
 

@@ -6,6 +6,7 @@
 #include "tests/e2e/RunningSession.h"
 #include "tests/support/Png.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SmallDisk.h"
 
 #include <X11/keysym.h>
 
@@ -279,6 +280,35 @@ TEST(OptionsDialog, ALogFileThatCannotBeWrittenIsToldOnceAndShownOnTheLoggingPag
   zortest::savePng(run.screen.grab(options), e2e::buildPath("tests/e2e/options-logging-unwritable.png"));
   ASSERT_EQ(Outcome::Closed, clickOk(run, "options-logging-unwritable-refused.png"));
   EXPECT_EQ(0u, count(run.viewer.process.output(), told));
+}
+
+// A log on a full disk is no silent loss either: standard error says so
+// once, the Logging page shows why, and lines reach the file again once
+// there is room.
+TEST(OptionsDialog, ALogOnAFullDiskIsToldOnceAndShownOnTheLoggingPage) {
+  zortest::SmallDisk disk(1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  e2e::giveToNobody(disk.path());
+  ASSERT_TRUE(disk.fill("filler"));
+  e2e::RunningSession run({"LogDir=" + disk.path(), "Log=*:file:100"});
+  const std::string path = disk.at("zorviewer.log");
+  const std::string told = "Cannot write the log file " + path + ": write: No space left on device (28)";
+  EXPECT_NE("", run.viewer.process.waitForLineWith(told)) << run.viewer.process.outputOnce();
+  ASSERT_NO_FATAL_FAILURE(openAdvancedPage(run, "Troubleshooting"));
+  std::string info = e2e::stateValue(run.channel(), run.find("options", "logfile"), "label");
+  EXPECT_EQ("Log output directed to file is lost: the following cannot be written:\\n" + path +
+              "\\nwrite: No space left on device (28)",
+            info);
+  Window options = run.window("Zor Viewer - Options");
+  ASSERT_NE(None, options);
+  zortest::savePng(run.screen.grab(options), e2e::buildPath("tests/e2e/options-logging-full-disk.png"));
+
+  ASSERT_EQ(0, unlink(disk.at("filler").c_str()));
+  ASSERT_EQ(Outcome::Closed, clickOk(run, "options-logging-full-disk-refused.png"));
+  EXPECT_TRUE(e2e::pollUntil([&] { return zortest::ScratchDir::read(path).find(" zorviewer[") != std::string::npos; }));
+  // Told when it came, never again.
+  std::string output = run.viewer.process.output();
+  EXPECT_EQ(0u, count(output, told)) << output;
 }
 
 // After any change of the Expert page's filter, the details, the edit

@@ -136,6 +136,28 @@ namespace {
     return text.find(part) != std::string::npos;
   }
 
+  // The plain files below a folder, at any depth.
+  std::vector<std::string> filesBelow(const std::string& dir) {
+    std::vector<std::string> files;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return files;
+    while (struct dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string path = dir + "/" + name;
+      struct stat st;
+      if (lstat(path.c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        std::vector<std::string> inner = filesBelow(path);
+        files.insert(files.end(), inner.begin(), inner.end());
+      } else if (S_ISREG(st.st_mode)) {
+        files.push_back(path);
+      }
+    }
+    closedir(d);
+    return files;
+  }
+
 }
 
 TEST(Main, HelpWorksWithoutADisplay) {
@@ -213,11 +235,20 @@ TEST(Main, ARefusedSecretIsNamedWithoutItsValue) {
     {{"-listen", port.port, "--", "--ticket=" + secret}, "--ticket=<hidden>"},
     {{"-listen", "--", "ProxyPassword=" + secret}, "ProxyPassword=<hidden>"},
     {{"--", "-ProxyPassword=" + secret}, "-ProxyPassword=<hidden>"},
+    {{"--", "-Ticket", secret}, "-Ticket"},
+    {{"--", "Ticket", secret}, "Ticket"},
+    {{"--", "-ProxyPassword", secret}, "-ProxyPassword"},
+    {{"Ticket", secret}, "Ticket"},
   };
   for (const Case& c : cases) {
-    Outcome r = run(c.args);
+    Viewer viewer(c.args);
+    Outcome r = viewer.finish();
     EXPECT_EQ(1, r.status) << c.shown;
     EXPECT_EQ("Bad argument '" + c.shown + "'.  Run with -help for usage.\n", r.err);
+    EXPECT_FALSE(contains(r.out, secret)) << r.out;
+    // Nothing was looked up or logged: no file the program left holds it.
+    for (const std::string& file : filesBelow(viewer.home.path()))
+      EXPECT_FALSE(contains(zortest::ScratchDir::read(file), secret)) << c.shown << ": " << file;
   }
 }
 

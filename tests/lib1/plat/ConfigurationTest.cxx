@@ -119,7 +119,8 @@ TEST_F(CommandLine, ARefusedSecretIsNamedWithoutItsValue) {
     {"KEY=zz", true, "KEY=<hidden>"},
     {"-OldKey=zz", true, "-OldKey=<hidden>"},
     {"-Key", true, "-Key"},
-    {"Key", false, "Key"},
+    {"Key", true, "Key"},
+    {"oldkey", true, "oldkey"},
     {"-port=x", false, "-port=x"},
   };
   for (const Case& c : cases) {

@@ -3,16 +3,22 @@
 #include "lib1/plat/Logger_file.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +45,22 @@ namespace {
         plat::Configuration::global()->get(n.c_str())->unset(plat::PreferencePriority);
     }
     std::vector<std::string> names;
+  };
+
+  // A destination of its own beside the "file" one, writing to a file,
+  // where the file destination's problems are told.
+  struct OtherDestination {
+    explicit OtherDestination(const ScratchDir& dir)
+      : path(dir.at("other.log")), stream(fopen(path.c_str(), "w")),
+        logger("lfother", "prog", stream) {}
+    ~OtherDestination() { fclose(stream); }
+    std::vector<std::string> lines() {
+      fflush(stream);
+      return linesOf(path);
+    }
+    std::string path;
+    FILE* stream;
+    plat::Logger_file logger;
   };
 
   // Whether text begins with the shape, where 'd' stands for any digit.
@@ -337,32 +359,224 @@ TEST(Logger_file, ALogFileThatCannotBeOpenedTellsTheOtherDestinationsOnce) {
   ScratchDir dir;
   Params params;
   dir.write("plain", "not a directory\n");
-  std::string otherPath = dir.at("other.log");
-  FILE* otherStream = fopen(otherPath.c_str(), "w");
-  ASSERT_NE(nullptr, otherStream);
-  plat::Logger_file other("lfother", "prog", otherStream);
+  OtherDestination other(dir);
   plat::Logger_file::initFile("prog");
   plat::Logger_file* file = plat::Logger_file::fileDestination();
   params.set("LogDir", dir.at("plain/sub").c_str());
   params.set("LogFile", "x.log");
   plat::Logger_file::enableFileLog(true);
   std::string lost = dir.at("plain/sub/x.log");
-  EXPECT_EQ("", plat::Logger_file::openProblem(lost.c_str())) << "not tried yet";
+  EXPECT_EQ("", plat::Logger_file::problemAt(lost.c_str())) << "not tried yet";
 
   for (int i = 0; i < 3; i++) file->write(0, "LfLost", "lost");
   const std::string why = "mkDir(" + dir.at("plain/sub") + "): Not a directory (20)";
-  fflush(otherStream);
-  std::vector<std::string> lines = linesOf(otherPath);
+  std::vector<std::string> lines = other.lines();
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ("Logger_file: Cannot write the log file " + lost + ": " + why, afterFullHeader(lines[0], 11));
-  EXPECT_EQ(why, plat::Logger_file::openProblem(lost.c_str()));
-  EXPECT_EQ("", plat::Logger_file::openProblem(otherPath.c_str()));
+  EXPECT_EQ(why, plat::Logger_file::problemAt(lost.c_str()));
+  EXPECT_EQ("", plat::Logger_file::problemAt(other.path.c_str()));
 
   // A usable place opens, and nothing is wrong any more.
   params.set("LogDir", dir.path().c_str());
   file->write(0, "LfLost", "kept");
   EXPECT_EQ(1u, linesOf(dir.at("x.log")).size());
-  EXPECT_EQ("", plat::Logger_file::openProblem(dir.at("x.log").c_str()));
-  EXPECT_EQ(1u, linesOf(otherPath).size());
+  EXPECT_EQ("", plat::Logger_file::problemAt(dir.at("x.log").c_str()));
+  EXPECT_EQ(1u, other.lines().size());
   plat::Logger_file::enableFileLog(false);
+}
+
+// Lines that do not fit on a full disk are lost; why is told once, and
+// logging goes on once there is room.
+TEST(Logger_file, AFullDiskIsToldOnceAndLoggingGoesOn) {
+  zortest::SmallDisk disk(256 << 10);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  ScratchDir dir;
+  Params params;
+  OtherDestination other(dir);
+  plat::Logger_file::initFile("prog");
+  plat::Logger_file* logger = plat::Logger_file::fileDestination();
+  params.set("LogDir", disk.path().c_str());
+  params.set("LogFile", "full.log");
+  plat::Logger_file::enableFileLog(true);
+  std::string path = disk.at("full.log");
+  logger->write(0, "LfFull", "before");
+  ASSERT_TRUE(disk.fill("filler"));
+
+  const std::string line(200, 'x');
+  for (int i = 0; i < 100; i++) logger->write(0, "LfFull", line.c_str());
+  const std::string why = "write: No space left on device (28)";
+  std::vector<std::string> told = other.lines();
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ("Logger_file: Cannot write the log file " + path + ": " + why, afterFullHeader(told[0], 11));
+  EXPECT_EQ(why, plat::Logger_file::problemAt(path.c_str()));
+
+  ASSERT_EQ(0, unlink(disk.at("filler").c_str()));
+  logger->write(0, "LfFull", "after");
+  // Some lines fitted; none was cut.
+  std::vector<std::string> lines = linesOf(path);
+  ASSERT_LE(3u, lines.size());
+  EXPECT_EQ("LfFull: before", afterFullHeader(lines.front(), 11));
+  for (size_t i = 1; i + 1 < lines.size(); i++) EXPECT_EQ("LfFull: " + line, afterFullHeader(lines[i], 11)) << i;
+  EXPECT_EQ("LfFull: after", afterFullHeader(lines.back(), 11));
+  EXPECT_EQ("", plat::Logger_file::problemAt(path.c_str()));
+  EXPECT_EQ(1u, other.lines().size());
+  plat::Logger_file::enableFileLog(false);
+}
+
+// The log file is never opened through a link, symbolic or hard: one that
+// cannot be moved aside, here onto a folder, leaves the file it points to as
+// it was, as root too. A device stays where it is and takes the lines.
+TEST(Logger_file, NothingIsWrittenThroughALink) {
+  ScratchDir dir;
+  OtherDestination other(dir);
+  dir.write("target", "not the log\n", 0644);
+  struct Case {
+    const char* name;
+    const char* pointsTo;
+    bool bakIsFolder;
+    bool hard;
+  } cases[] = {
+    {"kept.log", "target", true, false},
+    {"dangling.log", "made", true, false},
+    {"moved.log", "target", false, false},
+    {"hard.log", "target", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.at(c.name);
+    if (c.hard) {
+      ASSERT_EQ(0, link(dir.at(c.pointsTo).c_str(), path.c_str()));
+    } else {
+      ASSERT_EQ(0, symlink(dir.at(c.pointsTo).c_str(), path.c_str()));
+    }
+    if (c.bakIsFolder) {
+      ASSERT_EQ(0, mkdir((path + ".bak").c_str(), 0700));
+    }
+    plat::Logger_file logger("lflink", "prog", nullptr);
+    logger.setPath(path.c_str());
+    logger.write(0, "LfLink", "line");
+    EXPECT_EQ("not the log\n", ScratchDir::read(dir.at("target")));
+    EXPECT_EQ(-1, ScratchDir::modeOf(dir.at("made")));
+    struct stat st;
+    ASSERT_EQ(0, lstat(path.c_str(), &st));
+    if (c.bakIsFolder) {
+      EXPECT_TRUE(c.hard ? S_ISREG(st.st_mode) : S_ISLNK(st.st_mode));
+      std::vector<std::string> told = other.lines();
+      ASSERT_FALSE(told.empty());
+      EXPECT_EQ("Logger_file: Cannot write the log file " + path + ": fileRename(" + path + "," + path +
+                  ".bak): Is a directory (21)",
+                afterFullHeader(told.back(), 11));
+    } else {
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(1u, linesOf(path).size());
+      ASSERT_EQ(0, lstat((path + ".bak").c_str(), &st));
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+  }
+  EXPECT_EQ(3u, other.lines().size());
+
+  // A link to a device is the system's (/dev/stderr): it stays as it is,
+  // and is not written through either.
+  std::string toDevice = dir.at("stderr.log");
+  ASSERT_EQ(0, symlink("/dev/null", toDevice.c_str()));
+  {
+    plat::Logger_file logger("lfdevlink", "prog", nullptr);
+    logger.setPath(toDevice.c_str());
+    logger.write(0, "LfDevLink", "line");
+  }
+  struct stat linkSt;
+  ASSERT_EQ(0, lstat(toDevice.c_str(), &linkSt));
+  EXPECT_TRUE(S_ISLNK(linkSt.st_mode));
+  EXPECT_EQ(-1, ScratchDir::modeOf(toDevice + ".bak"));
+  ASSERT_EQ(4u, other.lines().size());
+  EXPECT_EQ("Logger_file: Cannot write the log file " + toDevice + ": open(" + toDevice +
+              "): Too many levels of symbolic links (40)",
+            afterFullHeader(other.lines().back(), 11));
+
+  // A device node needs root, or may be refused even to root.
+  std::string device = dir.at("null.log");
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return;
+  plat::Logger_file logger("lfdevice", "prog", nullptr);
+  logger.setPath(device.c_str());
+  logger.write(0, "LfDevice", "line");
+  struct stat st;
+  ASSERT_EQ(0, lstat(device.c_str(), &st));
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(-1, ScratchDir::modeOf(device + ".bak"));
+  EXPECT_EQ(4u, other.lines().size());
+}
+
+// A pipe at the path that cannot be moved aside (or is put there between
+// the check and the open) has no reader: waiting for one would stop every
+// thread that logs.
+TEST(Logger_file, APipeAtThePathDoesNotBlock) {
+  ScratchDir dir;
+  OtherDestination other(dir);
+  std::string path = dir.at("pipe.log");
+  ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+  ASSERT_EQ(0, mkdir((path + ".bak").c_str(), 0700));
+  dir.write("pipe.log.bak/kept", "");
+  plat::Logger_file logger("lfpipe", "prog", nullptr);
+  logger.setPath(path.c_str());
+  std::future<void> writing =
+    std::async(std::launch::async, [&] { logger.write(0, "LfPipe", "line"); });
+  if (writing.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // A reader lets the blocked open return, and the test end.
+    int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    writing.wait();
+    close(reader);
+    FAIL() << "opening the log file waited for a reader";
+  }
+  std::vector<std::string> told = other.lines();
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ("Logger_file: Cannot write the log file " + path + ": open(" + path +
+              "): No such device or address (6)",
+            afterFullHeader(told[0], 11));
+}
+
+// Two processes that start logging to one path at the same moment each keep
+// a file of their own, the later one moving the other's aside: neither
+// writes over the other's lines. The moment is a race, run several times.
+TEST(Logger_file, TwoProcessesStartingTogetherWriteOverNoLine) {
+  ScratchDir dir;
+  const std::string texts[] = {std::string(20, 'a'), std::string(70, 'b')};
+  for (int round = 0; round < 50; round++) {
+    SCOPED_TRACE(round);
+    std::string path = dir.at("both" + std::to_string(round) + ".log");
+    int go[2];
+    ASSERT_EQ(0, pipe(go));
+    std::vector<pid_t> children;
+    for (const std::string& text : texts) {
+      pid_t child = fork();
+      ASSERT_NE(-1, child);
+      if (child == 0) {
+        // Both start when the test closes its end.
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 0) _exit(2);
+        plat::Logger_file logger("lfboth", "prog", nullptr);
+        logger.setPath(path.c_str());
+        for (int n = 0; n < 50; n++) logger.write(0, "LfBoth", text.c_str());
+        _exit(0);
+      }
+      children.push_back(child);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(child, waitpid(child, &status, 0));
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::string> lines = linesOf(path);
+    std::vector<std::string> aside = linesOf(path + ".bak");
+    lines.insert(lines.end(), aside.begin(), aside.end());
+    EXPECT_EQ(100u, lines.size());
+    for (const std::string& line : lines) {
+      size_t at = line.find(": LfBoth: ");
+      std::string text = at == std::string::npos ? "" : line.substr(at + 10);
+      bool whole = line.compare(0, 5, "<11> ") == 0 && (text == texts[0] || text == texts[1]);
+      EXPECT_TRUE(whole) << line;
+    }
+  }
 }

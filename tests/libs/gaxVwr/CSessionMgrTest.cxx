@@ -188,13 +188,14 @@ TEST_F(Sessions, WhenEveryHostFailsTheProgramEnds) {
 }
 
 TEST_F(Sessions, WordsAreOptionsOrHosts) {
-  args({"-FullScreen", "0", "Shared=0", "-UserName", "bob", "--", "-x", "--"});
+  // A secret's name alone holds no secret: it may be a host's.
+  args({"-FullScreen", "0", "Shared=0", "-UserName", "bob", "--", "-x", "--", "s3"});
   EXPECT_EQ("1", std::string(options.get("FullScreen")->getValueStr().get()));
   EXPECT_EQ("0", std::string(options.get("Shared")->getValueStr().get()));
   EXPECT_EQ("bob", std::string(options.get("UserName")->getValueStr().get()));
   std::vector<std::string> hosts;
   for (const plat::String& h : mgr.getHosts()) hosts.push_back(h.get());
-  EXPECT_EQ((std::vector<std::string>{"0", "-x", "--"}), hosts);
+  EXPECT_EQ((std::vector<std::string>{"0", "-x", "--", "s3"}), hosts);
   std::vector<std::string> kept;
   for (const plat::String& w : gaxVwr::optionWords) kept.push_back(w.get());
   EXPECT_EQ((std::vector<std::string>{"-FullScreen", "Shared=0", "-UserName", "bob"}), kept);
@@ -249,6 +250,13 @@ TEST_F(Sessions, AnOptionNobodyTakesIsABadArgument) {
     {{"-listen", "--", "-Ticket=" + secret}, "-Ticket=<hidden>"},
     {{"--", "ProxyPassword=" + secret}, "ProxyPassword=<hidden>"},
     {{"--", "--proxypassword=" + secret}, "--proxypassword=<hidden>"},
+    // A secret's name in a host's place, its value in the next word.
+    {{"--", "-Ticket", secret}, "-Ticket"},
+    {{"--", "Ticket", secret}, "Ticket"},
+    {{"--", "-ProxyPassword", secret}, "-ProxyPassword"},
+    {{"-FullScreen", "--", "--TICKET", secret}, "--TICKET"},
+    {{"Ticket", secret}, "Ticket"},
+    {{"-listen", "Ticket", secret}, "Ticket"},
   };
   for (const Case& c : cases) {
     try {
