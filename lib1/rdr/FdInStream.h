@@ -47,6 +47,10 @@ namespace rdr {
     // of the monotonic clock: nothing sent can be answered sooner. 0 when
     // unknown.
     int64_t leastRoundTrip() const;
+    // The TCP segments with data the kernel has received on the socket so
+    // far (0 when unknown): bytes that came in one segment arrived at one
+    // moment, however late they were read.
+    uint32_t segmentsReceived() const;
 
   protected:
     size_t readData(uint8_t* buf, size_t len) override;

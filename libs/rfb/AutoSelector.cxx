@@ -36,6 +36,9 @@ namespace rfb {
     // more than a few network packets (8 KB): bytes of something else
     // already on their way when the probe went out could make up a few.
     const int64_t provingKilobits = 65;
+    // The most a network packet carries; only a local hop (loopback, a
+    // relay on this machine) delivers more in one TCP segment.
+    const uint64_t packetBytes = 1500;
 
   }
 
@@ -43,7 +46,7 @@ namespace rfb {
     : formatChange(true), conn(c), estimator_(clock), colourLevelPF_(PixelFormat::pal8()),
       encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
       autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0),
-      probeResends(0), probeDue(false), probeSampling(false), probesArrivedFast(true) {}
+      probeResends(0), probeDue(false), probeSampling(false), probeSegments(0), probesArrivedFast(true) {}
 
   AutoSelector::~AutoSelector() {
     if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(nullptr);
@@ -140,6 +143,7 @@ namespace rfb {
     formatChange = true;
     CMsgWriter* w = writer();
     if (!w || conn->majorVersion() < 4) return;
+    estimator_.requestSent();
     w->writeFramebufferUpdateRequest(Rect(0, 0, conn->width(), conn->height()), false, true);
     w->writeSync(SYNC_ID_FORMAT_CHANGE, false);
   }
@@ -181,10 +185,14 @@ namespace rfb {
       probeArea = r;
       probeArrived.clear();
       probeSampling = false;
-      // Nothing of the answer can arrive before this.
-      if (rdr::FdInStream* socket = socketStream()) socket->checkDrained();
+      // Nothing of the answer can arrive before this; a segment counted
+      // before the socket was found empty is no part of it.
+      rdr::FdInStream* socket = socketStream();
+      probeSegments = socket ? socket->segmentsReceived() : 0;
+      if (socket) socket->checkDrained();
       probeOrigin = estimator_.origin();
     }
+    estimator_.requestSent();
     writer()->writeFramebufferUpdateRequest(r, inc, false);
     lastRequestWasFull = !incremental;
     incremental = true;
@@ -238,9 +246,20 @@ namespace rfb {
     if (!missing.is_empty()) return;
     probeArea = Rect();
     probeSampling = false;
-    // No answer comes sooner than a round trip after its request.
+    // No answer comes sooner than a round trip after its request. One
+    // that came in one TCP segment, more than a network packet holds,
+    // crossed no link packet by packet: it arrived at one moment, its
+    // first bytes with its last.
     LineSpeedEstimator::Origin from = probeOrigin;
-    if (rdr::FdInStream* socket = socketStream()) from.at += socket->leastRoundTrip();
+    rdr::FdInStream* socket = socketStream();
+    uint64_t answerBytes = estimator_.bytesReadSince(probeOrigin);
+    bool atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
+                  answerBytes > packetBytes;
+    if (atOnce) {
+      from.at = estimator_.latestArrival();
+    } else if (socket) {
+      from.at += socket->leastRoundTrip();
+    }
     int64_t whole = estimator_.kbitsSince(from, is);
     bool wholeFast = whole > fastLineKbits;
     probesArrivedFast = probesArrivedFast && wholeFast;
@@ -248,8 +267,12 @@ namespace rfb {
     if (estimator_.kbitsPerSecond() > fastLineKbits) return;
     if (wholeFast && estimator_.sampleKilobits() > provingKilobits) {
       // A floor for the line's speed, whatever the seed makes of it.
-      vlog.info("Line-speed probe answered at %d kbit/s or more: taking the line as fast",
-                static_cast<int>(std::min<int64_t>(whole, INT_MAX)));
+      if (atOnce)
+        vlog.info("Line-speed probe answered in one piece of %d bytes: taking the line as fast",
+                  static_cast<int>(std::min<uint64_t>(answerBytes, INT_MAX)));
+      else
+        vlog.info("Line-speed probe answered at %d kbit/s or more: taking the line as fast",
+                  static_cast<int>(std::min<int64_t>(whole, INT_MAX)));
       fastLine = true;
       return;
     }

@@ -120,6 +120,8 @@ namespace rfb {
     bool probeSampling;
     // The socket was empty then (as near before the probe as known).
     LineSpeedEstimator::Origin probeOrigin;
+    // The socket's TCP segments with data by then.
+    uint32_t probeSegments;
     // Every probe's answer so far, timed whole, came faster than a fast line.
     bool probesArrivedFast;
   };

@@ -2,6 +2,7 @@
 
 #include "tests/support/RsaTestKeys.h"
 #include "tests/support/ArdServer.h"
+#include "tests/support/Deflater.h"
 #include "tests/support/WireReader.h"
 
 #include <algorithm>
@@ -772,7 +773,7 @@ void ServerConnection::answerRequest(const ClientMessage& request)
       nextRequestMerged_ = false;
       return;
     }
-    if (config_.answer == UpdateAnswer::NonIncremental && request.incremental)
+    if (config_.answer == UpdateAnswer::NonIncremental && request.incremental && !config_.wholeScreenZrle)
       return;
     resize = answered_ == 0 && config_.resizeFirstWidth > 0;
   }
@@ -803,7 +804,9 @@ void ServerConnection::answerRequest(const ClientMessage& request)
       }
       ready = cycle_->update(n);
     } else {
-      Rect area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
+      Rect area = config_.wholeScreenZrle
+                    ? picture_.bounds()
+                    : clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
       if (!area.empty())
         appendPicture(rects, area);
     }
@@ -826,6 +829,13 @@ int ServerConnection::answerEncoding() const
 
 void ServerConnection::appendPicture(std::vector<UpdateRect>& rects, const Rect& area) const
 {
+  if (config_.wholeScreenZrle) {
+    // Each answer compressed on its own, so that a still screen costs as
+    // much every time, as with servers that start every update afresh.
+    Deflater::setReplayable(true);
+    rects.push_back(UpdateRect::picture(area, encoding::ZRLE));
+    return;
+  }
   int fill = -1;
   if (config_.fillSolid)
     for (int e : {encoding::RRE, encoding::Hextile, encoding::TRLE, encoding::ZRLE})

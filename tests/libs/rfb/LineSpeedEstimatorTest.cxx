@@ -139,6 +139,39 @@ namespace {
     EXPECT_FALSE(estimator.endSample(&in, &from));
   }
 
+  // The gap before an answer's first bytes holds the round trip and the
+  // server's work: only the bytes after them are timed, from their
+  // arrival. Once, a photo-like update's first piece timed over 200 ms
+  // set the pace for all of it and ended the probing at 2 Mbit/s on an
+  // 8 Mbit/s line.
+  TEST_F(LineSpeed, AnAnswerIsTimedFromItsFirstBytes) {
+    estimator.requestSent();
+    arrive(1448, 200 * ms);
+    estimator.beginSample(&in);
+    for (int i = 0; i < 8; i++) arrive(10000, 10 * ms);
+    in.skip(81448);
+    EXPECT_TRUE(estimator.endSample(&in));
+    EXPECT_EQ(651, estimator.sampleKilobits());
+    EXPECT_EQ(80 * ms * 81448 / 80000, estimator.sampleTicks());
+    EXPECT_LT(3000, estimator.kbitsPerSecond());
+    // The first bytes alone: nothing timed.
+    estimator.requestSent();
+    EXPECT_FALSE(sample(1000, 1, 200 * ms));
+  }
+
+  // A sample of too few bytes to make a kilobit adds only time, and time
+  // alone is no estimate, however much of it passed.
+  TEST_F(LineSpeed, TimeAloneIsNoEstimate) {
+    estimator.beginSample(&in);
+    LineSpeedEstimator::Origin from = estimator.origin();
+    arrive(100, 300 * ms);
+    in.skip(100);
+    EXPECT_TRUE(estimator.endSample(&in, &from));
+    EXPECT_EQ(0, estimator.kilobitsCounted());
+    EXPECT_LT(2000000, estimator.elapsedTicks());
+    EXPECT_FALSE(estimator.haveEstimate());
+  }
+
   TEST_F(LineSpeed, NeverAboveTwentyMegabits) {
     EXPECT_TRUE(sample(200000, 2, 1));
     EXPECT_EQ(1600, estimator.kilobitsCounted());
