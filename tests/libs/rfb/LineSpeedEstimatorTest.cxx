@@ -141,13 +141,12 @@ namespace {
 
   // The gap before an answer's first bytes holds the round trip and the
   // server's work: only the bytes after them are timed, from their
-  // arrival. Once, a photo-like update's first piece timed over 200 ms
-  // set the pace for all of it and ended the probing at 2 Mbit/s on an
-  // 8 Mbit/s line.
+  // arrival. Timed, a first piece 200 ms after the request would set the
+  // pace of a whole large rectangle at 2.3 Mbit/s on an 8 Mbit/s line.
   TEST_F(LineSpeed, AnAnswerIsTimedFromItsFirstBytes) {
+    estimator.beginSample(&in);
     estimator.requestSent();
     arrive(1448, 200 * ms);
-    estimator.beginSample(&in);
     for (int i = 0; i < 8; i++) arrive(10000, 10 * ms);
     in.skip(81448);
     EXPECT_TRUE(estimator.endSample(&in));
