@@ -570,6 +570,9 @@ namespace {
     Screen screen = Screen::Flat;
     bool relay = false;
     int roundTripMs = 50;
+    // The desktop changes size as the session starts (see resizeFirstWidth).
+    bool resize = false;
+    bool framed = false;
   };
 
   class AutoSelectorLine : public ::testing::TestWithParam<Line> {};
@@ -585,6 +588,9 @@ namespace {
                                                   : zortest::Image(640, 480, {37, 113, 201, 255});
     config.fillSolid = line.fill;
     config.wholeScreenZrle = line.screen == Screen::Text;
+    config.resizeFirstWidth = line.resize ? 600 : 0;
+    config.resizeFirstHeight = line.resize ? 400 : 0;
+    if (line.framed) config.version = "RFB 004.001\n";
     config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
     int roundTripMs = line.kbps > 0 ? line.roundTripMs : 0;
     if (!line.relay) {
@@ -624,6 +630,11 @@ namespace {
       for (int busyMs : {0, 50, 300})
         for (bool fill : {false, true}) out.push_back({kbps, busyMs, fill});
     for (int busyMs : {0, 300}) out.push_back({0, busyMs, false, Screen::Text});
+    out.push_back({0, 0, false, Screen::Text, false, 50, true});
+    out.push_back({0, 0, false, Screen::Text, false, 50, true, true});
+    for (int kbps : {2000, 800})
+      for (int busyMs : {0, 300})
+        for (bool relay : {false, true}) out.push_back({kbps, busyMs, false, Screen::Text, relay});
     for (int kbps : {20000, 100000}) out.push_back({kbps, 0, false, Screen::Flat, true});
     out.push_back({8000, 0, false, Screen::Photo, false, 5});
     out.push_back({20000, 0, false, Screen::Photo});
@@ -638,7 +649,7 @@ namespace {
     if (l.kbps && l.roundTripMs != 50) name += "_" + std::to_string(l.roundTripMs) + "ms";
     name += "_busy" + std::to_string(l.busyMs);
     name += l.screen == Screen::Text ? "_text" : l.screen == Screen::Photo ? "_photo" : l.fill ? "_fill" : "_plain";
-    return name + (l.relay ? "_relay" : "");
+    return name + (l.relay ? "_relay" : "") + (l.resize ? "_resize" : "") + (l.framed ? "_framed" : "");
   }
 
   INSTANTIATE_TEST_SUITE_P(Lines, AutoSelectorLine, ::testing::ValuesIn(lines()), lineName);
