@@ -46,7 +46,8 @@ namespace rfb {
     : formatChange(true), conn(c), estimator_(clock), colourLevelPF_(PixelFormat::pal8()),
       encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
       autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0),
-      probeResends(0), probeDue(false), probeSampling(false), probeSegments(0), probesArrivedFast(true) {}
+      probeResends(0), probeDue(false), probeSampling(false), probeSegments(0), leastPieceDelay(-1),
+      probesArrivedFast(true) {}
 
   AutoSelector::~AutoSelector() {
     if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(nullptr);
@@ -248,21 +249,26 @@ namespace rfb {
     probeSampling = false;
     // No answer comes sooner than a round trip after its request. One
     // that came in one TCP segment, more than a network packet holds,
-    // crossed no link packet by packet: it arrived at one moment, its
-    // first bytes with its last.
+    // crossed no link packet by packet: its first bytes arrived with its
+    // last, so its delay after the request is the round trip, the
+    // server's work and whatever a relay held it back. Less the least
+    // such delay of an earlier answer, what is left bounds the line's time
+    // for its bytes; a relay that held a slow line's bytes back only
+    // shows a longer delay.
     LineSpeedEstimator::Origin from = probeOrigin;
     rdr::FdInStream* socket = socketStream();
+    if (socket) from.at += socket->leastRoundTrip();
     uint64_t answerBytes = estimator_.bytesReadSince(probeOrigin);
     bool atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
                   answerBytes > packetBytes;
     if (atOnce) {
-      from.at = estimator_.latestArrival();
-    } else if (socket) {
-      from.at += socket->leastRoundTrip();
+      int64_t delay = estimator_.latestArrival() - probeOrigin.at;
+      if (leastPieceDelay >= 0) from.at = std::max(from.at, probeOrigin.at + leastPieceDelay);
+      leastPieceDelay = leastPieceDelay < 0 ? delay : std::min(leastPieceDelay, delay);
     }
     int64_t whole = estimator_.kbitsSince(from, is);
     bool wholeFast = whole > fastLineKbits;
-    probesArrivedFast = probesArrivedFast && wholeFast;
+    probesArrivedFast = probesArrivedFast && (wholeFast || atOnce);
     estimator_.endSample(is, wholeFast ? &from : nullptr);
     if (estimator_.kbitsPerSecond() > fastLineKbits) return;
     if (wholeFast && estimator_.sampleKilobits() > provingKilobits) {
@@ -277,14 +283,14 @@ namespace rfb {
       return;
     }
     int64_t kilobits = estimator_.sampleKilobits();
-    bool arrivedFast =
-      kilobits > 0 && kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks();
+    bool arrivedFast = atOnce || (kilobits > 0 &&
+                                  kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks());
     if (probeResends < maxProbeResends) {
       probeDue = !estimator_.haveEstimate() || arrivedFast;
     } else if (probesArrivedFast) {
       // Answers too small to lift the figure past its seed (a screen of a
       // few pixels), yet each arrived sooner after its request than a
-      // fast line could have carried it.
+      // fast line could have carried it, or in one piece.
       vlog.info("Every line-speed probe answered faster than a fast line: taking the line as fast");
       fastLine = true;
     }

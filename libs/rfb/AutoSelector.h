@@ -122,6 +122,9 @@ namespace rfb {
     LineSpeedEstimator::Origin probeOrigin;
     // The socket's TCP segments with data by then.
     uint32_t probeSegments;
+    // The least delay from a probe to its answer come in one segment, in
+    // ticks (-1: none yet).
+    int64_t leastPieceDelay;
     // Every probe's answer so far, timed whole, came faster than a fast line.
     bool probesArrivedFast;
   };
