@@ -17,18 +17,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What the server sent, on its way over the line: the line began carrying
-// its first byte at start.
+// its first byte at start and has carried its last at end; the last of it
+// was read from the server at lastRead.
 struct Piece {
   std::string bytes;
   Clock::time_point start;
+  Clock::time_point end;
+  Clock::time_point lastRead;
   size_t sent = 0;
 };
 
+// Less than this between two reads from the server is no pause: the
+// bytes belong to one packet.
+const auto kPause = std::chrono::milliseconds(1);
+
 } // namespace
 
-LineRelay::LineRelay(int serverPort, int kbps, int roundTripMs, int tickMs)
+LineRelay::LineRelay(int serverPort, int kbps, int roundTripMs, int tickMs, size_t packetBytes)
   : serverPort_(serverPort), kbps_(kbps), roundTripMs_(roundTripMs), tickMs_(tickMs),
-    listener_(TestSocket::listenLoopback(0))
+    packetBytes_(packetBytes), listener_(TestSocket::listenLoopback(0))
 {
   if (kbps < 0 || roundTripMs < 0 || tickMs < 1)
     throw std::runtime_error("bad line for the relay");
@@ -79,8 +86,16 @@ void LineRelay::relay(TestSocket& client)
   Clock::time_point nextTick = lineFree + tick;
   bool serverOpen = true;
   std::string buf(65536, '\0');
+  auto lineTime = [&](size_t n) {
+    return kbps_ == 0 ? Clock::duration::zero()
+                      : std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(n / bytesPerSecond));
+  };
   while (!stopping_ && (serverOpen || !line.empty())) {
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count();
+    // Packets go out when their last byte has crossed, bursts every tick.
+    Clock::time_point wake = nextTick;
+    if (packetBytes_ > 0)
+      wake = line.empty() ? Clock::now() + tick : line.front().end + roundTrip;
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
     pollfd fds[3] = {{client.fd(), POLLIN, 0}, {serverOpen ? server.fd() : -1, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     if (poll(fds, 3, static_cast<int>(std::max<long long>(wait + 1, 0))) < 0 && errno != EINTR)
       break;
@@ -95,17 +110,39 @@ void LineRelay::relay(TestSocket& client)
     }
     if (fds[1].revents) {
       size_t n = server.readSome(&buf[0], buf.size());
-      if (n == 0) {
+      Clock::time_point now = Clock::now();
+      if (n == 0)
         serverOpen = false;
-      } else {
-        Clock::time_point start = std::max(Clock::now(), lineFree);
-        if (kbps_ > 0)
-          lineFree = start + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(n / bytesPerSecond));
-        line.push_back({buf.substr(0, n), start});
+      for (size_t at = 0; at < n;) {
+        size_t take = n - at;
+        if (packetBytes_ > 0) {
+          bool joins = !line.empty() && line.back().bytes.size() < packetBytes_ &&
+                       now - line.back().lastRead < kPause;
+          if (!joins)
+            line.push_back({std::string(), std::max(now, lineFree), {}, {}});
+          take = std::min(take, packetBytes_ - line.back().bytes.size());
+        } else {
+          line.push_back({std::string(), std::max(now, lineFree), {}, {}});
+        }
+        Piece& p = line.back();
+        lineFree = std::max(now, lineFree) + lineTime(take);
+        p.bytes.append(buf, at, take);
+        p.end = lineFree;
+        p.lastRead = now;
+        at += take;
       }
     }
     Clock::time_point now = Clock::now();
+    if (packetBytes_ > 0) {
+      bool ok = true;
+      while (ok && !line.empty() && line.front().end + roundTrip <= now) {
+        ok = client.writeAll(line.front().bytes.data(), line.front().bytes.size());
+        line.pop_front();
+      }
+      if (!ok)
+        break;
+      continue;
+    }
     if (now < nextTick)
       continue;
     while (nextTick <= now)

@@ -4,6 +4,7 @@
 #include "tests/support/TestSocket.h"
 
 #include <atomic>
+#include <cstddef>
 #include <thread>
 
 namespace zortest {
@@ -13,12 +14,18 @@ namespace zortest {
 // server on 127.0.0.1, and what the server sends comes to the client as
 // over a line of the given rate and round trip, handed over in bursts:
 // every tick whatever the line has carried by then goes out in one write.
-// The client's bytes go to the server at once. The client's socket sees
-// only loopback, whatever the line.
+// As a tunnel that checks each packet before writing it out, it instead
+// gathers the server's bytes into packets of up to packetBytes, cut where
+// the server paused, and writes each at once when its last byte has
+// crossed the line. The client's bytes go to the server at once. The
+// client's socket sees only loopback, whatever the line.
 class LineRelay {
 public:
-  // kbps 0: no limit of rate. Throws std::runtime_error.
-  LineRelay(int serverPort, int kbps, int roundTripMs, int tickMs = 10);
+  static constexpr size_t kTunnelPacket = 32768;
+
+  // kbps 0: no limit of rate; packetBytes 0: bursts every tick. Throws
+  // std::runtime_error.
+  LineRelay(int serverPort, int kbps, int roundTripMs, int tickMs = 10, size_t packetBytes = 0);
   ~LineRelay();
   LineRelay(const LineRelay&) = delete;
   LineRelay& operator=(const LineRelay&) = delete;
@@ -33,6 +40,7 @@ private:
   const int kbps_;
   const int roundTripMs_;
   const int tickMs_;
+  const size_t packetBytes_;
   TestSocket listener_;
   int port_ = 0;
   int wake_[2] = {-1, -1};
