@@ -40,6 +40,8 @@ namespace rdr {
     // Null stops. On a socket the kernel is asked for the receive time of
     // what arrives, so that a late reader still learns when bytes came.
     void setReadObserver(ReadObserver* observer);
+    // The observer is told the kernel's receive times, not the reads'.
+    bool kernelReceiveTimes() const { return kernelTimes; }
     // Tells the observer, as a read of nothing, when no byte waits on the
     // descriptor now.
     void checkDrained();

@@ -39,6 +39,9 @@ namespace rfb {
     // The most a network packet carries; only a local hop (loopback, a
     // relay on this machine) delivers more in one TCP segment.
     const uint64_t packetBytes = 1500;
+    // A round trip this short is a path local end to end: an answer that
+    // came in one segment over it came fast, whatever the server's work.
+    const int64_t localRoundTrip = 20000;  // 2 ms
 
   }
 
@@ -46,8 +49,8 @@ namespace rfb {
     : formatChange(true), conn(c), estimator_(clock), colourLevelPF_(PixelFormat::pal8()),
       encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
       autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0),
-      probeResends(0), probeDue(false), probeSampling(false), probeSegments(0), leastPieceDelay(-1),
-      probesArrivedFast(true) {}
+      probeResends(0), probeDue(false), probeSampling(false), probeSegments(0),
+      pingSentAt(0), probesArrivedFast(true) {}
 
   AutoSelector::~AutoSelector() {
     if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(nullptr);
@@ -60,6 +63,21 @@ namespace rfb {
   rdr::FdInStream* AutoSelector::socketStream() const {
     io::Io* io = conn->getIo();
     return io ? dynamic_cast<rdr::FdInStream*>(io->inStream) : nullptr;
+  }
+
+  void AutoSelector::observeSocket() {
+    if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(&estimator_);
+  }
+
+  void AutoSelector::replyRead(int64_t sentAt) {
+    rdr::FdInStream* socket = socketStream();
+    // Only a reply that ended the latest read arrived when that read's
+    // bytes did; a read's own time could be any time later. A round trip
+    // too long would make answers look fast, so any doubt drops it.
+    if (!socket || !socket->kernelReceiveTimes() || sentAt <= 0 || socket->avail() > 0 ||
+        conn->getInStream()->avail() > 0)
+      return;
+    estimator_.replyRoundTrip(estimator_.latestArrival() - sentAt);
   }
 
   void AutoSelector::setNativePF(const PixelFormat& pf) {
@@ -199,8 +217,17 @@ namespace rfb {
     incremental = true;
   }
 
+  void AutoSelector::versionChosen() {
+    observeSocket();
+    // The server says nothing more until the viewer has chosen from its
+    // offer: the first bytes to come are the offer alone.
+    rdr::FdInStream* socket = socketStream();
+    if (socket && socket->kernelReceiveTimes()) estimator_.awaitReply(plat::monotonicTime());
+  }
+
   void AutoSelector::serverInit() {
-    if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(&estimator_);
+    observeSocket();
+    replyRead(conn->clientInitSent());
     serverPF = conn->pixelFormat();
     if (!serverPF.trueColour || conn->ard) setServerFullColourPF(&serverPF);
     updateFullColourPF();
@@ -212,6 +239,7 @@ namespace rfb {
     if (conn->majorVersion() >= 4) {
       estimator_.pingSent();
       writer()->writeSync(SYNC_ID_LINE_SPEED, false);
+      pingSentAt = plat::monotonicTime();
     }
     requestUpdate();
   }
@@ -249,26 +277,25 @@ namespace rfb {
     probeSampling = false;
     // No answer comes sooner than a round trip after its request. One
     // that came in one TCP segment, more than a network packet holds,
-    // crossed no link packet by packet: its first bytes arrived with its
-    // last, so its delay after the request is the round trip, the
-    // server's work and whatever a relay held it back. Less the least
-    // such delay of an earlier answer, what is left bounds the line's time
-    // for its bytes; a relay that held a slow line's bytes back only
-    // shows a longer delay.
+    // was handed over whole by a local hop (a relay, a tunnel that checks
+    // each packet): its first bytes arrived with its last, so its delay
+    // after the request is the round trip, the server's work and the
+    // line's time for its bytes. Less the round trip of tiny replies,
+    // what is left bounds the line's time from above; an earlier answer
+    // of the same size would take the line's time out as well. Only over
+    // a local path does such an answer count as fast on its own.
     LineSpeedEstimator::Origin from = probeOrigin;
     rdr::FdInStream* socket = socketStream();
     if (socket) from.at += socket->leastRoundTrip();
     uint64_t answerBytes = estimator_.bytesReadSince(probeOrigin);
     bool atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
                   answerBytes > packetBytes;
-    if (atOnce) {
-      int64_t delay = estimator_.latestArrival() - probeOrigin.at;
-      if (leastPieceDelay >= 0) from.at = std::max(from.at, probeOrigin.at + leastPieceDelay);
-      leastPieceDelay = leastPieceDelay < 0 ? delay : std::min(leastPieceDelay, delay);
-    }
+    int64_t replyRoundTrip = estimator_.leastReplyRoundTrip();
+    if (atOnce && replyRoundTrip > 0) from.at = std::max(from.at, probeOrigin.at + replyRoundTrip);
+    bool localFast = atOnce && replyRoundTrip > 0 && replyRoundTrip < localRoundTrip;
     int64_t whole = estimator_.kbitsSince(from, is);
     bool wholeFast = whole > fastLineKbits;
-    probesArrivedFast = probesArrivedFast && (wholeFast || atOnce);
+    probesArrivedFast = probesArrivedFast && (wholeFast || localFast);
     estimator_.endSample(is, wholeFast ? &from : nullptr);
     if (estimator_.kbitsPerSecond() > fastLineKbits) return;
     if (wholeFast && estimator_.sampleKilobits() > provingKilobits) {
@@ -283,7 +310,7 @@ namespace rfb {
       return;
     }
     int64_t kilobits = estimator_.sampleKilobits();
-    bool arrivedFast = atOnce || (kilobits > 0 &&
+    bool arrivedFast = localFast || (kilobits > 0 &&
                                   kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks());
     if (probeResends < maxProbeResends) {
       probeDue = !estimator_.haveEstimate() || arrivedFast;
@@ -300,6 +327,7 @@ namespace rfb {
     if (!reply) return;
     if (id == SYNC_ID_LINE_SPEED) {
       estimator_.pingReply();
+      replyRead(pingSentAt);
     } else if (id == SYNC_ID_FORMAT_CHANGE) {
       if (!formatChange) throw ProtocolError("SYNC_ID_FORMAT_CHANGE ack but !formatChange?");
       requestUpdate();

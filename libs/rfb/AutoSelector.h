@@ -31,7 +31,13 @@ namespace rfb {
   // where even that shows a fast line (a short round trip) the line is
   // fast, at once for an answer of some size, else once every answer did.
   // Otherwise only the bytes that arrived while the answer was being read
-  // are timed: an answer found already buffered proves nothing.
+  // are timed: an answer found already buffered proves nothing. An answer
+  // that came in one TCP segment, larger than a network packet, crossed
+  // the line before a local hop handed it over whole: it is timed from a
+  // round trip after its request, that round trip the least measured by
+  // tiny replies (the security offer after the version line, ServerInit
+  // after ClientInit, from 4.0 the line-speed sync), on the kernel's
+  // receive times.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;
@@ -50,8 +56,12 @@ namespace rfb {
     // previous level. encodingsChanged: SetEncodings must go out again.
     void setOptions(bool autoSelect, bool fullColour, const char* colourLevel,
                     int preferredEncoding, bool encodingsChanged);
-    // From the session's serverInit (which starts timing the connection's
-    // socket), then requestInitialUpdate last.
+    // From the session's versionChosen, the viewer's version line just
+    // sent: starts timing the connection's socket, so that the round trips
+    // of the handshake's tiny replies are known.
+    void versionChosen();
+    // From the session's serverInit (which starts timing the socket if
+    // versionChosen did not), then requestInitialUpdate last.
     void serverInit();
     void requestInitialUpdate();
     // Around every rectangle the connection reads; its area tells when the
@@ -93,6 +103,10 @@ namespace rfb {
     CMsgWriter* writer() const;
     // The connection's socket stream, or null.
     rdr::FdInStream* socketStream() const;
+    void observeSocket();
+    // A tiny reply to what went out at sentAt (monotonic) has just been
+    // read: its round trip, when the latest read ended with it.
+    void replyRead(int64_t sentAt);
 
     CConnection* conn;  // not owned
     LineSpeedEstimator estimator_;
@@ -122,9 +136,8 @@ namespace rfb {
     LineSpeedEstimator::Origin probeOrigin;
     // The socket's TCP segments with data by then.
     uint32_t probeSegments;
-    // The least delay from a probe to its answer come in one segment, in
-    // ticks (-1: none yet).
-    int64_t leastPieceDelay;
+    // When the line-speed sync went out, on the monotonic clock.
+    int64_t pingSentAt;
     // Every probe's answer so far, timed whole, came faster than a fast line.
     bool probesArrivedFast;
   };

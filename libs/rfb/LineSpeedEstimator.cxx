@@ -25,8 +25,8 @@ namespace rfb {
   LineSpeedEstimator::LineSpeedEstimator(Clock c)
     : clock(c ? c : plat::monotonicTime), elapsed(initialElapsed), kilobits(0), mark(0),
       roundTrip(0), sampleStart(0), sampling(false), readBytes(0), timedBytes(0), timedTicks(0),
-      lastArrival(0), arrived(false), emptySince(false), answerDue(false), startTimedBytes(0),
-      startTimedTicks(0), lastKilobits(0), lastTicks(0) {}
+      lastArrival(0), arrived(false), emptySince(false), answerDue(false), replySentAt(0), leastReply(-1),
+      startTimedBytes(0), startTimedTicks(0), lastKilobits(0), lastTicks(0) {}
 
   void LineSpeedEstimator::pingSent() {
     requestSent();
@@ -79,7 +79,15 @@ namespace rfb {
     return true;
   }
 
+  void LineSpeedEstimator::replyRoundTrip(int64_t ticks) {
+    if (ticks > 0) leastReply = leastReply < 0 ? ticks : std::min(leastReply, ticks);
+  }
+
   void LineSpeedEstimator::socketRead(size_t bytes, int64_t at, bool drained) {
+    if (bytes > 0 && replySentAt > 0) {
+      replyRoundTrip(at - replySentAt);
+      replySentAt = 0;
+    }
     if (bytes > 0) {
       // After an empty socket every byte of this read arrived after the
       // ones before it.

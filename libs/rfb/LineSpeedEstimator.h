@@ -49,6 +49,13 @@ namespace rfb {
     bool endSample(rdr::InStream* is, const Origin* from = nullptr);
 
     void socketRead(size_t bytes, int64_t at, bool drained) override;
+    // Round trips of tiny replies, on the kernel's receive times: the
+    // first bytes read after sentAt (monotonic) are taken as the reply to
+    // what went out then, and replyRoundTrip adds one measured otherwise.
+    void awaitReply(int64_t sentAt) { replySentAt = sentAt; }
+    void replyRoundTrip(int64_t ticks);
+    // The least of them (-1: none).
+    int64_t leastReplyRoundTrip() const { return leastReply; }
     Origin origin() const { return empty; }
     // When the latest bytes read had arrived.
     int64_t latestArrival() const { return lastArrival; }
@@ -88,6 +95,8 @@ namespace rfb {
     // A request went out since the latest bytes arrived.
     bool answerDue;
     Origin empty;
+    int64_t replySentAt;
+    int64_t leastReply;
     // The timed figures when the current sample began.
     uint64_t startTimedBytes;
     int64_t startTimedTicks;

@@ -54,6 +54,10 @@ namespace {
       selector.setNativePF(rfb::PixelFormat::rgb888());
     }
 
+    void versionChosen(rfb::Connection* c) override {
+      RecordingCallback::versionChosen(c);
+      selector.versionChosen();
+    }
     void serverInit(rfb::Connection* c) override {
       RecordingCallback::serverInit(c);
       selector.serverInit();
@@ -558,9 +562,13 @@ namespace {
   // screen in ZRLE whatever is asked for, or a busy photo-like desktop.
   enum class Screen { Flat, Text, Photo };
 
+  // How the line is reached: straight, through a relay that hands over
+  // what the line carried in bursts, or through a tunnel that hands over
+  // each packet whole once it has crossed.
+  enum class Path { Direct, Bursts, Tunnel };
+
   // Lines of the given speed (0: loopback as it is, else with a round trip
-  // of 50 ms unless given) to a 3.8 server, straight or through a relay
-  // that hands over what the line carried in bursts, to a session busy
+  // of 50 ms unless given) to a 3.8 server, by the given path, to a session busy
   // for a while right after its first probe went out, so that the answer
   // waited on the socket, in part or whole.
   struct Line {
@@ -568,7 +576,7 @@ namespace {
     int busyMs;
     bool fill;
     Screen screen = Screen::Flat;
-    bool relay = false;
+    Path path = Path::Direct;
     int roundTripMs = 50;
     // The desktop changes size as the session starts (see resizeFirstWidth).
     bool resize = false;
@@ -593,13 +601,16 @@ namespace {
     if (line.framed) config.version = "RFB 004.001\n";
     config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
     int roundTripMs = line.kbps > 0 ? line.roundTripMs : 0;
-    if (!line.relay) {
+    if (line.path == Path::Direct) {
       config.throttleKbps = line.kbps;
       config.latencyMs = roundTripMs;
     }
     zortest::ScriptedServer server(config);
     std::unique_ptr<zortest::LineRelay> relay;
-    if (line.relay) relay = std::make_unique<zortest::LineRelay>(server.port(), line.kbps, roundTripMs);
+    if (line.path != Path::Direct)
+      relay = std::make_unique<zortest::LineRelay>(
+        server.port(), line.kbps, roundTripMs, 10,
+        line.path == Path::Tunnel ? zortest::LineRelay::kTunnelPacket : 0);
     zortest::LogCapture log("AutoSelector");
     Session s(relay ? relay->port() : server.port());
     s.busyAfterProbe = line.busyMs;
@@ -630,16 +641,18 @@ namespace {
       for (int busyMs : {0, 50, 300})
         for (bool fill : {false, true}) out.push_back({kbps, busyMs, fill});
     for (int busyMs : {0, 300}) out.push_back({0, busyMs, false, Screen::Text});
-    out.push_back({0, 0, false, Screen::Text, false, 50, true});
-    out.push_back({0, 0, false, Screen::Text, false, 50, true, true});
+    out.push_back({0, 0, false, Screen::Text, Path::Direct, 50, true});
+    out.push_back({0, 0, false, Screen::Text, Path::Direct, 50, true, true});
     for (int kbps : {2000, 800})
       for (int busyMs : {0, 300})
-        for (bool relay : {false, true}) out.push_back({kbps, busyMs, false, Screen::Text, relay});
-    for (int kbps : {20000, 100000}) out.push_back({kbps, 0, false, Screen::Flat, true});
-    out.push_back({8000, 0, false, Screen::Photo, false, 5});
+        for (Path path : {Path::Direct, Path::Bursts}) out.push_back({kbps, busyMs, false, Screen::Text, path});
+    for (int kbps : {20000, 100000})
+      for (Path path : {Path::Bursts, Path::Tunnel}) out.push_back({kbps, 0, false, Screen::Flat, path});
+    out.push_back({8000, 0, false, Screen::Photo, Path::Direct, 5});
     out.push_back({20000, 0, false, Screen::Photo});
     for (int kbps : {2000, 800})
-      for (int busyMs : {0, 300}) out.push_back({kbps, busyMs, false, Screen::Flat, true});
+      for (int busyMs : {0, 300})
+        for (Path path : {Path::Bursts, Path::Tunnel}) out.push_back({kbps, busyMs, false, Screen::Flat, path});
     return out;
   }
 
@@ -649,7 +662,7 @@ namespace {
     if (l.kbps && l.roundTripMs != 50) name += "_" + std::to_string(l.roundTripMs) + "ms";
     name += "_busy" + std::to_string(l.busyMs);
     name += l.screen == Screen::Text ? "_text" : l.screen == Screen::Photo ? "_photo" : l.fill ? "_fill" : "_plain";
-    return name + (l.relay ? "_relay" : "") + (l.resize ? "_resize" : "") + (l.framed ? "_framed" : "");
+    return name + (l.path == Path::Bursts ? "_relay" : l.path == Path::Tunnel ? "_tunnel" : "") + (l.resize ? "_resize" : "") + (l.framed ? "_framed" : "");
   }
 
   INSTANTIATE_TEST_SUITE_P(Lines, AutoSelectorLine, ::testing::ValuesIn(lines()), lineName);
