@@ -220,9 +220,14 @@ namespace rfb {
   void AutoSelector::versionChosen() {
     observeSocket();
     // The server says nothing more until the viewer has chosen from its
-    // offer: the first bytes to come are the offer alone.
+    // offer: the first bytes to come are the offer alone, unless the
+    // server sent it early and it is already here.
     rdr::FdInStream* socket = socketStream();
-    if (socket && socket->kernelReceiveTimes()) estimator_.awaitReply(plat::monotonicTime());
+    if (!socket || !socket->kernelReceiveTimes() || socket->avail() > 0 ||
+        conn->getInStream()->avail() > 0)
+      return;
+    socket->checkDrained();
+    if (estimator_.origin().known) estimator_.awaitReply(plat::monotonicTime());
   }
 
   void AutoSelector::serverInit() {

@@ -134,7 +134,8 @@ struct ServerConfig {
   // incremental ones too, is answered with one ZRLE rectangle of the whole
   // screen, however small the area asked for (scripted answers still come
   // first, and a first size change still takes its two updates), each
-  // compressed on its own (see Deflater::setReplayable).
+  // compressed on its own (see Deflater::setReplayable); while the screen
+  // and the client's format stay, the encoded answer is sent again.
   bool wholeScreenZrle = false;
   // Above 0, for measuring frame rates: answers each request (whatever
   // area it asks for) with the next of this many distinct desktop pictures

@@ -645,7 +645,8 @@ namespace {
     out.push_back({0, 0, false, Screen::Text, Path::Direct, 50, true, true});
     for (int kbps : {2000, 800})
       for (int busyMs : {0, 300})
-        for (Path path : {Path::Direct, Path::Bursts}) out.push_back({kbps, busyMs, false, Screen::Text, path});
+        for (Path path : {Path::Direct, Path::Bursts, Path::Tunnel})
+          out.push_back({kbps, busyMs, false, Screen::Text, path});
     for (int kbps : {20000, 100000})
       for (Path path : {Path::Bursts, Path::Tunnel}) out.push_back({kbps, 0, false, Screen::Flat, path});
     out.push_back({8000, 0, false, Screen::Photo, Path::Direct, 5});

@@ -66,6 +66,22 @@ namespace {
 
   // The bytes of reads after an empty socket count over the time since the
   // bytes before them arrived.
+  // The first bytes after a message went out time its reply, once; the
+  // least of the round trips stands, and one with no time at all is none.
+  TEST_F(LineSpeed, ReplyRoundTripIsTheLeastOfTheFirstReadsAfter) {
+    EXPECT_EQ(-1, estimator.leastReplyRoundTrip());
+    estimator.awaitReply(fakeNow);
+    arrive(12, 60 * ms);
+    arrive(4, 1 * ms);
+    EXPECT_EQ(60 * ms, estimator.leastReplyRoundTrip());
+    estimator.replyRoundTrip(0);
+    estimator.replyRoundTrip(80 * ms);
+    EXPECT_EQ(60 * ms, estimator.leastReplyRoundTrip());
+    estimator.awaitReply(fakeNow);
+    arrive(24, 52 * ms);
+    EXPECT_EQ(52 * ms, estimator.leastReplyRoundTrip());
+  }
+
   TEST_F(LineSpeed, RateIsBytesOverTheirArrival) {
     EXPECT_TRUE(sample(100000, 10, 10 * ms));
     EXPECT_EQ(800, estimator.kilobitsCounted());
