@@ -280,15 +280,17 @@ namespace rfb {
     if (!missing.is_empty()) return;
     probeArea = Rect();
     probeSampling = false;
-    // No answer comes sooner than a round trip after its request. One
-    // that came in one TCP segment, more than a network packet holds,
-    // was handed over whole by a local hop (a relay, a tunnel that checks
-    // each packet): its first bytes arrived with its last, so its delay
-    // after the request is the round trip, the server's work and the
-    // line's time for its bytes. Less the round trip of tiny replies,
-    // what is left bounds the line's time from above; an earlier answer
-    // of the same size would take the line's time out as well. Only over
-    // a local path does such an answer count as fast on its own.
+    // No answer comes sooner than a round trip after its request: its
+    // delay after the request is the round trip, the server's work and
+    // the line's time for its bytes, however a relay or a tunnel (which
+    // hands over whole packets, even the whole answer in one TCP segment)
+    // held them back. Less the round trip of tiny replies, what is left
+    // bounds the line's time from above; an earlier answer of the same
+    // size would take the line's time out as well. An answer in several
+    // segments whose first came sooner than that round trip may hold bytes
+    // on their way before the request: then the round trip stays in. One
+    // in one segment, more than a network packet holds, counts as fast on
+    // its own only over a local path.
     LineSpeedEstimator::Origin from = probeOrigin;
     rdr::FdInStream* socket = socketStream();
     if (socket) from.at += socket->leastRoundTrip();
@@ -296,7 +298,8 @@ namespace rfb {
     bool atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
                   answerBytes > packetBytes;
     int64_t replyRoundTrip = estimator_.leastReplyRoundTrip();
-    if (atOnce && replyRoundTrip > 0) from.at = std::max(from.at, probeOrigin.at + replyRoundTrip);
+    if (replyRoundTrip > 0 && (atOnce || estimator_.answerArrival() - probeOrigin.at >= replyRoundTrip))
+      from.at = std::max(from.at, probeOrigin.at + replyRoundTrip);
     bool localFast = atOnce && replyRoundTrip > 0 && replyRoundTrip < localRoundTrip;
     int64_t whole = estimator_.kbitsSince(from, is);
     bool wholeFast = whole > fastLineKbits;

@@ -25,7 +25,7 @@ namespace rfb {
   LineSpeedEstimator::LineSpeedEstimator(Clock c)
     : clock(c ? c : plat::monotonicTime), elapsed(initialElapsed), kilobits(0), mark(0),
       roundTrip(0), sampleStart(0), sampling(false), readBytes(0), timedBytes(0), timedTicks(0),
-      lastArrival(0), arrived(false), emptySince(false), answerDue(false), replySentAt(0), leastReply(-1),
+      lastArrival(0), firstAnswerArrival(0), arrived(false), emptySince(false), answerDue(false), replySentAt(0), leastReply(-1),
       startTimedBytes(0), startTimedTicks(0), lastKilobits(0), lastTicks(0) {}
 
   void LineSpeedEstimator::pingSent() {
@@ -95,6 +95,7 @@ namespace rfb {
         timedBytes += bytes;
         timedTicks += std::max<int64_t>(at - lastArrival, 0);
       }
+      if (answerDue) firstAnswerArrival = at;
       answerDue = false;
       readBytes += bytes;
       lastArrival = at;

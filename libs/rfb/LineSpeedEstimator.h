@@ -57,8 +57,10 @@ namespace rfb {
     // The least of them (-1: none).
     int64_t leastReplyRoundTrip() const { return leastReply; }
     Origin origin() const { return empty; }
-    // When the latest bytes read had arrived.
+    // When the latest bytes read had arrived, and those of the first read
+    // after the latest request.
     int64_t latestArrival() const { return lastArrival; }
+    int64_t answerArrival() const { return firstAnswerArrival; }
     // Bytes read from the socket since from.
     uint64_t bytesReadSince(const Origin& from) const { return readBytes - from.bytes; }
     // The current sample's bytes so far over the time since from, in
@@ -89,6 +91,7 @@ namespace rfb {
     uint64_t timedBytes;
     int64_t timedTicks;
     int64_t lastArrival;
+    int64_t firstAnswerArrival;
     bool arrived;
     // The socket was empty at some moment since the latest bytes arrived.
     bool emptySince;

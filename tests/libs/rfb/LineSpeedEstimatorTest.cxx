@@ -82,6 +82,16 @@ namespace {
     EXPECT_EQ(52 * ms, estimator.leastReplyRoundTrip());
   }
 
+  // An answer's first bytes are those of the first read after its request.
+  TEST_F(LineSpeed, AnswerArrivalIsTheFirstReadAfterTheRequest) {
+    estimator.requestSent();
+    arrive(0, 5 * ms);
+    arrive(1448, 50 * ms);
+    int64_t first = fakeNow;
+    arrive(1448, 10 * ms);
+    EXPECT_EQ(first, estimator.answerArrival());
+  }
+
   TEST_F(LineSpeed, RateIsBytesOverTheirArrival) {
     EXPECT_TRUE(sample(100000, 10, 10 * ms));
     EXPECT_EQ(800, estimator.kilobitsCounted());
