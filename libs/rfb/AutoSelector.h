@@ -27,17 +27,16 @@ namespace rfb {
   //
   // A probe's answer timed whole, from a moment before the request when
   // the socket held nothing to the kernel's receive time of its last
-  // bytes, round trip included, can only show the line slower than it is:
-  // where even that shows a fast line (a short round trip) the line is
-  // fast, at once for an answer of some size, else once every answer did.
-  // Otherwise only the bytes that arrived while the answer was being read
-  // are timed: an answer found already buffered proves nothing. An answer
-  // that came in one TCP segment, larger than a network packet, crossed
-  // the line before a local hop handed it over whole: it is timed from a
-  // round trip after its request, that round trip the least measured by
-  // tiny replies (the security offer after the version line, ServerInit
-  // after ClientInit, from 4.0 the line-speed sync), on the kernel's
-  // receive times.
+  // bytes, less the least round trip of tiny replies (the security offer
+  // after the version line, ServerInit after ClientInit, from 4.0 the
+  // line-speed sync, each on the kernel's receive times), can only show
+  // the line slower than it is, however late it was read or a relay or
+  // tunnel held it back; the round trip stays in when the answer's first
+  // bytes came sooner than it (they may be older than the request), unless
+  // the answer came in one segment. Where that shows a fast line the line
+  // is fast, at once for an answer of some size, else once every answer
+  // did. Otherwise only the bytes that arrived while the answer was being
+  // read are timed: an answer found already buffered proves nothing.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;
