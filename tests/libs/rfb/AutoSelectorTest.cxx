@@ -647,8 +647,12 @@ namespace {
       for (int busyMs : {0, 300})
         for (Path path : {Path::Direct, Path::Bursts, Path::Tunnel})
           out.push_back({kbps, busyMs, false, Screen::Text, path});
-    for (int kbps : {20000, 100000})
-      for (Path path : {Path::Bursts, Path::Tunnel}) out.push_back({kbps, 0, false, Screen::Flat, path});
+    // 20 Mbit/s in 10 ms bursts is measured by bench/e2e/LineSpeedBench: a
+    // probe's answer split across two bursts is sometimes timed by its tail
+    // alone, which keeps the colour level (the safe side), more often under
+    // the sanitizers' pace than not.
+    out.push_back({100000, 0, false, Screen::Flat, Path::Bursts});
+    for (int kbps : {20000, 100000}) out.push_back({kbps, 0, false, Screen::Flat, Path::Tunnel});
     out.push_back({8000, 0, false, Screen::Photo, Path::Direct, 5});
     out.push_back({20000, 0, false, Screen::Photo});
     for (int kbps : {2000, 800})
