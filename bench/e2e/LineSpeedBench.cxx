@@ -1,11 +1,17 @@
 // The line-speed decision end to end: the built zorviewer as its own
-// process on a private Xvfb against zor-scripted-server with a flat 640x480
-// desktop whose one-colour tiles go in a fill encoding (as independent
-// servers send them), over lines the server paces (its --throttle and
-// --latency). In the "busy" runs the viewer is stopped for 300 ms as soon
-// as the server has recorded its first line-speed probe, as a viewer busy
-// with its own start-up would be, so that the probe's answer is wholly
-// waiting on the socket when it is read. Each benchmark is 20 sessions:
+// process on a private Xvfb against zor-scripted-server, over lines the
+// server paces (its --throttle and --latency) or, "relay", through an
+// application-level relay in this process that carries what the server
+// sends at the line's rate and round trip and hands it over in bursts of
+// 10 ms (tests/support/LineRelay). The desktop is 640x480: flat, its
+// one-colour tiles in a fill encoding (as independent servers send them);
+// "text", a still text screen that the server sends whole in ZRLE for
+// every request, the probe too (its --whole-screen-zrle); or "photo", a
+// busy photo-like one. In the "busy" runs the viewer is stopped for
+// 300 ms as soon as the server has recorded its first line-speed probe,
+// as a viewer busy with its own start-up would be, so that the probe's
+// answer is wholly waiting on the socket when it is read. Each benchmark
+// is 20 sessions:
 //   full_colour  sessions that switched to full colour
 //   probes       line-speed probes a session, on average
 //   decided_s    the median seconds from the first update request to the
@@ -22,10 +28,12 @@
 
 #include "tests/e2e/Process.h"
 #include "tests/support/Image.h"
+#include "tests/support/LineRelay.h"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,21 +47,34 @@ const int width = 640, height = 480;
 // About 16 KB of 8-bit pixels from the top.
 const std::string probe = "FramebufferUpdateRequest incremental=0 x=0 y=0 w=640 h=26 ";
 
+enum class Desktop { Flat, Text, Photo };
+
 struct Line {
   int kbps; // 0: loopback as it is
   bool busy;
+  Desktop desktop = Desktop::Flat;
+  bool relay = false;
+  int roundTripMs = 50;
 };
 
-const std::string& flatDesktop()
+const std::string& picture(Desktop desktop)
 {
   static zortest::ScratchDir dir("zorBenchLineSpeed");
-  static const std::string path = [] {
-    zortest::Image flat(width, height, {32, 128, 64, 255});
-    flat.fill({30, 96, 150, 52}, {12, 12, 12, 255});
-    flat.savePpm(dir.at("flat.ppm"));
+  static const std::string flat = [] {
+    zortest::Image image(width, height, {32, 128, 64, 255});
+    image.fill({30, 96, 150, 52}, {12, 12, 12, 255});
+    image.savePpm(dir.at("flat.ppm"));
     return dir.at("flat.ppm");
   }();
-  return path;
+  static const std::string text = [] {
+    zortest::Image::textScreen(width, height).savePpm(dir.at("text.ppm"));
+    return dir.at("text.ppm");
+  }();
+  static const std::string photo = [] {
+    zortest::Image::photo(width, height).savePpm(dir.at("photo.ppm"));
+    return dir.at("photo.ppm");
+  }();
+  return desktop == Desktop::Text ? text : desktop == Desktop::Photo ? photo : flat;
 }
 
 struct Outcome {
@@ -64,11 +85,19 @@ struct Outcome {
 
 Outcome runSession(const Line& line)
 {
-  std::vector<std::string> options = {"--image", flatDesktop(), "--fill-solid", "--encoding", "client"};
-  if (line.kbps > 0)
-    options.insert(options.end(), {"--throttle", std::to_string(line.kbps), "--latency", "50"});
+  std::vector<std::string> options = {"--image", picture(line.desktop), "--encoding", "client"};
+  if (line.desktop == Desktop::Flat)
+    options.push_back("--fill-solid");
+  if (line.desktop == Desktop::Text)
+    options.push_back("--whole-screen-zrle");
+  if (line.kbps > 0 && !line.relay)
+    options.insert(options.end(), {"--throttle", std::to_string(line.kbps), "--latency", std::to_string(line.roundTripMs)});
   e2e::ServerProcess server(options);
-  e2e::Viewer viewer(e2e::display(), {"AutoSelect=1", server.address()});
+  std::unique_ptr<zortest::LineRelay> relay;
+  if (line.relay)
+    relay = std::make_unique<zortest::LineRelay>(std::stoi(server.port), line.kbps, line.roundTripMs);
+  e2e::Viewer viewer(e2e::display(),
+                     {"AutoSelect=1", relay ? "127.0.0.1::" + std::to_string(relay->port()) : server.address()});
   Outcome out;
   Clock::time_point start{}, decided{};
   bool stopped = false;
@@ -113,11 +142,20 @@ void decide(benchmark::State& state, Line line)
 }
 
 const bool registered = [] {
-  const Line lines[] = {{0, false}, {0, true}, {20000, false}, {20000, true}, {2000, false}, {2000, true},
-                        {256, false}};
+  const Line lines[] = {
+    {0, false}, {0, true}, {20000, false}, {20000, true}, {2000, false}, {2000, true}, {800, false},
+    {800, true}, {256, false},
+    {0, false, Desktop::Text}, {0, true, Desktop::Text},
+    {8000, false, Desktop::Photo, false, 5}, {20000, false, Desktop::Photo},
+    {20000, false, Desktop::Flat, true}, {100000, false, Desktop::Flat, true},
+    {2000, false, Desktop::Flat, true}, {2000, true, Desktop::Flat, true},
+    {800, false, Desktop::Flat, true}, {800, true, Desktop::Flat, true},
+  };
   for (const Line& l : lines) {
-    std::string name = std::string("LineSpeed/") + (l.kbps ? std::to_string(l.kbps) + "kbps_50ms" : "loopback") +
-                       (l.busy ? "/busy" : "");
+    std::string name = std::string("LineSpeed/") +
+                       (l.kbps ? std::to_string(l.kbps) + "kbps_" + std::to_string(l.roundTripMs) + "ms" : "loopback") +
+                       (l.desktop == Desktop::Text ? "/text" : l.desktop == Desktop::Photo ? "/photo" : "") +
+                       (l.relay ? "/relay" : "") + (l.busy ? "/busy" : "");
     benchmark::RegisterBenchmark(name.c_str(), decide, l)->Iterations(1)->Unit(benchmark::kSecond);
   }
   return true;

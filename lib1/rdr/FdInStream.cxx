@@ -45,6 +45,15 @@ namespace rdr {
     return static_cast<int64_t>(info.tcpi_min_rtt) * plat::ticksPerSecond / 1000000;
   }
 
+  uint32_t FdInStream::segmentsReceived() const {
+    tcp_info info = {};
+    socklen_t len = sizeof(info);
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
+        len < offsetof(tcp_info, tcpi_data_segs_in) + sizeof(info.tcpi_data_segs_in))
+      return 0;
+    return info.tcpi_data_segs_in;
+  }
+
   ssize_t FdInStream::receive(uint8_t* buf, size_t len, int64_t* at) {
     iovec io = {buf, len};
     union {

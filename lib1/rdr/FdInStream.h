@@ -40,6 +40,8 @@ namespace rdr {
     // Null stops. On a socket the kernel is asked for the receive time of
     // what arrives, so that a late reader still learns when bytes came.
     void setReadObserver(ReadObserver* observer);
+    // The observer is told the kernel's receive times, not the reads'.
+    bool kernelReceiveTimes() const { return kernelTimes; }
     // Tells the observer, as a read of nothing, when no byte waits on the
     // descriptor now.
     void checkDrained();
@@ -47,6 +49,10 @@ namespace rdr {
     // of the monotonic clock: nothing sent can be answered sooner. 0 when
     // unknown.
     int64_t leastRoundTrip() const;
+    // The TCP segments with data the kernel has received on the socket so
+    // far (0 when unknown): bytes that came in one segment arrived at one
+    // moment, however late they were read.
+    uint32_t segmentsReceived() const;
 
   protected:
     size_t readData(uint8_t* buf, size_t len) override;

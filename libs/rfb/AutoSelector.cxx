@@ -36,6 +36,12 @@ namespace rfb {
     // more than a few network packets (8 KB): bytes of something else
     // already on their way when the probe went out could make up a few.
     const int64_t provingKilobits = 65;
+    // The most a network packet carries; only a local hop (loopback, a
+    // relay on this machine) delivers more in one TCP segment.
+    const uint64_t packetBytes = 1500;
+    // A round trip this short is a path local end to end: an answer that
+    // came in one segment over it came fast, whatever the server's work.
+    const int64_t localRoundTrip = 20000;  // 2 ms
 
   }
 
@@ -43,7 +49,8 @@ namespace rfb {
     : formatChange(true), conn(c), estimator_(clock), colourLevelPF_(PixelFormat::pal8()),
       encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
       autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0),
-      probeResends(0), probeDue(false), probeSampling(false), probesArrivedFast(true) {}
+      probeResends(0), probeDue(false), probeSampling(false), probeSegments(0),
+      pingSentAt(0), probesArrivedFast(true) {}
 
   AutoSelector::~AutoSelector() {
     if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(nullptr);
@@ -56,6 +63,21 @@ namespace rfb {
   rdr::FdInStream* AutoSelector::socketStream() const {
     io::Io* io = conn->getIo();
     return io ? dynamic_cast<rdr::FdInStream*>(io->inStream) : nullptr;
+  }
+
+  void AutoSelector::observeSocket() {
+    if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(&estimator_);
+  }
+
+  void AutoSelector::replyRead(int64_t sentAt) {
+    rdr::FdInStream* socket = socketStream();
+    // Only a reply that ended the latest read arrived when that read's
+    // bytes did; a read's own time could be any time later. A round trip
+    // too long would make answers look fast, so any doubt drops it.
+    if (!socket || !socket->kernelReceiveTimes() || sentAt <= 0 || socket->avail() > 0 ||
+        conn->getInStream()->avail() > 0)
+      return;
+    estimator_.replyRoundTrip(estimator_.latestArrival() - sentAt);
   }
 
   void AutoSelector::setNativePF(const PixelFormat& pf) {
@@ -140,6 +162,7 @@ namespace rfb {
     formatChange = true;
     CMsgWriter* w = writer();
     if (!w || conn->majorVersion() < 4) return;
+    estimator_.requestSent();
     w->writeFramebufferUpdateRequest(Rect(0, 0, conn->width(), conn->height()), false, true);
     w->writeSync(SYNC_ID_FORMAT_CHANGE, false);
   }
@@ -181,17 +204,35 @@ namespace rfb {
       probeArea = r;
       probeArrived.clear();
       probeSampling = false;
-      // Nothing of the answer can arrive before this.
-      if (rdr::FdInStream* socket = socketStream()) socket->checkDrained();
+      // Nothing of the answer can arrive before this; a segment counted
+      // before the socket was found empty is no part of it.
+      rdr::FdInStream* socket = socketStream();
+      probeSegments = socket ? socket->segmentsReceived() : 0;
+      if (socket) socket->checkDrained();
       probeOrigin = estimator_.origin();
     }
+    estimator_.requestSent();
     writer()->writeFramebufferUpdateRequest(r, inc, false);
     lastRequestWasFull = !incremental;
     incremental = true;
   }
 
+  void AutoSelector::versionChosen() {
+    observeSocket();
+    // The server says nothing more until the viewer has chosen from its
+    // offer: the first bytes to come are the offer alone, unless the
+    // server sent it early and it is already here.
+    rdr::FdInStream* socket = socketStream();
+    if (!socket || !socket->kernelReceiveTimes() || socket->avail() > 0 ||
+        conn->getInStream()->avail() > 0)
+      return;
+    socket->checkDrained();
+    if (estimator_.origin().known) estimator_.awaitReply(plat::monotonicTime());
+  }
+
   void AutoSelector::serverInit() {
-    if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(&estimator_);
+    observeSocket();
+    replyRead(conn->clientInitSent());
     serverPF = conn->pixelFormat();
     if (!serverPF.trueColour || conn->ard) setServerFullColourPF(&serverPF);
     updateFullColourPF();
@@ -203,6 +244,7 @@ namespace rfb {
     if (conn->majorVersion() >= 4) {
       estimator_.pingSent();
       writer()->writeSync(SYNC_ID_LINE_SPEED, false);
+      pingSentAt = plat::monotonicTime();
     }
     requestUpdate();
   }
@@ -238,30 +280,52 @@ namespace rfb {
     if (!missing.is_empty()) return;
     probeArea = Rect();
     probeSampling = false;
-    // No answer comes sooner than a round trip after its request.
+    // No answer comes sooner than a round trip after its request: its
+    // delay after the request is the round trip, the server's work and
+    // the line's time for its bytes, however a relay or a tunnel (which
+    // hands over whole packets, even the whole answer in one TCP segment)
+    // held them back. Less the round trip of tiny replies, what is left
+    // bounds the line's time from above; an earlier answer of the same
+    // size would take the line's time out as well. An answer in several
+    // segments whose first came sooner than that round trip may hold bytes
+    // on their way before the request: then the round trip stays in. One
+    // in one segment, more than a network packet holds, counts as fast on
+    // its own only over a local path.
     LineSpeedEstimator::Origin from = probeOrigin;
-    if (rdr::FdInStream* socket = socketStream()) from.at += socket->leastRoundTrip();
+    rdr::FdInStream* socket = socketStream();
+    if (socket) from.at += socket->leastRoundTrip();
+    uint64_t answerBytes = estimator_.bytesReadSince(probeOrigin);
+    bool atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
+                  answerBytes > packetBytes;
+    int64_t replyRoundTrip = estimator_.leastReplyRoundTrip();
+    if (replyRoundTrip > 0 && (atOnce || estimator_.answerArrival() - probeOrigin.at >= replyRoundTrip))
+      from.at = std::max(from.at, probeOrigin.at + replyRoundTrip);
+    bool localFast = atOnce && replyRoundTrip > 0 && replyRoundTrip < localRoundTrip;
     int64_t whole = estimator_.kbitsSince(from, is);
     bool wholeFast = whole > fastLineKbits;
-    probesArrivedFast = probesArrivedFast && wholeFast;
+    probesArrivedFast = probesArrivedFast && (wholeFast || localFast);
     estimator_.endSample(is, wholeFast ? &from : nullptr);
     if (estimator_.kbitsPerSecond() > fastLineKbits) return;
     if (wholeFast && estimator_.sampleKilobits() > provingKilobits) {
       // A floor for the line's speed, whatever the seed makes of it.
-      vlog.info("Line-speed probe answered at %d kbit/s or more: taking the line as fast",
-                static_cast<int>(std::min<int64_t>(whole, INT_MAX)));
+      if (atOnce)
+        vlog.info("Line-speed probe answered in one piece of %d bytes: taking the line as fast",
+                  static_cast<int>(std::min<uint64_t>(answerBytes, INT_MAX)));
+      else
+        vlog.info("Line-speed probe answered at %d kbit/s or more: taking the line as fast",
+                  static_cast<int>(std::min<int64_t>(whole, INT_MAX)));
       fastLine = true;
       return;
     }
     int64_t kilobits = estimator_.sampleKilobits();
-    bool arrivedFast =
-      kilobits > 0 && kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks();
+    bool arrivedFast = localFast || (kilobits > 0 &&
+                                  kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks());
     if (probeResends < maxProbeResends) {
       probeDue = !estimator_.haveEstimate() || arrivedFast;
     } else if (probesArrivedFast) {
       // Answers too small to lift the figure past its seed (a screen of a
       // few pixels), yet each arrived sooner after its request than a
-      // fast line could have carried it.
+      // fast line could have carried it, or in one piece.
       vlog.info("Every line-speed probe answered faster than a fast line: taking the line as fast");
       fastLine = true;
     }
@@ -271,6 +335,7 @@ namespace rfb {
     if (!reply) return;
     if (id == SYNC_ID_LINE_SPEED) {
       estimator_.pingReply();
+      replyRead(pingSentAt);
     } else if (id == SYNC_ID_FORMAT_CHANGE) {
       if (!formatChange) throw ProtocolError("SYNC_ID_FORMAT_CHANGE ack but !formatChange?");
       requestUpdate();

@@ -27,11 +27,16 @@ namespace rfb {
   //
   // A probe's answer timed whole, from a moment before the request when
   // the socket held nothing to the kernel's receive time of its last
-  // bytes, round trip included, can only show the line slower than it is:
-  // where even that shows a fast line (a short round trip) the line is
-  // fast, at once for an answer of some size, else once every answer did.
-  // Otherwise only the bytes that arrived while the answer was being read
-  // are timed: an answer found already buffered proves nothing.
+  // bytes, less the least round trip of tiny replies (the security offer
+  // after the version line, ServerInit after ClientInit, from 4.0 the
+  // line-speed sync, each on the kernel's receive times), can only show
+  // the line slower than it is, however late it was read or a relay or
+  // tunnel held it back; the round trip stays in when the answer's first
+  // bytes came sooner than it (they may be older than the request), unless
+  // the answer came in one segment. Where that shows a fast line the line
+  // is fast, at once for an answer of some size, else once every answer
+  // did. Otherwise only the bytes that arrived while the answer was being
+  // read are timed: an answer found already buffered proves nothing.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;
@@ -50,8 +55,12 @@ namespace rfb {
     // previous level. encodingsChanged: SetEncodings must go out again.
     void setOptions(bool autoSelect, bool fullColour, const char* colourLevel,
                     int preferredEncoding, bool encodingsChanged);
-    // From the session's serverInit (which starts timing the connection's
-    // socket), then requestInitialUpdate last.
+    // From the session's versionChosen, the viewer's version line just
+    // sent: starts timing the connection's socket, so that the round trips
+    // of the handshake's tiny replies are known.
+    void versionChosen();
+    // From the session's serverInit (which starts timing the socket if
+    // versionChosen did not), then requestInitialUpdate last.
     void serverInit();
     void requestInitialUpdate();
     // Around every rectangle the connection reads; its area tells when the
@@ -93,6 +102,10 @@ namespace rfb {
     CMsgWriter* writer() const;
     // The connection's socket stream, or null.
     rdr::FdInStream* socketStream() const;
+    void observeSocket();
+    // A tiny reply to what went out at sentAt (monotonic) has just been
+    // read: its round trip, when the latest read ended with it.
+    void replyRead(int64_t sentAt);
 
     CConnection* conn;  // not owned
     LineSpeedEstimator estimator_;
@@ -120,6 +133,10 @@ namespace rfb {
     bool probeSampling;
     // The socket was empty then (as near before the probe as known).
     LineSpeedEstimator::Origin probeOrigin;
+    // The socket's TCP segments with data by then.
+    uint32_t probeSegments;
+    // When the line-speed sync went out, on the monotonic clock.
+    int64_t pingSentAt;
     // Every probe's answer so far, timed whole, came faster than a fast line.
     bool probesArrivedFast;
   };

@@ -1,6 +1,7 @@
 #include "libs/rfb/CConnection.h"
 
 #include "lib1/plat/LogWriter.h"
+#include "lib1/plat/Time.h"
 #include "lib1/rdr/InStream.h"
 #include "lib2/rfb/ColourMap.h"
 #include "libs/rfb/CConnCallback.h"
@@ -21,7 +22,8 @@ namespace rfb {
   static plat::LogWriter vlog("CConnection");
 
   CConnection::CConnection(CConnCallback* callback)
-    : Connection(callback), noClientCutText(false), ard(false), state_(stateNotStarted) {
+    : Connection(callback), noClientCutText(false), ard(false), state_(stateNotStarted),
+      clientInitSent_(0) {
     registerBuiltinDecoders();
     useCopyRect = true;
     major = 5;
@@ -168,6 +170,7 @@ namespace rfb {
     state_ = stateServerInit;
     bool shared = cb ? ccallback()->getShared(this) : true;
     protocol->writer()->writeClientInit(shared);
+    clientInitSent_ = plat::monotonicTime();
   }
 
   void CConnection::initDone() {

@@ -4,6 +4,7 @@
 #include "lib2/rfb/Rect.h"
 #include "libs/rfb/Connection.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace rfb {
@@ -70,6 +71,8 @@ namespace rfb {
 
     CConnCallback* ccallback() const;
     int state() const { return state_; }
+    // When ClientInit went out, on the monotonic clock (0: not yet).
+    int64_t clientInitSent() const { return clientInitSent_; }
 
     // Apple Remote Desktop: no ClientCutText.
     bool noClientCutText;
@@ -81,6 +84,7 @@ namespace rfb {
 
     std::unique_ptr<CProto> protocol;
     int state_;
+    int64_t clientInitSent_;
   };
 
 }

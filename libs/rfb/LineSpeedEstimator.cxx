@@ -25,10 +25,11 @@ namespace rfb {
   LineSpeedEstimator::LineSpeedEstimator(Clock c)
     : clock(c ? c : plat::monotonicTime), elapsed(initialElapsed), kilobits(0), mark(0),
       roundTrip(0), sampleStart(0), sampling(false), readBytes(0), timedBytes(0), timedTicks(0),
-      lastArrival(0), arrived(false), emptySince(false), startTimedBytes(0), startTimedTicks(0),
-      lastKilobits(0), lastTicks(0) {}
+      lastArrival(0), firstAnswerArrival(0), arrived(false), emptySince(false), answerDue(false), replySentAt(0), leastReply(-1),
+      startTimedBytes(0), startTimedTicks(0), lastKilobits(0), lastTicks(0) {}
 
   void LineSpeedEstimator::pingSent() {
+    requestSent();
     mark = clock();
   }
 
@@ -78,14 +79,24 @@ namespace rfb {
     return true;
   }
 
+  void LineSpeedEstimator::replyRoundTrip(int64_t ticks) {
+    if (ticks > 0) leastReply = leastReply < 0 ? ticks : std::min(leastReply, ticks);
+  }
+
   void LineSpeedEstimator::socketRead(size_t bytes, int64_t at, bool drained) {
+    if (bytes > 0 && replySentAt > 0) {
+      replyRoundTrip(at - replySentAt);
+      replySentAt = 0;
+    }
     if (bytes > 0) {
       // After an empty socket every byte of this read arrived after the
       // ones before it.
-      if (arrived && emptySince) {
+      if (arrived && emptySince && !answerDue) {
         timedBytes += bytes;
         timedTicks += std::max<int64_t>(at - lastArrival, 0);
       }
+      if (answerDue) firstAnswerArrival = at;
+      answerDue = false;
       readBytes += bytes;
       lastArrival = at;
       arrived = true;
@@ -116,7 +127,8 @@ namespace rfb {
   }
 
   bool LineSpeedEstimator::haveEstimate() const {
-    return kilobits > estimateKilobits || elapsed > estimateElapsed;
+    // Time alone, with nothing counted, measured nothing.
+    return kilobits > estimateKilobits || (kilobits > 0 && elapsed > estimateElapsed);
   }
 
 }

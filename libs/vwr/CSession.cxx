@@ -250,6 +250,7 @@ namespace vwr {
   // Protocol callbacks
 
   void CSession::versionChosen(rfb::Connection*) {
+    if (conn) conn->autoSelector->versionChosen();
     forEachModule(modules, [](CModule* m) { m->versionChosen(); });
   }
 

@@ -112,6 +112,56 @@ Image Image::testPattern(int width, int height)
   return img;
 }
 
+Image Image::textScreen(int width, int height)
+{
+  const Rgba background{0, 0, 120, 255}, ink{200, 200, 200, 255};
+  Image img(width, height, background);
+  const int cellW = 8, cellH = 16;
+  // Forty glyphs of 6x10 strokes; a line of text is a run of them.
+  auto glyphBit = [](int glyph, int gx, int gy) {
+    uint32_t h = static_cast<uint32_t>(glyph * 131 + gy * 7 + gx) * 2654435761u;
+    return (h >> 29) < 3;
+  };
+  img.fill({cellW / 2, cellH / 2, width - cellW, 1}, ink);
+  img.fill({cellW / 2, height - cellH / 2, width - cellW, 1}, ink);
+  img.fill({cellW / 2, cellH / 2, 1, height - cellH}, ink);
+  img.fill({width - cellW / 2, cellH / 2, 1, height - cellH}, ink);
+  int columns = width / cellW - 4, rows = height / cellH - 2;
+  for (int row = 1; row < rows; row++) {
+    int length = std::min(columns, 30 + (row * 37) % 45);
+    for (int column = 2; column < 2 + length; column++) {
+      int glyph = (row * row * 7 + column * 13 + row * column) % 40;
+      if (glyph % 7 == 6)
+        continue; // a blank between words
+      for (int gy = 0; gy < 10; gy++)
+        for (int gx = 0; gx < 6; gx++)
+          if (glyphBit(glyph, gx, gy))
+            img.fill({column * cellW + 1 + gx, row * cellH + 3 + gy, 1, 1}, ink);
+    }
+  }
+  return img;
+}
+
+Image Image::photo(int width, int height)
+{
+  Image img(width, height);
+  uint32_t seed = 0x2545f491;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      seed = seed * 1664525u + 1013904223u;
+      int grain = static_cast<int>(seed >> 28) - 8;
+      auto shade = [grain](double v) {
+        return static_cast<uint8_t>(std::clamp(static_cast<int>(v) + grain, 0, 255));
+      };
+      double fx = x / 97.0, fy = y / 61.0;
+      Rgba& p = img.at(x, y);
+      p.r = shade(128 + 100 * std::sin(fx + 0.7 * fy));
+      p.g = shade(128 + 90 * std::sin(0.6 * fx - fy + 1.3));
+      p.b = shade(128 + 80 * std::cos(0.4 * fx + 0.9 * fy));
+    }
+  return img;
+}
+
 namespace {
 
 struct FileCloser {

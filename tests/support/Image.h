@@ -34,6 +34,13 @@ public:
   // (bottom right). Each variant moves the text, the windows and the shades,
   // so that pictures of different variants differ nearly everywhere.
   static Image desktop(int width, int height, int variant = 0);
+  // A still text screen, as a firmware's menu or a console shows: a few
+  // lines of glyphs of one small font on a dark background, inside a
+  // frame; compressed, a few kilobytes.
+  static Image textScreen(int width, int height);
+  // A busy photo-like desktop: smooth shades with grain everywhere, which
+  // no encoding packs small.
+  static Image photo(int width, int height);
   // Binary PPM (P6, maximum 255); throws std::runtime_error on a bad file.
   static Image loadPpm(const std::string& path);
   void savePpm(const std::string& path) const;

@@ -130,6 +130,14 @@ struct ServerConfig {
   // whatever the client prefers; the other tiles, or the whole area when the client
   // lists none of these, in answerEncoding.
   bool fillSolid = false;
+  // As servers that ignore the requested area and the client's encodings
+  // (a firmware's or a console's remote screen): every request, the
+  // incremental ones too, is answered with one ZRLE rectangle of the whole
+  // screen, however small the area asked for (scripted answers still come
+  // first, and a first size change still takes its two updates), each
+  // compressed on its own (see Deflater::setReplayable); while the screen
+  // and the client's format stay, the encoded answer is sent again.
+  bool wholeScreenZrle = false;
   // Above 0, for measuring frame rates: answers each request (whatever
   // area it asks for) with the next of this many distinct desktop pictures
   // of the whole size in answerEncoding, pre-encoded on the first request

@@ -2,6 +2,7 @@
 
 #include "tests/support/RsaTestKeys.h"
 #include "tests/support/ArdServer.h"
+#include "tests/support/Deflater.h"
 #include "tests/support/WireReader.h"
 
 #include <algorithm>
@@ -96,6 +97,7 @@ void ServerConnection::setPicture(const Image& picture)
 {
   std::lock_guard<std::mutex> lock(mutex_);
   picture_ = picture;
+  stillScreen_.reset();
 }
 
 bool ServerConnection::handshake()
@@ -709,6 +711,7 @@ void ServerConnection::handle(int type, const Bytes& body)
     }
     std::lock_guard<std::mutex> lock(mutex_);
     clientFormat_ = m.format;
+    stillScreen_.reset();
     break;
   }
   case Kind::SetEncodings: {
@@ -772,7 +775,7 @@ void ServerConnection::answerRequest(const ClientMessage& request)
       nextRequestMerged_ = false;
       return;
     }
-    if (config_.answer == UpdateAnswer::NonIncremental && request.incremental)
+    if (config_.answer == UpdateAnswer::NonIncremental && request.incremental && !config_.wholeScreenZrle)
       return;
     resize = answered_ == 0 && config_.resizeFirstWidth > 0;
   }
@@ -802,6 +805,21 @@ void ServerConnection::answerRequest(const ClientMessage& request)
                                               config_.cycleFrames, clientFormat_, framed_, wrap);
       }
       ready = cycle_->update(n);
+    } else if (config_.wholeScreenZrle) {
+      // A still screen costs a real server little: once encoded, its
+      // answer goes out again until the screen or the format changes.
+      ready = stillScreen_;
+      if (!ready) {
+        Bytes map = takeColourMap();
+        if (!map.empty())
+          write(std::move(map));
+        appendPicture(rects, picture_.bounds());
+        ready = std::make_shared<const Bytes>(updateBytes(rects));
+        // The first piece of the compressed stream carries its header: the
+        // one that repeats is the next.
+        stillScreen_ = wholeScreenSent_ ? ready : std::make_shared<const Bytes>(updateBytes(rects));
+        wholeScreenSent_ = true;
+      }
     } else {
       Rect area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
       if (!area.empty())
@@ -826,6 +844,13 @@ int ServerConnection::answerEncoding() const
 
 void ServerConnection::appendPicture(std::vector<UpdateRect>& rects, const Rect& area) const
 {
+  if (config_.wholeScreenZrle) {
+    // Each answer compressed on its own, so that a still screen costs as
+    // much every time, as with servers that start every update afresh.
+    Deflater::setReplayable(true);
+    rects.push_back(UpdateRect::picture(area, encoding::ZRLE));
+    return;
+  }
   int fill = -1;
   if (config_.fillSolid)
     for (int e : {encoding::RRE, encoding::Hextile, encoding::TRLE, encoding::ZRLE})
@@ -921,19 +946,22 @@ Bytes ServerConnection::colourMapBytes(int first, const std::vector<MapEntry>& e
   return messageBytes(kColourMap, body.take());
 }
 
+Bytes ServerConnection::takeColourMap()
+{
+  if (!config_.sendColourMap || clientFormat_.trueColour || mapSentFor_ == clientFormat_)
+    return {};
+  mapSentFor_ = clientFormat_;
+  return colourMapBytes(0, clientFormat_.colourMap());
+}
+
 Bytes ServerConnection::updateBytes(const std::vector<UpdateRect>& rects)
 {
   using Content = UpdateRect::Content;
   Bytes out;
-  bool needsMap = config_.sendColourMap && !clientFormat_.trueColour &&
-                  mapSentFor_ != clientFormat_ &&
-                  std::any_of(rects.begin(), rects.end(), [](const UpdateRect& u) {
-                    return u.content == Content::Picture || u.content == Content::Cursor;
-                  });
-  if (needsMap) {
-    out = colourMapBytes(0, clientFormat_.colourMap());
-    mapSentFor_ = clientFormat_;
-  }
+  if (std::any_of(rects.begin(), rects.end(), [](const UpdateRect& u) {
+        return u.content == Content::Picture || u.content == Content::Cursor;
+      }))
+    out = takeColourMap();
 
   auto append = [&out](const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); };
   if (framed_)
@@ -957,9 +985,11 @@ Bytes ServerConnection::updateBytes(const std::vector<UpdateRect>& rects)
     case Content::Copy:
       rect.bytes(encodeCopyRect(u.srcX, u.srcY));
       picture_.copyRect(u.rect, u.srcX, u.srcY);
+      stillScreen_.reset();
       break;
     case Content::DesktopSize:
       picture_ = u.shape.empty() ? Image::testPattern(u.rect.w, u.rect.h) : u.shape;
+      stillScreen_.reset();
       break;
     case Content::Cursor:
       rect.bytes(encodeCursor(u.shape, clientFormat_));

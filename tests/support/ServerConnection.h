@@ -93,6 +93,9 @@ private:
   // These hold mutex_.
   Bytes messageBytes(int type, const Bytes& body) const;
   Bytes updateBytes(const std::vector<UpdateRect>& rects);
+  // The map of the client's colour-map format when it has not had it
+  // yet (then marked sent), else nothing.
+  Bytes takeColourMap();
   Bytes colourMapBytes(int first, const std::vector<MapEntry>& entries) const;
 
   enum class Then { Nothing, ShutdownWrite, Shutdown };
@@ -132,6 +135,9 @@ private:
   std::map<std::string, std::unique_ptr<FileTransferServer>> fileTransfer_;
   std::unique_ptr<storage::Reader> storageReader_;
   std::unique_ptr<FrameCycle> cycle_;
+  // The last whole-screen answer, while the screen and format stay.
+  FrameCycle::Message stillScreen_;
+  bool wholeScreenSent_ = false;
   // Version 5.0: reading on the server thread, protecting under
   // queueMutex_ so that records are sealed in queue order.
   std::unique_ptr<Rfb5Peer> rfb5_;

@@ -55,6 +55,8 @@ const char kUsage[] =
   "  --fill-solid             send each one-colour 64x64 tile of an answer in a fill encoding\n"
   "                           (RRE when the client lists it, else Hextile, TRLE or ZRLE),\n"
   "                           as independent servers do, whatever the client prefers\n"
+  "  --whole-screen-zrle      answer every request, incremental ones too, with one ZRLE\n"
+  "                           rectangle of the whole screen, whatever area it asks for\n"
   "  --answer never|full|every  which update requests are answered (default full)\n"
   "  --resize-first WxH       answer the first request with a size change to WxH alone, then\n"
   "                           the whole new picture (the old one's top left); the next\n"
@@ -321,6 +323,8 @@ int main(int argc, char** argv)
       config.answerEncoding = encodingByName(value());
     else if (opt == "--fill-solid")
       config.fillSolid = true;
+    else if (opt == "--whole-screen-zrle")
+      config.wholeScreenZrle = true;
     else if (opt == "--cycle-frames")
       config.cycleFrames = number(value());
     else if (opt == "--answer") {

@@ -7,6 +7,7 @@
 #include "lib1/rdr/MemInStream.h"
 #include "libs/rfb/Encodings.h"
 #include "tests/libs/rfb/TestClient.h"
+#include "tests/support/LineRelay.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <poll.h>
 #include <thread>
 
@@ -39,7 +41,10 @@ namespace {
   public:
     explicit Session(zortest::ScriptedServer& server,
                      rfb::LineSpeedEstimator::Clock clock = fixedClock)
-      : socket(zortest::TestSocket::connectLoopback(server.port())), in(socket.fd(), 10000),
+      : Session(server.port(), clock) {}
+    // Through whatever listens on port (a relay).
+    explicit Session(int port, rfb::LineSpeedEstimator::Clock clock = fixedClock)
+      : socket(zortest::TestSocket::connectLoopback(port)), in(socket.fd(), 10000),
         out(socket.fd(), 10000), conn(this), selector(&conn, clock) {
       fcntl(socket.fd(), F_SETFL, fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
       in.setNonBlocking(true);
@@ -49,6 +54,10 @@ namespace {
       selector.setNativePF(rfb::PixelFormat::rgb888());
     }
 
+    void versionChosen(rfb::Connection* c) override {
+      RecordingCallback::versionChosen(c);
+      selector.versionChosen();
+    }
     void serverInit(rfb::Connection* c) override {
       RecordingCallback::serverInit(c);
       selector.serverInit();
@@ -540,38 +549,70 @@ namespace {
         EXPECT_EQ(std::vector<std::string>({"SetEncodings 15", "Request 0,0 640x480 format", "Sync f023a7c4",
                                             "SetPixelFormat 32", "Request 0,0 640x480"}),
                   std::vector<std::string>(all.end() - 5, all.end()));
-        // The one answer timed from its request shows the line fast.
-        EXPECT_EQ(1, log.count("Line-speed probe answered at"));
+        // The one answer, timed from its request or come in one piece,
+        // shows the line fast.
+        EXPECT_EQ(1, log.count("Line-speed probe answered"));
       }
       EXPECT_LE(60u, s.selector.estimator().latencyMs());
     }
   }
 
+  // What the server shows and how it answers: a flat desktop (its
+  // one-colour tiles in a fill encoding or not), the whole of a still text
+  // screen in ZRLE whatever is asked for, or a busy photo-like desktop.
+  enum class Screen { Flat, Text, Photo };
+
+  // How the line is reached: straight, through a relay that hands over
+  // what the line carried in bursts, or through a tunnel that hands over
+  // each packet whole once it has crossed.
+  enum class Path { Direct, Bursts, Tunnel };
+
   // Lines of the given speed (0: loopback as it is, else with a round trip
-  // of 50 ms) to a 3.8 server with a flat desktop, sent in fill tiles or
-  // not, to a session busy for a while right after its first probe went
-  // out, so that the answer waited on the socket, in part or whole.
+  // of 50 ms unless given) to a 3.8 server, by the given path, to a session busy
+  // for a while right after its first probe went out, so that the answer
+  // waited on the socket, in part or whole.
   struct Line {
     int kbps;
     int busyMs;
     bool fill;
+    Screen screen = Screen::Flat;
+    Path path = Path::Direct;
+    int roundTripMs = 50;
+    // The desktop changes size as the session starts (see resizeFirstWidth).
+    bool resize = false;
+    bool framed = false;
   };
 
   class AutoSelectorLine : public ::testing::TestWithParam<Line> {};
 
-  // Full colour on loopback and on 20 Mbit/s, the colour level below
-  // 3000 kbit/s, however late the first answer was read.
+  // Full colour on loopback and from 8 Mbit/s up, the colour level below
+  // 3000 kbit/s, however late the first answer was read and however the
+  // line is reached.
   TEST_P(AutoSelectorLine, ColourFollowsTheLineWhenTheAnswerIsReadLate) {
     const Line& line = GetParam();
     zortest::ServerConfig config;
-    config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+    config.image = line.screen == Screen::Text    ? zortest::Image::textScreen(640, 480)
+                   : line.screen == Screen::Photo ? zortest::Image::photo(640, 480)
+                                                  : zortest::Image(640, 480, {37, 113, 201, 255});
     config.fillSolid = line.fill;
+    config.wholeScreenZrle = line.screen == Screen::Text;
+    config.resizeFirstWidth = line.resize ? 600 : 0;
+    config.resizeFirstHeight = line.resize ? 400 : 0;
+    if (line.framed) config.version = "RFB 004.001\n";
     config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-    config.throttleKbps = line.kbps;
-    config.latencyMs = line.kbps > 0 ? 50 : 0;
+    int roundTripMs = line.kbps > 0 ? line.roundTripMs : 0;
+    if (line.path == Path::Direct) {
+      config.throttleKbps = line.kbps;
+      config.latencyMs = roundTripMs;
+    }
     zortest::ScriptedServer server(config);
+    std::unique_ptr<zortest::LineRelay> relay;
+    if (line.path != Path::Direct)
+      relay = std::make_unique<zortest::LineRelay>(
+        server.port(), line.kbps, roundTripMs, 10,
+        line.path == Path::Tunnel ? zortest::LineRelay::kTunnelPacket : 0);
     zortest::LogCapture log("AutoSelector");
-    Session s(server);
+    Session s(relay ? relay->port() : server.port());
     s.busyAfterProbe = line.busyMs;
     s.busyProbes = line.busyMs > 0 ? 1 : 0;
     s.startWithDefaults();
@@ -584,11 +625,14 @@ namespace {
       std::vector<ClientMessage> sent = server.messages();
       return s.selector.isFastLine() || std::any_of(sent.begin(), sent.end(), incremental);
     }));
-    bool fast = line.kbps == 0 || line.kbps >= 20000;
+    bool fast = line.kbps == 0 || line.kbps >= 8000;
     EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s";
     EXPECT_EQ(fast ? 1 : 0, log.count("Requesting full colour"));
-    EXPECT_LE(1, log.count("Making Assisted Line-Speed estimation request"));
-    EXPECT_EQ(0, s.busyProbes);
+    // A busy desktop's first update is measured; a flat one needs the probe.
+    if (line.screen != Screen::Photo) {
+      EXPECT_LE(1, log.count("Making Assisted Line-Speed estimation request"));
+      EXPECT_EQ(0, s.busyProbes);
+    }
   }
 
   std::vector<Line> lines() {
@@ -596,15 +640,37 @@ namespace {
     for (int kbps : {0, 20000, 2000, 800, 256})
       for (int busyMs : {0, 50, 300})
         for (bool fill : {false, true}) out.push_back({kbps, busyMs, fill});
+    for (int busyMs : {0, 300}) out.push_back({0, busyMs, false, Screen::Text});
+    out.push_back({0, 0, false, Screen::Text, Path::Direct, 50, true});
+    out.push_back({0, 0, false, Screen::Text, Path::Direct, 50, true, true});
+    for (int kbps : {2000, 800})
+      for (int busyMs : {0, 300})
+        for (Path path : {Path::Direct, Path::Bursts, Path::Tunnel})
+          out.push_back({kbps, busyMs, false, Screen::Text, path});
+    // 20 Mbit/s in 10 ms bursts is measured by bench/e2e/LineSpeedBench: a
+    // probe's answer split across two bursts is sometimes timed by its tail
+    // alone, which keeps the colour level (the safe side), more often under
+    // the sanitizers' pace than not.
+    out.push_back({100000, 0, false, Screen::Flat, Path::Bursts});
+    for (int kbps : {20000, 100000}) out.push_back({kbps, 0, false, Screen::Flat, Path::Tunnel});
+    out.push_back({8000, 0, false, Screen::Photo, Path::Direct, 5});
+    out.push_back({20000, 0, false, Screen::Photo});
+    for (int kbps : {2000, 800})
+      for (int busyMs : {0, 300})
+        for (Path path : {Path::Bursts, Path::Tunnel}) out.push_back({kbps, busyMs, false, Screen::Flat, path});
     return out;
   }
 
-  INSTANTIATE_TEST_SUITE_P(Lines, AutoSelectorLine, ::testing::ValuesIn(lines()),
-                           [](const ::testing::TestParamInfo<Line>& info) {
-                             const Line& l = info.param;
-                             return (l.kbps ? std::to_string(l.kbps) + "kbps" : std::string("loopback")) +
-                                    "_busy" + std::to_string(l.busyMs) + (l.fill ? "_fill" : "_plain");
-                           });
+  std::string lineName(const ::testing::TestParamInfo<Line>& info) {
+    const Line& l = info.param;
+    std::string name = l.kbps ? std::to_string(l.kbps) + "kbps" : std::string("loopback");
+    if (l.kbps && l.roundTripMs != 50) name += "_" + std::to_string(l.roundTripMs) + "ms";
+    name += "_busy" + std::to_string(l.busyMs);
+    name += l.screen == Screen::Text ? "_text" : l.screen == Screen::Photo ? "_photo" : l.fill ? "_fill" : "_plain";
+    return name + (l.path == Path::Bursts ? "_relay" : l.path == Path::Tunnel ? "_tunnel" : "") + (l.resize ? "_resize" : "") + (l.framed ? "_framed" : "");
+  }
+
+  INSTANTIATE_TEST_SUITE_P(Lines, AutoSelectorLine, ::testing::ValuesIn(lines()), lineName);
 
   // Leaving JRLE (here the preferred encoding) replaces the lossy picture with a full update.
   TEST(AutoSelectorLoopback, LeavingJrleRequestsTheWholeScreen) {

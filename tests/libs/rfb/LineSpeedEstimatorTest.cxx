@@ -66,6 +66,32 @@ namespace {
 
   // The bytes of reads after an empty socket count over the time since the
   // bytes before them arrived.
+  // The first bytes after a message went out time its reply, once; the
+  // least of the round trips stands, and one with no time at all is none.
+  TEST_F(LineSpeed, ReplyRoundTripIsTheLeastOfTheFirstReadsAfter) {
+    EXPECT_EQ(-1, estimator.leastReplyRoundTrip());
+    estimator.awaitReply(fakeNow);
+    arrive(12, 60 * ms);
+    arrive(4, 1 * ms);
+    EXPECT_EQ(60 * ms, estimator.leastReplyRoundTrip());
+    estimator.replyRoundTrip(0);
+    estimator.replyRoundTrip(80 * ms);
+    EXPECT_EQ(60 * ms, estimator.leastReplyRoundTrip());
+    estimator.awaitReply(fakeNow);
+    arrive(24, 52 * ms);
+    EXPECT_EQ(52 * ms, estimator.leastReplyRoundTrip());
+  }
+
+  // An answer's first bytes are those of the first read after its request.
+  TEST_F(LineSpeed, AnswerArrivalIsTheFirstReadAfterTheRequest) {
+    estimator.requestSent();
+    arrive(0, 5 * ms);
+    arrive(1448, 50 * ms);
+    int64_t first = fakeNow;
+    arrive(1448, 10 * ms);
+    EXPECT_EQ(first, estimator.answerArrival());
+  }
+
   TEST_F(LineSpeed, RateIsBytesOverTheirArrival) {
     EXPECT_TRUE(sample(100000, 10, 10 * ms));
     EXPECT_EQ(800, estimator.kilobitsCounted());
@@ -137,6 +163,38 @@ namespace {
     in.skip(100);
     EXPECT_EQ(0, estimator.kbitsSince(from, &in));
     EXPECT_FALSE(estimator.endSample(&in, &from));
+  }
+
+  // The gap before an answer's first bytes holds the round trip and the
+  // server's work: only the bytes after them are timed, from their
+  // arrival. Timed, a first piece 200 ms after the request would set the
+  // pace of a whole large rectangle at 2.3 Mbit/s on an 8 Mbit/s line.
+  TEST_F(LineSpeed, AnAnswerIsTimedFromItsFirstBytes) {
+    estimator.beginSample(&in);
+    estimator.requestSent();
+    arrive(1448, 200 * ms);
+    for (int i = 0; i < 8; i++) arrive(10000, 10 * ms);
+    in.skip(81448);
+    EXPECT_TRUE(estimator.endSample(&in));
+    EXPECT_EQ(651, estimator.sampleKilobits());
+    EXPECT_EQ(80 * ms * 81448 / 80000, estimator.sampleTicks());
+    EXPECT_LT(3000, estimator.kbitsPerSecond());
+    // The first bytes alone: nothing timed.
+    estimator.requestSent();
+    EXPECT_FALSE(sample(1000, 1, 200 * ms));
+  }
+
+  // A sample of too few bytes to make a kilobit adds only time, and time
+  // alone is no estimate, however much of it passed.
+  TEST_F(LineSpeed, TimeAloneIsNoEstimate) {
+    estimator.beginSample(&in);
+    LineSpeedEstimator::Origin from = estimator.origin();
+    arrive(100, 300 * ms);
+    in.skip(100);
+    EXPECT_TRUE(estimator.endSample(&in, &from));
+    EXPECT_EQ(0, estimator.kilobitsCounted());
+    EXPECT_LT(2000000, estimator.elapsedTicks());
+    EXPECT_FALSE(estimator.haveEstimate());
   }
 
   TEST_F(LineSpeed, NeverAboveTwentyMegabits) {

@@ -390,6 +390,29 @@ TEST(ScriptedServer, FillSolidSendsOneColourTilesInAFillEncodingTheClientLists)
   EXPECT_EQ(expected, client.read(expected.size()));
 }
 
+// Whole-screen mode: any request, incremental and for one pixel in Raw,
+// gets one ZRLE rectangle of the whole screen, about as large each time.
+TEST(ScriptedServer, WholeScreenZrleAnswersEveryRequestWithTheWholeScreen)
+{
+  ServerConfig config;
+  config.image = Image::textScreen(320, 200);
+  config.wholeScreenZrle = true;
+  ScriptedServer server(config);
+  RawClient client(server.port());
+  client.startSession(config, false);
+  client.write(WireWriter().u8(2).u8(0).u16(1).s32(encoding::Raw).take());
+  uint32_t sizes[2] = {};
+  for (uint32_t& size : sizes) {
+    client.write(WireWriter().u8(3).u8(1).u16(5).u16(5).u16(1).u16(1).take());
+    EXPECT_EQ(WireWriter().u8(0).u8(0).u16(1).u16(0).u16(0).u16(320).u16(200).s32(encoding::ZRLE).take(),
+              client.read(16));
+    size = client.readU32();
+    client.read(size);
+  }
+  EXPECT_LT(sizes[0] * 9 / 10, sizes[1]);
+  EXPECT_LT(1000u, sizes[1]);
+}
+
 // What the client sees of the security stage, per announced version.
 TEST(ScriptedServer, SecurityStageFollowsTheClientsVersion)
 {

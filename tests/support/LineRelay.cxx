@@ -1,0 +1,173 @@
+#include "tests/support/LineRelay.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace zortest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the server sent, on its way over the line: the line began carrying
+// its first byte at start and has carried its last at end; the last of it
+// was read from the server at lastRead.
+struct Piece {
+  std::string bytes;
+  Clock::time_point start;
+  Clock::time_point end;
+  Clock::time_point lastRead;
+  size_t sent = 0;
+};
+
+// Less than this between two reads from the server is no pause: the
+// bytes belong to one packet.
+const auto kPause = std::chrono::milliseconds(1);
+
+} // namespace
+
+LineRelay::LineRelay(int serverPort, int kbps, int roundTripMs, int tickMs, size_t packetBytes)
+  : serverPort_(serverPort), kbps_(kbps), roundTripMs_(roundTripMs), tickMs_(tickMs),
+    packetBytes_(packetBytes), listener_(TestSocket::listenLoopback(0))
+{
+  if (kbps < 0 || roundTripMs < 0 || tickMs < 1)
+    throw std::runtime_error("bad line for the relay");
+  port_ = listener_.port();
+  if (pipe2(wake_, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
+  thread_ = std::thread([this] { run(); });
+}
+
+LineRelay::~LineRelay()
+{
+  stopping_ = true;
+  (void)!write(wake_[1], "x", 1);
+  thread_.join();
+  close(wake_[0]);
+  close(wake_[1]);
+}
+
+void LineRelay::run()
+{
+  while (!stopping_) {
+    TestSocket client;
+    try {
+      client = listener_.accept(wake_[0]);
+    } catch (const std::exception&) {
+      return;
+    }
+    if (!client.valid())
+      return;
+    relay(client);
+  }
+}
+
+void LineRelay::relay(TestSocket& client)
+{
+  TestSocket server;
+  try {
+    server = TestSocket::connectLoopback(serverPort_);
+  } catch (const std::runtime_error&) {
+    client.shutdown();
+    return;
+  }
+  const double bytesPerSecond = kbps_ * 125.0;
+  const auto roundTrip = std::chrono::milliseconds(roundTripMs_);
+  const auto tick = std::chrono::milliseconds(tickMs_);
+  std::deque<Piece> line;
+  Clock::time_point lineFree = Clock::now();
+  Clock::time_point nextTick = lineFree + tick;
+  bool serverOpen = true;
+  std::string buf(65536, '\0');
+  auto lineTime = [&](size_t n) {
+    return kbps_ == 0 ? Clock::duration::zero()
+                      : std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(n / bytesPerSecond));
+  };
+  while (!stopping_ && (serverOpen || !line.empty())) {
+    // Packets go out when their last byte has crossed, bursts every tick.
+    Clock::time_point wake = nextTick;
+    if (packetBytes_ > 0)
+      wake = line.empty() ? Clock::now() + tick : line.front().end + roundTrip;
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+    pollfd fds[3] = {{client.fd(), POLLIN, 0}, {serverOpen ? server.fd() : -1, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(fds, 3, static_cast<int>(std::max<long long>(wait + 1, 0))) < 0 && errno != EINTR)
+      break;
+    if (fds[2].revents)
+      break;
+    // The client's messages go on at once: the whole round trip is on the
+    // way back, as with the scripted server's own latency.
+    if (fds[0].revents) {
+      size_t n = client.readSome(&buf[0], buf.size());
+      if (n == 0 || !server.writeAll(buf.data(), n))
+        break;
+    }
+    if (fds[1].revents) {
+      size_t n = server.readSome(&buf[0], buf.size());
+      Clock::time_point now = Clock::now();
+      if (n == 0)
+        serverOpen = false;
+      for (size_t at = 0; at < n;) {
+        size_t take = n - at;
+        if (packetBytes_ > 0) {
+          bool joins = !line.empty() && line.back().bytes.size() < packetBytes_ &&
+                       now - line.back().lastRead < kPause;
+          if (!joins)
+            line.push_back({std::string(), std::max(now, lineFree), {}, {}});
+          take = std::min(take, packetBytes_ - line.back().bytes.size());
+        } else {
+          line.push_back({std::string(), std::max(now, lineFree), {}, {}});
+        }
+        Piece& p = line.back();
+        lineFree = std::max(now, lineFree) + lineTime(take);
+        p.bytes.append(buf, at, take);
+        p.end = lineFree;
+        p.lastRead = now;
+        at += take;
+      }
+    }
+    Clock::time_point now = Clock::now();
+    if (packetBytes_ > 0) {
+      bool ok = true;
+      while (ok && !line.empty() && line.front().end + roundTrip <= now) {
+        ok = client.writeAll(line.front().bytes.data(), line.front().bytes.size());
+        line.pop_front();
+      }
+      if (!ok)
+        break;
+      continue;
+    }
+    if (now < nextTick)
+      continue;
+    while (nextTick <= now)
+      nextTick += tick;
+    // One write of everything the line has carried by now.
+    std::string burst;
+    while (!line.empty()) {
+      Piece& p = line.front();
+      double carriedFor = std::chrono::duration<double>(now - roundTrip - p.start).count();
+      size_t carried = carriedFor < 0 ? 0
+                       : kbps_ == 0  ? p.bytes.size()
+                                     : std::min(p.bytes.size(), static_cast<size_t>(carriedFor * bytesPerSecond));
+      if (carried > p.sent) {
+        burst.append(p.bytes, p.sent, carried - p.sent);
+        p.sent = carried;
+      }
+      if (p.sent < p.bytes.size())
+        break;
+      line.pop_front();
+    }
+    if (!burst.empty() && !client.writeAll(burst.data(), burst.size()))
+      break;
+  }
+  client.shutdown();
+  server.shutdown();
+}
+
+} // namespace zortest
