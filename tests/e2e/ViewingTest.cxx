@@ -721,6 +721,8 @@ TEST(ViewerViewing, ALostSessionIsDimmedAndReconnected) {
         white += p.r == 255 && p.g == 255 && p.b == 255;
       }
     EXPECT_GT(white, 100) << "no spinner or text";
+    std::string png = std::string("tests/e2e/reconnect-") + (c.hangUp ? "hung-up" : "cut") + ".png";
+    zortest::savePng(shot, e2e::buildPath(png));
     EXPECT_NE("", session.viewer.process.waitForLineWith("The connection closed unexpectedly."));
 
     ASSERT_TRUE(session.server.waitFor({updateRequest(false), updateRequest(true), updateRequest(false)}))
