@@ -4,7 +4,9 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/LogWriter.h"
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +80,19 @@ namespace {
     return strlen(name) == length && strncmp(second, name, length) == 0;
   }
 
+  // Whether the entry's name carries the id of a running process, which
+  // may be between binding its socket and listening on it.
+  bool ownerRunning(const char* entry) {
+    const char* dot = strchr(entry, '.');
+    if (dot) dot = strchr(dot + 1, '.');
+    if (!dot || !isdigit(static_cast<unsigned char>(dot[1]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long pid = strtoll(dot + 1, &end, 10);
+    if ((*end && *end != '.') || errno == ERANGE || pid <= 0 || pid > INT_MAX) return false;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  }
+
 }
 
 namespace os {
@@ -129,6 +144,8 @@ namespace os {
     if ((st.st_mode & 0700) != 0700 && fchmod(fd, 0700) != 0) err = errno;
     close(fd);
     if (err) throw plat::SystemExceptionFmt("fchmod(%s)", err, dir.str());
+    // What ended without removing its sockets is cleared by the next start.
+    sweepRuntimeDir(nullptr, AppInfo::app());
     return dir.release();
   }
 
@@ -148,7 +165,7 @@ namespace os {
       if (fstatat(fd, entry->d_name, &entrySt, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(entrySt.st_mode))
         continue;
       plat::DString path(plat::DString::Fmt(), "%s/%s", dir.str(), entry->d_name);
-      if (probeAlive(path.str())) continue;
+      if (ownerRunning(entry->d_name) || probeAlive(path.str())) continue;
       if (unlinkat(fd, entry->d_name, 0) == 0) vlog.debug("removed stale socket %s", path.str());
     }
     closedir(listing);

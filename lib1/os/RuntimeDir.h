@@ -28,11 +28,13 @@ namespace os {
   // used only when it is a real directory (not a link) owned by the
   // effective user with no group or other permissions; otherwise throws,
   // since anyone who can write there could plant or take over sockets.
+  // Sweeps the application's dead sockets from it.
   plat::String makeRuntimeDir();
 
   // Removes sockets of the effective user's runtime directory that nobody
   // serves any more, matching app (null: any) and name (null: any). Never
-  // fails; other users' directories and anything but sockets stay.
+  // fails; other users' directories, anything but sockets and sockets whose
+  // name carries the id of a running process stay.
   void sweepRuntimeDir(const char* name, const char* app);
 
 }

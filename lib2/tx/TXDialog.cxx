@@ -67,7 +67,7 @@ namespace tx {
     addModalWindow(this);
     for (;;) {
       handleXEvents();
-      if (done) break;
+      if (done || displayLost()) break;
       int timeout = timers.processTimers();
       if (timeout > 0) timeout++;  // so that the timer is due on waking
       // Events a timer's requests brought into the queue would not wake

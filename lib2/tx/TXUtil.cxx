@@ -41,6 +41,16 @@ namespace {
   plat::BoolParameter xsync("xsync", "Enable X synchronization for debugging", false, true);
 
   bool appFocus = false;
+  bool lost = false;
+
+  int ioErrorHandler(Display* display) {
+    vlog.error("Lost the connection to the X display %s", DisplayString(display));
+    return 0;
+  }
+
+  // Returning instead of exiting leaves the display marked broken, so that
+  // the program can end as it ends on a signal.
+  void ioErrorExit(Display*, void*) { lost = true; }
 
   // The working copies of the dispatches in progress (nested dispatches
   // stack up); a handler removed meanwhile is nulled out in each.
@@ -165,6 +175,8 @@ void openDisplay(const char* name) {
     throw e;
   }
   toolkitDisplay = display;
+  XSetIOErrorHandler(ioErrorHandler);
+  XSetIOErrorExitHandler(display, ioErrorExit, nullptr);
   if (xsync) XSynchronize(display, True);
 
   int screen = DefaultScreen(display);
@@ -301,6 +313,8 @@ namespace {
 
 }
 
+bool displayLost() { return lost; }
+
 void handleXEvents() {
   while (XPending(toolkitDisplay)) {
     TXWindow* modal = modalWindows.empty() ? nullptr : modalWindows.back();
@@ -348,6 +362,7 @@ Time getServerTime() {
   XEvent event;
   bool gotTime = XCheckTypedWindowEvent(toolkitDisplay, timeWindow->xWindow, PropertyNotify,
                                         &event);
+  if (!gotTime && lost) return CurrentTime;
   PLAT_ASSERT(gotTime);
   return event.xproperty.time;
 }

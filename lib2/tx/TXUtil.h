@@ -34,6 +34,9 @@ extern Time cutBufferTime;
 // Throws "unable to open display \"%s\"" after the second failed attempt;
 // does nothing once a display is open.
 void openDisplay(const char* name);
+// Whether the display connection broke. From then on the program goes on
+// without its windows, whose X calls do nothing, and should end.
+bool displayLost();
 void handleXEvents();
 // Waits until the display connection has input or timeoutMs pass (-1: no
 // limit); a signal does not end or lengthen the wait. Throws

@@ -436,6 +436,7 @@ bool TXWindow::waitForWindowEvent(int eventType, int timeoutMs, XEvent* event) {
   int64_t deadline = plat::monotonicTime() + static_cast<int64_t>(timeoutMs) * plat::ticksPerMs;
   for (;;) {
     if (XCheckTypedWindowEvent(toolkitDisplay, xWindow, eventType, event)) return true;
+    if (displayLost()) return false;
     int64_t left = deadline - plat::monotonicTime();
     if (left <= 0) return false;
     int64_t ms = (left + plat::ticksPerMs - 1) / plat::ticksPerMs;

@@ -35,6 +35,9 @@ namespace rfb {
     // Runs steps until one unit of input is complete (true) or more data is
     // needed (false).
     virtual bool processNormalMsg() = 0;
+    // Whether the input so far ends exactly after a whole message; false
+    // where the version does not track it.
+    virtual bool betweenMessages() const { return false; }
     virtual void authenticated() {}
     // RFB 5 security stage: the cipher's key exchange is complete, and the
     // authentication method has finished. Only the RFB 5 protocol object

@@ -48,6 +48,11 @@ namespace rfb {
     }
   }
 
+  // No step is left once ServerInit or a whole update has been read.
+  bool CProtoV3::betweenMessages() const {
+    return step_ == step(&CProtoV3::readMsgType) || (!step_ && rectsLeft <= 0);
+  }
+
   bool CProtoV3::readMsgType() {
     msgType = is->readU8();
     if (msgType == 0) {

@@ -17,6 +17,7 @@ namespace rfb {
     bool processInitExtsMsg() override;
     bool processServerInitMsg() override;
     bool processNormalMsg() override;
+    bool betweenMessages() const override;
     void authenticated() override;
     CMsgWriter* writer() override { return writer_.get(); }
     void inStreamChanged() override;

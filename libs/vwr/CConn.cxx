@@ -5,6 +5,7 @@
 #include "lib1/rdr/Exception.h"
 #include "libs/rfb/AutoSelector.h"
 #include "libs/rfb/CMsgWriter.h"
+#include "libs/rfb/CProto.h"
 #include "libs/vwr/CConnOptions.h"
 #include "libs/vwr/CDesktop.h"
 #include "libs/vwr/CKeyboard.h"
@@ -62,8 +63,10 @@ namespace vwr {
       }
     } catch (rdr::EndOfStream& e) {
       const char* text = LOC_TRANSLATE("vwr_conn_close_unexpected");
-      // A 3.x server ends a finished session this way.
-      int reason = majorVersion() < 4 && initialised ? 0 : 3;
+      // A 3.x server ends a finished session this way; a cut inside a
+      // message is a lost connection on any version.
+      bool ended = majorVersion() < 4 && initialised && proto() && proto()->betweenMessages();
+      int reason = ended ? 0 : 3;
       close(rfb::ConnClose(text, e.typeName(), reason, text));
     } catch (rfb::ConnClose& e) {
       close(session->makeConnClose(e));

@@ -58,6 +58,8 @@ namespace {
 TEST(CloseAlert, AnEndedConnectionIsExplainedUntilOk) {
   RefusingPort port;
   e2e::ServerProcess server({"--version", "4.1", "--close-message", "Closed by the administrator"});
+  // A 3.x server's hang-up inside a message is no orderly end.
+  e2e::ServerProcess cutting({"--version", "3.8", "--cut-rect", "100000"});
   struct Case {
     std::string address;
     const char* text;
@@ -65,6 +67,7 @@ TEST(CloseAlert, AnEndedConnectionIsExplainedUntilOk) {
   } cases[] = {
     {port.address(), "refused", "statusError"},
     {server.address(), "Closed by the administrator", "statusInfo"},
+    {cutting.address(), "The connection closed unexpectedly.", "statusInfo"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.icon);

@@ -3,10 +3,13 @@
 #include "tests/e2e/Channel.h"
 #include "tests/e2e/Process.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/Xvfb.h"
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using Server = e2e::ServerProcess;
 using e2e::display;
@@ -77,5 +80,43 @@ TEST(Viewer, AStoredPlaceThatCannotBeExpandedIsLoggedAndTheDefaultUsed) {
     })) << viewer.process.output();
     std::string log = zortest::ScratchDir::read(home.at(".zor/zorviewer.log"));
     EXPECT_EQ(1u, e2e::count(log, c.logged)) << log;
+  }
+}
+
+// The display dying ends the program as a signal does: status 1, its
+// sockets gone from the runtime folder, an unfinished download's part file
+// and the folders made for it removed.
+TEST(Viewer, ADisplayThatDiesEndsItAsASignalWould) {
+  zortest::ScratchDir source("zorE2eShare");
+  mkdir(source.at("tree").c_str(), 0755);
+  mkdir(source.at("tree/sub").c_str(), 0755);
+  source.write("tree/sub/data.bin", std::string(100000, 'd'));
+  const std::string runtime = "/tmp/.zor-" + std::to_string(e2e::viewerUid());
+  for (bool killDisplay : {false, true}) {
+    SCOPED_TRACE(killDisplay ? "display killed" : "SIGTERM");
+    zortest::Xvfb xvfb;
+    zortest::ScratchDir fetch("zorE2eFetch");
+    e2e::giveToNobody(fetch.path());
+    // Each file stops after its first 1000 bytes: the download stays running.
+    Server server({"--version", "4.1", "--extensions", "FileTransfer", "--share-folder", source.at("tree"),
+                   "--share-stall", "1000"});
+    e2e::Viewer viewer(xvfb.display(), {"_EnableTest=1", "Log=*:stderr:30", "FetchDir=" + fetch.path(),
+                                        server.address()});
+    const std::string pid = std::to_string(viewer.process.pid);
+    auto ownSockets = [&] {
+      std::vector<std::string> names;
+      for (const std::string& name : zortest::ScratchDir::namesIn(runtime))
+        if (name.find("." + pid) != std::string::npos) names.push_back(name);
+      return names;
+    };
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      return zortest::ScratchDir::modeOf(fetch.at("tree/sub/data.bin.part")) >= 0 && ownSockets().size() == 2;
+    })) << viewer.process.outputOnce();
+    ASSERT_EQ(0, kill(killDisplay ? xvfb.pid() : viewer.process.pid, killDisplay ? SIGKILL : SIGTERM));
+    std::string log;
+    EXPECT_EQ(1, viewer.process.finish(&log)) << log;
+    EXPECT_EQ(killDisplay ? 1u : 0u, e2e::count(log, "Lost the connection to the X display")) << log;
+    EXPECT_EQ(std::vector<std::string>{}, ownSockets());
+    EXPECT_EQ(std::vector<std::string>{}, fetch.names());
   }
 }

@@ -671,45 +671,64 @@ TEST(ViewerViewing, LocalTextTooLargeToReadIsNotSent) {
 
 // A lost connection dims the last picture behind the spinner and the
 // reason; about a second later the viewer is back with the served picture.
-// (A 3.x server that hangs up has ended its session: only 4.x is retried.)
-TEST(ViewerViewing, AHungUpSessionIsDimmedAndReconnected) {
+// A 4.x server's hang-up is a lost connection whenever it comes, a 3.x
+// one's only inside a message: between two it has ended its session.
+TEST(ViewerViewing, ALostSessionIsDimmedAndReconnected) {
   const zortest::Image served = zortest::Image::testPattern(width, height);
-  Session session("zorE2e reconnect", {"--connections", "0", "--version", "4.1"},
-                  {"AutoReconnect=1"});
-  Window desktop = session.waitForDesktop();
-  ASSERT_NE(None, desktop) << session.server.record();
-  ASSERT_TRUE(e2e::pollUntil([&] { return compare(session.screen.grab(desktop), served).largest == 0; }));
-
-  session.server.hangUp();
-  // The corner keeps the picture, dimmed to grey.
-  auto dimmed = [](const zortest::Rgba& p) {
-    int grey = (p.r * 19661 + p.g * 38666 + p.b * 7209) >> 16;
-    return (grey * 90 + 127) / 255;
+  struct Case {
+    const char* how;
+    std::vector<std::string> serverOptions;
+    bool hangUp;
+  } cases[] = {
+    {"4.1 hung up", {"--version", "4.1"}, true},
+    // Half of the second picture, sent as one Raw rectangle.
+    {"3.8 cut inside a rectangle", {"--version", "3.8", "--cut-rect", std::to_string(width * height * 2)},
+     false},
   };
-  zortest::Image shot;
-  bool dim = e2e::pollUntil([&] {
-    shot = session.screen.grab(desktop);
-    if (shot.width() != width || shot.height() != height) return false;
-    const zortest::Rgba& p = shot.at(1, 1);
-    int want = dimmed(served.at(1, 1));
-    return std::abs(p.r - want) <= 1 && p.r == p.g && p.g == p.b;
-  });
-  if (!dim) {
-    std::string log;
-    session.viewer.process.finish(&log);
-    FAIL() << log;
-  }
-  int white = 0;
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) {
-      const zortest::Rgba& p = shot.at(x, y);
-      white += p.r == 255 && p.g == 255 && p.b == 255;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::vector<std::string> serverOptions = c.serverOptions;
+    serverOptions.insert(serverOptions.end(), {"--connections", "0"});
+    Session session("zorE2e reconnect", serverOptions, {"AutoReconnect=1"});
+    Window desktop = session.waitForDesktop();
+    ASSERT_NE(None, desktop) << session.server.record();
+    if (c.hangUp) {
+      ASSERT_TRUE(e2e::pollUntil([&] { return compare(session.screen.grab(desktop), served).largest == 0; }));
+      session.server.hangUp();
     }
-  EXPECT_GT(white, 100) << "no spinner or text";
+    // The corner keeps the picture, dimmed to grey.
+    auto dimmed = [](const zortest::Rgba& p) {
+      int grey = (p.r * 19661 + p.g * 38666 + p.b * 7209) >> 16;
+      return (grey * 90 + 127) / 255;
+    };
+    zortest::Image shot;
+    bool dim = e2e::pollUntil([&] {
+      shot = session.screen.grab(desktop);
+      if (shot.width() != width || shot.height() != height) return false;
+      const zortest::Rgba& p = shot.at(1, 1);
+      int want = dimmed(served.at(1, 1));
+      return std::abs(p.r - want) <= 1 && p.r == p.g && p.g == p.b;
+    });
+    if (!dim) {
+      std::string log;
+      session.viewer.process.finish(&log);
+      FAIL() << log;
+    }
+    int white = 0;
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        const zortest::Rgba& p = shot.at(x, y);
+        white += p.r == 255 && p.g == 255 && p.b == 255;
+      }
+    EXPECT_GT(white, 100) << "no spinner or text";
+    std::string png = std::string("tests/e2e/reconnect-") + (c.hangUp ? "hung-up" : "cut") + ".png";
+    zortest::savePng(shot, e2e::buildPath(png));
+    EXPECT_NE("", session.viewer.process.waitForLineWith("The connection closed unexpectedly."));
 
-  ASSERT_TRUE(session.server.waitFor({updateRequest(false), updateRequest(true), updateRequest(false)}))
-      << session.server.record();
-  EXPECT_TRUE(e2e::pollUntil([&] { return compare(session.screen.grab(desktop), served).largest == 0; }));
+    ASSERT_TRUE(session.server.waitFor({updateRequest(false), updateRequest(true), updateRequest(false)}))
+        << session.server.record();
+    EXPECT_TRUE(e2e::pollUntil([&] { return compare(session.screen.grab(desktop), served).largest == 0; }));
+  }
 }
 
 // A window shrunk below the desktop's size scrolls it with two bars; the

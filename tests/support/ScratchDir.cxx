@@ -64,9 +64,11 @@ int ScratchDir::modeOf(const std::string& file) {
   return st.st_mode & 07777;
 }
 
-std::vector<std::string> ScratchDir::names() const {
+std::vector<std::string> ScratchDir::names() const { return namesIn(path_); }
+
+std::vector<std::string> ScratchDir::namesIn(const std::string& folder) {
   std::vector<std::string> out;
-  if (DIR* d = opendir(path_.c_str())) {
+  if (DIR* d = opendir(folder.c_str())) {
     while (dirent* e = readdir(d))
       if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
     closedir(d);

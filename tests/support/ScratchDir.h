@@ -28,6 +28,8 @@ public:
   static int modeOf(const std::string& file);
   // The names directly below the directory, sorted.
   std::vector<std::string> names() const;
+  // The same of any folder; none when it cannot be read.
+  static std::vector<std::string> namesIn(const std::string& folder);
   // Descriptors of this process open on files below the directory,
   // removed ones included.
   int openDescriptors() const;

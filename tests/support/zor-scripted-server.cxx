@@ -4,6 +4,7 @@
 // client, so a test ends a session at a moment it chooses.
 
 #include "tests/support/Encodings.h"
+#include "tests/support/RectEncoder.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/WireWriter.h"
 
@@ -81,6 +82,9 @@ const char kUsage[] =
   "                           that it has handled the text\n"
   "  --bell                   ring the bell after the first full update\n"
   "  --close-after-update     hang up after the first full update\n"
+  "  --cut-rect BYTES         plain versions: after the first full update, send the whole\n"
+  "                           picture again as one Raw rectangle but hang up after BYTES of\n"
+  "                           its pixels (at most all but the last byte)\n"
   "  --close-message TEXT     framed versions: send the close message TEXT, to be shown,\n"
   "                           after the first full update\n"
   "  --record FILE            write each client message as one line to FILE\n"
@@ -161,13 +165,32 @@ std::vector<std::string> split(const std::string& list)
 }
 
 struct Actions {
-  bool any() const { return bell || closeAfterUpdate || !cutText.empty() || !closeMessage.empty(); }
+  bool any() const
+  {
+    return bell || closeAfterUpdate || !cutText.empty() || !closeMessage.empty() || cutRectAfter >= 0;
+  }
   std::string cutText;
   bool cutTextOnInput = false;
   bool bell = false;
   bool closeAfterUpdate = false;
   std::string closeMessage;
+  long cutRectAfter = -1;
 };
+
+// The connection ending inside a large rectangle: its header and the first
+// bytes of its pixels, then the hang-up.
+void sendCutRect(ScriptedServer& server, size_t bytes)
+{
+  Image image = server.image();
+  Rect all{0, 0, image.width(), image.height()};
+  Bytes pixels = encodeRaw(image, all, server.clientFormat());
+  size_t sent = std::min(bytes, pixels.size() - 1);
+  WireWriter update;
+  update.u8(0).u8(0).u16(1).u16(0).u16(0).u16(all.w).u16(all.h).s32(encoding::Raw);
+  update.bytes(pixels.data(), sent);
+  server.sendRaw(update.take());
+  server.closeConnection();
+}
 
 // Waits for SIGUSR1, which every thread blocks, and hangs up on the client
 // each time it comes; going, it ends that thread before the server goes.
@@ -367,7 +390,11 @@ int main(int argc, char** argv)
       actions.bell = true;
     else if (opt == "--close-after-update")
       actions.closeAfterUpdate = true;
-    else if (opt == "--close-message")
+    else if (opt == "--cut-rect") {
+      actions.cutRectAfter = number(value());
+      if (actions.cutRectAfter < 0)
+        usageError("bad --cut-rect " + std::to_string(actions.cutRectAfter));
+    } else if (opt == "--close-message")
       actions.closeMessage = value();
     else if (opt == "--record")
       recordPath = value();
@@ -432,6 +459,8 @@ int main(int argc, char** argv)
           server.sendClose(actions.closeMessage, true, false, "Closed");
         if (actions.closeAfterUpdate)
           server.closeConnection();
+        if (actions.cutRectAfter >= 0)
+          sendCutRect(server, static_cast<size_t>(actions.cutRectAfter));
       }
     }
     if (actions.cutTextOnInput && !actions.cutText.empty()) {

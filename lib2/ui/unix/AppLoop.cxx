@@ -26,6 +26,8 @@ namespace ui {
       // Xlib may already hold events it read while a handler talked to the
       // server; select() would not report those again.
       if (toolkitDisplay) handleXEvents();
+      // Ends as a signal ends it: sessions, sockets and files are cleared.
+      if (displayLost()) os::AppLoop::exit(1);
       dispatcher->wait(-1);
     }
     return os::AppLoop::exitStatus();

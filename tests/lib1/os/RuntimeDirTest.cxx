@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using zortest::ScratchDir;
@@ -41,6 +42,16 @@ namespace {
       close(fd);
       return -1;
     }
+
+    // The id of a process that has ended.
+    static std::string deadPid() {
+      pid_t child = fork();
+      if (child == 0) _exit(0);
+      waitpid(child, nullptr, 0);
+      return std::to_string(child);
+    }
+
+    bool exists(const std::string& name) { return access((own + "/" + name).c_str(), F_OK) == 0; }
 
     std::string refusal() {
       try {
@@ -121,26 +132,49 @@ TEST_F(RuntimeDirTest, RefusedUnlessPrivateAndOwn) {
 
 TEST_F(RuntimeDirTest, SweepRemovesOnlyStaleMatchingSockets) {
   os::makeRuntimeDir();
+  const std::string dead = deadPid(), me = std::to_string(getpid());
   int live = bindSocket(own + "/zorviewer.CtrlComms.1", true);
-  bindSocket(own + "/zorviewer.CtrlComms.2", false);
+  bindSocket(own + "/zorviewer.CtrlComms." + dead, false);
   bindSocket(own + "/zorviewer.CtrlComms", false);
-  bindSocket(own + "/zorviewer.MuiComms.3", false);
-  bindSocket(own + "/other.CtrlComms.4", false);
+  bindSocket(own + "/zorviewer.MuiComms." + dead + ".0", false);
+  bindSocket(own + "/other.CtrlComms." + dead, false);
   base.write(own.substr(base.path().size() + 1) + "/zorviewer.CtrlComms.5", "");
+  // Bound by a running process that may not listen yet.
+  bindSocket(own + "/zorviewer.CtrlComms." + me, false);
+  bindSocket(own + "/zorviewer.MuiComms." + me + ".2", false);
 
   os::sweepRuntimeDir("CtrlComms", "zorviewer");
-  auto exists = [&](const char* name) { return access((own + "/" + name).c_str(), F_OK) == 0; };
   EXPECT_TRUE(exists("zorviewer.CtrlComms.1"));
-  EXPECT_FALSE(exists("zorviewer.CtrlComms.2"));
+  EXPECT_FALSE(exists("zorviewer.CtrlComms." + dead));
   EXPECT_FALSE(exists("zorviewer.CtrlComms"));
-  EXPECT_TRUE(exists("zorviewer.MuiComms.3"));
-  EXPECT_TRUE(exists("other.CtrlComms.4"));
+  EXPECT_TRUE(exists("zorviewer.MuiComms." + dead + ".0"));
+  EXPECT_TRUE(exists("other.CtrlComms." + dead));
   EXPECT_TRUE(exists("zorviewer.CtrlComms.5"));  // not a socket
+  EXPECT_TRUE(exists("zorviewer.CtrlComms." + me));
 
   os::sweepRuntimeDir(nullptr, nullptr);
   EXPECT_TRUE(exists("zorviewer.CtrlComms.1"));
-  EXPECT_FALSE(exists("zorviewer.MuiComms.3"));
-  EXPECT_FALSE(exists("other.CtrlComms.4"));
+  EXPECT_FALSE(exists("zorviewer.MuiComms." + dead + ".0"));
+  EXPECT_FALSE(exists("other.CtrlComms." + dead));
+  EXPECT_TRUE(exists("zorviewer.CtrlComms." + me));
+  EXPECT_TRUE(exists("zorviewer.MuiComms." + me + ".2"));
+  close(live);
+}
+
+// Opening the folder clears what an earlier run of the application left,
+// and nothing of other programs.
+TEST_F(RuntimeDirTest, OpeningItSweepsTheApplicationsDeadSockets) {
+  ASSERT_EQ(0, mkdir(own.c_str(), 0700));
+  const std::string dead = deadPid();
+  int live = bindSocket(own + "/zorviewer.MuiComms.1.0", true);
+  bindSocket(own + "/zorviewer.CtrlComms." + dead, false);
+  bindSocket(own + "/zorviewer.MuiComms." + dead + ".0", false);
+  bindSocket(own + "/rodorezevuv.save", false);
+  os::makeRuntimeDir();
+  EXPECT_TRUE(exists("zorviewer.MuiComms.1.0"));
+  EXPECT_FALSE(exists("zorviewer.CtrlComms." + dead));
+  EXPECT_FALSE(exists("zorviewer.MuiComms." + dead + ".0"));
+  EXPECT_TRUE(exists("rodorezevuv.save"));
   close(live);
 }
 

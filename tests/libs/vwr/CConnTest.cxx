@@ -5,6 +5,7 @@
 #include "tests/libs/vwr/SessionHarness.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/WireWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,47 @@ TEST_F(LiveSession, EndOfStreamAfterInitIsAnOrderlyEndOn38) {
   // Connected once: the details stay for a restart.
   EXPECT_STREQ("127.0.0.1", session.options.host.get());
 }
+
+// Only a 3.x end between two messages is the server's orderly end; a cut
+// inside one is a lost connection, told and eligible for a reconnect.
+struct EndOfStreamCase {
+  const char* where;
+  zortest::Bytes sent;
+  int reason;
+};
+
+void PrintTo(const EndOfStreamCase& c, std::ostream* os) { *os << c.where; }
+
+class EndOfStreamOn38 : public LiveSession, public ::testing::WithParamInterface<EndOfStreamCase> {};
+
+TEST_P(EndOfStreamOn38, IsAnOrderlyEndOnlyBetweenMessages) {
+  start();
+  server.sendRaw(GetParam().sent);
+  server.closeConnection();
+  ASSERT_TRUE(pumpUntil([&] { return journal.has("closeRequested"); }));
+  EXPECT_EQ((std::vector<int>{GetParam().reason}), alert.reasons);
+  ASSERT_EQ(1u, alert.messages.size());
+  EXPECT_EQ("The connection closed unexpectedly.", alert.messages[0]);
+}
+
+namespace {
+  zortest::WireWriter updateOf(unsigned rects) { return zortest::WireWriter().u8(0).u8(0).u16(rects); }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cuts, EndOfStreamOn38,
+  ::testing::Values(
+    EndOfStreamCase{"after a whole bell", {2}, 0},
+    EndOfStreamCase{"after a type byte", {0}, 3},
+    EndOfStreamCase{"inside an update's header", {0, 0, 0}, 3},
+    // Raw: 64x64 pixels of any format are far more than 100 bytes.
+    EndOfStreamCase{"inside a rectangle",
+                    updateOf(1).u16(0).u16(0).u16(64).u16(64).s32(0).zeros(100).take(), 3},
+    // A whole CopyRect, then nothing of the second rectangle.
+    EndOfStreamCase{"between the rectangles of an update",
+                    updateOf(2).u16(1).u16(1).u16(1).u16(1).s32(1).u16(0).u16(0).take(), 3},
+    EndOfStreamCase{"inside a clipboard text",
+                    zortest::WireWriter().u8(3).zeros(3).u32(10).bytes("abcd", 4).take(), 3}));
 
 TEST_F(LiveSession41, EndOfStreamIsAnErrorOnFramedVersions) {
   session.start(nullptr, false);
