@@ -223,6 +223,7 @@ protected:
         return true;
     return false;
   }
+  bool resumeOntoAFullDisk(uint64_t leave);
   zortest::SmallDisk disk{4 << 20};
   fttest::ParamOverride diskFetchDir;
 };
@@ -251,10 +252,9 @@ TEST_P(PushedShareOnSmallDisk, AFileLongerThanListedStopsWhileWritingAndGoes) {
   EXPECT_TRUE(serverGot(pdu::AbortFile));
 }
 
-// A disk that fills while a file waits paused: the write that finds no room
-// ends the file with the refusal, and nothing of the download stays.
-TEST_P(PushedShareOnSmallDisk, ADiskThatFillsWhilePausedRefusesTheFile) {
-  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+// A disk that fills, all but `leave` bytes, while a whole file and its end
+// wait paused in the stream; then Resume. False where the steps failed.
+bool PushedShareOnSmallDisk::resumeOntoAFullDisk(uint64_t leave) {
   mkdir(source.at("two").c_str(), 0755);
   source.write("two/f", std::string(100 << 10, 'f'));
   ft::ShareDownloader* downloader = autoDl.getShareDownloader();
@@ -262,37 +262,33 @@ TEST_P(PushedShareOnSmallDisk, ADiskThatFillsWhilePausedRefusesTheFile) {
   rec.onLine = [&](const std::string& line) {
     if (line == "icon " + disk.at("two/f")) downloader->pause(rec.key);
   };
-  ASSERT_TRUE(connect(source.at("two"), ""));
-  ASSERT_TRUE(client->runUntil([&] { return rec.has("icon " + disk.at("two/f")); }));
+  if (!connect(source.at("two"), "") ||
+      !client->runUntil([&] { return rec.has("icon " + disk.at("two/f")); }))
+    return false;
   ft::DownloadManager* manager = rec.key.manager;
   ft::TransferId file{static_cast<uint32_t>(rec.key.seq), 1};
-  // The whole file and its end wait in the stream.
-  ASSERT_TRUE(client->runUntil([&] { return !manager->hasStream(file); }));
-  ASSERT_TRUE(disk.fill("filler"));
+  if (!client->runUntil([&] { return !manager->hasStream(file); }) || !disk.fill("filler", leave))
+    return false;
   downloader->resume(rec.key);
+  return true;
+}
+
+// The write that finds no room ends the file with the refusal, and nothing
+// of the download stays.
+TEST_P(PushedShareOnSmallDisk, ADiskThatFillsWhilePausedRefusesTheFile) {
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  ASSERT_TRUE(resumeOntoAFullDisk(0));
   EXPECT_EQ("stopped: Not enough free disk space: " + disk.at("two/f") +
               " needs 100 KiB; 0 bytes is free and 204 KiB must stay free.",
             rec.lines.back());
   EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
 }
 
-// The disk fills while the file waits paused, all but a few pages: the
-// first write of the resume is short, and that is the refusal at once.
+// All but a few pages: the first write of the resume is short, and that is
+// the refusal at once.
 TEST_P(PushedShareOnSmallDisk, AShortWriteAfterTheDiskFilledWhilePausedRefusesTheFile) {
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
-  mkdir(source.at("two").c_str(), 0755);
-  source.write("two/f", std::string(100 << 10, 'f'));
-  ft::ShareDownloader* downloader = autoDl.getShareDownloader();
-  rec.onLine = [&](const std::string& line) {
-    if (line == "icon " + disk.at("two/f")) downloader->pause(rec.key);
-  };
-  ASSERT_TRUE(connect(source.at("two"), ""));
-  ASSERT_TRUE(client->runUntil([&] { return rec.has("icon " + disk.at("two/f")); }));
-  ft::DownloadManager* manager = rec.key.manager;
-  ft::TransferId file{static_cast<uint32_t>(rec.key.seq), 1};
-  ASSERT_TRUE(client->runUntil([&] { return !manager->hasStream(file); }));
-  ASSERT_TRUE(disk.fill("filler", 8192));
-  downloader->resume(rec.key);
+  ASSERT_TRUE(resumeOntoAFullDisk(8192));
   EXPECT_EQ(0u, rec.lines.back().find("stopped: Not enough free disk space: " + disk.at("two/f") + " needs "))
     << rec.lines.back();
   EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
