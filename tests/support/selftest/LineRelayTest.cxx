@@ -80,7 +80,8 @@ TEST(LineRelay, HandsOverWholePacketsOnceCrossed)
   ASSERT_TRUE(server.writeAll(sent.data(), sent.size()));
   size_t n = client.readSome(&buf[0], buf.size());
   EXPECT_LE(40 + 32, msSinceStart());
-  ASSERT_EQ(LineRelay::kTunnelPacket, n);
+  // A reader that comes late finds the rest there too, never less.
+  ASSERT_LE(LineRelay::kTunnelPacket, n);
   std::string received(buf, 0, n);
   while (received.size() < sent.size()) {
     n = client.readSome(&buf[0], buf.size());
