@@ -48,7 +48,8 @@ namespace {
   }
 
   // Whether a server answers on the socket path; errors other than the
-  // ones meaning nobody listens count as alive, so the file stays.
+  // ones meaning nobody listens count as alive, so the file stays. A
+  // socket of another type (EPROTOTYPE) is one that is bound, and so alive.
   bool probeAlive(const char* path) {
     struct sockaddr_un addr;
     if (strlen(path) >= sizeof(addr.sun_path)) return true;
@@ -64,7 +65,7 @@ namespace {
     int err = errno;
     close(fd);
     if (r == 0) return true;
-    return !(err == ECONNREFUSED || err == ENOENT || err == EPROTOTYPE);
+    return !(err == ECONNREFUSED || err == ENOENT);
   }
 
   // "<app>.<name>[...]" with either part unchecked when null.
@@ -162,7 +163,10 @@ namespace os {
     while (struct dirent* entry = readdir(listing)) {
       if (!nameMatches(entry->d_name, name, app)) continue;
       struct stat entrySt;
-      if (fstatat(fd, entry->d_name, &entrySt, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(entrySt.st_mode))
+      // Only this user's own sockets: not a link, a folder or another file,
+      // nor a socket someone else left here.
+      if (fstatat(fd, entry->d_name, &entrySt, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(entrySt.st_mode) ||
+          entrySt.st_uid != geteuid())
         continue;
       plat::DString path(plat::DString::Fmt(), "%s/%s", dir.str(), entry->d_name);
       if (ownerRunning(entry->d_name) || probeAlive(path.str())) continue;

@@ -33,8 +33,9 @@ namespace os {
 
   // Removes sockets of the effective user's runtime directory that nobody
   // serves any more, matching app (null: any) and name (null: any). Never
-  // fails; other users' directories, anything but sockets and sockets whose
-  // name carries the id of a running process stay.
+  // fails; other users' directories, anything but sockets, sockets owned
+  // by another user, sockets of another type that are bound and sockets
+  // whose name carries the id of a running process stay.
   void sweepRuntimeDir(const char* name, const char* app);
 
 }

@@ -4,12 +4,21 @@
 #include "lib1/rdr/FdInStream.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
   plat::LogWriter vlog("FdOutStream");
+
+  // A pipe's reader may go while its writer goes on: only a socket's peer
+  // is gone in both directions.
+  bool isSocket(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  }
 
 }
 
@@ -29,7 +38,8 @@ namespace rdr {
   }
 
   bool FdOutStream::shutdown() {
-    if (bufferedBytes() == 0 && ::shutdown(fd, SHUT_WR) != 0)
+    // A peer that is gone has nothing left to be told.
+    if (!gone && bufferedBytes() == 0 && ::shutdown(fd, SHUT_WR) != 0)
       throw plat::SystemException("shutdown(SHUT_WR)", errno);
     if (callback) callback->shutdownDone(this);
     return true;
@@ -38,13 +48,23 @@ namespace rdr {
   size_t FdOutStream::writeData(const uint8_t* data, size_t len, bool wait) {
     size_t result;
     for (;;) {
+      if (gone) {
+        result = len;
+        break;
+      }
       ssize_t n = write(fd, data, len);
       if (n >= 0) {
         result = static_cast<size_t>(n);
         break;
       }
       if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) throw plat::SystemException("write", errno);
+      int err = errno;
+      if (dropWhenPeerGone && (err == EPIPE || err == ECONNRESET) && isSocket(fd)) {
+        vlog.debug("peer gone on fd %d (%s): output dropped", fd, strerror(err));
+        gone = true;
+        continue;
+      }
+      if (err != EAGAIN && err != EWOULDBLOCK) throw plat::SystemException("write", err);
       if (!wait) {
         result = 0;
         break;

@@ -31,6 +31,15 @@ namespace rdr {
     // again when the buffer has drained.
     bool shutdown() override;
 
+    // On a socket, a write that finds the peer gone (EPIPE, ECONNRESET)
+    // throws nothing while this is set: its bytes and every later byte are
+    // dropped, so that the reading side, which still has what the peer sent
+    // before it went and then comes to the end, tells how the connection
+    // ended. Elsewhere such a write throws as any error does.
+    void setDropWhenPeerGone(bool on) { dropWhenPeerGone = on; }
+    // Whether a write found the peer gone and was dropped.
+    bool peerGone() const { return gone; }
+
   protected:
     size_t writeData(const uint8_t* data, size_t len, bool wait) override;
 
@@ -39,6 +48,8 @@ namespace rdr {
     bool closeOnDestroy;
     int timeoutMs;
     Callback* callback;
+    bool dropWhenPeerGone = false;
+    bool gone = false;
   };
 
 }

@@ -4,6 +4,7 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Utf8.h"
+#include "lib1/rdr/FdOutStream.h"
 #include "lib1/rdr/InStream.h"
 #include "lib1/rdr/OutStream.h"
 #include "libs/rfb/ConnCallback.h"
@@ -59,6 +60,10 @@ namespace rfb {
     io = conn;
     is = conn->inStream;
     os = conn->outStream;
+    // A peer that hangs up while this side writes is judged by what it sent
+    // last, as when it hangs up while this side reads: the write drops its
+    // bytes, and the read side, which comes to the end, tells how it ended.
+    if (auto* fdOut = dynamic_cast<rdr::FdOutStream*>(conn->outStream)) fdOut->setDropWhenPeerGone(true);
     inStreamChanged();
     outStreamChanged();
     conn->setTimeout(20000);

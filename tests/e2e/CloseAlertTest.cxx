@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,4 +122,37 @@ TEST(CloseAlert, EscapeAnswersAnAuthenticationFailureAsOk) {
     return std::find(now.begin(), now.end(), box) == now.end();
   }));
   EXPECT_EQ(0, viewer.process.finish());
+}
+
+// A 3.x server that hangs up after a whole update has ended its session,
+// even when the viewer, switching to full colour after that first update,
+// writes to it after the hang-up (a write that then finds it gone): no
+// box, no new attempt, status 0.
+TEST(CloseAlert, A3xServerThatHangsUpWhileTheViewerWritesEndsTheSessionQuietly) {
+  for (int run = 0; run < 3; run++) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    e2e::ServerProcess server({"--version", "3.8", "--close-after-update"});
+    e2e::Viewer viewer(display(), {"WarnUnencrypted=0", "SecurityNotificationTimeout=0", "AutoReconnect=1",
+                                   "Log=*:stderr:100", server.address()},
+                       true);
+    int status = -1;
+    bool ended = e2e::pollUntil(
+      [&] { return waitpid(viewer.process.pid, &status, WNOHANG) == viewer.process.pid; }, 20000);
+    std::string log = viewer.process.output();
+    if (ended) viewer.process.pid = -1;
+    ASSERT_TRUE(ended) << "still running (a box or a new attempt?); its output:\n" << log;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(1u, e2e::count(log, "close: [EndOfStream] The connection closed unexpectedly.")) << log;
+    EXPECT_EQ(0u, e2e::count(log, "Attempting reconnect")) << log;
+  }
+}
+
+// The scripted server's cut rectangle is in the plain form: a framed
+// version refuses it rather than sending garbage.
+TEST(CloseAlert, TheScriptedServerCutsRectanglesOnPlainVersionsOnly) {
+  e2e::Process refused(e2e::buildPath("tests/support/zor-scripted-server"),
+                       {"--version", "4.1", "--cut-rect", "10"});
+  std::string said;
+  EXPECT_EQ(2, refused.finish(&said));
+  EXPECT_NE(std::string::npos, said.find("--cut-rect needs a plain version (3.x)")) << said;
 }

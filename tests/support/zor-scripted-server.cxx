@@ -82,9 +82,10 @@ const char kUsage[] =
   "                           that it has handled the text\n"
   "  --bell                   ring the bell after the first full update\n"
   "  --close-after-update     hang up after the first full update\n"
-  "  --cut-rect BYTES         plain versions: after the first full update, send the whole\n"
-  "                           picture again as one Raw rectangle but hang up after BYTES of\n"
-  "                           its pixels (at most all but the last byte)\n"
+  "  --cut-rect BYTES         plain versions only (refused with 4.x and 5.0): after the first\n"
+  "                           full update, send the whole picture again as one Raw rectangle\n"
+  "                           but hang up after BYTES of its pixels (at most all but the last\n"
+  "                           byte)\n"
   "  --close-message TEXT     framed versions: send the close message TEXT, to be shown,\n"
   "                           after the first full update\n"
   "  --record FILE            write each client message as one line to FILE\n"
@@ -240,6 +241,7 @@ int main(int argc, char** argv)
   int port = 0;
   std::string recordPath, imageName = "pattern";
   bool ssoOffered = false;
+  int announcedMajor = 3;
 
   for (int i = 1; i < argc; i++) {
     std::string opt = argv[i];
@@ -259,6 +261,7 @@ int main(int argc, char** argv)
       char line[16];
       snprintf(line, sizeof(line), "RFB %03d.%03d\n", major, minor);
       config.version = line;
+      announcedMajor = major;
     } else if (opt == "--security") {
       config.securityTypes.clear();
       for (const std::string& t : split(value())) {
@@ -418,6 +421,11 @@ int main(int argc, char** argv)
     } else
       usageError("unknown option " + opt);
   }
+
+  // Its rectangle is in the plain form: on a framed version it would be
+  // garbage rather than a message cut short.
+  if (actions.cutRectAfter >= 0 && announcedMajor >= 4)
+    usageError("--cut-rect needs a plain version (3.x)");
 
   FILE* record = nullptr;
   if (!recordPath.empty()) {

@@ -30,7 +30,8 @@ namespace ui {
       if (displayLost()) os::AppLoop::exit(1);
       dispatcher->wait(-1);
     }
-    return os::AppLoop::exitStatus();
+    // A session that ended meanwhile does not make a lost display a success.
+    return displayLost() ? 1 : os::AppLoop::exitStatus();
   }
 
   // When the display cannot be opened the exception leaves the

@@ -192,3 +192,51 @@ TEST_F(RuntimeDirTest, SweepLeavesOtherAndUntrustedDirectories) {
   EXPECT_EQ(0, access((other + "/zorviewer.CtrlComms.1").c_str(), F_OK));
   EXPECT_EQ(0, access((own + "/zorviewer.CtrlComms.2").c_str(), F_OK));
 }
+
+// A socket of another type answers a stream probe with EPROTOTYPE only
+// while it is bound: alive, so it stays; one nobody holds any more goes.
+TEST_F(RuntimeDirTest, SweepKeepsBoundSocketsOfOtherTypes) {
+  os::makeRuntimeDir();
+  auto bindTyped = [&](const std::string& name, int type, bool live) {
+    int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    struct sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    strcpy(addr.sun_path, (own + "/" + name).c_str());
+    EXPECT_EQ(0, bind(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof(addr)));
+    if (type == SOCK_SEQPACKET) {
+      EXPECT_EQ(0, listen(fd, 5));
+    }
+    if (live) return fd;
+    close(fd);
+    return -1;
+  };
+  int datagram = bindTyped("zorviewer.Datagram", SOCK_DGRAM, true);
+  int packets = bindTyped("zorviewer.Packets", SOCK_SEQPACKET, true);
+  bindTyped("zorviewer.DeadDatagram", SOCK_DGRAM, false);
+  bindTyped("zorviewer.DeadPackets", SOCK_SEQPACKET, false);
+
+  os::sweepRuntimeDir(nullptr, "zorviewer");
+  EXPECT_TRUE(exists("zorviewer.Datagram"));
+  EXPECT_TRUE(exists("zorviewer.Packets"));
+  EXPECT_FALSE(exists("zorviewer.DeadDatagram"));
+  EXPECT_FALSE(exists("zorviewer.DeadPackets"));
+  close(datagram);
+  close(packets);
+}
+
+// Only the user's own sockets are the application's: one that another
+// user owns stays, dead or not. Only root can hand a socket over.
+TEST_F(RuntimeDirTest, SweepLeavesSocketsOfOtherUsers) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give a socket away";
+  }
+  os::makeRuntimeDir();
+  const std::string dead = deadPid();
+  bindSocket(own + "/zorviewer.CtrlComms." + dead, false);
+  ASSERT_EQ(0, chown((own + "/zorviewer.CtrlComms." + dead).c_str(), 4321, 4321));
+  bindSocket(own + "/zorviewer.MuiComms." + dead + ".0", false);
+
+  os::makeRuntimeDir();
+  EXPECT_TRUE(exists("zorviewer.CtrlComms." + dead));
+  EXPECT_FALSE(exists("zorviewer.MuiComms." + dead + ".0"));
+}

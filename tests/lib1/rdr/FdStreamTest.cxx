@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -205,4 +206,63 @@ TEST(FdOutStream, ReportsEveryWriteAndHalfClosesOnceDrained) {
     got.append(buf, static_cast<size_t>(n));
   }
   EXPECT_EQ(data, got);
+}
+
+// A peer that has gone: with the drop asked for, the write that finds it
+// gone and every later one take their bytes and throw nothing, so that the
+// reading side decides how the connection ended. Without it, and on a pipe,
+// whose reader may go while its writer stays, the write throws.
+TEST(FdOutStream, APeerGoneDropsTheOutputOnlyWhenAskedAndOnlyOnASocket) {
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(0, sigaction(SIGPIPE, &ignore, &old));
+  {
+    Pair p;
+    close(p.fds[1]);
+    p.fds[1] = -1;
+    rdr::FdOutStream out(p.fds[0]);
+    out.writeU8(1);
+    try {
+      out.flush();
+      ADD_FAILURE() << "no exception";
+    } catch (plat::SystemException& e) {
+      EXPECT_EQ(EPIPE, e.error);
+    }
+    EXPECT_FALSE(out.peerGone());
+  }
+  {
+    Pair p;
+    close(p.fds[1]);
+    p.fds[1] = -1;
+    Recorder rec;
+    rdr::FdOutStream out(p.fds[0]);
+    out.setCallback(&rec);
+    out.setDropWhenPeerGone(true);
+    out.writeU8(1);
+    EXPECT_NO_THROW(out.flush());
+    EXPECT_TRUE(out.peerGone());
+    EXPECT_EQ(0, out.bufferedBytes());
+    std::string data(64 * 1024, 'x');
+    out.writeBytes(data.data(), data.size());
+    EXPECT_NO_THROW(out.flush());
+    EXPECT_EQ(0, out.bufferedBytes());
+    EXPECT_EQ(0, rec.blocked);
+    // Nothing is left to tell it either.
+    EXPECT_TRUE(out.shutdown());
+    EXPECT_EQ(1, rec.shutdowns);
+  }
+  {
+    int fds[2];
+    ASSERT_EQ(0, pipe2(fds, O_CLOEXEC | O_NONBLOCK));
+    close(fds[0]);
+    {
+      rdr::FdOutStream out(fds[1]);
+      out.setDropWhenPeerGone(true);
+      out.writeU8(1);
+      EXPECT_THROW(out.flush(), plat::SystemException);
+      EXPECT_FALSE(out.peerGone());
+    }
+    close(fds[1]);
+  }
+  sigaction(SIGPIPE, &old, nullptr);
 }

@@ -9,6 +9,7 @@
 #include "lib2/tx/TXWindow.h"
 #include "tests/support/Xvfb.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <sys/wait.h>
@@ -164,5 +165,31 @@ TEST(AppLoop, NoDisplayLeavesNoLoop) {
     }
     EXPECT_EQ(os::AppLoop::instance(), nullptr);
     EXPECT_STREQ(getenv("XAUTHLOCALHOSTNAME"), "localhost");
+  });
+}
+
+// The display lost in the same turn as something else ends the run with a
+// success (here a check that does so as soon as the loss is known, as the
+// end of the last session would): the run still ends with status 1.
+TEST(AppLoop, ALostDisplayEndsTheRunWithStatusOneWhateverElseEndsIt) {
+  zortest::Xvfb own;
+  const std::string name = own.display();
+  const pid_t server = own.pid();
+  inChild([&] {
+    setenv("DISPLAY", name.c_str(), 1);
+    ui::AppLoop loop;
+    TXWindow window(10, 10);
+    CallTimer lose([&] { kill(server, SIGKILL); });
+    lose.timer.start(50);
+    CallTimer endsAll([] {});
+    endsAll.f = [&] {
+      if (displayLost())
+        os::AppLoop::exit(0);
+      else
+        endsAll.timer.start(0);
+    };
+    endsAll.timer.start(0);
+    EXPECT_EQ(loop.run(), 1);
+    EXPECT_TRUE(displayLost());
   });
 }

@@ -107,6 +107,54 @@ INSTANTIATE_TEST_SUITE_P(
     EndOfStreamCase{"inside a clipboard text",
                     zortest::WireWriter().u8(3).zeros(3).u32(10).bytes("abcd", 4).take(), 3}));
 
+// The server hangs up while the viewer writes: the first write after the
+// hang-up draws a reset, the next finds the server gone. That is no verdict
+// of its own: what the server sent before going is still read, and where it
+// ends tells, as when the viewer was reading.
+class HangUpWhileWritingOn38 : public LiveSession, public ::testing::WithParamInterface<EndOfStreamCase> {};
+
+namespace {
+  // Keys typed into a session whose server has gone, before its end is read.
+  void typeAfterTheHangUp(zortest::ScriptedServer& server, vwr::CSession& session) {
+    ASSERT_TRUE(server.waitFor(is(ClientMessage::Kind::Disconnected)));
+    for (uint32_t key = 0x61; key < 0x65; key++) {
+      session.keyEvent(key, true);
+      session.keyEvent(key, false);
+    }
+  }
+}
+
+TEST_P(HangUpWhileWritingOn38, IsJudgedByWhatTheServerSentLast) {
+  start();
+  if (!GetParam().sent.empty()) server.sendRaw(GetParam().sent);
+  server.closeConnection();
+  typeAfterTheHangUp(server, session);
+  ASSERT_FALSE(journal.has("closeRequested"));
+  ASSERT_TRUE(pumpUntil([&] { return journal.has("closeRequested"); }));
+  EXPECT_EQ((std::vector<int>{GetParam().reason}), alert.reasons);
+  ASSERT_EQ(1u, alert.messages.size());
+  EXPECT_EQ("The connection closed unexpectedly.", alert.messages[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cuts, HangUpWhileWritingOn38,
+  ::testing::Values(EndOfStreamCase{"after the first update", {}, 0},
+                    EndOfStreamCase{"after a whole bell, still unread", {2}, 0},
+                    EndOfStreamCase{"after a type byte", {0}, 3},
+                    EndOfStreamCase{"inside a clipboard text",
+                                    zortest::WireWriter().u8(3).zeros(3).u32(10).bytes("abcd", 4).take(),
+                                    3}));
+
+TEST_F(LiveSession41, AHangUpWhileWritingIsALostConnectionOnFramedVersions) {
+  session.start(nullptr, false);
+  ASSERT_TRUE(connected());
+  server.closeConnection();
+  typeAfterTheHangUp(server, session);
+  ASSERT_TRUE(pumpUntil([&] { return journal.has("closeRequested"); }));
+  EXPECT_EQ((std::vector<int>{3}), alert.reasons);
+  EXPECT_EQ("The connection closed unexpectedly.", alert.messages[0]);
+}
+
 TEST_F(LiveSession41, EndOfStreamIsAnErrorOnFramedVersions) {
   session.start(nullptr, false);
   ASSERT_TRUE(connected());
