@@ -65,7 +65,7 @@ namespace ft {
     std::vector<unsigned char> bytes;
     readValue(is, nameLength, bytes);
     // Kept as a C string, a name holding NUL would name another file.
-    if (memchr(bytes.data(), 0, bytes.size()))
+    if (!bytes.empty() && memchr(bytes.data(), 0, bytes.size()))
       throw plat::Exception("Filename cannot contain a NUL character");
     bytes.push_back(0);
     name = plat::String(reinterpret_cast<const char*>(bytes.data()));
