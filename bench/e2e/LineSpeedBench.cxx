@@ -3,7 +3,8 @@
 // server paces (its --throttle and --latency) or, "relay", through an
 // application-level relay in this process that carries what the server
 // sends at the line's rate and round trip and hands it over in bursts of
-// 10 ms (tests/support/LineRelay). The desktop is 640x480: flat, its
+// 10 ms, or "tunnel", each packet of up to 32 KB whole once it has crossed
+// (tests/support/LineRelay). The desktop is 640x480: flat, its
 // one-colour tiles in a fill encoding (as independent servers send them);
 // "text", a still text screen that the server sends whole in ZRLE for
 // every request, the probe too (its --whole-screen-zrle); or "photo", a
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -48,12 +50,13 @@ const int width = 640, height = 480;
 const std::string probe = "FramebufferUpdateRequest incremental=0 x=0 y=0 w=640 h=26 ";
 
 enum class Desktop { Flat, Text, Photo };
+enum class Path { Direct, Relay, Tunnel };
 
 struct Line {
   int kbps; // 0: loopback as it is
   bool busy;
   Desktop desktop = Desktop::Flat;
-  bool relay = false;
+  Path path = Path::Direct;
   int roundTripMs = 50;
 };
 
@@ -90,12 +93,13 @@ Outcome runSession(const Line& line)
     options.push_back("--fill-solid");
   if (line.desktop == Desktop::Text)
     options.push_back("--whole-screen-zrle");
-  if (line.kbps > 0 && !line.relay)
+  if (line.kbps > 0 && line.path == Path::Direct)
     options.insert(options.end(), {"--throttle", std::to_string(line.kbps), "--latency", std::to_string(line.roundTripMs)});
   e2e::ServerProcess server(options);
   std::unique_ptr<zortest::LineRelay> relay;
-  if (line.relay)
-    relay = std::make_unique<zortest::LineRelay>(std::stoi(server.port), line.kbps, line.roundTripMs);
+  if (line.path != Path::Direct)
+    relay = std::make_unique<zortest::LineRelay>(std::stoi(server.port), line.kbps, line.roundTripMs, 10,
+                                                 line.path == Path::Tunnel ? zortest::LineRelay::kTunnelPacket : 0);
   e2e::Viewer viewer(e2e::display(),
                      {"AutoSelect=1", relay ? "127.0.0.1::" + std::to_string(relay->port()) : server.address()});
   Outcome out;
@@ -146,16 +150,18 @@ const bool registered = [] {
     {0, false}, {0, true}, {20000, false}, {20000, true}, {2000, false}, {2000, true}, {800, false},
     {800, true}, {256, false},
     {0, false, Desktop::Text}, {0, true, Desktop::Text},
-    {8000, false, Desktop::Photo, false, 5}, {20000, false, Desktop::Photo},
-    {20000, false, Desktop::Flat, true}, {100000, false, Desktop::Flat, true},
-    {2000, false, Desktop::Flat, true}, {2000, true, Desktop::Flat, true},
-    {800, false, Desktop::Flat, true}, {800, true, Desktop::Flat, true},
+    {8000, false, Desktop::Photo, Path::Direct, 5}, {20000, false, Desktop::Photo},
   };
-  for (const Line& l : lines) {
+  std::vector<Line> all(std::begin(lines), std::end(lines));
+  for (Path path : {Path::Relay, Path::Tunnel})
+    for (int kbps : {20000, 100000, 2000, 800})
+      for (bool busy : {false, true}) all.push_back({kbps, busy, Desktop::Flat, path});
+  for (const Line& l : all) {
     std::string name = std::string("LineSpeed/") +
                        (l.kbps ? std::to_string(l.kbps) + "kbps_" + std::to_string(l.roundTripMs) + "ms" : "loopback") +
                        (l.desktop == Desktop::Text ? "/text" : l.desktop == Desktop::Photo ? "/photo" : "") +
-                       (l.relay ? "/relay" : "") + (l.busy ? "/busy" : "");
+                       (l.path == Path::Relay ? "/relay" : l.path == Path::Tunnel ? "/tunnel" : "") +
+                       (l.busy ? "/busy" : "");
     benchmark::RegisterBenchmark(name.c_str(), decide, l)->Iterations(1)->Unit(benchmark::kSecond);
   }
   return true;

@@ -298,8 +298,17 @@ namespace rfb {
     bool atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
                   answerBytes > packetBytes;
     int64_t replyRoundTrip = estimator_.leastReplyRoundTrip();
-    if (replyRoundTrip > 0 && (atOnce || estimator_.answerArrival() - probeOrigin.at >= replyRoundTrip))
+    int64_t firstDelay = estimator_.answerArrival() - probeOrigin.at;
+    if (replyRoundTrip > 0 && (atOnce || firstDelay >= replyRoundTrip)) {
       from.at = std::max(from.at, probeOrigin.at + replyRoundTrip);
+    } else if (replyRoundTrip > 0 && firstDelay >= replyRoundTrip - replyRoundTrip / 4 &&
+               estimator_.answerArrival() < estimator_.latestArrival()) {
+      // A relay that forwards in bursts lengthens each round trip by up
+      // to a burst's period, so the least reply may have come a little
+      // later than the answer's first bytes. Those that came after most of
+      // a round trip are the answer's own: it is timed from them.
+      from.at = std::max(from.at, estimator_.answerArrival());
+    }
     bool localFast = atOnce && replyRoundTrip > 0 && replyRoundTrip < localRoundTrip;
     int64_t whole = estimator_.kbitsSince(from, is);
     bool wholeFast = whole > fastLineKbits;

@@ -33,9 +33,11 @@ namespace rfb {
   // the line slower than it is, however late it was read or a relay or
   // tunnel held it back; the round trip stays in when the answer's first
   // bytes came sooner than it (they may be older than the request), unless
-  // the answer came in one segment. Where that shows a fast line the line
-  // is fast, at once for an answer of some size, else once every answer
-  // did. Otherwise only the bytes that arrived while the answer was being
+  // the answer came in one segment, or in several reads whose first came
+  // after three quarters of it (a relay's bursts lengthen round trips
+  // unevenly): such an answer is timed from its first bytes. Where that
+  // shows a fast line the line is fast, at once for an answer of some
+  // size, else once every answer did. Otherwise only the bytes that arrived while the answer was being
   // read are timed: an answer found already buffered proves nothing.
   class AutoSelector {
   public:

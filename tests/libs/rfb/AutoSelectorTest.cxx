@@ -626,7 +626,8 @@ namespace {
       return s.selector.isFastLine() || std::any_of(sent.begin(), sent.end(), incremental);
     }));
     bool fast = line.kbps == 0 || line.kbps >= 8000;
-    EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s";
+    EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
+      << ::testing::PrintToString(log.lines());
     EXPECT_EQ(fast ? 1 : 0, log.count("Requesting full colour"));
     // A busy desktop's first update is measured; a flat one needs the probe.
     if (line.screen != Screen::Photo) {
@@ -647,12 +648,9 @@ namespace {
       for (int busyMs : {0, 300})
         for (Path path : {Path::Direct, Path::Bursts, Path::Tunnel})
           out.push_back({kbps, busyMs, false, Screen::Text, path});
-    // 20 Mbit/s in 10 ms bursts is measured by bench/e2e/LineSpeedBench: a
-    // probe's answer split across two bursts is sometimes timed by its tail
-    // alone, which keeps the colour level (the safe side), more often under
-    // the sanitizers' pace than not.
-    out.push_back({100000, 0, false, Screen::Flat, Path::Bursts});
-    for (int kbps : {20000, 100000}) out.push_back({kbps, 0, false, Screen::Flat, Path::Tunnel});
+    for (Path path : {Path::Bursts, Path::Tunnel})
+      for (int kbps : {20000, 100000})
+        for (int busyMs : {0, 300}) out.push_back({kbps, busyMs, false, Screen::Flat, path});
     out.push_back({8000, 0, false, Screen::Photo, Path::Direct, 5});
     out.push_back({20000, 0, false, Screen::Photo});
     for (int kbps : {2000, 800})
