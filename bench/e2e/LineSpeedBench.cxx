@@ -101,7 +101,8 @@ Outcome runSession(const Line& line)
     relay = std::make_unique<zortest::LineRelay>(std::stoi(server.port), line.kbps, line.roundTripMs, 10,
                                                  line.path == Path::Tunnel ? zortest::LineRelay::kTunnelPacket : 0);
   e2e::Viewer viewer(e2e::display(),
-                     {"AutoSelect=1", relay ? "127.0.0.1::" + std::to_string(relay->port()) : server.address()});
+                     {"AutoSelect=1", "Log=*:stderr:30",
+                      relay ? "127.0.0.1::" + std::to_string(relay->port()) : server.address()});
   Outcome out;
   Clock::time_point start{}, decided{};
   bool stopped = false;
