@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <grp.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -89,6 +90,7 @@ namespace e2e {
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     fflush(stdout);
     fflush(stderr);
+    pid_t parent = getpid();
     pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
@@ -97,6 +99,14 @@ namespace e2e {
         else setenv(e.first.c_str(), e.second.c_str(), 1);
       }
       if (asNobody && !dropRoot()) _exit(126);
+      // A group of its own: were the shell that started the run to exit
+      // while a test holds this process stopped, the run's group would be
+      // left orphaned with a stopped member, which the kernel hangs up.
+      // Keyboard signals miss it too, so it ends with the test program
+      // instead (set after dropping root, which clears it).
+      setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(125);
       dup2(out[1], 1);
       dup2(out[1], 2);
       close(out[0]);

@@ -13,8 +13,9 @@
 
 namespace e2e {
 
-  // A program of the build run as a separate process, its standard output
-  // and error read through one pipe; killed and reaped when it goes.
+  // A program of the build run as a separate process in a process group
+  // of its own, its standard output and error read through one pipe;
+  // killed and reaped when it goes, and ended when the test program ends.
   class Process {
   public:
     // env: changes to the environment (an empty value unsets). asNobody:
