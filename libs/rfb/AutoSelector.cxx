@@ -299,15 +299,18 @@ namespace rfb {
                   answerBytes > packetBytes;
     int64_t replyRoundTrip = estimator_.leastReplyRoundTrip();
     int64_t firstDelay = estimator_.answerArrival() - probeOrigin.at;
+    int64_t leastLineRoundTrip = replyRoundTrip - replyRoundTrip / 4;
     if (replyRoundTrip > 0 && (atOnce || firstDelay >= replyRoundTrip)) {
       from.at = std::max(from.at, probeOrigin.at + replyRoundTrip);
-    } else if (replyRoundTrip > 0 && firstDelay >= replyRoundTrip - replyRoundTrip / 4 &&
+    } else if (replyRoundTrip > 0 && firstDelay >= leastLineRoundTrip &&
                estimator_.answerArrival() < estimator_.latestArrival()) {
       // A relay that forwards in bursts lengthens each round trip by up
       // to a burst's period, so the least reply may have come a little
-      // later than the answer's first bytes. Those that came after most of
-      // a round trip are the answer's own: it is timed from them.
-      from.at = std::max(from.at, estimator_.answerArrival());
+      // later than the answer's first bytes, which then are the answer's
+      // own. The line's round trip is still at least three quarters of
+      // the reply's: the answer is timed from there, not from its first
+      // bytes, which a burst brings after the line took a period over them.
+      from.at = std::max(from.at, probeOrigin.at + leastLineRoundTrip);
     }
     bool localFast = atOnce && replyRoundTrip > 0 && replyRoundTrip < localRoundTrip;
     int64_t whole = estimator_.kbitsSince(from, is);

@@ -79,6 +79,7 @@ namespace {
     void framebufferUpdateEnd(rfb::Connection* c) override {
       RecordingCallback::framebufferUpdateEnd(c);
       if (!requestNext) return;
+      if (drawMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(drawMs));
       bool probing = selector.probing();
       selector.requestNextUpdate();
       // Busy elsewhere right after a probe went out (its window, its
@@ -134,6 +135,9 @@ namespace {
     // probes has gone out.
     int busyAfterProbe = 300;
     int busyProbes = 0;
+    // Milliseconds the session takes to draw each update before it asks
+    // for the next.
+    int drawMs = 0;
     // Ticks the line-speed sync's reply is read after it arrived (with
     // laggingClock).
     int64_t pingReadLate = 0;
@@ -581,6 +585,11 @@ namespace {
     // The desktop changes size as the session starts (see resizeFirstWidth).
     bool resize = false;
     bool framed = false;
+    // The relay's burst period.
+    int tickMs = 10;
+    // The session's time to draw each update (see Session::drawMs): its
+    // requests then leave later after a burst than its handshake's did.
+    int drawMs = 0;
   };
 
   class AutoSelectorLine : public ::testing::TestWithParam<Line> {};
@@ -609,12 +618,13 @@ namespace {
     std::unique_ptr<zortest::LineRelay> relay;
     if (line.path != Path::Direct)
       relay = std::make_unique<zortest::LineRelay>(
-        server.port(), line.kbps, roundTripMs, 10,
+        server.port(), line.kbps, roundTripMs, line.tickMs,
         line.path == Path::Tunnel ? zortest::LineRelay::kTunnelPacket : 0);
     zortest::LogCapture log("AutoSelector");
     Session s(relay ? relay->port() : server.port());
     s.busyAfterProbe = line.busyMs;
     s.busyProbes = line.busyMs > 0 ? 1 : 0;
+    s.drawMs = line.drawMs;
     s.startWithDefaults();
     // Decided at full colour, or at the first incremental request, which
     // comes only once the probing is over.
@@ -656,6 +666,14 @@ namespace {
     for (int kbps : {2000, 800})
       for (int busyMs : {0, 300})
         for (Path path : {Path::Bursts, Path::Tunnel}) out.push_back({kbps, busyMs, false, Screen::Flat, path});
+    // Bursts lengthen the replies' round trips by most of a period; the
+    // probe, sent 5 ms later after a burst, is answered sooner than that,
+    // in two bursts a period apart. Timed from its first burst, which the
+    // line took most of a period to carry, each of these lines would pass
+    // the fast line.
+    struct { int kbps, roundTripMs, tickMs; } bursts[] = {{2000, 50, 43}, {2800, 60, 20}};
+    for (const auto& b : bursts)
+      out.push_back({b.kbps, 0, false, Screen::Flat, Path::Bursts, b.roundTripMs, false, false, b.tickMs, 5});
     return out;
   }
 
@@ -665,7 +683,10 @@ namespace {
     if (l.kbps && l.roundTripMs != 50) name += "_" + std::to_string(l.roundTripMs) + "ms";
     name += "_busy" + std::to_string(l.busyMs);
     name += l.screen == Screen::Text ? "_text" : l.screen == Screen::Photo ? "_photo" : l.fill ? "_fill" : "_plain";
-    return name + (l.path == Path::Bursts ? "_relay" : l.path == Path::Tunnel ? "_tunnel" : "") + (l.resize ? "_resize" : "") + (l.framed ? "_framed" : "");
+    return name + (l.path == Path::Bursts ? "_relay" : l.path == Path::Tunnel ? "_tunnel" : "") +
+           (l.tickMs != 10 ? "_tick" + std::to_string(l.tickMs) : "") +
+           (l.drawMs ? "_draw" + std::to_string(l.drawMs) : "") + (l.resize ? "_resize" : "") +
+           (l.framed ? "_framed" : "");
   }
 
   INSTANTIATE_TEST_SUITE_P(Lines, AutoSelectorLine, ::testing::ValuesIn(lines()), lineName);
