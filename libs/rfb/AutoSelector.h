@@ -35,10 +35,11 @@ namespace rfb {
   // bytes came sooner than it (they may be older than the request), unless
   // the answer came in one segment, or in several reads whose first came
   // after three quarters of it (a relay's bursts lengthen round trips
-  // unevenly): such an answer is timed from three quarters of it. Where that
-  // shows a fast line the line is fast, at once for an answer of some
-  // size, else once every answer did. Otherwise only the bytes that arrived while the answer was being
-  // read are timed: an answer found already buffered proves nothing.
+  // unevenly): such an answer is timed from three quarters of it. Where
+  // that shows a fast line the line is fast, at once for an answer of some
+  // size, else once every answer did. Otherwise only the bytes that
+  // arrived while the answer was being read are timed: an answer found
+  // already buffered proves nothing.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;
