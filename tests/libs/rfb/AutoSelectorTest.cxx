@@ -668,12 +668,11 @@ namespace {
         for (Path path : {Path::Bursts, Path::Tunnel}) out.push_back({kbps, busyMs, false, Screen::Flat, path});
     // Bursts lengthen the replies' round trips by most of a period; the
     // probe, sent 5 ms later after a burst, is answered sooner than that,
-    // in two bursts a period apart. Timed from its first burst, which the
-    // line took most of a period to carry, each of these lines would pass
-    // the fast line.
-    struct { int kbps, roundTripMs, tickMs; } bursts[] = {{2000, 50, 43}, {2800, 60, 20}};
-    for (const auto& b : bursts)
-      out.push_back({b.kbps, 0, false, Screen::Flat, Path::Bursts, b.roundTripMs, false, false, b.tickMs, 5});
+    // in bursts a period apart. Timed from its first burst, which the line
+    // took most of a period to carry, the line would pass as fast. (Bursts
+    // nearly as long as the round trip lengthen the replies by more than
+    // any answer can show, and are left out.)
+    out.push_back({2800, 0, false, Screen::Flat, Path::Bursts, 60, false, false, 20, 5});
     return out;
   }
 
