@@ -75,6 +75,27 @@ namespace {
 
   using Actions = std::vector<int>;
 
+  // The window over a real downloader and a share advertised on a scripted
+  // connection; each test lists the share's entries.
+  struct ShareWindow {
+    ShareWindow() { manager->shareAdvertised(5, 1); }
+    // Starts downloading the listed entries into folder: their row.
+    Row* download(const std::string& folder) {
+      ft::ShareProxy* proxy = new ft::ShareProxy(manager);
+      downloader.startDownload(proxy, folder.c_str());
+      proxy->release();
+      return view.rows.back().get();
+    }
+
+    fttest::Harness h;
+    zortest::ScratchDir dir;
+    plat::TimerManager timers{true};
+    View view;
+    ft::ShareDownloader downloader;
+    Dlg dlg{&downloader, &view};
+    ft::DownloadManager* manager = h.ext.getDownloadManager(h.conn());
+  };
+
 }
 
 TEST_F(Model, RowsAreTitledAndGetTheirIcons) {
@@ -258,31 +279,21 @@ TEST_F(Model, OpenActsOnlyOnKnownPathsAndRemovedRowsHearNothing) {
 }
 
 TEST(ModelWithDownloader, ARetryThatEndsAtOnceKeepsItsEnd) {
-  fttest::Harness h;
-  zortest::ScratchDir dir;
-  dir.write("blocker", "");
-  plat::TimerManager timers{true};
-  View view;
-  ft::ShareDownloader downloader;
-  Dlg dlg(&downloader, &view);
-  ft::DownloadManager* manager = h.ext.getDownloadManager(h.conn());
-  manager->shareAdvertised(5, 1);
-  manager->addEntry(new ft::ShareEntry("d", 1, 0, 0, 0, 0));
-  ft::ShareProxy* proxy = new ft::ShareProxy(manager);
+  ShareWindow w;
+  w.dir.write("blocker", "");
+  w.manager->addEntry(new ft::ShareEntry("d", 1, 0, 0, 0, 0));
   // A file where the folder must go stops the download before anything is made.
-  downloader.startDownload(proxy, dir.at("blocker/sub").c_str());
-  proxy->release();
-  Row* row = view.rows.back().get();
+  Row* row = w.download(w.dir.at("blocker/sub"));
   EXPECT_TRUE(row->failed);
   ASSERT_EQ((Actions{Dlg::RetryAction, Dlg::CancelAction, Dlg::RemoveAction, Dlg::OpenContainerAction}),
             row->actions);
 
-  ASSERT_EQ(0, unlink(dir.at("blocker").c_str()));
-  dlg.doAction(Dlg::RetryAction, row);
+  ASSERT_EQ(0, unlink(w.dir.at("blocker").c_str()));
+  w.dlg.doAction(Dlg::RetryAction, row);
   EXPECT_EQ("Download complete", row->status);
   EXPECT_FALSE(row->barShown);
   EXPECT_EQ((Actions{Dlg::OpenAction, Dlg::OpenContainerAction, Dlg::RemoveAction}), row->actions);
-  EXPECT_NE(-1, zortest::ScratchDir::modeOf(dir.at("blocker/sub/d")));
+  EXPECT_NE(-1, zortest::ScratchDir::modeOf(w.dir.at("blocker/sub/d")));
 }
 
 // A share whose second file cannot be saved, while its first still comes:
@@ -296,33 +307,23 @@ TEST(ModelWithDownloader, AFailureKeepsItsRowWhileAnEarlierFileStillComes) {
     uint64_t size;
   } cases[] = {{std::string(259, 'n'), 4}, {arabic, 4}, {"huge", uint64_t(1) << 50}};
   for (const Case& c : cases) {
-    fttest::Harness h;
-    zortest::ScratchDir dir;
-    plat::TimerManager timers{true};
-    View view;
-    ft::ShareDownloader downloader;
-    Dlg dlg(&downloader, &view);
-    ft::DownloadManager* manager = h.ext.getDownloadManager(h.conn());
-    manager->shareAdvertised(5, 1);
-    manager->addEntry(new ft::ShareEntry("good", 0, 4, 0, 0, 0));
-    manager->addEntry(new ft::ShareEntry(c.name.c_str(), 0, c.size, 0, 0, 0));
-    ft::ShareProxy* proxy = new ft::ShareProxy(manager);
-    downloader.startDownload(proxy, dir.path().c_str());
-    proxy->release();
-    Row* row = view.rows.back().get();
+    ShareWindow w;
+    w.manager->addEntry(new ft::ShareEntry("good", 0, 4, 0, 0, 0));
+    w.manager->addEntry(new ft::ShareEntry(c.name.c_str(), 0, c.size, 0, 0, 0));
+    Row* row = w.download(w.dir.path());
     ASSERT_TRUE(row->failed) << c.size;
     std::string failure = row->status;
-    h.feed(fttest::pdu::fileData(5, 0, fttest::Bytes(4, 'g')));
-    dlg.timerExpired(nullptr);
+    w.h.feed(fttest::pdu::fileData(5, 0, fttest::Bytes(4, 'g')));
+    w.dlg.timerExpired(nullptr);
     EXPECT_EQ(failure, row->status) << c.size;
     EXPECT_TRUE(row->failed);
     EXPECT_FALSE(row->barShown);
     EXPECT_EQ((Actions{Dlg::RetryAction, Dlg::CancelAction, Dlg::RemoveAction, Dlg::OpenContainerAction}),
               row->actions);
-    h.feed(fttest::pdu::fileData(5, 0, {}));
-    EXPECT_EQ("gggg", zortest::ScratchDir::read(dir.at("good")));
+    w.h.feed(fttest::pdu::fileData(5, 0, {}));
+    EXPECT_EQ("gggg", zortest::ScratchDir::read(w.dir.at("good")));
     EXPECT_EQ(failure, row->status);
-    EXPECT_EQ(1, view.failed);
-    EXPECT_EQ(0, view.finished);
+    EXPECT_EQ(1, w.view.failed);
+    EXPECT_EQ(0, w.view.finished);
   }
 }
