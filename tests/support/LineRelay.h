@@ -31,13 +31,16 @@ public:
   LineRelay& operator=(const LineRelay&) = delete;
 
   int port() const { return port_; }
+  // The line's rate from now on (0: no limit): what the server sends
+  // later crosses at it, what is already on the line as before.
+  void setKbps(int kbps);
 
 private:
   void run();
   void relay(TestSocket& client);
 
   const int serverPort_;
-  const int kbps_;
+  std::atomic<int> kbps_;
   const int roundTripMs_;
   const int tickMs_;
   const size_t packetBytes_;

@@ -111,3 +111,22 @@ TEST(LineRelay, HandsOverWholePacketsOnceCrossed)
   EXPECT_LE(40 + 40 - 1, msSince(start));
   EXPECT_EQ(sent, received);
 }
+
+// A new rate holds for what the server sends from then on.
+TEST(LineRelay, CarriesLaterBytesAtANewRate)
+{
+  Relayed line(80000, 40);
+  line.relay.setKbps(800);
+  // 3000 bytes at 100 bytes a millisecond: 30 ms of line.
+  std::string sent = patterned(3000);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(line.server.writeAll(sent.data(), sent.size()));
+  std::string received, buf(65536, '\0');
+  while (received.size() < sent.size()) {
+    size_t n = line.client.readSome(&buf[0], buf.size());
+    ASSERT_LT(0u, n);
+    received.append(buf, 0, n);
+  }
+  EXPECT_EQ(sent, received);
+  EXPECT_LE(40 + 30 - 10, msSince(start));
+}
