@@ -211,7 +211,7 @@ namespace rfb {
       if (socket) socket->checkDrained();
       probeOrigin = estimator_.origin();
     }
-    estimator_.requestSent();
+    estimator_.requestSent(probing());
     writer()->writeFramebufferUpdateRequest(r, inc, false);
     lastRequestWasFull = !incremental;
     incremental = true;
@@ -270,7 +270,11 @@ namespace rfb {
   // while the estimate stays below the fast line the probe goes out again.
   void AutoSelector::endRect(const Rect& r) {
     rdr::InStream* is = conn->getInStream();
+    rdr::FdInStream* socket = socketStream();
+    // What follows the sample may have come after the server paused.
+    bool readPast = is->avail() > 0 || (socket && socket->avail() > 0);
     if (!probeSampling) {
+      if (readPast) estimator_.readWentPastSample();
       estimator_.endSample(is);
       return;
     }
@@ -280,6 +284,7 @@ namespace rfb {
     if (!missing.is_empty()) return;
     probeArea = Rect();
     probeSampling = false;
+    if (readPast) estimator_.readWentPastSample();
     // No answer comes sooner than a round trip after its request: its
     // delay after the request is the round trip, the server's work and
     // the line's time for its bytes, however a relay or a tunnel (which
@@ -291,19 +296,26 @@ namespace rfb {
     // on their way before the request: then the round trip stays in. One
     // in one segment, more than a network packet holds, counts as fast on
     // its own only over a local path.
+    //
+    // Where the kernel told when the answer's first segment arrived and
+    // what came with it, the rest of the answer is timed from there: the
+    // line carried it after that segment, whatever the server took before
+    // (a refresh clock's wait) and however late it was read.
     LineSpeedEstimator::Origin from = probeOrigin;
-    rdr::FdInStream* socket = socketStream();
     if (socket) from.at += socket->leastRoundTrip();
     uint64_t answerBytes = estimator_.bytesReadSince(probeOrigin);
     bool atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
                   answerBytes > packetBytes;
     int64_t replyRoundTrip = estimator_.leastReplyRoundTrip();
-    int64_t firstDelay = estimator_.answerArrival() - probeOrigin.at;
+    LineSpeedEstimator::Origin start = estimator_.answerStart();
+    int64_t firstDelay = (start.known ? start.at : estimator_.answerArrival()) - probeOrigin.at;
     int64_t leastLineRoundTrip = replyRoundTrip - replyRoundTrip / 4;
-    if (replyRoundTrip > 0 && (atOnce || firstDelay >= replyRoundTrip)) {
+    if (atOnce && replyRoundTrip > 0 && replyRoundTrip < localRoundTrip) {
+      from.at = std::max(from.at, estimator_.latestArrival());
+    } else if (replyRoundTrip > 0 && (atOnce || firstDelay >= replyRoundTrip)) {
       from.at = std::max(from.at, probeOrigin.at + replyRoundTrip);
     } else if (replyRoundTrip > 0 && firstDelay >= leastLineRoundTrip &&
-               estimator_.answerArrival() < estimator_.latestArrival()) {
+               (start.known || estimator_.answerArrival() < estimator_.latestArrival())) {
       // A relay that forwards in bursts lengthens each round trip by up
       // to a burst's period, so the least reply may have come a little
       // later than the answer's first bytes, which then are the answer's
@@ -312,26 +324,44 @@ namespace rfb {
       // bytes, which a burst brings after the line took a period over them.
       from.at = std::max(from.at, probeOrigin.at + leastLineRoundTrip);
     }
-    bool localFast = atOnce && replyRoundTrip > 0 && replyRoundTrip < localRoundTrip;
+    // Each timing is a floor for the line's speed; the highest stands.
     int64_t whole = estimator_.kbitsSince(from, is);
-    bool wholeFast = whole > fastLineKbits;
-    probesArrivedFast = probesArrivedFast && (wholeFast || localFast);
-    estimator_.endSample(is, wholeFast ? &from : nullptr);
+    int64_t own =
+      start.known && estimator_.bytesReadSince(start) >= packetBytes ? estimator_.kbitsSince(start, is) : 0;
+    int64_t best = estimator_.kbitsByReads();
+    const LineSpeedEstimator::Origin* timing = nullptr;
+    if (own > best) {
+      timing = &start;
+      best = own;
+    }
+    // Timed from its request, an answer holds the server's time too: too
+    // slow a figure to keep while a later probe may show the line better.
+    // One that came in one segment (a tunnel's) has nothing else to time
+    // it: the best of them is kept for when the probing ends.
+    if (whole > best && whole > fastLineKbits) {
+      timing = &from;
+      best = whole;
+    } else if (atOnce && best == 0 && whole > heldAnswer.kbits()) {
+      heldAnswer = estimator_.timingSince(from, is);
+    }
+    bool answerFast = timing != nullptr && best > fastLineKbits;
+    probesArrivedFast = probesArrivedFast && answerFast;
+    estimator_.endSample(is, timing);
     if (estimator_.kbitsPerSecond() > fastLineKbits) return;
-    if (wholeFast && estimator_.sampleKilobits() > provingKilobits) {
+    if (answerFast && estimator_.sampleKilobits() > provingKilobits) {
       // A floor for the line's speed, whatever the seed makes of it.
-      if (atOnce)
+      if (timing == &from && atOnce)
         vlog.info("Line-speed probe answered in one piece of %d bytes: taking the line as fast",
                   static_cast<int>(std::min<uint64_t>(answerBytes, INT_MAX)));
       else
         vlog.info("Line-speed probe answered at %d kbit/s or more: taking the line as fast",
-                  static_cast<int>(std::min<int64_t>(whole, INT_MAX)));
+                  static_cast<int>(std::min<int64_t>(best, INT_MAX)));
       fastLine = true;
       return;
     }
     int64_t kilobits = estimator_.sampleKilobits();
-    bool arrivedFast = localFast || (kilobits > 0 &&
-                                  kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks());
+    bool arrivedFast = answerFast || (kilobits > 0 &&
+                                     kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks());
     if (probeResends < maxProbeResends) {
       probeDue = !estimator_.haveEstimate() || arrivedFast;
     } else if (probesArrivedFast) {
@@ -340,6 +370,8 @@ namespace rfb {
       // fast line could have carried it, or in one piece.
       vlog.info("Every line-speed probe answered faster than a fast line: taking the line as fast");
       fastLine = true;
+    } else if (!estimator_.haveEstimate() && heldAnswer.bytes > 0) {
+      estimator_.count(heldAnswer);
     }
   }
 

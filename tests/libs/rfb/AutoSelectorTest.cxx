@@ -7,6 +7,7 @@
 #include "lib1/rdr/MemInStream.h"
 #include "libs/rfb/Encodings.h"
 #include "tests/libs/rfb/TestClient.h"
+#include "tests/support/BusyLoops.h"
 #include "tests/support/LineRelay.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedServer.h"
@@ -516,13 +517,11 @@ namespace {
   }
 
   // On 4.x the first figure is seeded from the line-speed sync's round
-  // trip, clamped to 50 ms when the viewer reads the reply late. One probe
-  // of 16 KB then makes an estimate below the fast line although it
-  // arrived far faster: the seed, not the line, set the figure, and the
-  // answer timed from its request shows the line fast all the same, so
-  // the flat desktop reaches full colour. On a slow line the probe's
-  // answer is measured as it arrives, so the figure is the line's and the
-  // colour level stays.
+  // trip, clamped to 50 ms when the viewer reads the reply late. Beside
+  // the 16 KB of one probe the seed no longer counts: the figure is the
+  // line's, and the flat desktop reaches full colour. On a slow line the
+  // probe's answer is measured as it arrives, so the figure is the line's
+  // and the colour level stays.
   TEST(AutoSelectorLoopback, LateSyncReplyDoesNotHideAFastLine) {
     for (int throttleKbps : {0, 800}) {
       bool fast = throttleKbps == 0;
@@ -553,9 +552,7 @@ namespace {
         EXPECT_EQ(std::vector<std::string>({"SetEncodings 15", "Request 0,0 640x480 format", "Sync f023a7c4",
                                             "SetPixelFormat 32", "Request 0,0 640x480"}),
                   std::vector<std::string>(all.end() - 5, all.end()));
-        // The one answer, timed from its request or come in one piece,
-        // shows the line fast.
-        EXPECT_EQ(1, log.count("Line-speed probe answered"));
+        EXPECT_LT(3000, s.selector.estimator().kbitsPerSecond());
       }
       EXPECT_LE(60u, s.selector.estimator().latencyMs());
     }
@@ -570,6 +567,10 @@ namespace {
   // what the line carried in bursts, or through a tunnel that hands over
   // each packet whole once it has crossed.
   enum class Path { Direct, Bursts, Tunnel };
+
+  // What else runs: nothing, a spinning process on each core, or one on
+  // the session's own core.
+  enum class Load { None, Cores, SessionsCore };
 
   // Lines of the given speed (0: loopback as it is, else with a round trip
   // of 50 ms unless given) to a 3.8 server, by the given path, to a session busy
@@ -590,6 +591,11 @@ namespace {
     // The session's time to draw each update (see Session::drawMs): its
     // requests then leave later after a burst than its handshake's did.
     int drawMs = 0;
+    // The server answers on its refresh clock (ServerConfig::refreshTicks).
+    bool ticks = false;
+    // Its time to encode each band of an answer (ServerConfig::rectPauseMs).
+    int pauseMs = 0;
+    Load load = Load::None;
   };
 
   class AutoSelectorLine : public ::testing::TestWithParam<Line> {};
@@ -607,6 +613,8 @@ namespace {
     config.wholeScreenZrle = line.screen == Screen::Text;
     config.resizeFirstWidth = line.resize ? 600 : 0;
     config.resizeFirstHeight = line.resize ? 400 : 0;
+    config.refreshTicks = line.ticks;
+    config.rectPauseMs = line.pauseMs;
     if (line.framed) config.version = "RFB 004.001\n";
     config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
     int roundTripMs = line.kbps > 0 ? line.roundTripMs : 0;
@@ -620,6 +628,10 @@ namespace {
       relay = std::make_unique<zortest::LineRelay>(
         server.port(), line.kbps, roundTripMs, line.tickMs,
         line.path == Path::Tunnel ? zortest::LineRelay::kTunnelPacket : 0);
+    std::unique_ptr<zortest::BusyLoops> load;
+    if (line.load == Load::Cores) load = std::make_unique<zortest::BusyLoops>(0);
+    if (line.load == Load::SessionsCore)
+      load = std::make_unique<zortest::BusyLoops>(zortest::BusyLoops::OnCallersCore{});
     zortest::LogCapture log("AutoSelector");
     Session s(relay ? relay->port() : server.port());
     s.busyAfterProbe = line.busyMs;
@@ -639,6 +651,11 @@ namespace {
     EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
       << ::testing::PrintToString(log.lines());
     EXPECT_EQ(fast ? 1 : 0, log.count("Requesting full colour"));
+    // The figure may fall short of the line where a server held it idle,
+    // but never shows it much faster than it is.
+    if (line.kbps >= 1000 && line.kbps <= 20000) {
+      EXPECT_GE(line.kbps * 5 / 4, s.selector.estimator().kbitsPerSecond());
+    }
     // A busy desktop's first update is measured; a flat one needs the probe.
     if (line.screen != Screen::Photo) {
       EXPECT_LE(1, log.count("Making Assisted Line-Speed estimation request"));
@@ -673,6 +690,24 @@ namespace {
     // nearly as long as the round trip lengthen the replies by more than
     // any answer can show, and are left out.)
     out.push_back({2800, 0, false, Screen::Flat, Path::Bursts, 60, false, false, 20, 5});
+    // A long fast line through bursts: the probe's answer, one burst, may
+    // come a little before the least reply did, and in one read.
+    for (int busyMs : {0, 300}) out.push_back({100000, busyMs, false, Screen::Flat, Path::Bursts, 100});
+    // Servers that answer on their own refresh clock, later and later
+    // while the screen stays still: on loopback their delay is no line
+    // time, whatever else runs; behind a slow line it holds the line's.
+    for (Load load : {Load::None, Load::Cores})
+      for (bool resize : {false, true})
+        out.push_back({0, 0, false, Screen::Text, Path::Direct, 50, resize, false, 10, 0, true, 0, load});
+    for (int kbps : {2000, 800})
+      for (int busyMs : {0, 300})
+        for (Path path : {Path::Direct, Path::Bursts, Path::Tunnel})
+          out.push_back({kbps, busyMs, false, Screen::Text, path, 50, false, false, 10, 0, true});
+    // A busy desktop whose server takes its time over each band, read by a
+    // session that shares its core with another process.
+    out.push_back({8000, 0, false, Screen::Photo, Path::Direct, 5, false, false, 10, 0, false, 30, Load::SessionsCore});
+    out.push_back({20000, 0, false, Screen::Photo, Path::Direct, 100, false, false, 10, 0, false, 30,
+                   Load::SessionsCore});
     return out;
   }
 
@@ -685,10 +720,42 @@ namespace {
     return name + (l.path == Path::Bursts ? "_relay" : l.path == Path::Tunnel ? "_tunnel" : "") +
            (l.tickMs != 10 ? "_tick" + std::to_string(l.tickMs) : "") +
            (l.drawMs ? "_draw" + std::to_string(l.drawMs) : "") + (l.resize ? "_resize" : "") +
-           (l.framed ? "_framed" : "");
+           (l.framed ? "_framed" : "") + (l.ticks ? "_ticks" : "") +
+           (l.pauseMs ? "_pause" + std::to_string(l.pauseMs) : "") +
+           (l.load == Load::Cores ? "_loaded" : l.load == Load::SessionsCore ? "_sharedcore" : "");
   }
 
   INSTANTIATE_TEST_SUITE_P(Lines, AutoSelectorLine, ::testing::ValuesIn(lines()), lineName);
+
+  // A line that becomes fast mid-session is taken as fast once an update
+  // has measured it: a busy desktop over 2 Mbit/s keeps the colour level;
+  // then the line carries 20 Mbit/s, and the next whole screen brings full
+  // colour, with a figure that follows the line rather than creeping past
+  // the fast line (at 10 ms bursts the figure falls short by up to a
+  // burst).
+  TEST(AutoSelectorLoopback, LineRaisedMidSessionIsTakenAsFast) {
+    zortest::ServerConfig config;
+    config.image = zortest::Image::photo(640, 480);
+    config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+    zortest::ScriptedServer server(config);
+    zortest::LineRelay relay(server.port(), 2000, 50);
+    zortest::LogCapture log("AutoSelector");
+    Session s(relay.port());
+    s.startWithDefaults();
+    auto incremental = [](const ClientMessage& m) {
+      return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
+    };
+    ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || server.count(incremental) > 0; }));
+    ASSERT_FALSE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
+    long updates = std::count(s.events.begin(), s.events.end(), "updateEnd");
+    relay.setKbps(20000);
+    server.sendFullPicture(zortest::encoding::ZRLE);
+    ASSERT_TRUE(s.runUntil("updateEnd", updates + 1));
+    EXPECT_TRUE(s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
+      << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(1, log.count("Requesting full colour"));
+    EXPECT_LE(6000, s.selector.estimator().kbitsPerSecond());
+  }
 
   // Leaving JRLE (here the preferred encoding) replaces the lossy picture with a full update.
   TEST(AutoSelectorLoopback, LeavingJrleRequestsTheWholeScreen) {

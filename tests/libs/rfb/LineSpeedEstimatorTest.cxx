@@ -92,17 +92,103 @@ namespace {
     EXPECT_EQ(first, estimator.answerArrival());
   }
 
+  // Where the socket told when the answer's first segment arrived and how
+  // many bytes came with it, the rest of the answer is timed from there,
+  // however late it was read: a server's 200 ms before it answered, and
+  // its header written on its own, leave 5000 bytes over 20 ms. Only the
+  // first read after a request whose answer is timed asks; a stamp a hair
+  // after its read's (the two reach this clock apart) is taken as the
+  // read's.
+  TEST_F(LineSpeed, AnswerIsTimedFromItsFirstSegment) {
+    estimator.requestSent();
+    EXPECT_FALSE(estimator.wantFirstArrival());
+    estimator.beginSample(&in);
+    estimator.requestSent(true);
+    EXPECT_TRUE(estimator.wantFirstArrival());
+    int64_t header = fakeNow + 200 * ms;
+    estimator.firstArrival(header, 16);
+    arrive(5016, 220 * ms, true);
+    EXPECT_FALSE(estimator.wantFirstArrival());
+    in.skip(5016);
+    LineSpeedEstimator::Origin start = estimator.answerStart();
+    ASSERT_TRUE(start.known);
+    EXPECT_EQ(header, start.at);
+    LineSpeedEstimator::Timing own = estimator.timingSince(start, &in);
+    EXPECT_EQ(5000u, own.bytes);
+    EXPECT_EQ(20 * ms, own.ticks);
+    EXPECT_EQ(2000, own.kbits());
+    EXPECT_TRUE(estimator.endSample(&in, &start));
+
+    estimator.firstArrival(fakeNow, 1);
+    EXPECT_EQ(header, estimator.answerStart().at);
+    estimator.requestSent(true);
+    estimator.firstArrival(fakeNow + 10 * ms + 3, 1448);
+    arrive(1448, 10 * ms);
+    EXPECT_EQ(fakeNow, estimator.answerStart().at);
+  }
+
+  // A read that also brought the next rectangle after the server's pause
+  // to encode it is not timed with this one: 8 pieces a millisecond apart,
+  // then the last with the next header 30 ms later.
+  TEST_F(LineSpeed, ReadPastTheSampleIsNotTimed) {
+    estimator.beginSample(&in);
+    arrive(1448, 1 * ms);
+    for (int i = 0; i < 8; i++) arrive(1448, 1 * ms);
+    arrive(1448 + 12, 30 * ms);
+    in.skip(10 * 1448);
+    estimator.readWentPastSample();
+    EXPECT_TRUE(estimator.endSample(&in));
+    EXPECT_EQ(10 * 1448 / 125, estimator.sampleKilobits());
+    EXPECT_EQ(8 * ms * 10 / 8, estimator.sampleTicks());
+  }
+
+  // The seed stands for the line's time only while a few kilobits are
+  // counted: beside 800 of them it would make an 8 Mbit/s line read 5.9.
   TEST_F(LineSpeed, RateIsBytesOverTheirArrival) {
     EXPECT_TRUE(sample(100000, 10, 10 * ms));
     EXPECT_EQ(800, estimator.kilobitsCounted());
-    EXPECT_EQ(1350000, estimator.elapsedTicks());
-    EXPECT_EQ(5925, estimator.kbitsPerSecond());
+    EXPECT_EQ(100 * ms, estimator.elapsedTicks());
+    EXPECT_EQ(8000, estimator.kbitsPerSecond());
     EXPECT_TRUE(estimator.haveEstimate());
     EXPECT_EQ(800, estimator.sampleKilobits());
     EXPECT_EQ(100 * ms, estimator.sampleTicks());
     // Reads outside a sample are not the line's.
     arrive(50000, 1000 * ms);
-    EXPECT_EQ(5925, estimator.kbitsPerSecond());
+    EXPECT_EQ(8000, estimator.kbitsPerSecond());
+
+    LineSpeedEstimator few(fakeClock);
+    few.socketRead(10, fakeNow, true);
+    few.beginSample(&in);
+    few.socketRead(8000, fakeNow + 10 * ms, true);
+    in.skip(8000);
+    EXPECT_TRUE(few.endSample(&in));
+    EXPECT_EQ(64, few.kilobitsCounted());
+    EXPECT_EQ(45 * ms, few.elapsedTicks());
+  }
+
+  // Only about the latest 64 KB count, so that a line that turns fast is
+  // followed at its next large update: the older figures make room,
+  // keeping their rate, or go when the new sample fills the window.
+  TEST_F(LineSpeed, LooksBackOverTheLatestKilobits) {
+    struct Case {
+      int fastBytes;
+      int64_t kbits;
+    } cases[] = {{80000, 20000}, {32000, (256 + 256) * 10000000LL / (1280000 + 128000)}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.fastBytes);
+      LineSpeedEstimator e(fakeClock);
+      e.socketRead(10, fakeNow, true);
+      // 1024 kilobits at 2 Mbit/s, then fastBytes at 20 Mbit/s.
+      for (int64_t bytes : {128000, c.fastBytes}) {
+        e.beginSample(&in);
+        int64_t ticks = bytes * 8 * 10000000 / (bytes == 128000 ? 2000000 : 20000000);
+        fakeNow += ticks;
+        e.socketRead(static_cast<size_t>(bytes), fakeNow, true);
+        in.skip(static_cast<size_t>(bytes));
+        EXPECT_TRUE(e.endSample(&in, nullptr));
+      }
+      EXPECT_EQ(c.kbits, e.kbitsPerSecond());
+    }
   }
 
   TEST_F(LineSpeed, SmallRectanglesCountOnlyWithTimedBytes) {
@@ -137,7 +223,7 @@ namespace {
     EXPECT_TRUE(estimator.endSample(&in));
     EXPECT_EQ(131, estimator.sampleKilobits());
     EXPECT_EQ(6 * ms * 16448 / 1448, estimator.sampleTicks());
-    EXPECT_EQ(1269, estimator.kbitsPerSecond());
+    EXPECT_EQ(131 * 10000000 / (6 * ms * 16448 / 1448), estimator.kbitsPerSecond());
   }
 
   // Timed whole from a moment the socket was empty, a sample counts its
@@ -208,11 +294,11 @@ namespace {
   TEST_F(LineSpeed, LooksBackAboutOneSecond) {
     EXPECT_TRUE(sample(5000000, 1, 2000 * ms));
     EXPECT_EQ(40000, estimator.kilobitsCounted());
-    EXPECT_EQ(20350000, estimator.elapsedTicks());
+    EXPECT_EQ(20000000, estimator.elapsedTicks());
     estimator.beginSample(&in);
-    EXPECT_EQ(19656, estimator.kilobitsCounted());
+    EXPECT_EQ(20000, estimator.kilobitsCounted());
     EXPECT_EQ(10000000, estimator.elapsedTicks());
-    EXPECT_EQ(19656, estimator.kbitsPerSecond());
+    EXPECT_EQ(20000, estimator.kbitsPerSecond());
   }
 
   TEST_F(LineSpeed, EstimateNeedsKilobitsOrTime) {
