@@ -28,6 +28,18 @@ enum ServerType {
   kUpdateStart = 4, kUpdateEnd = 5, kServerInit = 16,
 };
 
+// Tells a thread that waits on changed to stop, and waits for it to end.
+void stopThread(std::mutex& mutex, std::condition_variable& changed, bool& stop, std::thread& thread)
+{
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stop = true;
+  }
+  changed.notify_one();
+  if (thread.joinable())
+    thread.join();
+}
+
 Rect clip(const Rect& r, int width, int height)
 {
   int x1 = std::clamp(r.x, 0, width), y1 = std::clamp(r.y, 0, height);
@@ -883,13 +895,7 @@ void ServerConnection::tickRefresh()
 
 void ServerConnection::stopTicks()
 {
-  {
-    std::lock_guard<std::mutex> lock(tickMutex_);
-    stopTicks_ = true;
-  }
-  tickChanged_.notify_one();
-  if (ticker_.joinable())
-    ticker_.join();
+  stopThread(tickMutex_, tickChanged_, stopTicks_, ticker_);
 }
 
 int ServerConnection::answerEncoding() const
@@ -1209,13 +1215,7 @@ std::chrono::steady_clock::time_point ServerConnection::sendAt() const
 
 void ServerConnection::stopWriter()
 {
-  {
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    stopWriter_ = true;
-  }
-  queueChanged_.notify_one();
-  if (writer_.joinable())
-    writer_.join();
+  stopThread(queueMutex_, queueChanged_, stopWriter_, writer_);
 }
 
 } // namespace zortest
