@@ -265,9 +265,11 @@ namespace rfb {
   // be on its way, and a second probe would only overlap it.
   //
   // The figure starts from a seed (on 4.x the line-speed sync's round
-  // trip, up to 50 ms when its reply was read late). An answer that came
-  // faster than a fast line needs says little next to such a seed, so
-  // while the estimate stays below the fast line the probe goes out again.
+  // trip, up to 50 ms when its reply was read late) until more than a few
+  // kilobits are counted. An answer too small to pass that (a screen of a
+  // few pixels) that came faster than a fast line needs says little next
+  // to the seed, so while the estimate stays below the fast line the probe
+  // goes out again.
   void AutoSelector::endRect(const Rect& r) {
     rdr::InStream* is = conn->getInStream();
     rdr::FdInStream* socket = socketStream();
