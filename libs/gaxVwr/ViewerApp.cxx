@@ -96,14 +96,19 @@ namespace gaxVwr {
     (void)argc;
     os::initProcessTitle(argv);
     bool errorsToLog = false;
+    bool argsTaken = false;
     try {
       product::initApplication(argv[0], "zorviewer", "vwr_viewer_app_name_r", nullptr, false,
                                false);
       plat::Configuration::global()->get("ColorCubeSize")->setParam("6", plat::DefaultPriority);
 
       ViewerApp app;
+      // As soon as every secret's name is known: from here on start-up may
+      // wait on a file, in a box or for a server.
+      app.sessionMgr.takeArgs(argv + 1);
+      argsTaken = true;
       product::loadConfiguration(&app.options);
-      app.sessionMgr.processArgs(argv + 1);
+      app.sessionMgr.processArgs();
 
       plat::String display = displayName.getValueStr();
       if (display.get() && *display.get()) os::setEnv("DISPLAY", display.get());
@@ -127,6 +132,10 @@ namespace gaxVwr {
       } else {
         vlog.error("%s", e.str());
       }
+      // Failed before the secrets' names were known: no word may show
+      // while the box waits.
+      if (!argsTaken)
+        for (char** word = argv + 1; *word; word++) os::hideArgument(*word);
       if (strcmp(e.typeName(), "BadCmdLineArg") != 0) tx::showErrorBox(e.str(), "zorviewer");
       return 1;
     }
