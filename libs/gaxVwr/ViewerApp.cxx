@@ -124,6 +124,10 @@ namespace gaxVwr {
       app.sessionMgr.start();
       return loop.run();
     } catch (plat::Exception& e) {
+      // Failed before the secrets' names were known: no word may show
+      // while the box waits.
+      if (!argsTaken)
+        for (char** word = argv + 1; *word; word++) os::hideArgument(*word);
       if (!errorsToLog) {
         plat::DString text;
         text.append(e.str());
@@ -132,10 +136,6 @@ namespace gaxVwr {
       } else {
         vlog.error("%s", e.str());
       }
-      // Failed before the secrets' names were known: no word may show
-      // while the box waits.
-      if (!argsTaken)
-        for (char** word = argv + 1; *word; word++) os::hideArgument(*word);
       if (strcmp(e.typeName(), "BadCmdLineArg") != 0) tx::showErrorBox(e.str(), "zorviewer");
       return 1;
     }
