@@ -29,14 +29,6 @@ namespace {
     std::string err;
   };
 
-  std::string readAll(int fd) {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof(buf))) > 0) text.append(buf, n);
-    return text;
-  }
-
   // The program with a scratch HOME and the given environment changes (an
   // empty value unsets); standard output goes to a file, standard error
   // through a pipe so that a test can wait for a line.
@@ -113,7 +105,7 @@ namespace {
 
     Outcome finish() {
       Outcome r;
-      r.err = err + readAll(errFd);
+      r.err = err + zortest::ScratchDir::readToEnd(errFd);
       int status = 0;
       waitpid(pid, &status, 0);
       pid = -1;

@@ -520,14 +520,6 @@ TEST(Logger_file, NothingIsWrittenThroughALink) {
 
 namespace {
 
-  std::string readAll(int fd) {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof(buf))) > 0) text.append(buf, n);
-    return text;
-  }
-
   // In a child with a mount namespace and a /dev of its own, holding only
   // the system's link "stderr" to /proc/self/fd/2: logs to "/dev/stderr"
   // with standard error a file, a pipe or a socket, as under cron, a
@@ -564,7 +556,7 @@ namespace {
     }
     // Every writer of standard error gone, what it holds.
     close(2);
-    std::string sink = readAll(ends[0]);
+    std::string sink = ScratchDir::readToEnd(ends[0]);
     what += "; standard error: " + std::string(sink.find("LfDevStderr") == std::string::npos ? "" : "the line");
     if (kind == "file") what += sink.compare(0, 8, "earlier\n") == 0 ? " after the earlier text" : " cut";
     return what;
@@ -593,7 +585,7 @@ TEST(Logger_file, TheSystemsStandardErrorIsLeftAsItWas) {
       _exit(written == static_cast<ssize_t>(what.size()) ? 0 : 1);
     }
     close(report[1]);
-    std::string what = readAll(report[0]);
+    std::string what = ScratchDir::readToEnd(report[0]);
     close(report[0]);
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
@@ -717,7 +709,7 @@ TEST(Logger_file, ProcessesStartingTogetherEachWriteAFileOfTheirOwn) {
     close(go[0]);
     close(go[1]);
     close(report[1]);
-    std::string found = readAll(report[0]);
+    std::string found = ScratchDir::readToEnd(report[0]);
     close(report[0]);
     for (pid_t child : children) {
       int status = 0;
