@@ -118,8 +118,8 @@ namespace {
   }
 
   // Clears the path for a file of this process's own: what is there moves
-  // aside to "<path>.bak" (one another process moved first is gone as
-  // well). True when a device is there, which stays and takes the lines.
+  // aside to "<path>.bak", unless another process moved it first. True
+  // when a device is there, which stays and takes the lines.
   // Throws for what stays and is not written: a folder, or a link to
   // anything, since the link may be the system's (/dev/stderr) and what it
   // points to another's.
