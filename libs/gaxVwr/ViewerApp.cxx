@@ -93,8 +93,9 @@ namespace gaxVwr {
   }
 
   int viewerMain(int argc, char** argv) {
-    (void)argc;
     os::initProcessTitle(argv);
+    // From the second on; none at all when even the first is missing.
+    char** args = argc > 0 ? argv + 1 : argv;
     bool errorsToLog = false;
     bool argsTaken = false;
     try {
@@ -105,7 +106,7 @@ namespace gaxVwr {
       ViewerApp app;
       // As soon as every secret's name is known: from here on start-up may
       // wait on a file, in a box or for a server.
-      app.sessionMgr.takeArgs(argv + 1);
+      app.sessionMgr.takeArgs(args);
       argsTaken = true;
       product::loadConfiguration(&app.options);
       app.sessionMgr.processArgs();
@@ -127,7 +128,7 @@ namespace gaxVwr {
       // Failed before the secrets' names were known: no word may show
       // while the box waits.
       if (!argsTaken)
-        for (char** word = argv + 1; *word; word++) os::hideArgument(*word);
+        for (char** word = args; *word; word++) os::hideArgument(*word);
       if (!errorsToLog) {
         plat::DString text;
         text.append(e.str());
