@@ -309,11 +309,10 @@ namespace rfb {
     bool atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
                   answerBytes > packetBytes;
     int64_t replyRoundTrip = estimator_.leastReplyRoundTrip();
-    bool local = replyRoundTrip > 0 && replyRoundTrip < localRoundTrip;
     LineSpeedEstimator::Origin start = estimator_.answerStart();
     int64_t firstDelay = (start.known ? start.at : estimator_.answerArrival()) - probeOrigin.at;
     int64_t leastLineRoundTrip = replyRoundTrip - replyRoundTrip / 4;
-    if (atOnce && local) {
+    if (atOnce && replyRoundTrip > 0 && replyRoundTrip < localRoundTrip) {
       from.at = std::max(from.at, estimator_.latestArrival());
     } else if (replyRoundTrip > 0 && (atOnce || firstDelay >= replyRoundTrip)) {
       from.at = std::max(from.at, probeOrigin.at + replyRoundTrip);
@@ -329,12 +328,8 @@ namespace rfb {
     }
     // Each timing is a floor for the line's speed; the highest stands.
     int64_t whole = estimator_.kbitsSince(from, is);
-    // Timed from its first segment only over a local path: across a line,
-    // a relay or tunnel writes what it holds in pieces that reach the
-    // socket a hair apart, and the rest of a piece would read as carried
-    // after its first segment at no cost.
-    int64_t own = local && start.known && estimator_.bytesReadSince(start) >= packetBytes
-                    ? estimator_.kbitsSince(start, is) : 0;
+    int64_t own =
+      start.known && estimator_.bytesReadSince(start) >= packetBytes ? estimator_.kbitsSince(start, is) : 0;
     int64_t best = estimator_.kbitsByReads();
     const LineSpeedEstimator::Origin* timing = nullptr;
     if (own > best) {

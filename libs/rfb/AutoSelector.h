@@ -36,10 +36,10 @@ namespace rfb {
   // the answer came in one segment, or its first bytes (their segment's
   // arrival where the kernel tells it, else the first of several reads)
   // came after three quarters of it (a relay's bursts lengthen round trips
-  // unevenly): such an answer is timed from three quarters of it. Over a
-  // local path, where the kernel tells when the answer's first segment
-  // arrived and what came with it, the rest is timed from then: the
-  // server's time before it answered (a refresh clock's) is not the line's. The highest of these
+  // unevenly): such an answer is timed from three quarters of it. Where
+  // the kernel tells when the answer's first segment arrived and what came
+  // with it, the rest is timed from then: the server's time before it
+  // answered (a refresh clock's) is not the line's. The highest of these
   // floors stands; where it shows a fast line the line is fast, at once
   // for an answer of some size, else once every answer did. Otherwise
   // only the bytes that arrived while the answer was being read are timed:
