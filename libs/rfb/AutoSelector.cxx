@@ -309,12 +309,11 @@ namespace rfb {
     bool atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
                   answerBytes > packetBytes;
     int64_t replyRoundTrip = estimator_.leastReplyRoundTrip();
+    bool local = replyRoundTrip > 0 && replyRoundTrip < localRoundTrip;
     LineSpeedEstimator::Origin start = estimator_.answerStart();
     int64_t firstDelay = (start.known ? start.at : estimator_.answerArrival()) - probeOrigin.at;
     int64_t leastLineRoundTrip = replyRoundTrip - replyRoundTrip / 4;
-    if (atOnce && replyRoundTrip > 0 && replyRoundTrip < localRoundTrip) {
-      from.at = std::max(from.at, estimator_.latestArrival());
-    } else if (replyRoundTrip > 0 && (atOnce || firstDelay >= replyRoundTrip)) {
+    if (replyRoundTrip > 0 && (atOnce || firstDelay >= replyRoundTrip)) {
       from.at = std::max(from.at, probeOrigin.at + replyRoundTrip);
     } else if (replyRoundTrip > 0 && firstDelay >= leastLineRoundTrip &&
                (start.known || estimator_.answerArrival() < estimator_.latestArrival())) {
@@ -326,28 +325,43 @@ namespace rfb {
       // bytes, which a burst brings after the line took a period over them.
       from.at = std::max(from.at, probeOrigin.at + leastLineRoundTrip);
     }
-    // Each timing is a floor for the line's speed; the highest stands.
     int64_t whole = estimator_.kbitsSince(from, is);
-    int64_t own =
-      start.known && estimator_.bytesReadSince(start) >= packetBytes ? estimator_.kbitsSince(start, is) : 0;
-    int64_t best = estimator_.kbitsByReads();
+    int64_t own = 0;
+    int64_t best = 0;
     const LineSpeedEstimator::Origin* timing = nullptr;
-    if (own > best) {
-      timing = &start;
-      best = own;
-    }
-    // Timed from its request, an answer holds the server's time too: too
-    // slow a figure to keep while a later probe may show the line better.
-    // One that came in one segment (a tunnel's) has nothing else to time
-    // it: the best of them is kept for when the probing ends.
-    if (whole > best && whole > fastLineKbits) {
+    if (!local && from.known) {
+      // Across a line nothing shorter than that span times the answer: a
+      // relay, a tunnel or a server that fell behind hands over what the
+      // line carried over a while in pieces that reach the socket a hair
+      // apart, so the answer's own first segment, or a read that follows
+      // it, may stand at any point of the line's time for the rest.
       timing = &from;
       best = whole;
-    } else if (atOnce && best == 0 && whole > heldAnswer.kbits()) {
-      heldAnswer = estimator_.timingSince(from, is);
+    } else {
+      // Over a local path the answer's delay is the server's: where the
+      // kernel told when its first segment arrived, the rest is timed from
+      // there, else by the reads, or from its request. The highest stands.
+      own = start.known && estimator_.bytesReadSince(start) >= packetBytes ? estimator_.kbitsSince(start, is) : 0;
+      best = estimator_.kbitsByReads();
+      if (own > best) {
+        timing = &start;
+        best = own;
+      }
+      // Timed from its request, an answer holds the server's time too: too
+      // slow a figure to keep while a later probe may show the line better.
+      // One that came in one segment (a tunnel's) has nothing else to time
+      // it: the best of them is kept for when the probing ends.
+      if (whole > best && whole > fastLineKbits) {
+        timing = &from;
+        best = whole;
+      } else if (atOnce && best == 0 && whole > heldAnswer.kbits()) {
+        heldAnswer = estimator_.timingSince(from, is);
+      }
     }
     bool answerFast = timing != nullptr && best > fastLineKbits;
-    probesArrivedFast = probesArrivedFast && answerFast;
+    // Across a line a small answer's time is mostly the round trip's
+    // jitter: only over a local path do small answers add up to a proof.
+    probesArrivedFast = probesArrivedFast && answerFast && local;
     estimator_.endSample(is, timing);
     if (estimator_.kbitsPerSecond() > fastLineKbits) return;
     if (answerFast && estimator_.sampleKilobits() > provingKilobits) {

@@ -15,9 +15,6 @@ namespace rfb {
     const int64_t windowKilobits = 512;
     const int64_t estimateElapsed = 2000000;   // 0.2 s
     const int64_t estimateKilobits = 128;
-    // Past this many counted kilobits (8 KB, a few network packets) the
-    // seed no longer counts in the figure.
-    const int64_t seedKilobits = 64;
     // Each kilobit takes at least this long: at most 20000 kbit/s.
     const int64_t ticksPerKilobit = 500;
 
@@ -165,9 +162,11 @@ namespace rfb {
   }
 
   int64_t LineSpeedEstimator::elapsedTicks() const {
-    // A seed next to a few kilobits says the line is slower than any sample
-    // could show; next to more it would only pull the figure down.
-    return kilobits > seedKilobits ? elapsed : elapsed + seed;
+    // The seed stands until a whole window is counted. Short samples are
+    // timed over a few milliseconds, which a path's jitter or a relay's
+    // pieces can shorten by a good part; over a window's worth of samples
+    // that is small, and the seed would only pull the figure down.
+    return kilobits >= windowKilobits ? elapsed : elapsed + seed;
   }
 
   int64_t LineSpeedEstimator::kbitsByReads() const {
@@ -188,8 +187,8 @@ namespace rfb {
   }
 
   bool LineSpeedEstimator::haveEstimate() const {
-    // Time alone, with nothing counted, measured nothing.
-    return kilobits > estimateKilobits || (kilobits > 0 && elapsedTicks() > estimateElapsed);
+    // Time alone, with nothing counted, measured nothing; nor does the seed.
+    return kilobits > estimateKilobits || (kilobits > 0 && elapsed > estimateElapsed);
   }
 
 }

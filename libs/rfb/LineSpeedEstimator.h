@@ -17,9 +17,9 @@ namespace rfb {
   // waiting count at the pace of its timed ones, and not at all when none
   // was timed, so a client that reads late never makes the line look
   // faster, and decoding and drawing do not make it look slower. The
-  // figure is seeded from the round trip of one sync until more than a
-  // few kilobits have been counted; from then on it is theirs alone, over
-  // about the latest 64 KB, so that it follows a line that changes speed.
+  // figure is seeded from the round trip of one sync until about 64 KB
+  // have been counted; from then on it is theirs alone, over about the
+  // latest 64 KB, so that it follows a line that changes speed.
   // Times are ticks of 100 ns on the monotonic clock.
   class LineSpeedEstimator : public rdr::FdInStream::ReadObserver {
   public:

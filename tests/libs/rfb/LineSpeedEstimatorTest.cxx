@@ -142,8 +142,8 @@ namespace {
     EXPECT_EQ(8 * ms * 10 / 8, estimator.sampleTicks());
   }
 
-  // The seed stands for the line's time only while a few kilobits are
-  // counted: beside 800 of them it would make an 8 Mbit/s line read 5.9.
+  // The seed stands for the line's time until a window's worth (64 KB) is
+  // counted: beside 800 kilobits it would make an 8 Mbit/s line read 5.9.
   TEST_F(LineSpeed, RateIsBytesOverTheirArrival) {
     EXPECT_TRUE(sample(100000, 10, 10 * ms));
     EXPECT_EQ(800, estimator.kilobitsCounted());
@@ -223,7 +223,8 @@ namespace {
     EXPECT_TRUE(estimator.endSample(&in));
     EXPECT_EQ(131, estimator.sampleKilobits());
     EXPECT_EQ(6 * ms * 16448 / 1448, estimator.sampleTicks());
-    EXPECT_EQ(131 * 10000000 / (6 * ms * 16448 / 1448), estimator.kbitsPerSecond());
+    // Less than a window: the seed (35 ms) still counts.
+    EXPECT_EQ(131 * 10000000 / (6 * ms * 16448 / 1448 + 35 * ms), estimator.kbitsPerSecond());
   }
 
   // Timed whole from a moment the socket was empty, a sample counts its
@@ -310,16 +311,19 @@ namespace {
     EXPECT_TRUE(sample(9000, 2, ms));
     EXPECT_TRUE(estimator.haveEstimate());
 
-    LineSpeedEstimator slow(fakeClock);
-    slow.socketRead(10, fakeNow, true);
-    slow.beginSample(&in);
-    fakeNow += 1650001;
-    slow.socketRead(2000, fakeNow, true);
-    in.skip(2000);
-    EXPECT_TRUE(slow.endSample(&in));
-    EXPECT_EQ(16, slow.kilobitsCounted());
-    EXPECT_EQ(2000001, slow.elapsedTicks());
-    EXPECT_TRUE(slow.haveEstimate());
+    // The seed is no measurement: only 0.2 s of counted time is.
+    for (int64_t ticks : {1650001, 2000001}) {
+      LineSpeedEstimator slow(fakeClock);
+      slow.socketRead(10, fakeNow, true);
+      slow.beginSample(&in);
+      fakeNow += ticks;
+      slow.socketRead(2000, fakeNow, true);
+      in.skip(2000);
+      EXPECT_TRUE(slow.endSample(&in));
+      EXPECT_EQ(16, slow.kilobitsCounted());
+      EXPECT_EQ(ticks + 350000, slow.elapsedTicks());
+      EXPECT_EQ(ticks > 2000000, slow.haveEstimate());
+    }
   }
 
 }
