@@ -173,7 +173,11 @@ void LineRelay::relay(TestSocket& client)
         break;
       line.pop_front();
     }
-    if (!burst.empty() && !client.writeAll(burst.data(), burst.size()))
+    const size_t piece = burstPieces_ > 0 ? burstPieces_.load() : burst.size();
+    bool ok = true;
+    for (size_t at = 0; ok && at < burst.size(); at += piece)
+      ok = client.writeAll(burst.data() + at, std::min(piece, burst.size() - at));
+    if (!ok)
       break;
   }
   client.shutdown();
