@@ -42,6 +42,12 @@ namespace rfb {
     // A round trip this short is a path local end to end: an answer that
     // came in one segment over it came fast, whatever the server's work.
     const int64_t localRoundTrip = 20000;  // 2 ms
+    // An answer's first segment this small holds its headers alone, which
+    // the server wrote before the rest: nothing between held the two
+    // together, so the rest's time after it is the line's. Only over a
+    // path this near, as a loaded machine stretches a local path's.
+    const uint64_t headerBytes = 64;
+    const int64_t nearRoundTrip = 200000;  // 20 ms
 
   }
 
@@ -311,6 +317,8 @@ namespace rfb {
     int64_t replyRoundTrip = estimator_.leastReplyRoundTrip();
     bool local = replyRoundTrip > 0 && replyRoundTrip < localRoundTrip;
     LineSpeedEstimator::Origin start = estimator_.answerStart();
+    bool headersAlone = start.known && probeOrigin.known && start.bytes - probeOrigin.bytes <= headerBytes &&
+                        replyRoundTrip > 0 && replyRoundTrip < nearRoundTrip;
     int64_t firstDelay = (start.known ? start.at : estimator_.answerArrival()) - probeOrigin.at;
     int64_t leastLineRoundTrip = replyRoundTrip - replyRoundTrip / 4;
     if (replyRoundTrip > 0 && (atOnce || firstDelay >= replyRoundTrip)) {
@@ -329,7 +337,7 @@ namespace rfb {
     int64_t own = 0;
     int64_t best = 0;
     const LineSpeedEstimator::Origin* timing = nullptr;
-    if (!local && from.known) {
+    if (!local && !headersAlone && from.known) {
       // Across a line nothing shorter than that span times the answer: a
       // relay, a tunnel or a server that fell behind hands over what the
       // line carried over a while in pieces that reach the socket a hair
@@ -338,11 +346,12 @@ namespace rfb {
       timing = &from;
       best = whole;
     } else {
-      // Over a local path the answer's delay is the server's: where the
-      // kernel told when its first segment arrived, the rest is timed from
-      // there, else by the reads, or from its request. The highest stands.
+      // Over a local path, or after the answer's headers came alone, the
+      // answer's delay is the server's: where the kernel told when its
+      // first segment arrived, the rest is timed from there, else (over a
+      // local path) by the reads, or from its request. The highest stands.
       own = start.known && estimator_.bytesReadSince(start) >= packetBytes ? estimator_.kbitsSince(start, is) : 0;
-      best = estimator_.kbitsByReads();
+      best = local ? estimator_.kbitsByReads() : 0;
       if (own > best) {
         timing = &start;
         best = own;
@@ -360,8 +369,9 @@ namespace rfb {
     }
     bool answerFast = timing != nullptr && best > fastLineKbits;
     // Across a line a small answer's time is mostly the round trip's
-    // jitter: only over a local path do small answers add up to a proof.
-    probesArrivedFast = probesArrivedFast && answerFast && local;
+    // jitter: only where the answer's delay is the server's do small
+    // answers add up to a proof.
+    probesArrivedFast = probesArrivedFast && answerFast && (local || headersAlone);
     estimator_.endSample(is, timing);
     if (estimator_.kbitsPerSecond() > fastLineKbits) return;
     if (answerFast && estimator_.sampleKilobits() > provingKilobits) {
