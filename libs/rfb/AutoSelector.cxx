@@ -311,6 +311,10 @@ namespace rfb {
     // (a refresh clock's wait) and however late it was read.
     LineSpeedEstimator::Origin from = probeOrigin;
     if (socket) from.at += socket->leastRoundTrip();
+    // No line brings an answer sooner after its request than it carries
+    // its bytes: timed so, with no reply's round trip taken off, an answer
+    // can only show a line slower than it is.
+    int64_t fromRequest = estimator_.kbitsSince(from, is);
     uint64_t answerBytes = estimator_.bytesReadSince(probeOrigin);
     bool atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
                   answerBytes > packetBytes;
@@ -368,10 +372,10 @@ namespace rfb {
       }
     }
     bool answerFast = timing != nullptr && best > fastLineKbits;
-    // Across a line a small answer's time is mostly the round trip's
-    // jitter: only where the answer's delay is the server's do small
-    // answers add up to a proof.
-    probesArrivedFast = probesArrivedFast && answerFast && (local || headersAlone);
+    // Across a line a small answer's time less a reply's round trip is
+    // mostly that round trip's jitter: small answers add up to a proof
+    // there only as timed from their requests.
+    probesArrivedFast = probesArrivedFast && (local || headersAlone ? answerFast : fromRequest > fastLineKbits);
     estimator_.endSample(is, timing);
     if (estimator_.kbitsPerSecond() > fastLineKbits) return;
     if (answerFast && estimator_.sampleKilobits() > provingKilobits) {
