@@ -378,7 +378,11 @@ namespace rfb {
     probesArrivedFast = probesArrivedFast && (local || headersAlone ? answerFast : fromRequest > fastLineKbits);
     estimator_.endSample(is, timing);
     if (estimator_.kbitsPerSecond() > fastLineKbits) return;
-    if (answerFast && estimator_.sampleKilobits() > provingKilobits) {
+    // Over a local path nothing in flight before the request can make up
+    // an answer of more than a packet: timed from its request, it proves
+    // a fast line whatever its size.
+    bool provenFromRequest = local && answerBytes > packetBytes && fromRequest > fastLineKbits;
+    if ((answerFast && estimator_.sampleKilobits() > provingKilobits) || provenFromRequest) {
       // A floor for the line's speed, whatever the seed makes of it.
       if (timing == &from && atOnce)
         vlog.info("Line-speed probe answered in one piece of %d bytes: taking the line as fast",

@@ -485,12 +485,10 @@ namespace {
         {zortest::UpdateRect::picture({0, 60, 1024, 4}, zortest::encoding::Raw)}},
        zortest::UpdateAnswer::NonIncremental, 0, 0,
        {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}, 1, false},
-      // 7680 bytes an answer, too few to prove the line alone: the figure
-      // passes the fast line after two to four of them, as the time each
-      // took from its request (up to 20 ms) allows, or, at the bound, each
-      // having come faster than a fast line carries it does.
+      // 7680 bytes an answer: over loopback one that came, timed from its
+      // request, faster than a fast line carries it proves the line.
       {"bounded, fast line", 64, 120, {}, zortest::UpdateAnswer::Every, 0, 0,
-       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120"}, 2, true},
+       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120"}, 1, true},
       // Pieces of 25 bytes every 10 ms: each 256-byte answer takes 100 ms.
       {"bounded, slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 0, slowRequests, 2, false},
       {"bounded, slow line, read late", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 4, slowRequests, 2,
