@@ -35,11 +35,18 @@ bool TXClipboardWindow::isLater(Time t) const {
   return t != 0 && (selectionTime == 0 || t > selectionTime);
 }
 
-// PRIMARY when the owner prefers it, unless this window holds it: its text
-// is the server's own, and another program may hold a newer CLIPBOARD.
+// A selection this window holds has the server's own text, and PRIMARY
+// is private unless the owner allows it. Asked again at every reply: the
+// server's text may arrive and the owner change its mind meanwhile.
+bool TXClipboardWindow::wanted(Atom selection) const {
+  if (ownedSelections.count(selection)) return false;
+  return selection != XA_PRIMARY || owner->usePrimary();
+}
+
+// PRIMARY when the owner prefers it, unless it is not wanted: another
+// program may then hold a newer CLIPBOARD.
 Atom TXClipboardWindow::preferredSelection() const {
-  if (owner->usePrimary() && !ownedSelections.count(XA_PRIMARY)) return XA_PRIMARY;
-  return atomClipboard();
+  return wanted(XA_PRIMARY) ? XA_PRIMARY : atomClipboard();
 }
 
 void TXClipboardWindow::requestSelection(Atom selection, Time time) {
@@ -83,7 +90,7 @@ bool TXClipboardWindow::timestampStep(XSelectionEvent* event, int format, int it
   Atom s = event->selection;
   if (event->property != atomTimestamp()) {
     vlog.debug("no %s selection timestamp", atomName(s));
-  } else if (format == 32 && itemCount == 1 && data) {
+  } else if (format == 32 && itemCount == 1 && data && wanted(s)) {
     Time t = static_cast<uint32_t>(reinterpret_cast<unsigned long*>(data)[0]);
     bool later = isLater(t);
     vlog.debug("%s selection time is %lu, later %d", atomName(s), t, later ? 1 : 0);
@@ -137,6 +144,7 @@ bool TXClipboardWindow::timestampStep(XSelectionEvent* event, int format, int it
     }
     selection = preferredSelection();
   }
+  if (!wanted(selection)) return true;
   XConvertSelection(toolkitDisplay, selection, atomTargets(), atomTargets(), xWindow,
                     CurrentTime);
   return false;
@@ -158,6 +166,11 @@ bool TXClipboardWindow::targetsStep(XSelectionEvent* event, Atom, int format, in
 bool TXClipboardWindow::textStep(XSelectionEvent* event, int format, int itemCount,
                                  unsigned char* data) {
   if (event->property != atomSelectionString() || format != 8 || !data) return true;
+  // Asked for before the server's text came or the owner turned PRIMARY off.
+  if (!wanted(event->selection)) {
+    vlog.debug("ignoring %s selection taken meanwhile", atomName(event->selection));
+    return true;
+  }
   vlog.debug("using %s selection as %s", atomName(event->selection), atomName(event->target));
   const char* bytes = reinterpret_cast<const char*>(data);
   if (event->target == XA_STRING) {

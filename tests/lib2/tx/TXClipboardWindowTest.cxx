@@ -251,3 +251,97 @@ TEST(TXClipboardWindow, TextOverTheLimitGivesNothing)
     });
   }
 }
+
+namespace {
+
+// Answers every owner's requests, then lets the window handle the
+// replies, until neither has anything left.
+void converseWith(std::initializer_list<SelectionOwner*> owners, int rounds = 8)
+{
+  for (int i = 0; i < rounds; i++) {
+    txtest::pump();
+    for (SelectionOwner* o : owners)
+      o->serve();
+  }
+  txtest::pump();
+}
+
+// Runs the conversation until owner has answered that many requests; false
+// when it never got them.
+bool answeredUpTo(SelectionOwner& owner, int requests, std::initializer_list<SelectionOwner*> others = {})
+{
+  for (int i = 0; i < 20 && owner.requests < requests; i++) {
+    txtest::pump();
+    owner.serve();
+    for (SelectionOwner* o : others)
+      o->serve();
+  }
+  return owner.requests == requests;
+}
+
+// What another program pastes from the selection now.
+std::string pastedFrom(Peer& peer, Atom selection)
+{
+  Atom property = peer.atom("_ZOR_TEST_PASTE");
+  XConvertSelection(peer.display, selection, atomUtf8String(), property, peer.window, CurrentTime);
+  XSync(peer.display, False);
+  txtest::pump();
+  XSelectionEvent reply;
+  if (!peer.selectionNotify(&reply) || reply.property == None)
+    return "<refused>";
+  return peer.property(peer.window, property);
+}
+
+} // namespace
+
+// The server's text came while the local text was being fetched: that text
+// is older than the server's, and the selection is the window's own now.
+// It is not sent, and it does not take the place of the server's text.
+TEST(TXClipboardWindow, ALocalTextOvertakenByTheServersTextIsDropped)
+{
+  for (bool primary : {false, true}) {
+    SCOPED_TRACE(primary ? "PRIMARY" : "CLIPBOARD");
+    inChild([primary] {
+      Primed p(primary);
+      Atom selection = primary ? XA_PRIMARY : atomClipboard();
+      SelectionOwner local(p.peer, selection, "copied before");
+      p.window->requestSelection(None, 0);
+      // Its time and its targets answered; the text is asked for next.
+      ASSERT_TRUE(answeredUpTo(local, 2));
+      txtest::pump();
+      std::string server = "server text";
+      p.window->setSelectionText(static_cast<int>(server.size()), server.data());
+      converse(&local);
+      EXPECT_EQ(3, local.requests);
+      EXPECT_TRUE(p.owner.texts.empty());
+      for (Atom s : {Atom(XA_PRIMARY), atomClipboard()})
+        EXPECT_EQ(server, pastedFrom(p.peer, s)) << s;
+    });
+  }
+}
+
+// SendPrimary turned off while a conversation runs: PRIMARY's text is never
+// sent, whichever answer was on its way. Turned off before PRIMARY's time
+// was taken, the newer CLIPBOARD is sent instead.
+TEST(TXClipboardWindow, PrimaryTurnedOffMidConversationIsNeverSent)
+{
+  struct Case {
+    int primaryAnswers; // PRIMARY's answers on their way when it is turned off
+    std::vector<std::string> sent;
+  };
+  for (const Case& c : std::vector<Case>{{1, {"copied"}}, {2, {}}}) {
+    SCOPED_TRACE(c.primaryAnswers);
+    inChild([c] {
+      Primed p(true);
+      Peer other;
+      SelectionOwner clipboard(other, atomClipboard(), "copied");
+      SelectionOwner primary(p.peer, XA_PRIMARY, "selected");
+      p.window->requestSelection(None, 0);
+      ASSERT_TRUE(answeredUpTo(primary, c.primaryAnswers, {&clipboard}));
+      p.owner.primary = false;
+      converseWith({&primary, &clipboard});
+      EXPECT_EQ(c.sent, p.owner.texts);
+    });
+  }
+}
+
