@@ -177,6 +177,10 @@ bool TXClipboardWindow::textStep(XSelectionEvent* event, int format, int itemCou
     plat::MBuf<unsigned char> utf8;
     plat::latin1ToUtf8(itemCount, bytes, utf8);
     deliver(utf8.length(), reinterpret_cast<const char*>(utf8.data()));
+  } else if (!plat::isValidUtf8(bytes, bytes + itemCount)) {
+    // The owner promises UTF-8 text; the server is given nothing else.
+    plat::String valid = plat::utf8Sanitise(bytes, bytes + itemCount);
+    deliver(static_cast<int>(strlen(valid.get())), valid.get());
   } else {
     deliver(itemCount, bytes);
   }

@@ -345,3 +345,15 @@ TEST(TXClipboardWindow, PrimaryTurnedOffMidConversationIsNeverSent)
   }
 }
 
+// A local text that is not the UTF-8 it claims reaches the server as valid
+// UTF-8, nothing after the bad bytes lost.
+TEST(TXClipboardWindow, InvalidUtf8FromAnOwnerIsMadeValid)
+{
+  inChild([] {
+    Primed p;
+    SelectionOwner local(p.peer, atomClipboard(), "abc\xff\xfe" "def");
+    p.window->requestSelection(None, 0);
+    converse(&local);
+    EXPECT_EQ(std::vector<std::string>{"abc\xef\xbf\xbd\xef\xbf\xbd" "def"}, p.owner.texts);
+  });
+}
