@@ -440,17 +440,58 @@ TEST_F(Downloader, CancelEndsAPausedFileTheManagerNoLongerHas) {
   }
 }
 
-TEST_F(Downloader, AFailureAlsoEndsThePausedFilesBesideIt) {
-  start({{"a", "qqqqq"}, {"b", "xy"}});
+// A failure ends only its own file. No row is left to resume the paused
+// files beside it: they go on at once, one whose every byte came is kept,
+// and one still coming is renewed and runs to its end.
+TEST_F(Downloader, AFailureLeavesThePausedFilesBesideItToRunOn) {
+  start({{"a", "qqqqq"}, {"b", "xy"}, {"c", "1234"}});
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(3u, r.size());
+  h.feed(pdu::fileData(r[2].share, r[2].file, Bytes{'1'}));
+  sd.pause(rec.key);
+  serve(r[1]);
+  h.feed(pdu::fileData(r[2].share, r[2].file, Bytes{'2'}));
+  EXPECT_EQ("1", read(dir, "c.part"));
+  requests();
+  others.clear();
+
+  h.feed(pdu::fileError(r[0].share, r[0].file, "gone"));
+  EXPECT_EQ("stopped: gone", rec.lines.back());
+  EXPECT_EQ("xy", read(dir, "b"));
+  EXPECT_EQ("12", read(dir, "c.part"));
+  requests();
+  std::set<uint32_t> renewed;
+  for (const pdu::Pdu& p : others)
+    if (p.type == pdu::UpdateByteLimit) renewed.insert(p.file);
+  EXPECT_EQ(std::set<uint32_t>{r[2].file}, renewed);
+  h.feed(pdu::fileData(r[2].share, r[2].file, Bytes{'3', '4'}));
+  h.feed(pdu::fileData(r[2].share, r[2].file, {}));
+  EXPECT_EQ("1234", read(dir, "c"));
+  EXPECT_EQ((std::vector<std::string>{"b", "c"}), dir.names());
+  EXPECT_EQ(0, dir.openDescriptors());
+}
+
+// The disk filled while the files were paused: the one left by the failure
+// cannot go on, and its transfer ends with the refusal.
+TEST_F(Downloader, APausedFileAFailureLeftOnAFullDiskIsAborted) {
+  zortest::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  start({{"a", "aaaa"}, {"b", "bbbb"}}, disk.path());
   std::vector<pdu::Pdu> r = requests();
   ASSERT_EQ(2u, r.size());
   sd.pause(rec.key);
-  serve(r[1]);
+  h.feed(pdu::fileData(r[1].share, r[1].file, Bytes{'b', 'b'}));
+  ASSERT_TRUE(disk.fill("filler"));
+  requests();
+  others.clear();
   h.feed(pdu::fileError(r[0].share, r[0].file, "gone"));
   EXPECT_EQ("stopped: gone", rec.lines.back());
-  EXPECT_EQ("<missing>", read(dir, "a"));
-  EXPECT_EQ("<missing>", read(dir, "b"));
-  EXPECT_EQ(0, dir.openDescriptors());
+  requests();
+  std::vector<uint32_t> aborted;
+  for (const pdu::Pdu& p : others)
+    if (p.type == pdu::AbortFile) aborted.push_back(p.file);
+  EXPECT_EQ(std::vector<uint32_t>{r[1].file}, aborted);
+  EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
 }
 
 // A second download of a share still being fetched would share its
