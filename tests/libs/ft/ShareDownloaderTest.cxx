@@ -70,6 +70,15 @@ namespace {
       for (std::vector<pdu::Pdu> r = requests(); !r.empty(); r = requests())
         for (const pdu::Pdu& p : r) serve(p);
     }
+    // The file numbers of the messages of that type sent since others was
+    // last cleared.
+    std::set<uint32_t> filesSent(uint32_t type) {
+      requests();
+      std::set<uint32_t> files;
+      for (const pdu::Pdu& p : others)
+        if (p.type == type) files.insert(p.file);
+      return files;
+    }
     bool released() {
       requests();
       for (const pdu::Pdu& p : others)
@@ -459,11 +468,7 @@ TEST_F(Downloader, AFailureLeavesThePausedFilesBesideItToRunOn) {
   EXPECT_EQ("stopped: gone", rec.lines.back());
   EXPECT_EQ("xy", read(dir, "b"));
   EXPECT_EQ("12", read(dir, "c.part"));
-  requests();
-  std::set<uint32_t> renewed;
-  for (const pdu::Pdu& p : others)
-    if (p.type == pdu::UpdateByteLimit) renewed.insert(p.file);
-  EXPECT_EQ(std::set<uint32_t>{r[2].file}, renewed);
+  EXPECT_EQ(std::set<uint32_t>{r[2].file}, filesSent(pdu::UpdateByteLimit));
   h.feed(pdu::fileData(r[2].share, r[2].file, Bytes{'3', '4'}));
   h.feed(pdu::fileData(r[2].share, r[2].file, {}));
   EXPECT_EQ("1234", read(dir, "c"));
@@ -486,11 +491,7 @@ TEST_F(Downloader, APausedFileAFailureLeftOnAFullDiskIsAborted) {
   others.clear();
   h.feed(pdu::fileError(r[0].share, r[0].file, "gone"));
   EXPECT_EQ("stopped: gone", rec.lines.back());
-  requests();
-  std::vector<uint32_t> aborted;
-  for (const pdu::Pdu& p : others)
-    if (p.type == pdu::AbortFile) aborted.push_back(p.file);
-  EXPECT_EQ(std::vector<uint32_t>{r[1].file}, aborted);
+  EXPECT_EQ(std::set<uint32_t>{r[1].file}, filesSent(pdu::AbortFile));
   EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
 }
 
@@ -601,11 +602,7 @@ TEST_F(Downloader, ResumeGoesOnWithEveryPausedFile) {
   EXPECT_TRUE(sd.resume(rec.key));
   EXPECT_EQ("aaaa", read(dir, "a"));
   EXPECT_EQ("bbbb", read(dir, "b.part"));
-  requests();
-  std::set<uint32_t> renewed;
-  for (const pdu::Pdu& p : others)
-    if (p.type == pdu::UpdateByteLimit) renewed.insert(p.file);
-  EXPECT_EQ(std::set<uint32_t>{r[1].file}, renewed);
+  EXPECT_EQ(std::set<uint32_t>{r[1].file}, filesSent(pdu::UpdateByteLimit));
 
   // Pressed twice each, with b's end coming in between.
   sd.pause(rec.key);
