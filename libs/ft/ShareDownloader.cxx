@@ -403,8 +403,7 @@ namespace ft {
     stream->paused = false;
     bool open = stream->flush();
     // Its end may have come while it was paused: then the flush carried it out.
-    auto left = orphans.find(stream);
-    if (left == orphans.end()) return;
+    if (!orphans.count(stream)) return;
     if (open && orphan.manager) {
       orphan.manager->writeRenewals();
       return;
