@@ -202,7 +202,14 @@ void TXClipboardWindow::endConversation() {
   guardTimer.stop();
 }
 
-bool TXClipboardWindow::timerExpired(plat::Timer*) { return false; }
+// An owner that died or hangs never answers, so nothing else would end the
+// conversation; the first one ending this way must not leave the next one
+// taking the times without sending the text.
+bool TXClipboardWindow::timerExpired(plat::Timer*) {
+  vlog.debug("no answer from the selection's owner; giving up");
+  endConversation();
+  return false;
+}
 
 void TXClipboardWindow::setSelectionText(int length, const char* bytes) {
   vlog.debug("acquiring primary and clipboard selections");

@@ -357,3 +357,43 @@ TEST(TXClipboardWindow, InvalidUtf8FromAnOwnerIsMadeValid)
     EXPECT_EQ(std::vector<std::string>{"abc\xef\xbf\xbd\xef\xbf\xbd" "def"}, p.owner.texts);
   });
 }
+
+namespace {
+
+struct Recorder : TXClipboardWindow::Callback {
+  bool usePrimary() override { return true; }
+  void cutTextChanged(int length, const char* text) override { texts.emplace_back(text, length); }
+  std::vector<std::string> texts;
+};
+
+} // namespace
+
+// The owner of PRIMARY died before answering the window's first question,
+// so that conversation never ends by itself. Once its guard lapses, a text
+// copied after start-up reaches the server at the next focus.
+TEST(TXClipboardWindow, AFirstConversationWhoseOwnerDiedDoesNotSilenceTheNext)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    auto dying = std::make_unique<Peer>();
+    SelectionOwner stalled(*dying, XA_PRIMARY, "never answered");
+    Recorder recorder;
+    TXClipboardWindow window(&recorder);
+    txtest::pump();
+    ASSERT_EQ(0, stalled.requests);
+    dying.reset();
+    Peer other;
+    SelectionOwner copied(other, atomClipboard(), "copied after start-up");
+    // The user focuses the viewer again and again.
+    bool sent = txtest::runUntil(
+        [&] {
+          copied.serve();
+          if (!recorder.texts.empty()) return true;
+          window.requestSelection(None, 0);
+          return false;
+        },
+        20000);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(std::vector<std::string>{"copied after start-up"}, recorder.texts);
+  });
+}
