@@ -176,6 +176,12 @@ void ScriptedServer::closeConnection()
     conn->close();
 }
 
+void ScriptedServer::resetConnection()
+{
+  if (std::shared_ptr<ServerConnection> conn = current())
+    conn->reset();
+}
+
 void ScriptedServer::setImage(const Image& image)
 {
   std::shared_ptr<ServerConnection> conn;

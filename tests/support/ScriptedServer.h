@@ -80,6 +80,9 @@ public:
   void sendRaw(const Bytes& bytes);
   // Hangs up on the current client once everything pushed before is sent.
   void closeConnection();
+  // The same with a reset and no end of stream before it (as a server that
+  // closes with SO_LINGER 0), once the client has received everything.
+  void resetConnection();
 
   // The picture updates are taken from: for later clients too.
   void setImage(const Image& image);

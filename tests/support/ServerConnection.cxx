@@ -81,6 +81,11 @@ void ServerConnection::abort()
   socket_.shutdown();
 }
 
+void ServerConnection::reset()
+{
+  write({}, Then::Reset);
+}
+
 WirePixelFormat ServerConnection::clientFormat() const
 {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -1066,6 +1071,8 @@ void ServerConnection::writeQueued()
       socket_.shutdownWrite();
     else if (next.then == Then::Shutdown)
       socket_.shutdown();
+    else if (next.then == Then::Reset)
+      socket_.reset();
   }
 }
 

@@ -82,6 +82,8 @@ const char kUsage[] =
   "                           that it has handled the text\n"
   "  --bell                   ring the bell after the first full update\n"
   "  --close-after-update     hang up after the first full update\n"
+  "  --reset-after-update     hang up with a reset (SO_LINGER 0, no end of stream) after the\n"
+  "                           first full update, once the client has received it\n"
   "  --cut-rect BYTES         plain versions only (refused with 4.x and 5.0): after the first\n"
   "                           full update, send the whole picture again as one Raw rectangle\n"
   "                           but hang up after BYTES of its pixels (at most all but the last\n"
@@ -168,12 +170,14 @@ std::vector<std::string> split(const std::string& list)
 struct Actions {
   bool any() const
   {
-    return bell || closeAfterUpdate || !cutText.empty() || !closeMessage.empty() || cutRectAfter >= 0;
+    return bell || closeAfterUpdate || resetAfterUpdate || !cutText.empty() || !closeMessage.empty() ||
+           cutRectAfter >= 0;
   }
   std::string cutText;
   bool cutTextOnInput = false;
   bool bell = false;
   bool closeAfterUpdate = false;
+  bool resetAfterUpdate = false;
   std::string closeMessage;
   long cutRectAfter = -1;
 };
@@ -393,6 +397,8 @@ int main(int argc, char** argv)
       actions.bell = true;
     else if (opt == "--close-after-update")
       actions.closeAfterUpdate = true;
+    else if (opt == "--reset-after-update")
+      actions.resetAfterUpdate = true;
     else if (opt == "--cut-rect") {
       actions.cutRectAfter = number(value());
       if (actions.cutRectAfter < 0)
@@ -467,6 +473,8 @@ int main(int argc, char** argv)
           server.sendClose(actions.closeMessage, true, false, "Closed");
         if (actions.closeAfterUpdate)
           server.closeConnection();
+        if (actions.resetAfterUpdate)
+          server.resetConnection();
         if (actions.cutRectAfter >= 0)
           sendCutRect(server, static_cast<size_t>(actions.cutRectAfter));
       }
