@@ -182,6 +182,12 @@ void ScriptedServer::resetConnection()
     conn->reset();
 }
 
+size_t ScriptedServer::unsent() const
+{
+  std::shared_ptr<ServerConnection> conn = current();
+  return conn ? conn->unsent() : 0;
+}
+
 void ScriptedServer::setImage(const Image& image)
 {
   std::shared_ptr<ServerConnection> conn;

@@ -86,6 +86,12 @@ void ServerConnection::reset()
   write({}, Then::Reset);
 }
 
+size_t ServerConnection::unsent()
+{
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  return queue_.size();
+}
+
 WirePixelFormat ServerConnection::clientFormat() const
 {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -45,6 +45,8 @@ public:
   // Hangs up with a reset (no end of stream) once everything queued before
   // has been written and has reached the client.
   void reset();
+  // Pushed messages not written yet.
+  size_t unsent();
 
   // ServerInit has been sent and the connection is still up.
   bool inSession() const { return inSession_; }
