@@ -168,6 +168,8 @@ TEST(Viewer, ADisplayThatDiesDuringAFloodEndsItAsASignalWould) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(0, kill(xvfb.pid(), SIGKILL));
     ASSERT_EQ(0, kill(pid, SIGCONT));
+    // A deadline a busy machine meets; the goal, well under a second, is
+    // checked by hand.
     std::string log;
     std::optional<int> status = viewer.process.finishWithin(20000, &log);
     ASSERT_TRUE(status) << "still running; its output:\n" << log;
