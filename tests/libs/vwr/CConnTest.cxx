@@ -152,7 +152,15 @@ INSTANTIATE_TEST_SUITE_P(
 // reset, not the orderly end of a 3.x session: the connection is lost.
 class ResetAfterAWholeUpdate : public LiveSession, public ::testing::WithParamInterface<const char*> {
 public:
-  ResetAfterAWholeUpdate() : LiveSession(GetParam()) {}
+  ResetAfterAWholeUpdate() : LiveSession(smallDesktop(GetParam())) {}
+  // A picture the socket's buffers hold whole, unread: the server's reset
+  // follows as soon as the viewer's side has taken it in.
+  static zortest::ServerConfig smallDesktop(const char* version) {
+    zortest::ServerConfig c = config(version);
+    c.width = 64;
+    c.height = 48;
+    return c;
+  }
 };
 
 TEST_P(ResetAfterAWholeUpdate, IsALostConnectionWhateverWasReadLast) {
