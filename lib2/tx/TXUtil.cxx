@@ -1,5 +1,6 @@
 #include "lib2/tx/TXUtil.h"
 
+#include "lib1/os/AppLoop.h"
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/FdReady.h"
@@ -49,8 +50,13 @@ namespace {
   }
 
   // Returning instead of exiting leaves the display marked broken, so that
-  // the program can end as it ends on a signal.
-  void ioErrorExit(Display*, void*) { lost = true; }
+  // the program can end as it ends on a signal. The loop is told at once:
+  // work in progress (a server's backlog) stops before its next X call,
+  // which Xlib no longer survives for long.
+  void ioErrorExit(Display*, void*) {
+    lost = true;
+    if (os::AppLoop::instance()) os::AppLoop::exit(1);
+  }
 
   // The working copies of the dispatches in progress (nested dispatches
   // stack up); a handler removed meanwhile is nulled out in each.
@@ -316,7 +322,7 @@ namespace {
 bool displayLost() { return lost; }
 
 void handleXEvents() {
-  while (XPending(toolkitDisplay)) {
+  while (!lost && XPending(toolkitDisplay)) {
     TXWindow* modal = modalWindows.empty() ? nullptr : modalWindows.back();
     XEvent event;
     XNextEvent(toolkitDisplay, &event);

@@ -35,6 +35,10 @@ namespace e2e {
     // Everything the process printed after what waitForLine read; waits
     // for its end and returns the exit status (-1 when killed).
     int finish(std::string* rest = nullptr);
+    // As finish, but waits at most timeoutMs for the end, reading the
+    // output meanwhile: no value while the process still runs (rest then
+    // holds what it printed so far).
+    std::optional<int> finishWithin(int timeoutMs, std::string* rest = nullptr);
     // What the process printed that waitForLine has not read, with what
     // comes within a moment.
     std::string output();

@@ -35,6 +35,7 @@ struct Bar {
     mui::MuiWvw::get();
     mui::installBackends();
     session.setDesktopSize(nullptr, rfb::Point(800, 600));
+    session.applyDesktopSize();
     desktop.show();
     EXPECT_TRUE(runUntil([this] { return viewable(top()->xWindow); }));
     user.focus(top()->xWindow);

@@ -382,6 +382,7 @@ TEST_F(CtrlCommsTest, ClientHelperSendsThroughTheViewer) {
 TEST_F(CtrlCommsTest, EverySessionTakesControlInputAtTheHeadOfItsChain) {
   vwr::CSession session(nullptr, nullptr, nullptr);
   session.setDesktopSize(nullptr, rfb::Point(1280, 1024));
+  session.applyDesktopSize();
   InputRecorder end;  // where the connection would be
   session.filterTail->next = &end;
   vwr::CtrlCommsListener sessionListener(&session.ctrlComms);

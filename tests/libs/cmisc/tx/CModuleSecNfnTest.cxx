@@ -40,6 +40,7 @@ namespace {
     explicit Rig(const char* timeout) {
       session.options.securityNotificationTimeout.setParam(timeout, 50);
       session.setDesktopSize(nullptr, rfb::Point(400, 300));
+      session.applyDesktopSize();
       desktop.show();
       txtest::pump();
     }
