@@ -80,4 +80,10 @@ namespace os {
     prctl(PR_SET_NAME, name, 0, 0, 0);
   }
 
+  void hideArgument(const char* word) {
+    // The argument area belongs to the process and is writable; only the
+    // pointers were handed on as const.
+    memset(const_cast<char*>(word), '.', strlen(word));
+  }
+
 }

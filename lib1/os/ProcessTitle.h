@@ -13,6 +13,9 @@ namespace os {
   // "<app>: <text>", or the text alone when the format begins with '-'.
   // Cut to the argument area, and to 15 bytes for the kernel's name.
   void setProcessTitle(const char* format, ...) PLAT_PRINTF(1, 2);
+  // Turns a word of the program's own arguments (the argv main was given)
+  // to dots, so that process lists no longer show it.
+  void hideArgument(const char* word);
 
 }
 

@@ -117,56 +117,58 @@ namespace {
     return d;
   }
 
-  // Clears the path for a fresh file. False when something stays there: a
-  // directory or a device, which belongs to the system, or a file that
-  // could not be moved aside.
-  bool moveAside(const char* path) {
+  // Clears the path for a file of this process's own: what is there moves
+  // aside to "<path>.bak", unless another process moved it first. True
+  // when a device is there, which stays and takes the lines.
+  // Throws for what stays and is not written: a folder, or a link to
+  // anything, since the link may be the system's (/dev/stderr) and what it
+  // points to another's.
+  bool clearPath(const char* path) {
     struct stat st;
-    if (lstat(path, &st) != 0) return true;
-    if (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return false;
-    // A link to one of those is the system's too (/dev/stderr): moving it
-    // would change it for everyone.
-    struct stat target;
-    if (S_ISLNK(st.st_mode) && stat(path, &target) == 0 &&
-        (S_ISDIR(target.st_mode) || S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode)))
-      return false;
+    // Nothing there, or nothing to see: the open tells why.
+    if (lstat(path, &st) != 0) return false;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return true;
+    if (S_ISLNK(st.st_mode)) throw plat::SystemExceptionFmt("open(%s)", ELOOP, path);
+    if (S_ISDIR(st.st_mode)) throw plat::SystemExceptionFmt("open(%s)", EISDIR, path);
     plat::DString aside(plat::DString::Fmt(), "%s.bak", path);
-    // The file is never opened through a link, symbolic or another name of
-    // a file, which would truncate whatever it points to: a link that stays
-    // is a log that cannot be written, and why.
-    if (S_ISLNK(st.st_mode) || st.st_nlink > 1) {
-      plat::fileRename(path, aside.str());
-      return true;
-    }
-    return plat::tryRename(path, aside.str());
+    if (rename(path, aside.str()) != 0 && errno != ENOENT)
+      throw plat::SystemExceptionFmt("fileRename(%s,%s)", errno, path, aside.str());
+    return false;
   }
 
-  // Opens the log file from its start, never through a link: a symbolic
-  // one is refused by the open, another name of the file by its count,
-  // before anything is cut. A fresh file is made by this call alone. -1 and
-  // errno when it cannot.
-  int openLogFile(const char* path, bool fresh) {
-    // Log lines show hosts, users and paths: the file is private. Not
-    // blocking: a pipe that could not be moved aside, or was put there
-    // since, would wait for a reader for ever.
-    int fd = plat::openNoInherit(
-      path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | (fresh ? O_EXCL : 0), 0600);
+  // Opens the device at the path, never through a link. Something else put
+  // there since is not written: -1 with EEXIST, to look again. Not blocking
+  // while opening: a pipe with no reader would wait for ever.
+  int openDevice(const char* path) {
+    int fd = plat::openNoInherit(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK, 0);
     if (fd < 0) return -1;
     struct stat st;
     int flags = fcntl(fd, F_GETFL);
-    bool ok = fstat(fd, &st) == 0 && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-    if (ok && S_ISREG(st.st_mode)) {
-      if (st.st_nlink > 1) {
-        errno = EMLINK;
-        ok = false;
-      } else {
-        ok = ftruncate(fd, 0) == 0;
-      }
+    bool ok = fstat(fd, &st) == 0 && flags >= 0;
+    if (ok && !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode)) {
+      errno = EEXIST;
+      ok = false;
     }
-    if (ok) return fd;
+    if (ok && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
     int err = errno;
     close(fd);
     errno = err;
+    return -1;
+  }
+
+  // Makes the log file, or a device's stream; -1 and errno when it cannot.
+  // A file is made by this call alone: another process writing to it would
+  // write over its lines. Log lines show hosts, users and paths: the file
+  // is private.
+  int openLogFile(const char* path) {
+    // Each try that finds the path taken again follows another process
+    // that made its file there meanwhile; that one is moved aside in turn,
+    // as if it had started first, and keeps writing its own file.
+    for (int tries = 0; tries < 32; tries++) {
+      int fd = clearPath(path) ? openDevice(path)
+                               : plat::openNoInherit(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd >= 0 || errno != EEXIST) return fd;
+    }
     return -1;
   }
 
@@ -223,14 +225,7 @@ namespace plat {
     opening = true;
     try {
       mkDirs(dirName(path), true, false);
-      // A file of this process's own: one that another process starting at
-      // the same time made between the move and the open is moved aside in
-      // turn, as if that one had started first.
-      int fd = -1;
-      for (int tries = 0; fd < 0 && tries < 3; tries++) {
-        fd = openLogFile(path, moveAside(path));
-        if (fd < 0 && errno != EEXIST) break;
-      }
+      int fd = openLogFile(path);
       if (fd < 0) throw SystemExceptionFmt("open(%s)", errno, path.get());
       FILE* f = fdopen(fd, "w");
       if (!f) {

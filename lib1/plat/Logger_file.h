@@ -34,10 +34,11 @@ namespace plat {
     // the next line written.
     void setPath(const char* path);
     const char* getPath() const { return path.get(); }
-    // Creates the directories, moves an existing file or link aside to
-    // "<path>.bak" and starts a fresh private file, never through a link.
-    // False when no stream is open; why is then written once to every other
-    // destination.
+    // Creates the directories, moves an existing file aside to
+    // "<path>.bak" and makes a fresh private file of this process's own; a
+    // device there takes the lines. A link or a folder at the path stays
+    // and nothing is written. False when no stream is open; why is then
+    // written once to every other destination.
     bool openFile();
     void writeBanner();
     // A line that cannot be written is lost, and why told as for openFile.

@@ -35,10 +35,17 @@ bool TXClipboardWindow::isLater(Time t) const {
   return t != 0 && (selectionTime == 0 || t > selectionTime);
 }
 
+// PRIMARY when the owner prefers it, unless this window holds it: its text
+// is the server's own, and another program may hold a newer CLIPBOARD.
+Atom TXClipboardWindow::preferredSelection() const {
+  if (owner->usePrimary() && !ownedSelections.count(XA_PRIMARY)) return XA_PRIMARY;
+  return atomClipboard();
+}
+
 void TXClipboardWindow::requestSelection(Atom selection, Time time) {
   if (guardTimer.isRunning()) return;
   bool primary = owner->usePrimary();
-  if (selection == None) selection = owner->usePrimary() ? XA_PRIMARY : atomClipboard();
+  if (selection == None) selection = preferredSelection();
   if (selection != atomClipboard() && !(selection == XA_PRIMARY && primary)) return;
 
   if (ownedSelections.count(selection)) {
@@ -128,7 +135,7 @@ bool TXClipboardWindow::timestampStep(XSelectionEvent* event, int format, int it
       vlog.debug("selections were old; ignoring");
       return true;
     }
-    selection = owner->usePrimary() ? XA_PRIMARY : atomClipboard();
+    selection = preferredSelection();
   }
   XConvertSelection(toolkitDisplay, selection, atomTargets(), atomTargets(), xWindow,
                     CurrentTime);

@@ -187,18 +187,26 @@ namespace ft {
     }
     try {
       stream->dataReceived(data, length);
-      stream->received += static_cast<uint64_t>(length);
     } catch (Stream::CancelledException& e) {
       vlog.debug("dataReady: %s", e.str());
-      stream->received += static_cast<uint64_t>(length);
-      if (!extension->getMsgWriter(connection)->writeAbortFile(id)) aborts.insert(id);
-      endTransfer(id, stream, e.str());
+      abortTransfer(id, stream, length, e.str());
+      return;
     } catch (plat::Exception& e) {
       vlog.error("dataReady: %s", e.str());
-      stream->received += static_cast<uint64_t>(length);
-      if (!extension->getMsgWriter(connection)->writeAbortFile(id)) aborts.insert(id);
-      endTransfer(id, stream, e.str());
+      abortTransfer(id, stream, length, e.str());
+      return;
     }
+    stream->received += static_cast<uint64_t>(length);
+    // The bytes taken may have raised the stream's limit. Renewing it is
+    // this manager's part, whoever owns the stream: the files a failed
+    // share download leaves running have no owner to ask for it.
+    extension->scheduleWriteMsg(connection);
+  }
+
+  void DownloadManager::abortTransfer(TransferId id, Stream* stream, int length, const char* text) {
+    stream->received += static_cast<uint64_t>(length);
+    if (!extension->getMsgWriter(connection)->writeAbortFile(id)) aborts.insert(id);
+    endTransfer(id, stream, text);
   }
 
   // A stream whose bytes were dropped is closed with the failure, so that

@@ -105,6 +105,8 @@ namespace ft {
       uint64_t end;
     };
     void endTransfer(TransferId id, Stream* stream, const char* failure);
+    // The stream refused the bytes: the peer is told to stop sending.
+    void abortTransfer(TransferId id, Stream* stream, int length, const char* text);
     template <class Item> void writeEach(std::set<Item>& items, int (MsgWriter::*write)(Item));
 
     ManagedVector<ShareEntry> listing;

@@ -330,13 +330,6 @@ namespace ft {
     if (callback && !d->stopped)
       callback->progress(d->key, done, d->totalBytes, static_cast<uint64_t>(d->nextFile - 1),
                          d->proxy->size());
-    if (DownloadManager* manager = d->proxy->manager) {
-      try {
-        manager->getExtension()->scheduleWriteMsg(manager->getConnection());
-      } catch (plat::Exception& e) {
-        vlog.error("%s", e.str());
-      }
-    }
   }
 
   void ShareDownloader::stalled(FileStream* stream, const char* text) {

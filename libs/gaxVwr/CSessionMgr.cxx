@@ -5,6 +5,7 @@
 #include "lib1/loc/Localize.h"
 #include "lib1/loc/unix/LocaleSetter.h"
 #include "lib1/os/AppInfo.h"
+#include "lib1/os/ProcessTitle.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/DString.h"
 #include "lib1/plat/Exception.h"
@@ -23,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 namespace gaxVwr {
 
@@ -32,27 +35,6 @@ namespace gaxVwr {
 
     const bool translationsRegistered =
       (plat::registerTranslations(), registerTranslations(), true);
-
-    // The options took the words first..last: a secret's value turns to
-    // dots in the process's own argument area, so that other users'
-    // process listings never show it. Given as "name=value", the whole word
-    // goes.
-    void hideSecretValue(const plat::Configuration* options, const char* const* first,
-                         const char* const* last) {
-      // A lone word without a value holds no secret.
-      if (first == last && !strchr(*first, '=')) return;
-      if (!options->isSecretArg(*first)) return;
-      // The argument area belongs to the process and is writable; only the
-      // pointers were handed on as const.
-      char* value = const_cast<char*>(*last);
-      memset(value, '.', strlen(value));
-    }
-
-    // The word that holds the value of the setting at word: the next one
-    // after a bare name.
-    const char* const* valueWord(const char* const* word) {
-      return strchr(*word, '=') || !word[1] ? word : word + 1;
-    }
 
     // The word sets a secret, or names one before a word that would be its
     // value. A name alone holds nothing secret, and may be a host's.
@@ -99,23 +81,48 @@ namespace gaxVwr {
 
   vwr::CDesktop* CSessionMgr::createDesktop() { return new vwr::CDesktopX11(); }
 
-  void CSessionMgr::processArgs(const char* const* args) {
-    bool readingOptions = true;
-    for (const char* const* cursor = args; *cursor; cursor++) {
-      if (readingOptions && strcmp(*cursor, "--") == 0) {
-        readingOptions = false;
-        continue;
-      }
-      if (readingOptions && processArg(cursor)) {
-        for (feature::Feature* f : getFeatures())
-          static_cast<vwr::CFeature*>(f)->argHandled(cursor);
-        continue;
-      }
-      // A secret setting in a host's place, after "--" too: taken for
-      // hosts, its words would be shown, looked up and logged.
-      if (carriesSecret(options, cursor)) refuse(cursor);
-      hosts.emplace_back(*cursor);
+  void CSessionMgr::takeArgs(const char* const* args) {
+    argWords.clear();
+    for (const char* const* word = args; *word; word++) argWords.emplace_back(*word);
+    // Judged on the copies: a word already turned to dots names nothing.
+    for (size_t i = 0; i < argWords.size(); i++) {
+      if (!options->isSecretArg(argWords[i].get())) continue;
+      // Given as "name=value" the whole word goes, after a name alone the
+      // next word, whatever it turns out to be.
+      size_t value = strchr(argWords[i].get(), '=') ? i : i + 1;
+      if (value < argWords.size()) os::hideArgument(args[value]);
     }
+  }
+
+  void CSessionMgr::processArgs(const char* const* args) {
+    takeArgs(args);
+    processArgs();
+  }
+
+  void CSessionMgr::processArgs() {
+    {
+      plat::WipedStringList words(std::move(argWords));
+      std::vector<const char*> list;
+      for (const plat::String& w : words) list.push_back(w.get());
+      list.push_back(nullptr);
+      bool readingOptions = true;
+      for (const char* const* cursor = list.data(); *cursor; cursor++) {
+        if (readingOptions && strcmp(*cursor, "--") == 0) {
+          readingOptions = false;
+          continue;
+        }
+        if (readingOptions && processArg(cursor)) {
+          for (feature::Feature* f : getFeatures())
+            static_cast<vwr::CFeature*>(f)->argHandled(cursor);
+          continue;
+        }
+        // A secret setting in a host's place, after "--" too: taken for
+        // hosts, its words would be shown, looked up and logged.
+        if (carriesSecret(options, cursor)) refuse(cursor);
+        hosts.emplace_back(*cursor);
+      }
+    }
+    // The copies are wiped: a feature may run for the process's life here.
     for (feature::Feature* f : getFeatures())
       static_cast<vwr::CFeature*>(f)->argsProcessed(hosts);
   }
@@ -134,17 +141,8 @@ namespace gaxVwr {
     }
 
     const char* const* first = cursor;
-    bool taken;
-    try {
-      taken = options->processArg(cursor);
-    } catch (...) {
-      // The process may live on, showing the error in a box.
-      hideSecretValue(options, first, valueWord(first));
-      throw;
-    }
-    if (taken) {
+    if (options->processArg(cursor)) {
       for (const char* const* w = first; w <= cursor; w++) optionWords.emplace_back(*w);
-      hideSecretValue(options, first, cursor);
       return true;
     }
 
@@ -153,11 +151,7 @@ namespace gaxVwr {
     return false;
   }
 
-  void CSessionMgr::refuse(const char* const* word) {
-    plat::Exception refusal = options->refuseArgument(*word, true);
-    hideSecretValue(options, word, valueWord(word));
-    throw refusal;
-  }
+  void CSessionMgr::refuse(const char* const* word) { throw options->refuseArgument(*word, true); }
 
   void CSessionMgr::usage(bool all) {
     // The log files' banner: its signs in ASCII, already wrapped.

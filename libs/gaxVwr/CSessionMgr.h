@@ -42,7 +42,15 @@ namespace gaxVwr {
     CSessionMgr(vwr::CConnOptions* options, Callback* callback);
     ~CSessionMgr() override;
 
-    // args: from the second argument on, null-terminated.
+    // args: the program's own arguments from the second on, null-terminated.
+    // Keeps a copy of the words for processArgs and turns every secret
+    // among them to dots where they are, so that no process listing shows
+    // one while start-up reads files, waits in a box or connects: a word
+    // that sets a secret with "=", and the word after a secret's name.
+    void takeArgs(const char* const* args);
+    // Reads the words takeArgs kept: options, then hosts.
+    void processArgs();
+    // takeArgs, then processArgs.
     void processArgs(const char* const* args);
     // False for a host name; throws "BadCmdLineArg" for an option nobody
     // takes. Help and some features end the process.
@@ -67,12 +75,13 @@ namespace gaxVwr {
     struct Record;
     void takeNextHost();
     // Throws "BadCmdLineArg" for the word, a secret value in it hidden in
-    // the message and blanked in the process's arguments.
+    // the message.
     [[noreturn]] void refuse(const char* const* word);
 
     vwr::CConnOptions* options;
     Callback* callback;
     std::vector<std::shared_ptr<Record>> records;
+    plat::WipedStringList argWords;
     plat::StringList hosts;
     size_t nextHost;
     bool startedFromWindow;

@@ -93,17 +93,23 @@ namespace gaxVwr {
   }
 
   int viewerMain(int argc, char** argv) {
-    (void)argc;
     os::initProcessTitle(argv);
+    // From the second on; none at all when even the first is missing.
+    char** args = argc > 0 ? argv + 1 : argv;
     bool errorsToLog = false;
+    bool argsTaken = false;
     try {
       product::initApplication(argv[0], "zorviewer", "vwr_viewer_app_name_r", nullptr, false,
                                false);
       plat::Configuration::global()->get("ColorCubeSize")->setParam("6", plat::DefaultPriority);
 
       ViewerApp app;
+      // As soon as every secret's name is known: from here on start-up may
+      // wait on a file, in a box or for a server.
+      app.sessionMgr.takeArgs(args);
+      argsTaken = true;
       product::loadConfiguration(&app.options);
-      app.sessionMgr.processArgs(argv + 1);
+      app.sessionMgr.processArgs();
 
       plat::String display = displayName.getValueStr();
       if (display.get() && *display.get()) os::setEnv("DISPLAY", display.get());
@@ -119,6 +125,10 @@ namespace gaxVwr {
       app.sessionMgr.start();
       return loop.run();
     } catch (plat::Exception& e) {
+      // Failed before the secrets' names were known: no word may show
+      // while the box waits.
+      if (!argsTaken)
+        for (char** word = args; *word; word++) os::hideArgument(*word);
       if (!errorsToLog) {
         plat::DString text;
         text.append(e.str());

@@ -10,16 +10,26 @@
 #include <X11/keysym.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 using e2e::display;
 
 namespace {
 
   struct Box {
+    // A listening failure, after the extra words.
     explicit Box(const std::vector<std::string>& extra = {}) : screen(display()) {
       std::vector<std::string> args = {"TcpListenAddresses=127.0.0.1", "-listen", held.port};
       args.insert(args.begin(), extra.begin(), extra.end());
-      viewer.reset(new e2e::Viewer(display(), args));
+      open(args, nullptr);
+    }
+    // Whatever failure the words bring, for the user of that home.
+    Box(const std::vector<std::string>& args, zortest::ScratchDir& home) : screen(display()) {
+      open(args, &home);
+    }
+    void open(const std::vector<std::string>& args, zortest::ScratchDir* home) {
+      viewer.reset(new e2e::Viewer(display(), args, home));
       // Shown and drawn whole: the focused button's outline is black and the
       // corner has the background (a first expose can paint only a part).
       found = e2e::pollUntil([this] {
@@ -142,4 +152,59 @@ TEST(ErrorBox, WithoutADisplayTheBoxOnlyLogs) {
   std::string out;
   EXPECT_EQ(viewer.process.finish(&out), 1);
   EXPECT_NE(out.find("unable to open display"), std::string::npos) << out;
+}
+
+// Other users' process listings must not show a secret of the command line
+// while a start-up box waits: its words turn to dots before anything can
+// stop or delay start-up, whatever fails and wherever the secret stands.
+TEST(ErrorBox, NoSecretStaysInTheArgumentsWhileTheBoxWaits) {
+  const std::string ticket = "0a1b2c3d4e5f6071";
+  const std::string password = "pw4711secret";
+  zortest::ScratchDir files("zorE2eFiles");
+  files.write("colour.zor", "[Connection]\nHost=pc\n[Options]\nColorLevel=full\xff\xfe\n");
+  e2e::giveToNobody(files.path());
+  struct Case {
+    std::vector<std::string> failing;
+    std::string preferences;
+    std::string told;
+  } cases[] = {
+    {{"-config", "/nonexistent.zor"}, "", "fileOpen(/nonexistent.zor): No such file or directory (2)"},
+    {{"-FetchDir=\xff\xfe"}, "", "Bad UTF-8 string for FetchDir"},
+    {{files.at("colour.zor")}, "", "Bad UTF-8 string for ColorLevel"},
+    {{"-config", files.at("colour.zor")}, "", "Bad UTF-8 string for ColorLevel"},
+    {{}, "UserName=ann\xff\n", "Bad UTF-8"},
+  };
+  for (const Case& c : cases) {
+    for (bool secretsFirst : {true, false}) {
+      SCOPED_TRACE(c.told + (secretsFirst ? ", secrets first" : ", secrets last"));
+      std::vector<std::string> secrets = {"-Ticket", ticket, "--proxypassword=" + password};
+      std::vector<std::string> args = c.failing;
+      args.push_back("127.0.0.1::1");
+      args.insert(secretsFirst ? args.begin() : args.end(), secrets.begin(), secrets.end());
+      zortest::ScratchDir home("zorE2eHome");
+      if (!c.preferences.empty()) {
+        ASSERT_EQ(0, mkdir(home.at(".zor").c_str(), 0700));
+        ASSERT_EQ(0, mkdir(home.at(".zor/config.d").c_str(), 0700));
+        home.write(".zor/config.d/zorviewer", c.preferences, 0600);
+      }
+      Box box(args, home);
+      ASSERT_TRUE(box.found) << box.viewer->process.outputOnce();
+      std::string text = zortest::ScratchDir::read("/proc/" + std::to_string(box.viewer->process.pid) + "/cmdline");
+      std::vector<std::string> words;
+      for (size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\0', at);
+        if (end == std::string::npos) end = text.size();
+        words.push_back(text.substr(at, end - at));
+      }
+      // The same words, the secrets' values dots.
+      std::vector<std::string> shown = args;
+      for (std::string& w : shown)
+        if (w == ticket || w == secrets[2]) w = std::string(w.size(), '.');
+      ASSERT_LE(shown.size(), words.size());
+      EXPECT_EQ(shown, std::vector<std::string>(words.end() - shown.size(), words.end()));
+      std::string out;
+      EXPECT_EQ(box.confirm(&out), 1);
+      EXPECT_NE(out.find(c.told), std::string::npos) << out;
+    }
+  }
 }

@@ -535,6 +535,45 @@ TEST(ViewerViewing, NewerLocalSelectionIsSentWhenTheWindowGainsTheFocus) {
       << session.server.record();
 }
 
+// Once the server's text has arrived the viewer owns both selections; a
+// program that then copies to CLIPBOARD alone leaves it PRIMARY. Gaining
+// the focus, the viewer skips the selection it owns, whichever it would
+// rather send, and the local copy reaches the server.
+TEST(ViewerViewing, ALocalCopyIsSentWhileTheViewerStillOwnsPrimary) {
+  for (const char* sendPrimary : {"SendPrimary=1", "SendPrimary=0"}) {
+    SCOPED_TRACE(sendPrimary);
+    Session session(std::string("zorE2e local copy ") + sendPrimary,
+                    {"--cut-text", "served text", "--cut-text-on-input"}, {sendPrimary});
+    Window desktop = session.waitForDesktop();
+    ASSERT_NE(None, desktop) << session.server.record();
+    e2e::TestScreen& screen = session.screen;
+    Atom clipboard = screen.atom("CLIPBOARD");
+    screen.focus(desktop);
+    screen.moveTo(desktop, 60, 60);
+    screen.moveTo(desktop, 70, 70);
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      return XGetSelectionOwner(screen.display(), XA_PRIMARY) != None &&
+             XGetSelectionOwner(screen.display(), clipboard) != None;
+    })) << session.server.record();
+    ASSERT_EQ("served text", screen.readSelection(XA_PRIMARY));
+    screen.focus(None);
+
+    e2e::TestScreen local(display());
+    local.own(clipboard, "copied locally");
+    ASSERT_NE(None, XGetSelectionOwner(screen.display(), XA_PRIMARY));
+    screen.focus(desktop);
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      local.serve();
+      return inOrder(session.server.record(), {"ClientCutText text=copied locally"});
+    })) << session.server.record();
+    EXPECT_EQ(std::string::npos, session.server.record().find("ClientCutText text=served text"))
+        << session.server.record();
+
+    std::string log;
+    EXPECT_EQ(0, session.end(&log)) << log;
+  }
+}
+
 // A text of n letters, different at both ends, so that a part is told
 // from the whole.
 std::string letters(size_t n, char first) {

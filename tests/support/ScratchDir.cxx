@@ -1,6 +1,7 @@
 #include "tests/support/ScratchDir.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -45,6 +46,17 @@ void ScratchDir::write(const std::string& name, const std::string& text, unsigne
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   close(fd);
   if (!ok || chmod(p.c_str(), mode) != 0) throw std::runtime_error("cannot write " + p);
+}
+
+std::string ScratchDir::readToEnd(int fd) {
+  std::string s;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof(buf));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return s;
+    s.append(buf, static_cast<size_t>(n));
+  }
 }
 
 std::string ScratchDir::read(const std::string& file) {

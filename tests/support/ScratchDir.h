@@ -24,6 +24,8 @@ public:
   void write(const std::string& name, const std::string& text, unsigned mode = 0644) const;
   // The whole content of a file, or "<missing>".
   static std::string read(const std::string& file);
+  // What a descriptor (a file, a pipe, a socket) gives until its end.
+  static std::string readToEnd(int fd);
   // The permission bits of a path (following links), or -1 when missing.
   static int modeOf(const std::string& file);
   // The names directly below the directory, sorted.

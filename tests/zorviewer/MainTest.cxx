@@ -29,22 +29,15 @@ namespace {
     std::string err;
   };
 
-  std::string readAll(int fd) {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof(buf))) > 0) text.append(buf, n);
-    return text;
-  }
-
   // The program with a scratch HOME and the given environment changes (an
   // empty value unsets); standard output goes to a file, standard error
   // through a pipe so that a test can wait for a line.
   class Viewer {
   public:
-    // files: written below HOME before the start.
+    // files: written below HOME before the start. argv0: the program's name
+    // in its own arguments, when not its path.
     Viewer(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
-           const std::map<std::string, std::string>& files = {})
+           const std::map<std::string, std::string>& files = {}, const std::string& argv0 = "")
       : outFile(home.at("stdout")) {
       for (const auto& f : files) {
         for (size_t slash = f.first.find('/'); slash != std::string::npos;
@@ -75,12 +68,12 @@ namespace {
         dup2(errPipe[1], 2);
         close(errPipe[0]);
         std::vector<char*> argv;
-        std::string program = viewerPath;
+        std::string program = argv0.empty() ? viewerPath : argv0;
         argv.push_back(&program[0]);
         std::vector<std::string> copy = args;
         for (std::string& a : copy) argv.push_back(&a[0]);
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execv(viewerPath.c_str(), argv.data());
         _exit(127);
       }
       close(errPipe[1]);
@@ -112,7 +105,7 @@ namespace {
 
     Outcome finish() {
       Outcome r;
-      r.err = err + readAll(errFd);
+      r.err = err + zortest::ScratchDir::readToEnd(errFd);
       int status = 0;
       waitpid(pid, &status, 0);
       pid = -1;
@@ -351,6 +344,17 @@ TEST(Main, AConnectionFileGivenToTheDaemonReachesItsChildren) {
                   {"UserName=fromfile (Preference)", "ProxyPassword=<hidden> (Preference)",
                    "Shared=0 (Preference)"},
                   secret);
+}
+
+// A program that cannot find its own file fails before it knows which
+// words are secrets: its box waits with every word turned to dots.
+TEST(Main, FailingBeforeTheSecretsAreKnownHidesEveryWord) {
+  zortest::Xvfb xvfb;
+  Viewer viewer({"-Ticket", "0a1b2c3d", "-ProxyPassword=pw4711", "host"}, {{"DISPLAY", xvfb.display()}}, {},
+                "zorviewer-not-in-path");
+  ASSERT_TRUE(viewer.waitForError("Error: could not find program executable")) << viewer.err;
+  EXPECT_EQ("zorviewer-not-in-path ....... ........ ..................... .... ",
+            commandLineOf(std::to_string(viewer.pid)));
 }
 
 TEST(Main, UnknownArgumentFailsWithoutABox) {

@@ -14,8 +14,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <sched.h>
+#include <set>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -423,78 +427,86 @@ TEST(Logger_file, AFullDiskIsToldOnceAndLoggingGoesOn) {
   plat::Logger_file::enableFileLog(false);
 }
 
-// The log file is never opened through a link, symbolic or hard: one that
-// cannot be moved aside, here onto a folder, leaves the file it points to as
-// it was, as root too. A device stays where it is and takes the lines.
+// The log file is never opened through a link, as root too. A symbolic link
+// stays where it is, whatever it points to (it may be the system's, as
+// /dev/stderr is), and is not written: told as a link. Another name of a
+// file moves aside as a file does, or stays when it cannot. What they name
+// is left as it was. A device stays where it is and takes the lines.
 TEST(Logger_file, NothingIsWrittenThroughALink) {
   ScratchDir dir;
   OtherDestination other(dir);
   dir.write("target", "not the log\n", 0644);
+  ASSERT_EQ(0, mkdir(dir.at("folder").c_str(), 0700));
+  ASSERT_EQ(0, mkfifo(dir.at("fifo").c_str(), 0600));
+  const std::string looped = ": Too many levels of symbolic links (40)";
   struct Case {
     const char* name;
-    const char* pointsTo;
-    bool bakIsFolder;
+    std::string pointsTo;
     bool hard;
+    bool bakIsFolder;
   } cases[] = {
-    {"kept.log", "target", true, false},
-    {"dangling.log", "made", true, false},
-    {"moved.log", "target", false, false},
-    {"hard.log", "target", true, true},
+    {"file.log", dir.at("target"), false, false},
+    {"kept.log", dir.at("target"), false, true},
+    {"dangling.log", dir.at("made"), false, false},
+    {"folder.log", dir.at("folder"), false, false},
+    {"fifo.log", dir.at("fifo"), false, false},
+    {"null.log", "/dev/null", false, false},
+    {"fd.log", "/proc/self/fd/2", false, false},
+    {"hard.log", dir.at("target"), true, true},
+    {"moved.log", dir.at("target"), true, false},
   };
+  size_t toldBefore = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir.at(c.name);
-    if (c.hard) {
-      ASSERT_EQ(0, link(dir.at(c.pointsTo).c_str(), path.c_str()));
-    } else {
-      ASSERT_EQ(0, symlink(dir.at(c.pointsTo).c_str(), path.c_str()));
-    }
+    ASSERT_EQ(0, c.hard ? link(c.pointsTo.c_str(), path.c_str()) : symlink(c.pointsTo.c_str(), path.c_str()));
     if (c.bakIsFolder) {
       ASSERT_EQ(0, mkdir((path + ".bak").c_str(), 0700));
     }
-    plat::Logger_file logger("lflink", "prog", nullptr);
-    logger.setPath(path.c_str());
-    logger.write(0, "LfLink", "line");
+    {
+      plat::Logger_file logger("lflink", "prog", nullptr);
+      logger.setPath(path.c_str());
+      logger.write(0, "LfLink", "line");
+    }
     EXPECT_EQ("not the log\n", ScratchDir::read(dir.at("target")));
     EXPECT_EQ(-1, ScratchDir::modeOf(dir.at("made")));
+    EXPECT_EQ((std::vector<std::string>{}), ScratchDir::namesIn(dir.at("folder")));
     struct stat st;
+    ASSERT_EQ(0, lstat(dir.at("fifo").c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
     ASSERT_EQ(0, lstat(path.c_str(), &st));
-    if (c.bakIsFolder) {
-      EXPECT_TRUE(c.hard ? S_ISREG(st.st_mode) : S_ISLNK(st.st_mode));
-      std::vector<std::string> told = other.lines();
-      ASSERT_FALSE(told.empty());
+    std::vector<std::string> told = other.lines();
+    if (!c.hard) {
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+      char to[4096];
+      ssize_t n = readlink(path.c_str(), to, sizeof(to));
+      EXPECT_EQ(c.pointsTo, std::string(to, n > 0 ? n : 0));
+      EXPECT_EQ(c.bakIsFolder ? 0700 : -1, ScratchDir::modeOf(path + ".bak"));
+      ASSERT_EQ(toldBefore + 1, told.size());
+      EXPECT_EQ("Logger_file: Cannot write the log file " + path + ": open(" + path + ")" + looped,
+                afterFullHeader(told.back(), 11));
+    } else if (c.bakIsFolder) {
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(2u, st.st_nlink);
+      ASSERT_EQ(toldBefore + 1, told.size());
       EXPECT_EQ("Logger_file: Cannot write the log file " + path + ": fileRename(" + path + "," + path +
                   ".bak): Is a directory (21)",
                 afterFullHeader(told.back(), 11));
     } else {
       EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(1u, st.st_nlink);
       EXPECT_EQ(1u, linesOf(path).size());
+      struct stat target;
+      ASSERT_EQ(0, stat(dir.at("target").c_str(), &target));
       ASSERT_EQ(0, lstat((path + ".bak").c_str(), &st));
-      EXPECT_TRUE(S_ISLNK(st.st_mode));
+      EXPECT_EQ(target.st_ino, st.st_ino);
+      EXPECT_EQ(toldBefore, told.size());
     }
+    toldBefore = told.size();
   }
-  EXPECT_EQ(3u, other.lines().size());
-
-  // A link to a device is the system's (/dev/stderr): it stays as it is,
-  // and is not written through either.
-  std::string toDevice = dir.at("stderr.log");
-  ASSERT_EQ(0, symlink("/dev/null", toDevice.c_str()));
-  {
-    plat::Logger_file logger("lfdevlink", "prog", nullptr);
-    logger.setPath(toDevice.c_str());
-    logger.write(0, "LfDevLink", "line");
-  }
-  struct stat linkSt;
-  ASSERT_EQ(0, lstat(toDevice.c_str(), &linkSt));
-  EXPECT_TRUE(S_ISLNK(linkSt.st_mode));
-  EXPECT_EQ(-1, ScratchDir::modeOf(toDevice + ".bak"));
-  ASSERT_EQ(4u, other.lines().size());
-  EXPECT_EQ("Logger_file: Cannot write the log file " + toDevice + ": open(" + toDevice +
-              "): Too many levels of symbolic links (40)",
-            afterFullHeader(other.lines().back(), 11));
 
   // A device node needs root, or may be refused even to root.
-  std::string device = dir.at("null.log");
+  std::string device = dir.at("device.log");
   if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return;
   plat::Logger_file logger("lfdevice", "prog", nullptr);
   logger.setPath(device.c_str());
@@ -503,12 +515,91 @@ TEST(Logger_file, NothingIsWrittenThroughALink) {
   ASSERT_EQ(0, lstat(device.c_str(), &st));
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   EXPECT_EQ(-1, ScratchDir::modeOf(device + ".bak"));
-  EXPECT_EQ(4u, other.lines().size());
+  EXPECT_EQ(toldBefore, other.lines().size());
 }
 
-// A pipe at the path that cannot be moved aside (or is put there between
-// the check and the open) has no reader: waiting for one would stop every
-// thread that logs.
+namespace {
+
+  // In a child with a mount namespace and a /dev of its own, holding only
+  // the system's link "stderr" to /proc/self/fd/2: logs to "/dev/stderr"
+  // with standard error a file, a pipe or a socket, as under cron, a
+  // service manager or "2>file". What became of the link and of standard
+  // error, or why the child could not act it out.
+  std::string logToTheSystemsStandardError(const ScratchDir& dir, const std::string& kind) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("zorDev", "/dev", "tmpfs", MS_NOSUID, "mode=0755") != 0 ||
+        symlink("/proc/self/fd/2", "/dev/stderr") != 0)
+      return std::string("no namespace: ") + strerror(errno);
+    int ends[2] = {-1, -1};
+    std::string sinkFile = dir.at("stderr-" + kind);
+    if (kind == "file") {
+      dir.write("stderr-" + kind, "earlier\n", 0644);
+      ends[0] = open(sinkFile.c_str(), O_RDONLY);
+      ends[1] = open(sinkFile.c_str(), O_WRONLY | O_APPEND);
+    } else if (kind == "pipe" ? pipe(ends) != 0 : socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
+      return "no " + kind;
+    }
+    if (ends[0] < 0 || ends[1] < 0 || dup2(ends[1], 2) != 2) return "no standard error";
+    close(ends[1]);
+    std::string what;
+    {
+      OtherDestination other(dir);
+      plat::Logger_file logger("lfdevstderr", "prog", nullptr);
+      logger.setPath("/dev/stderr");
+      logger.write(0, "LfDevStderr", "line");
+      std::vector<std::string> told = other.lines();
+      for (const std::string& name : ScratchDir::namesIn("/dev")) what += name + " ";
+      char to[4096];
+      ssize_t n = readlink("/dev/stderr", to, sizeof(to));
+      what += "-> " + std::string(to, n > 0 ? n : 0) + "; told: ";
+      what += told.empty() ? "nothing" : afterFullHeader(told.back(), 11);
+    }
+    // Every writer of standard error gone, what it holds.
+    close(2);
+    std::string sink = ScratchDir::readToEnd(ends[0]);
+    what += "; standard error: " + std::string(sink.find("LfDevStderr") == std::string::npos ? "" : "the line");
+    if (kind == "file") what += sink.compare(0, 8, "earlier\n") == 0 ? " after the earlier text" : " cut";
+    return what;
+  }
+
+}
+
+// As root the system's /dev/stderr is writable; as a log path it is a link,
+// to a file, a pipe or a socket as often as to a terminal, and stays as it
+// is, neither moved aside nor written through.
+TEST(Logger_file, TheSystemsStandardErrorIsLeftAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "a /dev of its own needs root";
+  ScratchDir dir;
+  for (const std::string kind : {"file", "pipe", "socket"}) {
+    SCOPED_TRACE(kind);
+    int report[2];
+    ASSERT_EQ(0, pipe(report));
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      close(report[0]);
+      std::string what = logToTheSystemsStandardError(dir, kind);
+      ssize_t written = write(report[1], what.data(), what.size());
+      _exit(written == static_cast<ssize_t>(what.size()) ? 0 : 1);
+    }
+    close(report[1]);
+    std::string what = ScratchDir::readToEnd(report[0]);
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string expected = "stderr -> /proc/self/fd/2; told: Logger_file: Cannot write the log file /dev/stderr: "
+                           "open(/dev/stderr): Too many levels of symbolic links (40); standard error: ";
+    if (kind == "file") expected += " after the earlier text";
+    EXPECT_EQ(expected, what);
+  }
+}
+
+// A pipe at the path that cannot be moved aside has no reader: waiting for
+// one would stop every thread that logs. It is a file this process did not
+// make, and is not opened at all.
 TEST(Logger_file, APipeAtThePathDoesNotBlock) {
   ScratchDir dir;
   OtherDestination other(dir);
@@ -529,54 +620,110 @@ TEST(Logger_file, APipeAtThePathDoesNotBlock) {
   }
   std::vector<std::string> told = other.lines();
   ASSERT_EQ(1u, told.size());
-  EXPECT_EQ("Logger_file: Cannot write the log file " + path + ": open(" + path +
-              "): No such device or address (6)",
+  EXPECT_EQ("Logger_file: Cannot write the log file " + path + ": fileRename(" + path + "," + path +
+              ".bak): Is a directory (21)",
             afterFullHeader(told[0], 11));
 }
 
-// Two processes that start logging to one path at the same moment each keep
-// a file of their own, the later one moving the other's aside: neither
-// writes over the other's lines. The moment is a race, run several times.
-TEST(Logger_file, TwoProcessesStartingTogetherWriteOverNoLine) {
+namespace {
+
+  // The processes whose lines a log file holds, ", " between them; a line
+  // that is not whole is named instead. Each is "<11> TIME HOST prog[PID]:
+  // LfAll: " then PID and one letter again and again.
+  std::string writersIn(const std::string& file) {
+    std::set<std::string> writers;
+    for (const std::string& line : linesOf(file)) {
+      size_t open = line.find(" prog[");
+      size_t close = line.find("]: LfAll: ", open);
+      std::string pid = open == std::string::npos || close == std::string::npos
+                          ? "" : line.substr(open + 6, close - open - 6);
+      std::string text = close == std::string::npos ? "" : line.substr(close + 10);
+      bool whole = line.compare(0, 5, "<11> ") == 0 && !pid.empty() && text.compare(0, pid.size(), pid) == 0 &&
+                   text.size() > pid.size() + 9 &&
+                   text.find_first_not_of(text[pid.size()], pid.size()) == std::string::npos;
+      writers.insert(whole ? pid : "not whole: " + line);
+    }
+    std::string all;
+    for (const std::string& w : writers) all += (all.empty() ? "" : ", ") + w;
+    return all;
+  }
+
+  // The same of the log file the calling process has open at path, moved
+  // aside or removed since, read through its own descriptor; "" when none
+  // is open.
+  std::string ownLogWriters(const std::string& path) {
+    for (const std::string& fd : ScratchDir::namesIn("/proc/self/fd")) {
+      char to[4096];
+      ssize_t n = readlink(("/proc/self/fd/" + fd).c_str(), to, sizeof(to));
+      if (n > 0 && std::string(to, n).compare(0, path.size(), path) == 0)
+        return writersIn("/proc/self/fd/" + fd);
+    }
+    return "";
+  }
+
+}
+
+// Processes that start logging to one path at the same moment, an old log
+// there, each write a file of their own, or none: a later one moves an
+// earlier one's aside. No file holds the lines of two, and no line is
+// written over. The moment is a race, run many times; each process starts
+// its file afresh again and again, as one whose LogFile changes does.
+TEST(Logger_file, ProcessesStartingTogetherEachWriteAFileOfTheirOwn) {
   ScratchDir dir;
-  const std::string texts[] = {std::string(20, 'a'), std::string(70, 'b')};
-  for (int round = 0; round < 50; round++) {
+  const int processes = 8;
+  for (int round = 0; round < 10; round++) {
     SCOPED_TRACE(round);
-    std::string path = dir.at("both" + std::to_string(round) + ".log");
-    int go[2];
+    std::string name = "all" + std::to_string(round) + ".log";
+    std::string path = dir.at(name);
+    dir.write(name, "old run\n");
+    int go[2], report[2];
     ASSERT_EQ(0, pipe(go));
+    ASSERT_EQ(0, pipe(report));
     std::vector<pid_t> children;
-    for (const std::string& text : texts) {
+    for (int i = 0; i < processes; i++) {
       pid_t child = fork();
       ASSERT_NE(-1, child);
       if (child == 0) {
-        // Both start when the test closes its end.
+        // All start when the test closes its end.
         close(go[1]);
+        close(report[0]);
         char c;
         if (read(go[0], &c, 1) != 0) _exit(2);
-        plat::Logger_file logger("lfboth", "prog", nullptr);
-        logger.setPath(path.c_str());
-        for (int n = 0; n < 50; n++) logger.write(0, "LfBoth", text.c_str());
-        _exit(0);
+        plat::Logger_file logger("lfall", "prog", nullptr);
+        std::string text = std::to_string(getpid()) + std::string(10 + 9 * i, 'a' + i);
+        std::string mine = std::to_string(getpid());
+        std::string found;
+        for (int n = 0; n < 50 && found.empty(); n++) {
+          logger.setPath(nullptr);
+          logger.setPath(path.c_str());
+          logger.write(0, "LfAll", text.c_str());
+          logger.write(0, "LfAll", text.c_str());
+          std::string writers = ownLogWriters(path);
+          if (!writers.empty() && writers != mine) found = mine + "'s file has lines of " + writers + "\n";
+        }
+        ssize_t written = write(report[1], found.data(), found.size());
+        _exit(written == static_cast<ssize_t>(found.size()) ? 0 : 1);
       }
       children.push_back(child);
     }
     close(go[0]);
     close(go[1]);
+    close(report[1]);
+    std::string found = ScratchDir::readToEnd(report[0]);
+    close(report[0]);
     for (pid_t child : children) {
       int status = 0;
       ASSERT_EQ(child, waitpid(child, &status, 0));
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    std::vector<std::string> lines = linesOf(path);
+    EXPECT_EQ("", found);
+    // What stays at the path, moved aside or not, is one process's too.
+    std::string kept = writersIn(path);
+    EXPECT_EQ(std::string::npos, kept.find_first_not_of("0123456789")) << kept;
     std::vector<std::string> aside = linesOf(path + ".bak");
-    lines.insert(lines.end(), aside.begin(), aside.end());
-    EXPECT_EQ(100u, lines.size());
-    for (const std::string& line : lines) {
-      size_t at = line.find(": LfBoth: ");
-      std::string text = at == std::string::npos ? "" : line.substr(at + 10);
-      bool whole = line.compare(0, 5, "<11> ") == 0 && (text == texts[0] || text == texts[1]);
-      EXPECT_TRUE(whole) << line;
+    if (aside != std::vector<std::string>{"old run"}) {
+      std::string writers = writersIn(path + ".bak");
+      EXPECT_EQ(std::string::npos, writers.find_first_not_of("0123456789")) << writers;
     }
   }
 }

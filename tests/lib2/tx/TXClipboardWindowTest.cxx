@@ -130,6 +130,38 @@ TEST(TXClipboardWindow, PreferredPrimaryLosesToNewerClipboard)
   });
 }
 
+// The window owns both selections with the server's text; another program
+// takes one of them. The one the window still owns is skipped, whichever
+// the owner prefers; PRIMARY is sent only when the owner wants it.
+TEST(TXClipboardWindow, TheSelectionTheWindowOwnsIsSkippedNotTheOther)
+{
+  struct Case {
+    bool preferPrimary, clipboardTaken;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+    {true, true, {"local"}},
+    {false, true, {"local"}},
+    {true, false, {"local"}},
+    {false, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.preferPrimary ? "prefers PRIMARY, " : "prefers CLIPBOARD, ") +
+                 (c.clipboardTaken ? "CLIPBOARD taken" : "PRIMARY taken"));
+    inChild([&] {
+      Primed p(c.preferPrimary);
+      p.window->setSelectionText(6, "server");
+      converse(nullptr);
+      SelectionOwner local(p.peer, c.clipboardTaken ? atomClipboard() : XA_PRIMARY, "local");
+      txtest::pump();
+      ASSERT_EQ(p.window->ownedSelections.size(), 1u);
+      p.window->requestSelection(None, 0);
+      converse(&local);
+      EXPECT_EQ(p.owner.texts, c.expected);
+    });
+  }
+}
+
 TEST(TXClipboardWindow, NewerCutBufferWinsWhenEnabled)
 {
   inChild([] {

@@ -155,6 +155,24 @@ protected:
       if (line == "complete" || line.rfind("stopped", 0) == 0) return true;
     return false;
   }
+  // The share "n" of files of these sizes, in name order, each of bytes
+  // of its own.
+  void share(const std::vector<std::pair<std::string, size_t>>& files) {
+    mkdir(source.at("n").c_str(), 0755);
+    for (const auto& f : files) {
+      std::string data(f.second, '\0');
+      for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<char>((i * 7 + f.first[0]) % 251);
+      source.write("n/" + f.first, data);
+    }
+  }
+  // Runs the session until the share's file has its own name in the folder
+  // the download made; whether it came, byte for byte.
+  bool arrives(const std::string& folder, const std::string& name) {
+    struct stat st;
+    std::string path = folder + "/n/" + name;
+    return client->runUntil([&] { return stat(path.c_str(), &st) == 0; }) &&
+           ScratchDir::read(path) == ScratchDir::read(source.at("n/" + name));
+  }
   fttest::ParamOverride fetchDir;
   ScratchDir outside;
   ft::ActiveShareAutoDownloader autoDl{&ext, nullptr};
@@ -294,6 +312,23 @@ TEST_P(PushedShareOnSmallDisk, AShortWriteAfterTheDiskFilledWhilePausedRefusesTh
   EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
 }
 
+// The disk is full as the first bytes of the share's first file come, and
+// only then: that file is refused and the download fails; the file in
+// flight beside it runs to its end.
+TEST_P(PushedShareOnSmallDisk, AFileInFlightArrivesWholeBesideOneTheFullDiskRefused) {
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  share({{"a", 300000}, {"b", 1500000}});
+  rec.onLine = [&](const std::string& line) {
+    if (line == "icon " + disk.at("n/b")) EXPECT_TRUE(disk.fill("filler"));
+    if (line.rfind("stopped", 0) == 0) unlink(disk.at("filler").c_str());
+  };
+  ASSERT_TRUE(connect(source.at("n"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return ended(); }));
+  EXPECT_TRUE(refused("n/a", false)) << rec.lines.back();
+  EXPECT_TRUE(arrives(disk.path(), "b"));
+  EXPECT_EQ((std::vector<std::string>{"b"}), ScratchDir::namesIn(disk.at("n")));
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndDeflated, PushedShareOnSmallDisk, ::testing::Bool());
 
 // ramfs says 0 blocks and 0 free: it cannot say how full it is, so the
@@ -336,6 +371,27 @@ TEST_P(PushedShare, NamesLikeTemporaryNamesArriveWithEveryFileAfterThem) {
   ASSERT_TRUE(client->runUntil([&] { return ended(); }));
   EXPECT_EQ("complete", rec.lines.back());
   EXPECT_EQ(tree(source.at("names")), tree(target.at("got/names")));
+}
+
+// A file whose temporary name was replaced fails at its end, and with it
+// the download; the files in flight beside it, before and after it, run to
+// their end and are kept, renewing their byte limits long after.
+TEST_P(PushedShare, FilesInFlightArriveWholeBesideOneWhoseTemporaryNameWasReplaced) {
+  share({{"a", 1500000}, {"b", 300000}, {"c", 1500000}});
+  std::string got = target.at("got/n/");
+  rec.onLine = [&](const std::string& line) {
+    if (line != "icon " + got + "b") return;
+    target.write("got/n/swapped", "not the file");
+    rename(target.at("got/n/swapped").c_str(), target.at("got/n/b.part").c_str());
+  };
+  ASSERT_TRUE(connect(source.at("n"), ""));
+  ASSERT_TRUE(client->runUntil([&] { return ended(); }));
+  EXPECT_EQ("stopped: rename: No such file or directory (2)", rec.lines.back());
+  EXPECT_TRUE(arrives(target.at("got"), "a"));
+  EXPECT_TRUE(arrives(target.at("got"), "c"));
+  EXPECT_EQ("not the file", ScratchDir::read(got + "b.part"));
+  EXPECT_EQ("<missing>", ScratchDir::read(got + "b"));
+  EXPECT_EQ(0, target.openDescriptors());
 }
 
 TEST_P(PushedShare, ANameHoldingNulEndsTheSession) {

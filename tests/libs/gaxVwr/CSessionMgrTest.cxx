@@ -222,6 +222,31 @@ TEST_F(Sessions, EverySecretValueTurnsToDotsOnceTheOptionsHoldIt) {
   rfbsec::s3.unset(plat::PreferencePriority);
 }
 
+// Every secret turns to dots before any word is read: a word that fails,
+// and the box that may then wait, leave none after it in the process's
+// arguments, however it is spelled. A word after a secret's name goes
+// whatever it turns out to be.
+TEST_F(Sessions, EverySecretTurnsToDotsBeforeAnyWordIsRead) {
+  struct Case {
+    std::vector<std::string> in, out;
+  } cases[] = {
+    {{"-FetchDir=bad\xff", "-Ticket", "0a0b"}, {"-FetchDir=bad\xff", "-Ticket", "...."}},
+    {{"-NoSuchOption", "--PROXYPASSWORD=pw", "S3", "0102", "ticket=0a"},
+     {"-NoSuchOption", "..................", "S3", "....", "........."}},
+    {{"-Ticket", "-ProxyPassword", "pw", "host"}, {"-Ticket", "..............", "..", "host"}},
+    {{"-Ticket=", "host", "--", "-s3", "0102"}, {"........", "host", "--", "-s3", "...."}},
+  };
+  for (const Case& c : cases) {
+    try {
+      args(c.in);
+    } catch (const plat::Exception&) {
+    }
+    EXPECT_EQ(c.out, words_) << c.in[0];
+  }
+  rfbsec::ticket.unset(plat::PreferencePriority);
+  rfbsec::s3.unset(plat::PreferencePriority);
+}
+
 // A refused secret is named, its value never shown, and never taken for a
 // host name; the process, which may live on to show the error, no longer
 // holds the value in its arguments.

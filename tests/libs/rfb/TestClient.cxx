@@ -99,15 +99,18 @@ namespace rfbtest {
     for (;;) {
       while (conn.processMsg()) {
       }
-      // As the session's loop does, every write earns another write-ready
-      // pass; after a run of them, input is looked at without waiting.
-      bool writing = false;
-      for (int passes = 0; passes < 64 && !done(); passes++) {
+      // As the session's loop does, the first pass and every write earn
+      // another write-ready pass, and nothing else does: a message read
+      // gets one only when its handling wrote. After a run of them, input
+      // is looked at without waiting.
+      bool writing = passOwed || out.length() != writtenAfterPass;
+      for (int passes = 0; writing && passes < 64 && !done(); passes++) {
         int before = out.length();
         conn.notifyWriteReady();
         writing = out.length() != before;
-        if (!writing) break;
       }
+      passOwed = writing;
+      writtenAfterPass = out.length();
       if (done()) return true;
       pollfd p = {socket.fd(), POLLIN, 0};
       int ready = poll(&p, 1, writing ? 0 : 10000);

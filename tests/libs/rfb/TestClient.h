@@ -136,6 +136,12 @@ namespace rfbtest {
     StubIo io;
     RecordingCallback cb;
     PausableConnection conn;
+
+  private:
+    // Whether the last write-ready pass wrote, and the bytes written by
+    // its end.
+    bool passOwed = true;
+    int writtenAfterPass = 0;
   };
 
   // A client connection on a MemIo, driven as the session drives it.
