@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -132,6 +133,8 @@ namespace {
     }
     return out;
   }
+
+  void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.version << " type " << c.type; }
 
   std::string typeCaseName(const ::testing::TestParamInfo<TypeCase>& info) {
     std::string version = info.param.version;
