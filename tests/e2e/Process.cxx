@@ -68,12 +68,8 @@ namespace e2e {
   }
 
   bool pollUntil(const std::function<bool()>& check, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      if (check()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return zortest::waitUntil(check, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); },
+                              std::chrono::milliseconds(timeoutMs));
   }
 
   size_t count(const std::string& text, const std::string& part) {

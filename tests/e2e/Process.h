@@ -2,6 +2,7 @@
 #define TESTS_E2E_PROCESS_H
 
 #include "tests/support/ScratchDir.h"
+#include "tests/support/Wait.h"
 
 #include <functional>
 #include <map>
@@ -107,7 +108,7 @@ namespace e2e {
 
   // Polls check every few milliseconds until it holds or timeoutMs passes;
   // whether it held.
-  bool pollUntil(const std::function<bool()>& check, int timeoutMs = 20000);
+  bool pollUntil(const std::function<bool()>& check, int timeoutMs = zortest::kEventDeadline.count());
 
   // How often part stands in text (overlaps counted).
   size_t count(const std::string& text, const std::string& part);

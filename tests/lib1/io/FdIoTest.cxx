@@ -11,6 +11,7 @@
 
 #include "tests/lib1/io/Loopback.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ TEST_F(FdIoTest, StuckPeerTimesOut) {
   conn->setHandler(&handler, true);
   mgr.wait(0);
   fillOutput(100 * 1024);
-  for (int i = 0; i < 10 && handler.shutdowns == 0; i++) mgr.wait(1000);
+  zortest::waitUntil([&] { return handler.shutdowns > 0; }, [&] { mgr.wait(1000); });
   resetLazyFlush();
   EXPECT_TRUE(log.count("30 Read error: Timed out") > 0);
   EXPECT_EQ(1, handler.shutdowns);
@@ -162,7 +163,7 @@ TEST_F(FdIoTest, FlushingShutdownToAStuckPeerEndsWhenTheFlushTimerFires) {
   mgr.wait(0);
   fillOutput(100 * 1024);
   conn->shutdown(true, false);
-  for (int i = 0; i < 10 && isOpen(ourFd); i++) mgr.wait(1000);
+  zortest::waitUntil([&] { return !isOpen(ourFd); }, [&] { mgr.wait(1000); });
   resetLazyFlush();
   EXPECT_FALSE(isOpen(ourFd));
   EXPECT_EQ(0, handler.shutdowns);
@@ -211,7 +212,7 @@ TEST_F(FdIoTest, PeerClosingEndsTheConnection) {
   handler.onReadable = [](io::Io* io) { io->inStream->readU8(); };
   conn->setHandler(&handler, true);
   shutdown(peer, SHUT_WR);
-  for (int i = 0; i < 5 && handler.shutdowns == 0; i++) mgr.wait(1000);
+  zortest::waitUntil([&] { return handler.shutdowns > 0; }, [&] { mgr.wait(1000); });
   EXPECT_TRUE(log.count("30 Read error: End of stream") > 0);
   EXPECT_EQ(1, handler.shutdowns);
   conn = nullptr;
@@ -287,7 +288,7 @@ TEST_F(FdIoTest, HalfCloseWaitsForBufferedOutputAndKeepsReading) {
   EXPECT_EQ(0, last);  // write side shut once drained
 
   ASSERT_EQ(2, write(peer, "hi", 2));
-  for (int i = 0; i < 5 && received.size() < 2; i++) mgr.wait(1000);
+  zortest::waitUntil([&] { return received.size() >= 2; }, [&] { mgr.wait(1000); });
   EXPECT_EQ("hi", received);
 }
 

@@ -61,7 +61,7 @@ struct Bar {
   }
   // Waits for the slide to end with the panel's top at y.
   bool settlesAt(int y) {
-    return runUntil([&] { return place().tl.y == y; }, 3000);
+    return runUntil([&] { return place().tl.y == y; });
   }
   Window focused() {
     XSync(toolkitDisplay, False);

@@ -76,7 +76,7 @@ namespace {
       EXPECT_EQ("Unencrypted Connection", std::string(rig.module.banner->label.getText()));
       EXPECT_TRUE(runUntil([&] { return reddish(txtest::pixelAt(rig.strip(), 2, r.height() / 2)); }));
       txtest::saveScreenshot(rig.top(), "secnfn-unencrypted");
-      EXPECT_TRUE(runUntil([&] { return !viewable(rig.strip()); }, 3000));
+      EXPECT_TRUE(runUntil([&] { return !viewable(rig.strip()); }));
     });
   }
 
@@ -95,7 +95,7 @@ namespace {
       txtest::User user;
       user.moveTo(rig.strip(), r.width() / 2, r.height() / 2);
       user.click(1);
-      EXPECT_TRUE(runUntil([&] { return !viewable(rig.strip()); }, 3000));
+      EXPECT_TRUE(runUntil([&] { return !viewable(rig.strip()); }));
     });
   }
 
