@@ -57,7 +57,7 @@ namespace {
   // then on requests go to a scratch buffer that holds the largest request
   // and is emptied after each one.
   xReq noRequest;
-  char* lostBuffer = nullptr;
+  char* volatile lostBuffer = nullptr;
 
   int emptyBuffer(Display* display) {
     display->bufptr = display->buffer;
@@ -71,7 +71,7 @@ namespace {
     char* scratch = static_cast<char*>(malloc(size));
     if (!scratch) return;
     // Xlib frees the buffer it holds when the display is closed; its own
-    // stays allocated for the calls in progress.
+    // stays allocated (and reachable) for the calls in progress.
     lostBuffer = display->buffer;
     display->buffer = scratch;
     display->bufmax = scratch + size;
