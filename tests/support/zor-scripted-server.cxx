@@ -96,6 +96,9 @@ const char kUsage[] =
   "                           goes; no request is answered, as the picture keeps its size\n"
   "  --cursor-flood RATE      the same with cursor shapes (32x32, two colours and a mask, each\n"
   "                           unlike the one before)\n"
+  "  --mixed-flood RATE       the same with, in turn, an update of the picture in 8x8 Raw\n"
+  "                           rectangles in a checkerboard (thousands of them, none touching\n"
+  "                           another at a side), a bell, a clipboard text and a cursor shape\n"
   "  --close-message TEXT     framed versions: send the close message TEXT, to be shown,\n"
   "                           after the first full update\n"
   "  --record FILE            write each client message as one line to FILE\n"
@@ -179,7 +182,7 @@ struct Actions {
   bool any() const
   {
     return bell || closeAfterUpdate || resetAfterUpdate || !cutText.empty() || !closeMessage.empty() ||
-           cutRectAfter >= 0 || sizeFlood >= 0 || cursorFlood >= 0;
+           cutRectAfter >= 0 || sizeFlood >= 0 || cursorFlood >= 0 || mixedFlood >= 0;
   }
   std::string cutText;
   bool cutTextOnInput = false;
@@ -191,6 +194,7 @@ struct Actions {
   // Messages a second; 0: without pause; below 0: none.
   int sizeFlood = -1;
   int cursorFlood = -1;
+  int mixedFlood = -1;
 };
 
 // The connection ending inside a large rectangle: its header and the first
@@ -245,6 +249,34 @@ std::vector<UpdateRect> floodCursor(int i)
       shape.at(x, y) = Rgba{level, level, level, uint8_t((x + y + i) % 5 ? 255 : 0)};
     }
   return {UpdateRect::alphaCursor(i % 32, (i / 32) % 32, shape)};
+}
+
+// Updates whose damage stays thousands of separate rectangles, between
+// bells, clipboard texts and cursor shapes.
+void mixedFlood(ScriptedServer& server, int rate)
+{
+  const Image image = server.image();
+  std::vector<UpdateRect> board;
+  for (int y = 0; y + 8 <= image.height(); y += 8)
+    for (int x = (y / 8) % 2 * 8; x + 8 <= image.width(); x += 16)
+      board.push_back(UpdateRect::picture({x, y, 8, 8}, encoding::Raw));
+  int step = 0;
+  flood(server, rate, [&](int i) {
+    for (;;) {
+      switch (step++ % 4) {
+      case 0:
+        return board;
+      case 1:
+        server.sendBell();
+        break;
+      case 2:
+        server.sendCutText("flood " + std::to_string(i));
+        break;
+      default:
+        return floodCursor(i);
+      }
+    }
+  });
 }
 
 // Waits for SIGUSR1, which every thread blocks, and hangs up on the client
@@ -455,6 +487,11 @@ int main(int argc, char** argv)
         usageError("bad " + opt + " " + std::to_string(rate));
       (opt == "--size-flood" ? actions.sizeFlood : actions.cursorFlood) = rate;
     }
+    else if (opt == "--mixed-flood") {
+      actions.mixedFlood = number(value());
+      if (actions.mixedFlood < 0)
+        usageError("bad --mixed-flood " + std::to_string(actions.mixedFlood));
+    }
     else if (opt == "--cut-rect") {
       actions.cutRectAfter = number(value());
       if (actions.cutRectAfter < 0)
@@ -542,6 +579,8 @@ int main(int argc, char** argv)
           flood(server, actions.sizeFlood, floodSize);
         if (actions.cursorFlood >= 0)
           flood(server, actions.cursorFlood, floodCursor);
+        if (actions.mixedFlood >= 0)
+          mixedFlood(server, actions.mixedFlood);
       }
     }
     if (actions.cutTextOnInput && !actions.cutText.empty()) {
