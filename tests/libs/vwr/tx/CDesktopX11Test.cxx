@@ -24,6 +24,7 @@ zortest::Predicate updateRequests() {
 #include "tests/lib2/tx/ToolkitFixture.h"
 #include "tests/libs/vwr/SessionHarness.h"
 #include "tests/support/InputRecorder.h"
+#include "tests/support/Wait.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
@@ -887,8 +888,7 @@ TEST(CDesktopX11, LiveSizeChangesSupersededInOneBatchAreNotApplied)
       server.sendUpdate({zortest::UpdateRect::withBody({0, 0, 1000 + 100 * i, 800 + 50 * i},
                                                        zortest::encoding::DesktopSize, {})});
     ASSERT_TRUE(server.waitForSession());
-    for (int i = 0; i < 10000 && server.unsent() > 0; i++) usleep(1000);
-    ASSERT_EQ(0u, server.unsent());
+    ASSERT_TRUE(zortest::waitUntil([&] { return server.unsent() == 0; }));
     server.sendUpdate({zortest::UpdateRect::desktopSize(200, 150)});
     server.sendFullPicture(zortest::encoding::Raw);
     ASSERT_TRUE(viewer.runUntil([&] {
