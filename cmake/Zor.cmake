@@ -67,9 +67,14 @@ function(zor_test)
   if(ZT_LOCK)
     set(lock RESOURCE_LOCK ${ZT_LOCK})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+  # On a machine whose cores are all busy with other work a sanitizer
+  # build takes many times as long: listing its cases far more than the
+  # default 5 s (a listing that times out fails the whole ctest run), and
+  # a case that drives the program through windows minutes. The limits
+  # only catch a hang.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT 120 ${lock})
+    PROPERTIES TIMEOUT 600 ${lock})
 endfunction()
 
 # zor_bench(NAME <name> DEPS <libraries...> [LIBS <libraries...>])

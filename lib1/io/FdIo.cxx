@@ -167,6 +167,8 @@ namespace io {
     if (state == Open) state = WriteSideClosing;
   }
 
+  void FdIo::peerReset(rdr::FdOutStream*) { in->markPeerReset(); }
+
   bool FdIo::timerExpired(plat::Timer* timer) {
     if (timer == &shutdownTimer) {
       completeShutdown();

@@ -45,6 +45,7 @@ namespace io {
     bool timerExpired(plat::Timer* timer) override;
     void written(rdr::FdOutStream* stream, bool wouldBlock) override;
     void shutdownDone(rdr::FdOutStream* stream) override;
+    void peerReset(rdr::FdOutStream* stream) override;
     void processReadable() override;
     void processWritable() override;
     void processError(int code) override { socketErr = code; }

@@ -47,6 +47,8 @@ namespace os {
 
   int AppLoop::run() { return impl->run(); }
 
+  bool AppLoop::ending() { return inst && inst->impl && inst->impl->quitting(); }
+
   void AppLoop::exit(int s) {
     PLAT_ASSERT(inst);
     status = s;

@@ -17,6 +17,7 @@ namespace os {
     virtual int run();
     // Marks the loop and makes the current or next wait return at once.
     virtual void quit();
+    bool quitting() const { return quitRequested; }
 
   protected:
     io::FdSelectManager* dispatcher;
@@ -43,6 +44,9 @@ namespace os {
     static void exit(int status);
     static AppLoop* instance() { return inst; }
     static int exitStatus() { return status; }
+    // The loop is ending (false without one): work that would only delay
+    // the end, such as reading a server's backlog, stops at once.
+    static bool ending();
 
     // The main thread's dispatcher, made on first use.
     static io::FdSelectManager* mainDispatcher();

@@ -86,4 +86,21 @@ namespace os {
     memset(const_cast<char*>(word), '.', strlen(word));
   }
 
+  plat::WipedStringList hideArguments(const char* const* args) {
+    plat::WipedStringList texts;
+    for (const char* const* word = args; *word; word++) {
+      texts.emplace_back(*word);
+      hideArgument(*word);
+    }
+    return texts;
+  }
+
+  void showArgument(const char* word, const char* text) {
+    // Only ever a word's own text over its own dots: the same length. A
+    // word that shows its text already is not written.
+    size_t length = strlen(word);
+    PLAT_ASSERT(strlen(text) == length);
+    if (memcmp(word, text, length) != 0) memcpy(const_cast<char*>(word), text, length);
+  }
+
 }

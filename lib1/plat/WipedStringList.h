@@ -17,6 +17,13 @@ namespace plat {
     WipedStringList(const WipedStringList&) = delete;
     WipedStringList& operator=(const WipedStringList&) = delete;
     WipedStringList(WipedStringList&& other) noexcept : texts(std::move(other.texts)) {}
+    WipedStringList& operator=(WipedStringList&& other) noexcept {
+      if (this != &other) {
+        clear();
+        texts = std::move(other.texts);
+      }
+      return *this;
+    }
     ~WipedStringList() { clear(); }
 
     // Copies the text.

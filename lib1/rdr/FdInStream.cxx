@@ -146,7 +146,10 @@ namespace rdr {
           observer->socketRead(got, stamped(stamp) ? monotonicFromStamp(stamp) : plat::monotonicTime(), got < len);
         return got;
       }
-      if (n == 0) throw EndOfStream();
+      if (n == 0) {
+        if (peerReset) throw plat::SystemException("read", ECONNRESET);
+        throw EndOfStream();
+      }
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) throw plat::SystemException("read", errno);
       if (observer) observer->socketRead(0, plat::monotonicTime(), true);

@@ -44,6 +44,10 @@ namespace rdr {
     // From now on every read throws plat::TimedOut.
     void markTimedOut() { timedOut = true; }
     bool isTimedOut() const { return timedOut; }
+    // The connection was reset (a write met it first): the end of the
+    // stream throws that reset, as the read would have had the write not
+    // taken it, instead of EndOfStream.
+    void markPeerReset() { peerReset = true; }
     int getFd() const { return fd; }
 
     // Null stops. On a socket the kernel is asked for the receive time of
@@ -78,6 +82,7 @@ namespace rdr {
     bool closeOnDestroy;
     bool nonBlocking;
     bool timedOut;
+    bool peerReset = false;
     int timeoutMs;
     ReadObserver* observer;
     bool kernelTimes;

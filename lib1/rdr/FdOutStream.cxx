@@ -62,6 +62,9 @@ namespace rdr {
       if (dropWhenPeerGone && (err == EPIPE || err == ECONNRESET) && isSocket(fd)) {
         vlog.debug("peer gone on fd %d (%s): output dropped", fd, strerror(err));
         gone = true;
+        // A broken pipe means the peer's end of stream came first; a reset
+        // means none did.
+        if (err == ECONNRESET && callback) callback->peerReset(this);
         continue;
       }
       if (err != EAGAIN && err != EWOULDBLOCK) throw plat::SystemException("write", err);

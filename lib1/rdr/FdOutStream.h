@@ -15,6 +15,10 @@ namespace rdr {
       // wouldBlock: the descriptor took nothing.
       virtual void written(FdOutStream* stream, bool wouldBlock) = 0;
       virtual void shutdownDone(FdOutStream* stream) = 0;
+      // A dropping write met a reset: the peer went without ending its
+      // side first. The reading side may never see the reset itself, as
+      // the write took the socket's error.
+      virtual void peerReset(FdOutStream*) {}
     };
 
     // timeoutMs < 0: no limit; maxBufSize < 0: the MaxOutBufferSize setting.
@@ -35,7 +39,8 @@ namespace rdr {
     // throws nothing while this is set: its bytes and every later byte are
     // dropped, so that the reading side, which still has what the peer sent
     // before it went and then comes to the end, tells how the connection
-    // ended. Elsewhere such a write throws as any error does.
+    // ended (a reset is handed to it through the callback). Elsewhere such
+    // a write throws as any error does.
     void setDropWhenPeerGone(bool on) { dropWhenPeerGone = on; }
     // Whether a write found the peer gone and was dropped.
     bool peerGone() const { return gone; }

@@ -35,11 +35,18 @@ bool TXClipboardWindow::isLater(Time t) const {
   return t != 0 && (selectionTime == 0 || t > selectionTime);
 }
 
-// PRIMARY when the owner prefers it, unless this window holds it: its text
-// is the server's own, and another program may hold a newer CLIPBOARD.
+// A selection this window holds has the server's own text, and PRIMARY
+// is private unless the owner allows it. Asked again at every reply: the
+// server's text may arrive and the owner change its mind meanwhile.
+bool TXClipboardWindow::wanted(Atom selection) const {
+  if (ownedSelections.count(selection)) return false;
+  return selection != XA_PRIMARY || owner->usePrimary();
+}
+
+// PRIMARY when the owner prefers it, unless it is not wanted: another
+// program may then hold a newer CLIPBOARD.
 Atom TXClipboardWindow::preferredSelection() const {
-  if (owner->usePrimary() && !ownedSelections.count(XA_PRIMARY)) return XA_PRIMARY;
-  return atomClipboard();
+  return wanted(XA_PRIMARY) ? XA_PRIMARY : atomClipboard();
 }
 
 void TXClipboardWindow::requestSelection(Atom selection, Time time) {
@@ -83,7 +90,7 @@ bool TXClipboardWindow::timestampStep(XSelectionEvent* event, int format, int it
   Atom s = event->selection;
   if (event->property != atomTimestamp()) {
     vlog.debug("no %s selection timestamp", atomName(s));
-  } else if (format == 32 && itemCount == 1 && data) {
+  } else if (format == 32 && itemCount == 1 && data && wanted(s)) {
     Time t = static_cast<uint32_t>(reinterpret_cast<unsigned long*>(data)[0]);
     bool later = isLater(t);
     vlog.debug("%s selection time is %lu, later %d", atomName(s), t, later ? 1 : 0);
@@ -137,6 +144,7 @@ bool TXClipboardWindow::timestampStep(XSelectionEvent* event, int format, int it
     }
     selection = preferredSelection();
   }
+  if (!wanted(selection)) return true;
   XConvertSelection(toolkitDisplay, selection, atomTargets(), atomTargets(), xWindow,
                     CurrentTime);
   return false;
@@ -158,12 +166,21 @@ bool TXClipboardWindow::targetsStep(XSelectionEvent* event, Atom, int format, in
 bool TXClipboardWindow::textStep(XSelectionEvent* event, int format, int itemCount,
                                  unsigned char* data) {
   if (event->property != atomSelectionString() || format != 8 || !data) return true;
+  // Asked for before the server's text came or the owner turned PRIMARY off.
+  if (!wanted(event->selection)) {
+    vlog.debug("ignoring %s selection taken meanwhile", atomName(event->selection));
+    return true;
+  }
   vlog.debug("using %s selection as %s", atomName(event->selection), atomName(event->target));
   const char* bytes = reinterpret_cast<const char*>(data);
   if (event->target == XA_STRING) {
     plat::MBuf<unsigned char> utf8;
     plat::latin1ToUtf8(itemCount, bytes, utf8);
     deliver(utf8.length(), reinterpret_cast<const char*>(utf8.data()));
+  } else if (!plat::isValidUtf8(bytes, bytes + itemCount)) {
+    // The owner promises UTF-8 text; the server is given nothing else.
+    plat::String valid = plat::utf8Sanitise(bytes, bytes + itemCount);
+    deliver(static_cast<int>(strlen(valid.get())), valid.get());
   } else {
     deliver(itemCount, bytes);
   }
@@ -185,7 +202,14 @@ void TXClipboardWindow::endConversation() {
   guardTimer.stop();
 }
 
-bool TXClipboardWindow::timerExpired(plat::Timer*) { return false; }
+// An owner that died or hangs never answers, so nothing else would end the
+// conversation; the first one ending this way must not leave the next one
+// taking the times without sending the text.
+bool TXClipboardWindow::timerExpired(plat::Timer*) {
+  vlog.debug("no answer from the selection's owner; giving up");
+  endConversation();
+  return false;
+}
 
 void TXClipboardWindow::setSelectionText(int length, const char* bytes) {
   vlog.debug("acquiring primary and clipboard selections");

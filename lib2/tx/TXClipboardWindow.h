@@ -43,6 +43,7 @@ private:
   void deliver(int length, const char* text);
   void endConversation();
   bool isLater(Time t) const;
+  bool wanted(Atom selection) const;
   Atom preferredSelection() const;
 
   Callback* owner;

@@ -340,9 +340,11 @@ void TXImage::setSize(const rfb::Point& size) {
 }
 
 void TXImage::put(Window window, GC gc, const rfb::Rect& rect, rfb::Point offset) {
-  // Only pixels the image has can be put.
+  // Only pixels the image has can be put. On a lost display Xlib no longer
+  // empties its request buffer, and a damage of thousands of rectangles
+  // would write past it.
   rfb::Rect r = rect.intersect(getRect());
-  if (r.is_empty()) return;
+  if (r.is_empty() || displayLost()) return;
   if (translator) {
     int outStride = imageStride();
     uint8_t* dest = reinterpret_cast<uint8_t*>(xim->data) +

@@ -1,5 +1,6 @@
 #include "lib2/tx/TXUtil.h"
 
+#include "lib1/os/AppLoop.h"
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/FdReady.h"
@@ -10,6 +11,7 @@
 #include "lib2/wvw/Colour.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlibint.h>
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcb.h>
 
@@ -48,9 +50,43 @@ namespace {
     return 0;
   }
 
+  // A broken display sends nothing, yet Xlib still writes every request into
+  // its buffer and never empties it: a long run of calls (a window being
+  // made during start-up, a damage of many rectangles) writes past the
+  // buffer, and a property larger than the room left spins for good. From
+  // then on requests go to a scratch buffer that holds the largest request
+  // and is emptied after each one.
+  xReq noRequest;
+  char* volatile lostBuffer = nullptr;
+
+  int emptyBuffer(Display* display) {
+    display->bufptr = display->buffer;
+    display->last_req = reinterpret_cast<char*>(&noRequest);
+    return 0;
+  }
+
+  void makeInert(Display* display) {
+    long largest = (std::max)(XMaxRequestSize(display), XExtendedMaxRequestSize(display));
+    size_t size = static_cast<size_t>(largest) * 4 + 4096;
+    char* scratch = static_cast<char*>(malloc(size));
+    if (!scratch) return;
+    // Xlib frees the buffer it holds when the display is closed; its own
+    // stays allocated (and reachable) for the calls in progress.
+    lostBuffer = display->buffer;
+    display->buffer = scratch;
+    display->bufmax = scratch + size;
+    emptyBuffer(display);
+    XSetAfterFunction(display, emptyBuffer);
+  }
+
   // Returning instead of exiting leaves the display marked broken, so that
-  // the program can end as it ends on a signal.
-  void ioErrorExit(Display*, void*) { lost = true; }
+  // the program can end as it ends on a signal. The loop is told at once:
+  // work in progress (a server's backlog) stops before its next X call.
+  void ioErrorExit(Display* display, void*) {
+    if (!lost) makeInert(display);
+    lost = true;
+    if (os::AppLoop::instance()) os::AppLoop::exit(1);
+  }
 
   // The working copies of the dispatches in progress (nested dispatches
   // stack up); a handler removed meanwhile is nulled out in each.
@@ -316,7 +352,7 @@ namespace {
 bool displayLost() { return lost; }
 
 void handleXEvents() {
-  while (XPending(toolkitDisplay)) {
+  while (!lost && XPending(toolkitDisplay)) {
     TXWindow* modal = modalWindows.empty() ? nullptr : modalWindows.back();
     XEvent event;
     XNextEvent(toolkitDisplay, &event);

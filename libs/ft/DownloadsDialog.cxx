@@ -120,6 +120,9 @@ namespace ft {
     e->active = true;
     e->total = total;
     e->estimator.addReading(done);
+    // The refresh stops when it finds nothing running, which it does when
+    // a slow server's first bytes come after it.
+    startRefresh();
   }
 
   void DownloadsDialog::downloadStopped(const DownloadKey& key, const char* text, bool canRetry) {

@@ -379,14 +379,37 @@ namespace ft {
     std::unique_ptr<ShareDownload> d = std::move(*it);
     downloads.erase(it);
     *slot = FileSlot();
-    // The others run to their end, but a paused one would wait for ever.
-    cancelStreams(d.get(), true);
-    if (DownloadManager* manager = d->proxy->manager)
-      for (const FileSlot& s : d->slots)
-        if (s.stream)
-          orphans[s.stream] = Orphan{manager, TransferId{d->proxy->seq, static_cast<uint32_t>(s.file)}, d->tree};
+    // The others run to their end.
+    DownloadManager* manager = d->proxy->manager;
+    for (FileSlot& s : d->slots) {
+      FileStream* left = s.stream;
+      if (!left) continue;
+      Orphan orphan{manager, TransferId{d->proxy->seq, static_cast<uint32_t>(s.file)}, d->tree};
+      s = FileSlot();
+      if (left->paused)
+        carryOn(left, orphan);
+      else if (manager)
+        orphans[left] = orphan;
+    }
     clearEmpty(d->tree);
     if (callback) callback->downloadStopped(d->key, text, false);
+  }
+
+  // No row is left to resume a paused file: it goes on now, and what cannot
+  // (a disk with no room, a failed write, a connection gone before its end
+  // came) ends.
+  void ShareDownloader::carryOn(FileStream* stream, const Orphan& orphan) {
+    orphans[stream] = orphan;
+    stream->paused = false;
+    bool open = stream->flush();
+    // Its end may have come while it was paused: then the flush carried it out.
+    if (!orphans.count(stream)) return;
+    if (open && orphan.manager) {
+      orphan.manager->writeRenewals();
+      return;
+    }
+    plat::String text(stream->refusal() ? stream->refusal() : DownloadManager::cancelledText);
+    if (!orphan.manager || !orphan.manager->cancelDownload(orphan.id, text.get())) stream->close(text.get());
   }
 
   void ShareDownloader::pause(const DownloadKey& key) {
@@ -458,7 +481,7 @@ namespace ft {
     if (it == downloads.end()) return;
     std::unique_ptr<ShareDownload> d = std::move(*it);
     downloads.erase(it);
-    cancelStreams(d.get(), false);
+    cancelStreams(d.get());
     clearEmpty(d->tree);
     releaseShare(d->proxy);
   }
@@ -466,10 +489,10 @@ namespace ft {
   // The download has left the list, so its streams' reports find nothing.
   // A stream the manager no longer has (its connection is gone, or its end
   // came while it was paused) is closed here: nothing else would.
-  void ShareDownloader::cancelStreams(ShareDownload* d, bool pausedOnly) {
+  void ShareDownloader::cancelStreams(ShareDownload* d) {
     for (FileSlot& s : d->slots) {
       FileStream* stream = s.stream;
-      if (!stream || (pausedOnly && !stream->paused)) continue;
+      if (!stream) continue;
       int file = s.file;
       s = FileSlot();
       stream->paused = false;

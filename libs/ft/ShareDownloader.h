@@ -127,7 +127,10 @@ namespace ft {
     void stop(ShareDownload* d, const char* text);
     // Removes the folders the download made and left empty.
     static void clearEmpty(const std::shared_ptr<LocalTree>& tree);
-    void cancelStreams(ShareDownload* d, bool pausedOnly);
+    void cancelStreams(ShareDownload* d);
+    struct Orphan;
+    // Goes on with a paused file its failed download left.
+    void carryOn(FileStream* stream, const Orphan& orphan);
     // Aborts the file's transfer and closes its stream with the text.
     void endStream(ShareDownload* d, FileStream* stream, int file, const char* text);
     // isFile: the path's last part also clashes with the name the file

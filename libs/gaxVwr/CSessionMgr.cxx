@@ -81,21 +81,29 @@ namespace gaxVwr {
 
   vwr::CDesktop* CSessionMgr::createDesktop() { return new vwr::CDesktopX11(); }
 
-  void CSessionMgr::takeArgs(const char* const* args) {
-    argWords.clear();
-    for (const char* const* word = args; *word; word++) argWords.emplace_back(*word);
-    // Judged on the copies: a word already turned to dots names nothing.
+  void CSessionMgr::takeArgs(plat::WipedStringList words, const char* const* shown) {
+    argWords = std::move(words);
+    // Judged on the texts: a word turned to dots names nothing.
+    std::vector<bool> secret(argWords.size(), false);
     for (size_t i = 0; i < argWords.size(); i++) {
       if (!options->isSecretArg(argWords[i].get())) continue;
-      // Given as "name=value" the whole word goes, after a name alone the
-      // next word, whatever it turns out to be.
+      // Given as "name=value" the whole word, after a name alone the next
+      // word, whatever it turns out to be.
       size_t value = strchr(argWords[i].get(), '=') ? i : i + 1;
-      if (value < argWords.size()) os::hideArgument(args[value]);
+      if (value < argWords.size()) secret[value] = true;
+    }
+    for (size_t i = 0; i < argWords.size(); i++) {
+      if (secret[i])
+        os::hideArgument(shown[i]);
+      else
+        os::showArgument(shown[i], argWords[i].get());
     }
   }
 
   void CSessionMgr::processArgs(const char* const* args) {
-    takeArgs(args);
+    plat::WipedStringList words;
+    for (const char* const* word = args; *word; word++) words.emplace_back(*word);
+    takeArgs(std::move(words), args);
     processArgs();
   }
 

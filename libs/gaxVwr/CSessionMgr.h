@@ -42,15 +42,17 @@ namespace gaxVwr {
     CSessionMgr(vwr::CConnOptions* options, Callback* callback);
     ~CSessionMgr() override;
 
-    // args: the program's own arguments from the second on, null-terminated.
-    // Keeps a copy of the words for processArgs and turns every secret
-    // among them to dots where they are, so that no process listing shows
-    // one while start-up reads files, waits in a box or connects: a word
-    // that sets a secret with "=", and the word after a secret's name.
-    void takeArgs(const char* const* args);
+    // words: the texts of the program's own arguments from the second on;
+    // shown: those arguments where process listings read them, as text or
+    // already as dots (os::hideArguments). Keeps the texts for processArgs
+    // and leaves shown as dots for every secret and as text for every other
+    // word, so that no listing shows a secret while start-up reads files,
+    // waits in a box or connects: a word that sets a secret with "=", and
+    // the word after a secret's name.
+    void takeArgs(plat::WipedStringList words, const char* const* shown);
     // Reads the words takeArgs kept: options, then hosts.
     void processArgs();
-    // takeArgs, then processArgs.
+    // takeArgs on args, then processArgs.
     void processArgs(const char* const* args);
     // False for a host name; throws "BadCmdLineArg" for an option nobody
     // takes. Help and some features end the process.

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace gaxVwr {
 
@@ -96,18 +97,19 @@ namespace gaxVwr {
     os::initProcessTitle(argv);
     // From the second on; none at all when even the first is missing.
     char** args = argc > 0 ? argv + 1 : argv;
+    // Which words are secret is known only once the options are built, and
+    // getting there already reads files (translations, the account
+    // database) and makes folders, any of which may keep it waiting: every
+    // word shows as dots until then, and stays so when start-up fails first.
+    plat::WipedStringList words = os::hideArguments(args);
     bool errorsToLog = false;
-    bool argsTaken = false;
     try {
       product::initApplication(argv[0], "zorviewer", "vwr_viewer_app_name_r", nullptr, false,
                                false);
       plat::Configuration::global()->get("ColorCubeSize")->setParam("6", plat::DefaultPriority);
 
       ViewerApp app;
-      // As soon as every secret's name is known: from here on start-up may
-      // wait on a file, in a box or for a server.
-      app.sessionMgr.takeArgs(args);
-      argsTaken = true;
+      app.sessionMgr.takeArgs(std::move(words), args);
       product::loadConfiguration(&app.options);
       app.sessionMgr.processArgs();
 
@@ -125,10 +127,6 @@ namespace gaxVwr {
       app.sessionMgr.start();
       return loop.run();
     } catch (plat::Exception& e) {
-      // Failed before the secrets' names were known: no word may show
-      // while the box waits.
-      if (!argsTaken)
-        for (char** word = args; *word; word++) os::hideArgument(*word);
       if (!errorsToLog) {
         plat::DString text;
         text.append(e.str());

@@ -1,7 +1,9 @@
 #include "libs/vwr/CConn.h"
 
 #include "lib1/loc/Localize.h"
+#include "lib1/os/AppLoop.h"
 #include "lib1/plat/LogWriter.h"
+#include "lib1/plat/Time.h"
 #include "lib1/rdr/Exception.h"
 #include "libs/rfb/AutoSelector.h"
 #include "libs/rfb/CMsgWriter.h"
@@ -59,8 +61,13 @@ namespace vwr {
 
   void CConn::ioReadable(io::Io*) {
     try {
-      while (processMsg()) {
-      }
+      int64_t end = plat::monotonicTime() + int64_t(batchMs) * plat::ticksPerMs;
+      bool more = false;
+      while (!os::AppLoop::ending() && processMsg())
+        if ((more = plat::monotonicTime() >= end)) break;
+      if (os::AppLoop::ending()) return;
+      if (state() == stateNormal) session->applyDesktopSize();
+      if (more && io) io->markReadable();
     } catch (rdr::EndOfStream& e) {
       const char* text = LOC_TRANSLATE("vwr_conn_close_unexpected");
       // A 3.x server ends a finished session this way; a cut inside a

@@ -28,6 +28,10 @@ namespace vwr {
     void close(const rfb::ConnClose& reason) override;
     void suspendMsgs(bool suspend) override;
 
+    // Reads messages in batches: a batch ends when the input runs dry or
+    // after batchMs, and the loop serves the user, signals and timers
+    // before the next, so that a server flooding the viewer cannot hold
+    // it. Once the loop is ending nothing more is read.
     void ioReadable(io::Io* io) override;
     void ioWritable(io::Io* io) override;
     void ioShutdown(io::Io* io) override;
@@ -39,6 +43,7 @@ namespace vwr {
 
     // The window has drawn the last update.
     void updateDone();
+    enum { batchMs = 50 };
     void requestRefresh();
     void refreshOptions();
     CSession* session;

@@ -283,15 +283,22 @@ namespace vwr {
 
   void CSession::setDesktopSize(rfb::Connection*, const rfb::Point& size) {
     vlog.debug("setDesktopSize %dx%d", size.x, size.y);
-    desktopSize = size;
+    newDesktopSize = size;
+  }
+
+  void CSession::applyDesktopSize() {
+    if (!newDesktopSize) return;
+    desktopSize = *newDesktopSize;
+    newDesktopSize.reset();
     cursorOverlay.hide();
     // Without a window that draws, the session's own buffer is the target.
-    if (renderBuffer == &framebuffer) framebuffer.setSize(size);
-    if (desktop) desktop->resize(size);
+    if (renderBuffer == &framebuffer) framebuffer.setSize(desktopSize);
+    if (desktop) desktop->resize(desktopSize);
     checkRenderBuffer();
   }
 
   void CSession::setPixelFormat(rfb::Connection* c, const rfb::PixelFormat& pf) {
+    applyDesktopSize();
     // Every format, big-endian ones included, takes these steps, so that
     // the render buffer never keeps a format the decoders no longer use.
     setCursor(c, nullptr);
@@ -319,6 +326,7 @@ namespace vwr {
   }
 
   rfb::RenderingHandler* CSession::getRenderingHandler(rfb::Connection*, const rfb::Rect& r) {
+    applyDesktopSize();
     // Decoders must never draw over the cursor's saved pixels.
     if (cursorOverlay.isDrawn() && !r.intersect(cursorOverlay.getDrawnRect()).is_empty())
       cursorOverlay.hide();

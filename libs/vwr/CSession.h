@@ -28,6 +28,7 @@
 #include "libs/vwr/Toolbar.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TXWindow;
@@ -107,6 +108,8 @@ namespace vwr {
     // rfb::CConnCallback
     bool getShared(rfb::Connection*) override;
     void serverInit(rfb::Connection*) override;
+    // Only noted: the size takes effect with applyDesktopSize, so that one
+    // another change supersedes costs nothing more.
     void setDesktopSize(rfb::Connection*, const rfb::Point& size) override;
     void setPixelFormat(rfb::Connection*, const rfb::PixelFormat& pf) override;
     void framebufferUpdateEnd(rfb::Connection*) override;
@@ -124,6 +127,10 @@ namespace vwr {
 
     // Rendering: decoders draw into the buffer the window hands over; what
     // they change is drawn once per update, or after damageDelayMs.
+    // The window and buffers take the size the server gave last, if it
+    // has not been applied yet: before anything draws, for a new pixel
+    // format, and when a batch of messages ends.
+    void applyDesktopSize();
     void setRenderBuffer(rfb::FullFramePixelBuffer* pb);
     void checkRenderBuffer();
     void flushDamage();
@@ -180,6 +187,7 @@ namespace vwr {
     std::unique_ptr<io::IoConnector> connector;
     std::unique_ptr<CConn> conn;
     int lastEncoding;
+    // The size the window and the render buffer have.
     rfb::Point desktopSize;
     // Pointer and key events another process sends enter the input chain
     // at the session, so they pass the same filters as the window's.
@@ -211,6 +219,7 @@ namespace vwr {
     std::vector<std::unique_ptr<io::IoConnector>> retiredConnectors;
     rfb::ManagedPixelBuffer framebuffer;
     std::vector<rfb::InputFilter*> filters;
+    std::optional<rfb::Point> newDesktopSize;
   };
 
 }

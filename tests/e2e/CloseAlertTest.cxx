@@ -10,11 +10,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,15 +135,29 @@ TEST(CloseAlert, A3xServerThatHangsUpWhileTheViewerWritesEndsTheSessionQuietly) 
     e2e::Viewer viewer(display(), {"WarnUnencrypted=0", "SecurityNotificationTimeout=0", "AutoReconnect=1",
                                    "Log=*:stderr:100", server.address()},
                        true);
-    int status = -1;
-    bool ended = e2e::pollUntil(
-      [&] { return waitpid(viewer.process.pid, &status, WNOHANG) == viewer.process.pid; }, 20000);
-    std::string log = viewer.process.output();
-    if (ended) viewer.process.pid = -1;
-    ASSERT_TRUE(ended) << "still running (a box or a new attempt?); its output:\n" << log;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    std::string log;
+    std::optional<int> status = viewer.process.finishWithin(20000, &log);
+    ASSERT_TRUE(status) << "still running (a box or a new attempt?); its output:\n" << log;
+    EXPECT_EQ(0, *status) << log;
     EXPECT_EQ(1u, e2e::count(log, "close: [EndOfStream] The connection closed unexpectedly.")) << log;
     EXPECT_EQ(0u, e2e::count(log, "Attempting reconnect")) << log;
+  }
+}
+
+// A 3.x server that resets the connection right after a whole update, with
+// no end of stream before the reset, has not ended its session, whatever
+// the viewer wrote or read after that update: the viewer says the
+// connection was closed remotely and connects again, at each version.
+TEST(CloseAlert, A3xServerThatResetsAfterAWholeUpdateIsConnectedAgain) {
+  for (const char* version : {"3.3", "3.7", "3.8"}) {
+    SCOPED_TRACE(version);
+    e2e::ServerProcess server({"--version", version, "--reset-after-update", "--connections", "2"});
+    e2e::Viewer viewer(display(), {"WarnUnencrypted=0", "SecurityNotificationTimeout=0", "AutoReconnect=1",
+                                   "Log=*:stderr:30", server.address()},
+                       true);
+    EXPECT_NE("", viewer.process.waitForLineWith("close: [System] The connection was closed remotely"));
+    EXPECT_TRUE(e2e::pollUntil([&] { return e2e::count(server.record(), "Version RFB") == 2; }))
+      << server.record() << viewer.process.outputOnce();
   }
 }
 

@@ -136,7 +136,7 @@ TEST(Journey, FromTheNewConnectionWindowThroughEveryToolToTheClose) {
   EXPECT_TRUE(run.recorded("ExtensionMessage name=Chat bytes=01000000026869\n"));
 
   // The server's print job comes out of the local spooler.
-  std::vector<std::string> printed = cupsd.waitForJobs(1, 20000);
+  std::vector<std::string> printed = cupsd.waitForJobs(1);
   ASSERT_EQ(1u, printed.size());
   EXPECT_EQ(0u, printed[0].find("Journey|"));
   EXPECT_EQ("%!PS\n%journey\nshowpage\n", ScratchDir::read(cupsd.output("Office")));

@@ -117,7 +117,7 @@ TEST(RemotePrinting, TheServerGetsTheQueueAndItsJobComesOutOfIt) {
   e2e::TestScreen screen(display());
   WindowWatch progress(screen, "Zor Viewer - Print Progress");
   e2e::Viewer viewer(display(), {"Log=*:stderr:30", "AutoReconnect=0", server.address()});
-  std::vector<std::string> printed = cupsd.waitForJobs(1, 20000);
+  std::vector<std::string> printed = cupsd.waitForJobs(1);
   ASSERT_EQ(1u, printed.size());
   EXPECT_EQ(0u, printed[0].find("Quarterly|"));
   EXPECT_EQ("%!PS\n%document 1\nshowpage\n", zortest::ScratchDir::read(cupsd.output("Office")));
@@ -158,7 +158,7 @@ TEST(RemotePrinting, ARefusedDocumentHasItsOwnModalBoxAndTheNextPrintsAfterIt) {
   screen.focus(box);
   screen.key(XK_Return, true);
   screen.key(XK_Return, false);
-  std::vector<std::string> printed = cupsd.waitForJobs(1, 20000);
+  std::vector<std::string> printed = cupsd.waitForJobs(1);
   ASSERT_EQ(1u, printed.size());
   EXPECT_NE(std::string::npos, printed[0].find("|%document 2")) << printed[0];
   ASSERT_TRUE(e2e::pollUntil([&] { return server.record().find(jobReleased) != std::string::npos; }));

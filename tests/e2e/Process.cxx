@@ -68,12 +68,8 @@ namespace e2e {
   }
 
   bool pollUntil(const std::function<bool()>& check, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      if (check()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return zortest::waitUntil(check, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); },
+                              std::chrono::milliseconds(timeoutMs));
   }
 
   size_t count(const std::string& text, const std::string& part) {
@@ -204,6 +200,34 @@ namespace e2e {
     waitpid(pid, &status, 0);
     pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::optional<int> Process::finishWithin(int timeoutMs, std::string* rest) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto ended = [this] {
+      siginfo_t info = {};
+      return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+    };
+    bool open = outFd >= 0;
+    // A process that fills the pipe would never end while nobody reads it.
+    while (!ended()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        if (rest) *rest = pending;
+        return std::nullopt;
+      }
+      struct pollfd p = {outFd, POLLIN, 0};
+      if (!open || poll(&p, 1, 10) != 1) {
+        if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      char buf[4096];
+      ssize_t n = read(outFd, buf, sizeof(buf));
+      if (n > 0)
+        pending.append(buf, n);
+      else
+        open = false;
+    }
+    return finish(rest);
   }
 
   namespace {

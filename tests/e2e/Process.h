@@ -2,6 +2,7 @@
 #define TESTS_E2E_PROCESS_H
 
 #include "tests/support/ScratchDir.h"
+#include "tests/support/Wait.h"
 
 #include <functional>
 #include <map>
@@ -35,6 +36,10 @@ namespace e2e {
     // Everything the process printed after what waitForLine read; waits
     // for its end and returns the exit status (-1 when killed).
     int finish(std::string* rest = nullptr);
+    // As finish, but waits at most timeoutMs for the end, reading the
+    // output meanwhile: no value while the process still runs (rest then
+    // holds what it printed so far).
+    std::optional<int> finishWithin(int timeoutMs, std::string* rest = nullptr);
     // What the process printed that waitForLine has not read, with what
     // comes within a moment.
     std::string output();
@@ -103,7 +108,7 @@ namespace e2e {
 
   // Polls check every few milliseconds until it holds or timeoutMs passes;
   // whether it held.
-  bool pollUntil(const std::function<bool()>& check, int timeoutMs = 20000);
+  bool pollUntil(const std::function<bool()>& check, int timeoutMs = zortest::kEventDeadline.count());
 
   // How often part stands in text (overlaps counted).
   size_t count(const std::string& text, const std::string& part);

@@ -73,8 +73,10 @@ namespace {
                     : new e2e::Viewer(display(), withOptions(shared_, options), true)) {}
     std::vector<std::string> withOptions(zortest::ScratchDir& shared, std::vector<std::string> o) {
       // The test's own options after these, so that they win.
+      // The security strip stays 8 s, not 2.5: on a busy machine the
+      // first picture may take seconds to come.
       std::vector<std::string> all = {"_EnableTest=1", "Log=*:stderr:30", "AutoReconnect=0", "EnableToolbar=0",
-                                      "AutoSelect=0",
+                                      "AutoSelect=0", "SecurityNotificationTimeout=8000",
                                       "FullColor=1", "Identities=" + shared.at("identities")};
       all.insert(all.end(), o.begin(), o.end());
       all.push_back(server.address());
@@ -140,8 +142,8 @@ namespace {
       EXPECT_TRUE(e2e::pollUntil([&] {
         zortest::Image shown = screen.grab(top);
         return matchesServed(shown, served, height / 2) && stripColour(shown.at(2, height - 3));
-      }, 2000));
-      EXPECT_TRUE(e2e::pollUntil([&] { return matchesServed(screen.grab(top), served, height); }, 5000));
+      }));
+      EXPECT_TRUE(e2e::pollUntil([&] { return matchesServed(screen.grab(top), served, height); }));
     }
     int end(std::string* log = nullptr) {
       server.hangUp();

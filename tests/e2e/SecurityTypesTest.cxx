@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -99,42 +100,71 @@ namespace {
 
 }
 
-// Each type at 3.8 and 4.1: the new server is asked about, the password
-// window answered where the type wants credentials.
-TEST(ViewerSecurityTypes, EachTypeShowsTheServedImage) {
-  struct Case {
+namespace {
+
+  struct TypeCase {
+    std::string version;
     int type;
     std::vector<std::string> serverOptions, viewerOptions;
     bool password;
-  } cases[] = {
-    {5, {}, {}, true},    // RA2_128
-    {129, {}, {}, true},  // RA2_256
-    {13, {}, {}, true},   // RA2r_128
-    {6, {}, {}, true},    // RA2ne_128
-    {9, {"--ticket", "000102030405060708000000"}, {"Ticket=000102030405060708000000"}, false},
-    {3, {"--s3", "01020304:a1a2a3a4a5a6a7a8"}, {"s3=040102030408a1a2a3a4a5a6a7a8"}, false},
-    {30, {}, {}, true},   // Ard
-    // No library at /etc/zor/ssolib: user name and password.
-    {11, {}, {}, true},   // SSO_128
   };
-  for (const std::string version : {"3.8", "4.1"}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(version + " type " + std::to_string(c.type));
-      std::unique_ptr<e2e::ServerProcess> server = serve(version, c.type, c.serverOptions);
-      e2e::Viewer viewer(display(), viewerArgs(*server, c.viewerOptions));
-      Met met;
-      EXPECT_TRUE(reachDesktop(viewer.process, met)) << server->record();
-      // A new server: its identity is always asked about.
-      EXPECT_GT(met.identityQuestions, 0);
-      EXPECT_EQ(c.password ? 1 : 0, met.passwordWindows);
-      std::string log;
-      std::string record = finish(*server, viewer.process, &log);
-      EXPECT_NE(std::string::npos, record.find("SecurityChoice type=" + std::to_string(c.type))) << record;
-      EXPECT_NE(std::string::npos, record.find("AuthResponse ok=1")) << record;
-      EXPECT_EQ(std::string::npos, log.find("secret")) << log;
+
+  // Each type at 3.8 and 4.1, a case of its own: a whole session under a
+  // sanitizer each, on a busy machine they would outlast a test's limit
+  // together.
+  std::vector<TypeCase> typeCases() {
+    const TypeCase types[] = {
+      {"", 5, {}, {}, true},    // RA2_128
+      {"", 129, {}, {}, true},  // RA2_256
+      {"", 13, {}, {}, true},   // RA2r_128
+      {"", 6, {}, {}, true},    // RA2ne_128
+      {"", 9, {"--ticket", "000102030405060708000000"}, {"Ticket=000102030405060708000000"}, false},
+      {"", 3, {"--s3", "01020304:a1a2a3a4a5a6a7a8"}, {"s3=040102030408a1a2a3a4a5a6a7a8"}, false},
+      {"", 30, {}, {}, true},   // Ard
+      // No library at /etc/zor/ssolib: user name and password.
+      {"", 11, {}, {}, true},   // SSO_128
+    };
+    std::vector<TypeCase> out;
+    for (const char* version : {"3.8", "4.1"}) {
+      for (TypeCase c : types) {
+        c.version = version;
+        out.push_back(c);
+      }
     }
+    return out;
   }
+
+  void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.version << " type " << c.type; }
+
+  std::string typeCaseName(const ::testing::TestParamInfo<TypeCase>& info) {
+    std::string version = info.param.version;
+    version.erase(version.find('.'), 1);
+    return "v" + version + "_type" + std::to_string(info.param.type);
+  }
+
+  class ViewerSecurityType : public ::testing::TestWithParam<TypeCase> {};
+
 }
+
+// The new server is asked about, the password window answered where the
+// type wants credentials.
+TEST_P(ViewerSecurityType, ShowsTheServedImage) {
+  const TypeCase& c = GetParam();
+  std::unique_ptr<e2e::ServerProcess> server = serve(c.version, c.type, c.serverOptions);
+  e2e::Viewer viewer(display(), viewerArgs(*server, c.viewerOptions));
+  Met met;
+  EXPECT_TRUE(reachDesktop(viewer.process, met)) << server->record();
+  // A new server: its identity is always asked about.
+  EXPECT_GT(met.identityQuestions, 0);
+  EXPECT_EQ(c.password ? 1 : 0, met.passwordWindows);
+  std::string log;
+  std::string record = finish(*server, viewer.process, &log);
+  EXPECT_NE(std::string::npos, record.find("SecurityChoice type=" + std::to_string(c.type))) << record;
+  EXPECT_NE(std::string::npos, record.find("AuthResponse ok=1")) << record;
+  EXPECT_EQ(std::string::npos, log.find("secret")) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachType, ViewerSecurityType, ::testing::ValuesIn(typeCases()), typeCaseName);
 
 namespace {
 

@@ -2,17 +2,52 @@
 
 #include "tests/e2e/Channel.h"
 #include "tests/e2e/Process.h"
+#include "tests/e2e/TestScreen.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/Xvfb.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using Server = e2e::ServerProcess;
 using e2e::display;
+
+namespace {
+
+  // The sockets of the viewer of that process id in the runtime folder.
+  std::vector<std::string> socketsOf(pid_t viewer) {
+    const std::string runtime = "/tmp/.zor-" + std::to_string(e2e::viewerUid());
+    std::vector<std::string> names;
+    for (const std::string& name : zortest::ScratchDir::namesIn(runtime))
+      if (name.find("." + std::to_string(viewer)) != std::string::npos) names.push_back(name);
+    return names;
+  }
+
+  // Update requests the server has recorded: one follows each update of a
+  // flood the viewer has handled.
+  size_t requests(const Server& server) { return e2e::count(server.record(), "FramebufferUpdateRequest"); }
+
+  // What a window manager sends when the user closes the window.
+  void askToClose(Display* d, Window w) {
+    XEvent event;
+    memset(&event, 0, sizeof(event));
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &event);
+    XFlush(d);
+  }
+
+}
 
 // The servers of these tests close on purpose: AutoReconnect=0 keeps the
 // viewer from connecting again.
@@ -91,7 +126,6 @@ TEST(Viewer, ADisplayThatDiesEndsItAsASignalWould) {
   mkdir(source.at("tree").c_str(), 0755);
   mkdir(source.at("tree/sub").c_str(), 0755);
   source.write("tree/sub/data.bin", std::string(100000, 'd'));
-  const std::string runtime = "/tmp/.zor-" + std::to_string(e2e::viewerUid());
   for (bool killDisplay : {false, true}) {
     SCOPED_TRACE(killDisplay ? "display killed" : "SIGTERM");
     zortest::Xvfb xvfb;
@@ -102,21 +136,78 @@ TEST(Viewer, ADisplayThatDiesEndsItAsASignalWould) {
                    "--share-stall", "1000"});
     e2e::Viewer viewer(xvfb.display(), {"_EnableTest=1", "Log=*:stderr:30", "FetchDir=" + fetch.path(),
                                         server.address()});
-    const std::string pid = std::to_string(viewer.process.pid);
-    auto ownSockets = [&] {
-      std::vector<std::string> names;
-      for (const std::string& name : zortest::ScratchDir::namesIn(runtime))
-        if (name.find("." + pid) != std::string::npos) names.push_back(name);
-      return names;
-    };
+    const pid_t pid = viewer.process.pid;
     ASSERT_TRUE(e2e::pollUntil([&] {
-      return zortest::ScratchDir::modeOf(fetch.at("tree/sub/data.bin.part")) >= 0 && ownSockets().size() == 2;
+      return zortest::ScratchDir::modeOf(fetch.at("tree/sub/data.bin.part")) >= 0 && socketsOf(pid).size() == 2;
     })) << viewer.process.outputOnce();
     ASSERT_EQ(0, kill(killDisplay ? xvfb.pid() : viewer.process.pid, killDisplay ? SIGKILL : SIGTERM));
     std::string log;
     EXPECT_EQ(1, viewer.process.finish(&log)) << log;
     EXPECT_EQ(killDisplay ? 1u : 0u, e2e::count(log, "Lost the connection to the X display")) << log;
-    EXPECT_EQ(std::vector<std::string>{}, ownSockets());
+    EXPECT_EQ(std::vector<std::string>{}, socketsOf(pid));
     EXPECT_EQ(std::vector<std::string>{}, fetch.names());
+  }
+}
+
+// The display dying while a server floods the viewer with cursor shapes or
+// size changes, each of which the window takes in X calls: no message is
+// read and no X call made once it is gone, and the program ends as a
+// signal would end it: status 1, no fault, its sockets gone. The viewer is
+// held for a moment first, as a busy machine would, so that the display
+// dies with thousands of messages waiting.
+TEST(Viewer, ADisplayThatDiesDuringAFloodEndsItAsASignalWould) {
+  for (const char* flood : {"--cursor-flood", "--size-flood"}) {
+    SCOPED_TRACE(flood);
+    zortest::Xvfb xvfb;
+    Server server({flood, "0"});
+    e2e::Viewer viewer(xvfb.display(), {"_EnableTest=1", "Log=*:stderr:30", server.address()});
+    const pid_t pid = viewer.process.pid;
+    ASSERT_TRUE(e2e::pollUntil([&] { return requests(server) >= 20 && socketsOf(pid).size() == 2; }))
+      << viewer.process.outputOnce();
+    ASSERT_EQ(0, kill(pid, SIGSTOP));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(0, kill(xvfb.pid(), SIGKILL));
+    ASSERT_EQ(0, kill(pid, SIGCONT));
+    // A deadline a busy machine meets; the goal, well under a second, is
+    // checked by hand.
+    std::string log;
+    std::optional<int> status = viewer.process.finishWithin(20000, &log);
+    ASSERT_TRUE(status) << "still running; its output:\n" << log;
+    EXPECT_EQ(1, *status) << log;
+    EXPECT_EQ(1u, e2e::count(log, "Lost the connection to the X display")) << log;
+    EXPECT_EQ(0u, e2e::count(log, "Sanitizer") + e2e::count(log, "runtime error")) << log;
+    EXPECT_EQ(std::vector<std::string>{}, socketsOf(pid));
+  }
+}
+
+// A hundred size changes a second, up to 8192x8192: the viewer keeps up,
+// as a change a later one supersedes before anything is drawn costs it
+// nothing, and between its batches of messages it answers a signal and the
+// window's close as at any other time.
+TEST(Viewer, AFloodOfSizeChangesLeavesItAnsweringSignalsAndItsWindow) {
+  for (bool bySignal : {true, false}) {
+    SCOPED_TRACE(bySignal ? "SIGTERM" : "WM_DELETE_WINDOW");
+    zortest::Xvfb xvfb;
+    e2e::TestScreen screen(xvfb.display());
+    Server server({"--size-flood", "100"});
+    e2e::Viewer viewer(xvfb.display(), {"Log=*:stderr:30", server.address()});
+    // About a second of the flood, handled.
+    ASSERT_TRUE(e2e::pollUntil([&] { return requests(server) >= 100; }))
+      << requests(server) << " requests" << viewer.process.outputOnce();
+    std::vector<Window> tops = screen.mappedTopLevels();
+    ASSERT_EQ(1u, tops.size());
+    auto asked = std::chrono::steady_clock::now();
+    if (bySignal)
+      ASSERT_EQ(0, kill(viewer.process.pid, SIGTERM));
+    else
+      askToClose(screen.display(), tops[0]);
+    std::string log;
+    std::optional<int> status = viewer.process.finishWithin(20000, &log);
+    ASSERT_TRUE(status) << "still running; its output:\n" << log;
+    EXPECT_EQ(bySignal ? 1 : 0, *status) << log;
+    // The goal is well under a second; it is read here, not asserted.
+    RecordProperty(bySignal ? "msToEndOnSignal" : "msToEndOnClose",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - asked).count()));
   }
 }

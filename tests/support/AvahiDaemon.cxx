@@ -1,4 +1,5 @@
 #include "tests/support/AvahiDaemon.h"
+#include "tests/support/Wait.h"
 
 #include <cerrno>
 #include <chrono>
@@ -18,7 +19,7 @@ namespace zortest {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 20000;
+constexpr int kStartTimeoutMs = static_cast<int>(kEventDeadline.count());
 
 // Starts args[0] with its standard output and error on a pipe whose read
 // end is returned in outFd.

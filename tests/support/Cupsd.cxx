@@ -246,7 +246,7 @@ std::string Cupsd::output(const std::string& queue) const
 std::vector<std::string> Cupsd::waitForJobs(size_t count, int timeoutMs) const
 {
   std::vector<std::string> lines;
-  for (int waited = 0;; waited += 20) {
+  auto read = [&] {
     lines.clear();
     std::string text = ScratchDir::read(jobsLog());
     if (text == "<missing>")
@@ -259,10 +259,10 @@ std::vector<std::string> Cupsd::waitForJobs(size_t count, int timeoutMs) const
       lines.push_back(text.substr(at, nl - at));
       at = nl + 1;
     }
-    if (lines.size() >= count || waited >= timeoutMs)
-      return lines;
-    poll(nullptr, 0, 20);
-  }
+    return lines.size() >= count;
+  };
+  waitUntil(read, [] { poll(nullptr, 0, 20); }, std::chrono::milliseconds(timeoutMs));
+  return lines;
 }
 
 std::string Cupsd::clientLibrary()

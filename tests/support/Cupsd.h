@@ -2,6 +2,7 @@
 #define TESTS_SUPPORT_CUPSD_H
 
 #include "tests/support/ScratchDir.h"
+#include "tests/support/Wait.h"
 
 #include <sys/types.h>
 
@@ -41,7 +42,7 @@ public:
   std::string jobsLog() const { return dir_.at("out/jobs.log"); }
   // The lines of jobsLog(), once at least count jobs have gone through the
   // filter, or what there is after timeoutMs.
-  std::vector<std::string> waitForJobs(size_t count, int timeoutMs = 10000) const;
+  std::vector<std::string> waitForJobs(size_t count, int timeoutMs = kEventDeadline.count()) const;
   const std::string& socket() const { return socket_; }
 
   // Runs the tests of this program that the filter names in a child whose

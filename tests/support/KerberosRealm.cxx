@@ -1,4 +1,5 @@
 #include "tests/support/KerberosRealm.h"
+#include "tests/support/Wait.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -82,14 +83,14 @@ KerberosRealm::KerberosRealm()
     execlp("krb5kdc", "krb5kdc", "-n", "-r", realm, static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Waits for the KDC's port, for at most about ten seconds.
-  for (int i = 0; i < 1000 && !accepts(port_); i++) {
+  // Waits for the KDC's port.
+  waitUntil([&] {
     if (waitpid(kdc_, nullptr, WNOHANG) == kdc_) {
       kdc_ = -1;
       throw std::runtime_error("krb5kdc ended");
     }
-    usleep(10000);
-  }
+    return accepts(port_);
+  });
   run("kinit user", std::string(userPassword) + "\n");
 }
 

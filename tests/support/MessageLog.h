@@ -2,6 +2,7 @@
 #define TESTS_SUPPORT_MESSAGELOG_H
 
 #include "tests/support/ClientMessage.h"
+#include "tests/support/Wait.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +14,7 @@ namespace zortest {
 
 using Predicate = std::function<bool(const ClientMessage&)>;
 using Timeout = std::chrono::milliseconds;
-constexpr Timeout kDefaultTimeout{10000};
+constexpr Timeout kDefaultTimeout = kEventDeadline;
 
 // Matches a record by kind, for waitFor(is(Kind::KeyEvent)).
 Predicate is(ClientMessage::Kind kind);

@@ -1,5 +1,7 @@
 #include "tests/support/MuiClient.h"
 
+#include "tests/support/Wait.h"
+
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -59,7 +61,7 @@ std::string MuiClient::readReply() {
       return reply;
     }
     struct pollfd p = {fd, POLLIN, 0};
-    if (poll(&p, 1, 30000) != 1) return closed();
+    if (poll(&p, 1, static_cast<int>(kEventDeadline.count())) != 1) return closed();
     char buf[4096];
     ssize_t n = read(fd, buf, sizeof(buf));
     if (n < 0 && errno == EINTR) continue;

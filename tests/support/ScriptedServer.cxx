@@ -176,6 +176,18 @@ void ScriptedServer::closeConnection()
     conn->close();
 }
 
+void ScriptedServer::resetConnection()
+{
+  if (std::shared_ptr<ServerConnection> conn = current())
+    conn->reset();
+}
+
+size_t ScriptedServer::unsent() const
+{
+  std::shared_ptr<ServerConnection> conn = current();
+  return conn ? conn->unsent() : 0;
+}
+
 void ScriptedServer::setImage(const Image& image)
 {
   std::shared_ptr<ServerConnection> conn;

@@ -80,6 +80,12 @@ public:
   void sendRaw(const Bytes& bytes);
   // Hangs up on the current client once everything pushed before is sent.
   void closeConnection();
+  // The same with a reset and no end of stream before it (as a server that
+  // closes with SO_LINGER 0), once the client has received everything.
+  void resetConnection();
+  // Messages pushed to the current client and not written yet (0 without
+  // one): a test pushing without pause keeps the queue short with it.
+  size_t unsent() const;
 
   // The picture updates are taken from: for later clients too.
   void setImage(const Image& image);

@@ -95,6 +95,17 @@ void ServerConnection::abort()
   socket_.shutdown();
 }
 
+void ServerConnection::reset()
+{
+  write({}, Then::Reset);
+}
+
+size_t ServerConnection::unsent()
+{
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  return queue_.size();
+}
+
 WirePixelFormat ServerConnection::clientFormat() const
 {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -1181,6 +1192,8 @@ void ServerConnection::writeQueued()
       socket_.shutdownWrite();
     else if (next.then == Then::Shutdown)
       socket_.shutdown();
+    else if (next.then == Then::Reset)
+      socket_.reset();
   }
 }
 

@@ -42,6 +42,11 @@ public:
   void close();
   // Hangs up at once, dropping what is queued.
   void abort();
+  // Hangs up with a reset (no end of stream) once everything queued before
+  // has been written and has reached the client.
+  void reset();
+  // Pushed messages not written yet.
+  size_t unsent();
 
   // ServerInit has been sent and the connection is still up.
   bool inSession() const { return inSession_; }
@@ -110,7 +115,7 @@ private:
   Bytes takeColourMap();
   Bytes colourMapBytes(int first, const std::vector<MapEntry>& entries) const;
 
-  enum class Then { Nothing, ShutdownWrite, Shutdown };
+  enum class Then { Nothing, ShutdownWrite, Shutdown, Reset };
   void write(Bytes bytes, Then then = Then::Nothing);
   void writeShared(FrameCycle::Message bytes);
   // Each piece between the cuts as a write of its own.

@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -162,6 +164,27 @@ void TestSocket::shutdownWrite()
 {
   if (fd_ >= 0)
     ::shutdown(fd_, SHUT_WR);
+}
+
+void TestSocket::reset()
+{
+  if (fd_ < 0)
+    return;
+  // A reset throws away whatever the peer has not acknowledged yet.
+  for (int waited = 0; waited < 5000; waited++) {
+    int unacknowledged = 0;
+    if (ioctl(fd_, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0)
+      break;
+    usleep(1000);
+  }
+  // Dissolving the association sends the reset at once, where a close would
+  // wait for the reads other threads have under way; with linger 0 even the
+  // close would send one.
+  linger abort{1, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+  sockaddr unspecified{};
+  unspecified.sa_family = AF_UNSPEC;
+  ::connect(fd_, &unspecified, sizeof(unspecified));
 }
 
 } // namespace zortest

@@ -35,6 +35,11 @@ public:
   // Ends both directions; a blocked read in another thread returns.
   void shutdown();
   void shutdownWrite();
+  // Ends the connection with a reset and no end of stream before it, as a
+  // close with SO_LINGER 0 does, once the peer has acknowledged what was
+  // written (or after 5 s); the descriptor stays, and a blocked read in
+  // another thread returns.
+  void reset();
 
   bool valid() const { return fd_ >= 0; }
   int fd() const { return fd_; }

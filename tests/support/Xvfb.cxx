@@ -1,4 +1,5 @@
 #include "tests/support/Xvfb.h"
+#include "tests/support/Wait.h"
 
 #include <cerrno>
 #include <chrono>
@@ -18,7 +19,7 @@ namespace zortest {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 20000;
+constexpr int kStartTimeoutMs = static_cast<int>(kEventDeadline.count());
 
 // Reads the display number Xvfb writes to its -displayfd pipe.
 std::string readDisplayNumber(int fd)

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <pthread.h>
@@ -87,10 +89,21 @@ const char kUsage[] =
   "                           that it has handled the text\n"
   "  --bell                   ring the bell after the first full update\n"
   "  --close-after-update     hang up after the first full update\n"
+  "  --reset-after-update     hang up with a reset (SO_LINGER 0, no end of stream) after the\n"
+  "                           first full update, once the client has received it\n"
   "  --cut-rect BYTES         plain versions only (refused with 4.x and 5.0): after the first\n"
   "                           full update, send the whole picture again as one Raw rectangle\n"
   "                           but hang up after BYTES of its pixels (at most all but the last\n"
   "                           byte)\n"
+  "  --size-flood RATE        after the first full update request, send desktop-size changes,\n"
+  "                           each an update of its own, sides from 512 to 8192 in turn, RATE a\n"
+  "                           second (0: without pause, as fast as the client reads) until it\n"
+  "                           goes; no request is answered, as the picture keeps its size\n"
+  "  --cursor-flood RATE      the same with cursor shapes (32x32, two colours and a mask, each\n"
+  "                           unlike the one before)\n"
+  "  --mixed-flood RATE       the same with, in turn, an update of the picture in 8x8 Raw\n"
+  "                           rectangles in a checkerboard (thousands of them, none touching\n"
+  "                           another at a side), a bell, a clipboard text and a cursor shape\n"
   "  --close-message TEXT     framed versions: send the close message TEXT, to be shown,\n"
   "                           after the first full update\n"
   "  --record FILE            write each client message as one line to FILE\n"
@@ -173,14 +186,20 @@ std::vector<std::string> split(const std::string& list)
 struct Actions {
   bool any() const
   {
-    return bell || closeAfterUpdate || !cutText.empty() || !closeMessage.empty() || cutRectAfter >= 0;
+    return bell || closeAfterUpdate || resetAfterUpdate || !cutText.empty() || !closeMessage.empty() ||
+           cutRectAfter >= 0 || sizeFlood >= 0 || cursorFlood >= 0 || mixedFlood >= 0;
   }
   std::string cutText;
   bool cutTextOnInput = false;
   bool bell = false;
   bool closeAfterUpdate = false;
+  bool resetAfterUpdate = false;
   std::string closeMessage;
   long cutRectAfter = -1;
+  // Messages a second; 0: without pause; below 0: none.
+  int sizeFlood = -1;
+  int cursorFlood = -1;
+  int mixedFlood = -1;
 };
 
 // The connection ending inside a large rectangle: its header and the first
@@ -196,6 +215,73 @@ void sendCutRect(ScriptedServer& server, size_t bytes)
   update.bytes(pixels.data(), sent);
   server.sendRaw(update.take());
   server.closeConnection();
+}
+
+// Pushes next(0), next(1), ... until the client has gone: rate a second, or
+// without pause (0), keeping only a few messages queued so that they go as
+// fast as the client reads.
+void flood(ScriptedServer& server, int rate, const std::function<std::vector<UpdateRect>(int)>& next)
+{
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; server.waitForSession(Timeout{0}); i++) {
+    if (rate > 0)
+      std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(i) * 1000000 / rate));
+    while (server.unsent() > 16 && server.waitForSession(Timeout{0}))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    try {
+      server.sendUpdate(next(i));
+    } catch (const std::exception&) {
+      return;
+    }
+  }
+}
+
+std::vector<UpdateRect> floodSize(int i)
+{
+  const int side = 512 * (1 + i % 16);
+  return {UpdateRect::withBody({0, 0, side, side}, encoding::DesktopSize, {})};
+}
+
+std::vector<UpdateRect> floodCursor(int i)
+{
+  // Two colours and a mask, as most pointers are, each shape its own; with
+  // alpha, in a format of its own: the client's may change meanwhile.
+  Image shape(32, 32);
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) {
+      uint8_t level = (x * y + i) % 3 ? 255 : 0;
+      shape.at(x, y) = Rgba{level, level, level, uint8_t((x + y + i) % 5 ? 255 : 0)};
+    }
+  return {UpdateRect::alphaCursor(i % 32, (i / 32) % 32, shape)};
+}
+
+// Updates whose damage stays thousands of separate rectangles, between
+// bells, clipboard texts and cursor shapes.
+void mixedFlood(ScriptedServer& server, int rate)
+{
+  const Image image = server.image();
+  std::vector<UpdateRect> board;
+  for (int y = 0; y + 8 <= image.height(); y += 8)
+    for (int x = (y / 8) % 2 * 8; x + 8 <= image.width(); x += 16)
+      board.push_back(UpdateRect::picture({x, y, 8, 8}, encoding::Raw));
+  int step = 0;
+  flood(server, rate, [&](int i) {
+    for (;;) {
+      switch (step++ % 4) {
+      case 0:
+        return board;
+      case 1:
+        server.sendBell();
+        break;
+      case 2:
+        server.sendCutText("flood " + std::to_string(i));
+        break;
+      default:
+        return floodCursor(i);
+      }
+    }
+  });
 }
 
 // Waits for SIGUSR1, which every thread blocks, and hangs up on the client
@@ -405,6 +491,19 @@ int main(int argc, char** argv)
       actions.bell = true;
     else if (opt == "--close-after-update")
       actions.closeAfterUpdate = true;
+    else if (opt == "--reset-after-update")
+      actions.resetAfterUpdate = true;
+    else if (opt == "--size-flood" || opt == "--cursor-flood") {
+      int rate = number(value());
+      if (rate < 0)
+        usageError("bad " + opt + " " + std::to_string(rate));
+      (opt == "--size-flood" ? actions.sizeFlood : actions.cursorFlood) = rate;
+    }
+    else if (opt == "--mixed-flood") {
+      actions.mixedFlood = number(value());
+      if (actions.mixedFlood < 0)
+        usageError("bad --mixed-flood " + std::to_string(actions.mixedFlood));
+    }
     else if (opt == "--cut-rect") {
       actions.cutRectAfter = number(value());
       if (actions.cutRectAfter < 0)
@@ -433,6 +532,11 @@ int main(int argc, char** argv)
     } else
       usageError("unknown option " + opt);
   }
+
+  // An answer of the picture, which keeps its size, could exceed the
+  // desktop's size of the moment.
+  if (actions.sizeFlood >= 0)
+    config.answer = UpdateAnswer::Never;
 
   // Its rectangle is in the plain form: on a framed version it would be
   // garbage rather than a message cut short.
@@ -479,8 +583,16 @@ int main(int argc, char** argv)
           server.sendClose(actions.closeMessage, true, false, "Closed");
         if (actions.closeAfterUpdate)
           server.closeConnection();
+        if (actions.resetAfterUpdate)
+          server.resetConnection();
         if (actions.cutRectAfter >= 0)
           sendCutRect(server, static_cast<size_t>(actions.cutRectAfter));
+        if (actions.sizeFlood >= 0)
+          flood(server, actions.sizeFlood, floodSize);
+        if (actions.cursorFlood >= 0)
+          flood(server, actions.cursorFlood, floodCursor);
+        if (actions.mixedFlood >= 0)
+          mixedFlood(server, actions.mixedFlood);
       }
     }
     if (actions.cutTextOnInput && !actions.cutText.empty()) {

@@ -23,12 +23,16 @@ namespace ui {
 
   int AppLoopImpl::run() {
     while (!quitRequested) {
+      // Ends as a signal ends it: sessions, sockets and files are cleared,
+      // and no X call is made any more.
+      if (displayLost()) {
+        os::AppLoop::exit(1);
+        break;
+      }
       // Xlib may already hold events it read while a handler talked to the
       // server; select() would not report those again.
       if (toolkitDisplay) handleXEvents();
-      // Ends as a signal ends it: sessions, sockets and files are cleared.
-      if (displayLost()) os::AppLoop::exit(1);
-      dispatcher->wait(-1);
+      if (!displayLost()) dispatcher->wait(-1);
     }
     // A session that ended meanwhile does not make a lost display a success.
     return displayLost() ? 1 : os::AppLoop::exitStatus();

@@ -213,7 +213,7 @@ namespace vwr {
     if (r.is_empty()) return;
     if (r.width() > image.width())
       throw plat::AssertionFail("r.width() <= im.width()", __FILE__, __LINE__);
-    for (int y = r.tl.y; y < r.br.y; y += stripHeight) {
+    for (int y = r.tl.y; y < r.br.y && !displayLost(); y += stripHeight) {
       // The server may still be reading the strip's shared memory.
       if (image.isShared()) XSync(toolkitDisplay, False);
       int h = std::min<int>(stripHeight, r.br.y - y);

@@ -5,10 +5,13 @@
 #include "lib1/plat/Configuration.h"
 #include "lib1/rdr/Exception.h"
 #include "lib1/rdr/FdInStream.h"
+#include "lib1/rdr/FdOutStream.h"
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
 
+#include "tests/lib1/io/Loopback.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +148,7 @@ TEST_F(FdIoTest, StuckPeerTimesOut) {
   conn->setHandler(&handler, true);
   mgr.wait(0);
   fillOutput(100 * 1024);
-  for (int i = 0; i < 10 && handler.shutdowns == 0; i++) mgr.wait(1000);
+  zortest::waitUntil([&] { return handler.shutdowns > 0; }, [&] { mgr.wait(1000); });
   resetLazyFlush();
   EXPECT_TRUE(log.count("30 Read error: Timed out") > 0);
   EXPECT_EQ(1, handler.shutdowns);
@@ -160,7 +163,7 @@ TEST_F(FdIoTest, FlushingShutdownToAStuckPeerEndsWhenTheFlushTimerFires) {
   mgr.wait(0);
   fillOutput(100 * 1024);
   conn->shutdown(true, false);
-  for (int i = 0; i < 10 && isOpen(ourFd); i++) mgr.wait(1000);
+  zortest::waitUntil([&] { return !isOpen(ourFd); }, [&] { mgr.wait(1000); });
   resetLazyFlush();
   EXPECT_FALSE(isOpen(ourFd));
   EXPECT_EQ(0, handler.shutdowns);
@@ -209,10 +212,55 @@ TEST_F(FdIoTest, PeerClosingEndsTheConnection) {
   handler.onReadable = [](io::Io* io) { io->inStream->readU8(); };
   conn->setHandler(&handler, true);
   shutdown(peer, SHUT_WR);
-  for (int i = 0; i < 5 && handler.shutdowns == 0; i++) mgr.wait(1000);
+  zortest::waitUntil([&] { return handler.shutdowns > 0; }, [&] { mgr.wait(1000); });
   EXPECT_TRUE(log.count("30 Read error: End of stream") > 0);
   EXPECT_EQ(1, handler.shutdowns);
   conn = nullptr;
+}
+
+// A TCP peer that goes while this side writes, whose bytes are then dropped:
+// what it sent is still read, and after that a peer that reset the
+// connection without ending its stream first is that reset, as the read
+// would have found had the write not taken it; a peer that ended its
+// stream first (the reset its kernel answers a write with is then a broken
+// pipe) is the end of the stream.
+TEST(FdIoPeerGone, AResetTheWriteMetEndsTheReadsAsTheResetItself) {
+  for (bool reset : {true, false}) {
+    SCOPED_TRACE(reset ? "reset" : "end of stream first");
+    io::FdSelectManager mgr(true);
+    LoopbackListener listener;
+    int fd = io::IpInfo::parseNumeric("127.0.0.1", listener.port).connectSocket(SOCK_STREAM, true);
+    int peer = accept(listener.fd, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    io::FdIo conn(fd, true);
+    auto* out = static_cast<rdr::FdOutStream*>(conn.outStream);
+    out->setDropWhenPeerGone(true);
+    ASSERT_EQ(2, write(peer, "ab", 2));
+    if (reset) {
+      linger abort{1, 0};
+      ASSERT_EQ(0, setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort)));
+    }
+    close(peer);
+    for (int i = 0; i < 5000 && !out->peerGone(); i++) {
+      out->writeU8(1);
+      out->flush();
+      usleep(1000);
+    }
+    ASSERT_TRUE(out->peerGone());
+    char buf[2];
+    const uint8_t* got = conn.inStream->readBytes(buf, 2);
+    EXPECT_EQ("ab", std::string(reinterpret_cast<const char*>(got), 2));
+    if (reset) {
+      try {
+        conn.inStream->readU8();
+        ADD_FAILURE() << "no reset";
+      } catch (plat::SystemException& e) {
+        EXPECT_EQ(ECONNRESET, e.error);
+      }
+    } else {
+      EXPECT_THROW(conn.inStream->readU8(), rdr::EndOfStream);
+    }
+  }
 }
 
 TEST_F(FdIoTest, HalfCloseWaitsForBufferedOutputAndKeepsReading) {
@@ -240,7 +288,7 @@ TEST_F(FdIoTest, HalfCloseWaitsForBufferedOutputAndKeepsReading) {
   EXPECT_EQ(0, last);  // write side shut once drained
 
   ASSERT_EQ(2, write(peer, "hi", 2));
-  for (int i = 0; i < 5 && received.size() < 2; i++) mgr.wait(1000);
+  zortest::waitUntil([&] { return received.size() >= 2; }, [&] { mgr.wait(1000); });
   EXPECT_EQ("hi", received);
 }
 

@@ -6,6 +6,8 @@
 #include "lib1/io/IoConnector.h"
 #include "lib1/io/IpInfo.h"
 
+#include "tests/support/Wait.h"
+
 #include <functional>
 #include <string>
 #include <sys/socket.h>
@@ -62,10 +64,9 @@ struct Receiver : io::IoConnected {
   std::function<void()> then;
 };
 
-// Runs passes of the dispatcher until done, at most a few seconds.
+// Runs passes of the dispatcher until done.
 inline bool runUntil(io::FdSelectManager& mgr, const std::function<bool()>& done) {
-  for (int i = 0; i < 400 && !done(); i++) mgr.wait(10);
-  return done();
+  return zortest::waitUntil(done, [&] { mgr.wait(10); });
 }
 
 #endif

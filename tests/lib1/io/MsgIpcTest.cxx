@@ -5,6 +5,7 @@
 #include "lib1/rdr/Exception.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST_F(MsgIpcTest, RemovingTheReaderOfAHalfArrivedMessageSkipsTheRest) {
 TEST_F(MsgIpcTest, PeerClosingTellsTheOwnerOnceAndLaterMessagesAreDiscarded) {
   zortest::LogCapture log("Ipc", true);
   shutdown(peer, SHUT_WR);
-  for (int i = 0; i < 5 && owner.closed == 0; i++) mgr.wait(1000);
+  zortest::waitUntil([&] { return owner.closed > 0; }, [&] { mgr.wait(1000); });
   EXPECT_EQ(1, owner.closed);
   EXPECT_TRUE(log.count("100 Test: End of stream") > 0);
   EXPECT_EQ(&channel, reader.channel);  // readers stay registered

@@ -9,6 +9,7 @@
 #include "lib1/rdr/InStream.h"
 #include "lib1/rdr/OutStream.h"
 #include "tests/support/ScriptedProxy.h"
+#include "tests/support/Wait.h"
 
 #include <memory>
 #include <string>
@@ -53,10 +54,9 @@ struct TestPrompt : io::ProxyPasswdPrompt {
   Callback* callback = nullptr;
 };
 
-// Runs the dispatcher until the connector reported, at most a few seconds.
+// Runs the dispatcher until the connector reported.
 inline bool runUntilReported(io::FdSelectManager& mgr, ProxyReceiver& r) {
-  for (int i = 0; i < 500 && !r.calls; i++) mgr.wait(10);
-  return r.calls > 0;
+  return zortest::waitUntil([&] { return r.calls > 0; }, [&] { mgr.wait(10); });
 }
 
 // What the tunnel holds already or receives within a few seconds, up to n
@@ -74,8 +74,7 @@ inline std::string readTunnel(io::FdSelectManager& mgr, io::Io* io, size_t n) {
 // Runs the dispatcher (which finishes closing connections) until the
 // proxy has ended n scripts.
 inline bool pumpUntilScripts(io::FdSelectManager& mgr, zortest::ScriptedProxy& proxy, size_t n) {
-  for (int i = 0; i < 500 && proxy.finished() < n; i++) mgr.wait(10);
-  return proxy.finished() >= n;
+  return zortest::waitUntil([&] { return proxy.finished() >= n; }, [&] { mgr.wait(10); });
 }
 
 // One connector of type C to a scripted proxy, with its dispatcher.
@@ -90,8 +89,7 @@ template <class C> struct ProxyRun {
   bool finish() { return runUntilReported(mgr, receiver); }
   // Runs the dispatcher until the prompt opened, a few seconds at most.
   bool promptOpened(const TestPrompt& prompt) {
-    for (int i = 0; i < 300 && !prompt.asked; i++) mgr.wait(10);
-    return prompt.asked > 0;
+    return zortest::waitUntil([&] { return prompt.asked > 0; }, [&] { mgr.wait(10); });
   }
   // Answers a prompt that waits for the user with its credentials once it
   // opened (only once), then waits for the connector's report.

@@ -7,9 +7,11 @@
 #include "tests/lib1/io/CollectingAcceptor.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSocket.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -70,7 +72,12 @@ TEST(TcpFilter, IncomingConnections) {
     filter.setDownstream(&acceptor);
     listener.setAcceptor(&filter);
     zortest::TestSocket client = zortest::TestSocket::connectLoopback(listener.localInfo().port());
-    for (int i = 0; i < 100 && acceptor.accepted.empty(); i++) mgr.wait(10);
+    // Until the connection was handed on or the client saw it closed.
+    auto settled = [&] {
+      struct pollfd p = {client.fd(), POLLIN, 0};
+      return !acceptor.accepted.empty() || poll(&p, 1, 0) == 1;
+    };
+    zortest::waitUntil(settled, [&] { mgr.wait(10); });
     ASSERT_EQ(c.passed ? 1u : 0u, acceptor.accepted.size()) << c.rules;
     if (c.passed) {
       EXPECT_TRUE(acceptor.accepted[0]->hasFlag("incoming"));

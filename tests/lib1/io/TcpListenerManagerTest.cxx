@@ -52,7 +52,7 @@ TEST(TcpListenerManager, AnyAddressesWithIpv4First) {
   EXPECT_EQ(AF_INET, all[0]->localInfo().family());
 
   zortest::TestSocket client = zortest::TestSocket::connectLoopback(all[0]->localInfo().port());
-  for (int i = 0; i < 100 && acceptor.accepted.empty(); i++) mgr.wait(10);
+  runUntil(mgr, [&] { return !acceptor.accepted.empty(); });
   ASSERT_EQ(1u, acceptor.accepted.size());
   EXPECT_TRUE(acceptor.accepted[0]->hasFlag("incoming"));
 }
@@ -145,7 +145,7 @@ TEST(TcpListener, OutOfDescriptorsPausesThenAccepts) {
   // A first connection runs every path once while descriptors are plenty
   // (the sanitizers need one for their first look at a type).
   zortest::TestSocket first = zortest::TestSocket::connectLoopback(listener.localInfo().port());
-  for (int i = 0; i < 100 && acceptor.accepted.empty(); i++) mgr.wait(10);
+  runUntil(mgr, [&] { return !acceptor.accepted.empty(); });
   ASSERT_EQ(1u, acceptor.accepted.size());
   zortest::TestSocket second = zortest::TestSocket::connectLoopback(listener.localInfo().port());
   try {
@@ -165,7 +165,7 @@ TEST(TcpListener, OutOfDescriptorsPausesThenAccepts) {
   EXPECT_TRUE(paused);
   EXPECT_EQ(1u, acceptedMeanwhile);
 
-  for (int i = 0; i < 100 && acceptor.accepted.size() < 2; i++) mgr.wait(10);
+  runUntil(mgr, [&] { return acceptor.accepted.size() >= 2; });
   EXPECT_EQ(2u, acceptor.accepted.size());
   EXPECT_TRUE(listener.isAccepting());
 }

@@ -9,6 +9,7 @@
 #include "lib1/plat/Time.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -66,11 +67,10 @@ namespace {
     return "<started>";
   }
 
-  // Runs the dispatcher until done() or about ten seconds passed.
+  // Runs the dispatcher until done().
   template <typename Done>
   bool dispatchUntil(io::FdSelectManager& manager, Done done) {
-    for (int i = 0; i < 200 && !done(); i++) manager.wait(50);
-    return done();
+    return zortest::waitUntil(done, [&] { manager.wait(50); });
   }
 
   struct ExitRecorder : os::LaunchProcess::Monitor::Callback {

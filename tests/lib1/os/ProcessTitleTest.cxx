@@ -58,3 +58,21 @@ TEST(ProcessTitle, WritesWhatFitsAndOneArgument) {
   EXPECT_EQ("child x", threadName());
   os::initProcessTitle(nullptr);
 }
+
+TEST(ProcessTitle, HidesEveryWordAndShowsOneAgain) {
+  const char* args[] = {"/usr/bin/zorviewer", "Ticket=t0p", "", "host", nullptr};
+  FakeArgs fake(args);
+  plat::WipedStringList texts = os::hideArguments(fake.argv + 1);
+  ASSERT_EQ(3u, texts.size());
+  EXPECT_STREQ("Ticket=t0p", texts[0].get());
+  EXPECT_STREQ("", texts[1].get());
+  EXPECT_STREQ("host", texts[2].get());
+  EXPECT_STREQ("/usr/bin/zorviewer", fake.argv[0]);
+  EXPECT_STREQ("..........", fake.argv[1]);
+  EXPECT_STREQ("....", fake.argv[3]);
+
+  os::showArgument(fake.argv[3], texts[2].get());
+  EXPECT_STREQ("host", fake.argv[3]);
+  EXPECT_STREQ("..........", fake.argv[1]);
+  EXPECT_EQ('X', fake.area[fake.length]);
+}

@@ -12,6 +12,7 @@
 #include "tests/lib1/io/CollectingAcceptor.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,7 @@ using zortest::ScratchDir;
 namespace {
 
   bool runUntil(io::FdSelectManager& mgr, bool (*done)(void*), void* arg) {
-    for (int i = 0; i < 300 && !done(arg); i++) mgr.wait(10);
-    return done(arg);
+    return zortest::waitUntil([&] { return done(arg); }, [&] { mgr.wait(10); });
   }
 
   bool hasAccepted(void* a) { return !static_cast<CollectingAcceptor*>(a)->accepted.empty(); }
@@ -208,7 +208,7 @@ TEST_F(UnixIoTest, ConnectionsFromOtherUsersAreClosed) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(0, WEXITSTATUS(status));
-  for (int i = 0; i < 50 && log.count("from user 65534") == 0; i++) mgr.wait(10);
+  zortest::waitUntil([&] { return log.count("from user 65534") > 0; }, [&] { mgr.wait(10); });
   EXPECT_EQ(1, log.count("from user 65534"));
   EXPECT_TRUE(acceptor.accepted.empty());
 

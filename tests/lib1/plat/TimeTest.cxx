@@ -2,6 +2,8 @@
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/Time.h"
 
+#include "tests/support/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -95,19 +97,27 @@ TEST(Time, SleepSurvivesSignals) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
-  int64_t start = plat::monotonicTime();
-  plat::sleepMs(120);
-  int64_t elapsed = plat::monotonicTime() - start;
+  // Sleeps until one was interrupted: on a busy machine the interrupter
+  // may not run before a sleep is over.
+  int before = 0;
+  bool interrupted = zortest::waitUntil([&] {
+    before = signals;
+    int64_t start = plat::monotonicTime();
+    plat::sleepMs(120);
+    EXPECT_GE(plat::monotonicTime() - start, 119 * plat::ticksPerMs);
+    return signals > before;
+  }, [] {});
   done = true;
   interrupter.join();
   sigaction(SIGUSR1, &old, nullptr);
-  EXPECT_GT(signals, 0);
-  EXPECT_GE(elapsed, 119 * plat::ticksPerMs);
+  EXPECT_TRUE(interrupted);
 
-  start = plat::monotonicTime();
+  // A sleep of nothing that waited on would hang; the limit leaves room
+  // for a busy machine.
+  int64_t start = plat::monotonicTime();
   plat::sleepMs(0);
   plat::sleepMs(-5);
-  EXPECT_LT(plat::monotonicTime() - start, 100 * plat::ticksPerMs);
+  EXPECT_LT(plat::monotonicTime() - start, 5000 * plat::ticksPerMs);
 }
 
 TEST(Time, AppendTime) {

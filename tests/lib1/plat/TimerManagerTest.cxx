@@ -102,14 +102,18 @@ TEST(TimerManager, RepeatingTimerThatFellBehindSkipsMissedPeriods) {
   std::string trace;
   NamedTimer a("a", &trace);
   a.action = [] { return true; };
-  a.timer.start(100);
-  a.timer.due = plat::monotonicTime() - 350 * plat::ticksPerMs;
+  // Periods long enough that no pause of a busy machine reaches the next.
+  const int64_t period = 10000 * plat::ticksPerMs;
+  a.timer.start(10000);
+  int64_t before = plat::monotonicTime();
+  a.timer.due = before - 3 * period - period / 2;
   EXPECT_EQ(0, mgr.processTimers());
+  int64_t after = plat::monotonicTime();
   EXPECT_EQ("a", trace);
   EXPECT_TRUE(a.timer.isRunning());
-  int64_t left = a.timer.ticksLeft();
-  EXPECT_GT(left, 50 * plat::ticksPerMs);
-  EXPECT_LE(left, 100 * plat::ticksPerMs);
+  // A whole period from when it fired, not the next step of the old rhythm.
+  EXPECT_GE(a.timer.due, before + period);
+  EXPECT_LE(a.timer.due, after + period);
   // Nothing else is due now: the missed periods are not fired in a burst.
   EXPECT_GT(mgr.processTimers(), 0);
   EXPECT_EQ("a", trace);

@@ -4,6 +4,8 @@
 #include "lib1/io/FdSelectManager.h"
 #include "lib1/io/SocketUtil.h"
 
+#include "tests/support/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,8 +32,7 @@ TEST(HttpError, ErrorResponseIsCompleteAndCloses) {
   io::FdIo* io = new io::FdIo(fds[0], true);
   io->setHandler(&handler, false);
   http::writeErrorResponse(404, io);
-  for (int i = 0; i < 300 && !handler.shutDown; i++) mgr.wait(10);
-  EXPECT_TRUE(handler.shutDown);
+  EXPECT_TRUE(zortest::waitUntil([&] { return handler.shutDown; }, [&] { mgr.wait(10); }));
 
   std::string got;
   char buf[512];

@@ -9,6 +9,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/MuiClient.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/Wait.h"
 
 #include <atomic>
 #include <functional>
@@ -46,8 +47,7 @@ namespace {
     }
 
     bool pumpUntil(const std::function<bool()>& done) {
-      for (int i = 0; i < 1000 && !done(); i++) mgr.wait(10);
-      return done();
+      return zortest::waitUntil(done, [this] { mgr.wait(10); });
     }
 
     // Runs what on a client thread while this thread serves the channel.

@@ -251,3 +251,149 @@ TEST(TXClipboardWindow, TextOverTheLimitGivesNothing)
     });
   }
 }
+
+namespace {
+
+// Answers every owner's requests, then lets the window handle the
+// replies, until neither has anything left.
+void converseWith(std::initializer_list<SelectionOwner*> owners, int rounds = 8)
+{
+  for (int i = 0; i < rounds; i++) {
+    txtest::pump();
+    for (SelectionOwner* o : owners)
+      o->serve();
+  }
+  txtest::pump();
+}
+
+// Runs the conversation until owner has answered that many requests; false
+// when it never got them.
+bool answeredUpTo(SelectionOwner& owner, int requests, std::initializer_list<SelectionOwner*> others = {})
+{
+  for (int i = 0; i < 20 && owner.requests < requests; i++) {
+    txtest::pump();
+    owner.serve();
+    for (SelectionOwner* o : others)
+      o->serve();
+  }
+  return owner.requests == requests;
+}
+
+// What another program pastes from the selection now.
+std::string pastedFrom(Peer& peer, Atom selection)
+{
+  Atom property = peer.atom("_ZOR_TEST_PASTE");
+  XConvertSelection(peer.display, selection, atomUtf8String(), property, peer.window, CurrentTime);
+  XSync(peer.display, False);
+  txtest::pump();
+  XSelectionEvent reply;
+  if (!peer.selectionNotify(&reply) || reply.property == None)
+    return "<refused>";
+  return peer.property(peer.window, property);
+}
+
+} // namespace
+
+// The server's text came while the local text was being fetched: that text
+// is older than the server's, and the selection is the window's own now.
+// It is not sent, and it does not take the place of the server's text.
+TEST(TXClipboardWindow, ALocalTextOvertakenByTheServersTextIsDropped)
+{
+  for (bool primary : {false, true}) {
+    SCOPED_TRACE(primary ? "PRIMARY" : "CLIPBOARD");
+    inChild([primary] {
+      Primed p(primary);
+      Atom selection = primary ? XA_PRIMARY : atomClipboard();
+      SelectionOwner local(p.peer, selection, "copied before");
+      p.window->requestSelection(None, 0);
+      // Its time and its targets answered; the text is asked for next.
+      ASSERT_TRUE(answeredUpTo(local, 2));
+      txtest::pump();
+      std::string server = "server text";
+      p.window->setSelectionText(static_cast<int>(server.size()), server.data());
+      converse(&local);
+      EXPECT_EQ(3, local.requests);
+      EXPECT_TRUE(p.owner.texts.empty());
+      for (Atom s : {Atom(XA_PRIMARY), atomClipboard()})
+        EXPECT_EQ(server, pastedFrom(p.peer, s)) << s;
+    });
+  }
+}
+
+// SendPrimary turned off while a conversation runs: PRIMARY's text is never
+// sent, whichever answer was on its way. Turned off before PRIMARY's time
+// was taken, the newer CLIPBOARD is sent instead.
+TEST(TXClipboardWindow, PrimaryTurnedOffMidConversationIsNeverSent)
+{
+  struct Case {
+    int primaryAnswers; // PRIMARY's answers on their way when it is turned off
+    std::vector<std::string> sent;
+  };
+  for (const Case& c : std::vector<Case>{{1, {"copied"}}, {2, {}}}) {
+    SCOPED_TRACE(c.primaryAnswers);
+    inChild([c] {
+      Primed p(true);
+      Peer other;
+      SelectionOwner clipboard(other, atomClipboard(), "copied");
+      SelectionOwner primary(p.peer, XA_PRIMARY, "selected");
+      p.window->requestSelection(None, 0);
+      ASSERT_TRUE(answeredUpTo(primary, c.primaryAnswers, {&clipboard}));
+      p.owner.primary = false;
+      converseWith({&primary, &clipboard});
+      EXPECT_EQ(c.sent, p.owner.texts);
+    });
+  }
+}
+
+// A local text that is not the UTF-8 it claims reaches the server as valid
+// UTF-8, nothing after the bad bytes lost.
+TEST(TXClipboardWindow, InvalidUtf8FromAnOwnerIsMadeValid)
+{
+  inChild([] {
+    Primed p;
+    SelectionOwner local(p.peer, atomClipboard(), "abc\xff\xfe" "def");
+    p.window->requestSelection(None, 0);
+    converse(&local);
+    EXPECT_EQ(std::vector<std::string>{"abc\xef\xbf\xbd\xef\xbf\xbd" "def"}, p.owner.texts);
+  });
+}
+
+namespace {
+
+struct Recorder : TXClipboardWindow::Callback {
+  bool usePrimary() override { return true; }
+  void cutTextChanged(int length, const char* text) override { texts.emplace_back(text, length); }
+  std::vector<std::string> texts;
+};
+
+} // namespace
+
+// The owner of PRIMARY died before answering the window's first question,
+// so that conversation never ends by itself. Once its guard lapses, a text
+// copied after start-up reaches the server at the next focus.
+TEST(TXClipboardWindow, AFirstConversationWhoseOwnerDiedDoesNotSilenceTheNext)
+{
+  inChild([] {
+    plat::TimerManager timers;
+    auto dying = std::make_unique<Peer>();
+    SelectionOwner stalled(*dying, XA_PRIMARY, "never answered");
+    Recorder recorder;
+    TXClipboardWindow window(&recorder);
+    txtest::pump();
+    ASSERT_EQ(0, stalled.requests);
+    dying.reset();
+    Peer other;
+    SelectionOwner copied(other, atomClipboard(), "copied after start-up");
+    // The user focuses the viewer again and again.
+    bool sent = txtest::runUntil(
+        [&] {
+          copied.serve();
+          if (!recorder.texts.empty()) return true;
+          window.requestSelection(None, 0);
+          return false;
+        },
+        20000);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(std::vector<std::string>{"copied after start-up"}, recorder.texts);
+  });
+}

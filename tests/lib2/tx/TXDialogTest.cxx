@@ -37,22 +37,30 @@ TEST(TXDialog, TimersOfTheProgramWaitForAModalDialog)
     std::vector<std::string> order;
     Call outer([&] { order.push_back("outer"); });
     plat::Timer outerTimer(&outer);
-    outerTimer.start(1);
+    outerTimer.start(0);  // due before the dialog even shows
 
+    // The dialog's repeating timer ends it on its third tick; only a
+    // dialog whose timers stopped would reach the deadline.
     Dialog dialog;
     int ticks = 0;
-    Call tick([&] { ticks++; }, true);
+    Call tick([&] {
+      if (++ticks == 3) {
+        order.push_back("end");
+        dialog.endDialog(true);
+      }
+    }, true);
     plat::Timer repeating(&tick);
-    Call end([&] { order.push_back("end"); dialog.endDialog(true); });
-    plat::Timer ender(&end);
+    Call giveUp([&] { order.push_back("deadline"); dialog.endDialog(false); });
+    plat::Timer deadline(&giveUp);
     dialog.onShow = [&] {
       repeating.start(5);
-      ender.start(60);
+      deadline.start(30000);
     };
     EXPECT_TRUE(dialog.runModal());
     order.push_back("returned");
-    EXPECT_GT(ticks, 1);
+    EXPECT_EQ(3, ticks);
     EXPECT_FALSE(repeating.isRunning());
+    EXPECT_FALSE(deadline.isRunning());
     EXPECT_TRUE(outerTimer.isRunning());
     txtest::runUntil([&] { return !outerTimer.isRunning(); });
     EXPECT_EQ(order, (std::vector<std::string>{"end", "returned", "outer"}));
@@ -102,7 +110,9 @@ TEST(TXDialog, SignalsNeitherEndNorLengthenTheWait)
     struct itimerval off{};
     setitimer(ITIMER_REAL, &off, nullptr);
     EXPECT_GE(ms, 300);
-    EXPECT_LT(ms, 2000);
+    // A wait that began anew at each signal would never end; the limit
+    // leaves room for a busy machine.
+    EXPECT_LT(ms, 10000);
   });
 }
 

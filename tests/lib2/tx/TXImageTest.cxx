@@ -9,6 +9,7 @@
 #include "tests/lib2/tx/ToolkitFixture.h"
 #include "tests/support/LogCapture.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -101,6 +102,27 @@ TEST_P(TXImageShm, PutShowsExactlyTheDrawnPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutMitShm, TXImageShm, ::testing::Values(false, true));
+
+// Once the display is lost Xlib no longer empties its request buffer: a
+// window drawn as thousands of separate rectangles (a server's damage) must
+// not go on filling it, with or without shared memory.
+TEST_P(TXImageShm, NothingIsPutOnceTheDisplayIsLost)
+{
+  zortest::Xvfb xvfb(serverOptions(GetParam()));
+  pid_t server = xvfb.pid();
+  inChild(xvfb.display(), [server] {
+    LogCapture capture("TXUtil", true);
+    TXImage image(rfb::Point(64, 64));
+    Target target(64, 64);
+    XSync(toolkitDisplay, False);
+    kill(server, SIGKILL);
+    for (int i = 0; i < 20000; i++)
+      image.put(target.pixmap, toolkitGC, rfb::Rect(i % 32 * 2, i / 32 % 32 * 2, i % 32 * 2 + 1,
+                                                    i / 32 % 32 * 2 + 1));
+    EXPECT_TRUE(displayLost());
+    EXPECT_EQ(capture.count("Lost the connection to the X display"), 1);
+  });
+}
 
 TEST(TXImage, OtherFormatsAreTranslatedOnPut)
 {

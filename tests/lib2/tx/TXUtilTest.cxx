@@ -11,8 +11,10 @@
 
 #include <X11/Xatom.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using txtest::inChild;
@@ -314,5 +316,34 @@ TEST(TXUtil, XInputEndsTheDispatcherWaitAndIsDrainedAtOnce)
     EXPECT_EQ(log.size(), 3u);
     EXPECT_FALSE(dispatcher.wait(0));
     dispatcher.registerHandler(&reader, false);
+  });
+}
+
+// Windows still being made when the display dies (start-up, a dialog
+// opening): their properties, larger than Xlib's buffer, and thousands of
+// requests after them neither spin nor write past the buffer.
+TEST(TXUtil, CallsOnALostDisplayAreHarmless)
+{
+  zortest::Xvfb xvfb;
+  pid_t server = xvfb.pid();
+  inChild(xvfb.display(), [server] {
+    alarm(20);
+    LogCapture capture("TXUtil", true);
+    TXWindow window(10, 10);
+    XSync(toolkitDisplay, False);
+    kill(server, SIGKILL);
+    std::vector<long> icon(64 * 1024, 0x123456);
+    Atom atom = XInternAtom(toolkitDisplay, "_ZOR_TEST", False);
+    for (int i = 0; i < 20000 && !displayLost(); i++)
+      XChangeProperty(toolkitDisplay, window.xWindow, atom, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(icon.data()), 16);
+    EXPECT_TRUE(displayLost());
+    for (int i = 0; i < 20; i++)
+      XChangeProperty(toolkitDisplay, window.xWindow, atom, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+    for (int i = 0; i < 20000; i++)
+      XMoveWindow(toolkitDisplay, window.xWindow, i % 100, i % 50);
+    XSync(toolkitDisplay, False);
+    EXPECT_EQ(capture.count("Lost the connection to the X display"), 1);
   });
 }

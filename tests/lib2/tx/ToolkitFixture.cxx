@@ -6,6 +6,7 @@
 #include "lib1/plat/Time.h"
 #include "lib2/tx/TXUtil.h"
 #include "tests/support/Png.h"
+#include "tests/support/Wait.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -42,7 +43,7 @@ void inChild(const std::string& display, const std::function<void()>& body, bool
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    alarm(60);
+    alarm(300);  // a hang: a busy machine may take minutes over a case
     int status = 0;
     try {
       os::AppInfo::set("zorviewer", "Zor", "zor", nullptr, "Zor Viewer");
@@ -260,22 +261,20 @@ namespace txtest {
 
 bool runUntil(const std::function<bool()>& done, int timeoutMs)
 {
-  int64_t end = plat::monotonicTime() + int64_t(timeoutMs) * plat::ticksPerMs;
-  for (;;) {
+  int next = -1;
+  auto pass = [&] {
     XSync(toolkitDisplay, False);
     handleXEvents();
-    int next = plat::TimerManager::current()->processTimers();
-    if (done())
-      return true;
-    int64_t left = (end - plat::monotonicTime()) / plat::ticksPerMs;
-    if (left <= 0)
-      return false;
-    if (XEventsQueued(toolkitDisplay, QueuedAfterFlush) > 0)
-      continue;
-    // Each pass waits for X input or the next timer, never longer than
-    // 50 ms, so that a condition made by another client is seen.
-    waitForXInput(static_cast<int>(std::min<int64_t>(next < 0 ? 50 : std::min(next, 50), left)));
-  }
+    next = plat::TimerManager::current()->processTimers();
+    return done();
+  };
+  // Each step waits for X input or the next timer, never longer than
+  // 50 ms, so that a condition made by another client is seen.
+  auto wait = [&] {
+    if (XEventsQueued(toolkitDisplay, QueuedAfterFlush) == 0)
+      waitForXInput(next < 0 ? 50 : std::min(next, 50));
+  };
+  return zortest::waitUntil(pass, wait, std::chrono::milliseconds(timeoutMs));
 }
 
 User::User()

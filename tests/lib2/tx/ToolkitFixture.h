@@ -7,6 +7,7 @@
 
 #include "lib1/plat/Timer.h"
 #include "lib2/rfb/Rect.h"
+#include "tests/support/Wait.h"
 #include "tests/support/Xvfb.h"
 
 #include <X11/Xlib.h>
@@ -23,7 +24,7 @@ namespace txtest {
 const std::string& sharedDisplay();
 
 // Runs body in a child that opens the toolkit on display; the test fails
-// when the child records a failure, throws, crashes or runs over 60 s.
+// when the child records a failure, throws, crashes or runs over 5 minutes.
 // With open false the body opens the display itself.
 void inChild(const std::string& display, const std::function<void()>& body, bool open = true);
 inline void inChild(const std::function<void()>& body) { inChild(sharedDisplay(), body); }
@@ -93,7 +94,7 @@ void converse(SelectionOwner* owner, int rounds = 8);
 
 // Dispatches X events and fires the current timers until done holds or
 // timeoutMs pass; whether it held.
-bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+bool runUntil(const std::function<bool()>& done, int timeoutMs = zortest::kEventDeadline.count());
 
 // The person at the display, through XTest on the toolkit's connection;
 // whatever is still held is let go when it ends.

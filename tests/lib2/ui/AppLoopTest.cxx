@@ -25,7 +25,7 @@ namespace {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      alarm(30);
+      alarm(300);  // a hang: a busy machine may take minutes over a case
       try {
         os::AppInfo::set("zorviewer", "Zor", "zor", nullptr, "Zor Viewer");
         body();

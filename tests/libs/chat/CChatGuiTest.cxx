@@ -35,6 +35,7 @@ struct Bar {
     mui::MuiWvw::get();
     mui::installBackends();
     session.setDesktopSize(nullptr, rfb::Point(800, 600));
+    session.applyDesktopSize();
     desktop.show();
     EXPECT_TRUE(runUntil([this] { return viewable(top()->xWindow); }));
     user.focus(top()->xWindow);
@@ -60,7 +61,7 @@ struct Bar {
   }
   // Waits for the slide to end with the panel's top at y.
   bool settlesAt(int y) {
-    return runUntil([&] { return place().tl.y == y; }, 3000);
+    return runUntil([&] { return place().tl.y == y; });
   }
   Window focused() {
     XSync(toolkitDisplay, False);

@@ -14,10 +14,10 @@
 
 #include "tests/lib2/mui/FakeBackend.h"
 #include "tests/support/ScriptedProxy.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -132,9 +132,7 @@ namespace {
       ASSERT_TRUE(pumpUntil([&] { return owner.closed; }));
     }
     bool pumpUntil(const std::function<bool()>& done) {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!done() && std::chrono::steady_clock::now() < end) dispatcher.wait(20);
-      return done();
+      return zortest::waitUntil(done, [this] { dispatcher.wait(20); });
     }
 
     fake::Backend backend;

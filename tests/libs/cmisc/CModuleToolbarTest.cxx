@@ -147,18 +147,18 @@ TEST(CModuleToolbar, TheFirstConnectionFlashesItThenTheStripBringsItBack) {
     EXPECT_TRUE(s.mapped());
     int width = s.window().width;
     EXPECT_EQ(rfb::Point((600 - width) / 2, 0), s.place());
-    ASSERT_TRUE(txtest::runUntil([&] { return s.place().y == s.hiddenY(); }, 5000));
+    ASSERT_TRUE(txtest::runUntil([&] { return s.place().y == s.hiddenY(); }));
     // Shown for a second, then sliding out over 0.3 s.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300));
     EXPECT_EQ((600 - width) / 2, s.place().x);
 
     // The pointer on the strip slides it in, its button acts.
     s.pointerTo(50 + 300, 50 + 1);
-    ASSERT_TRUE(txtest::runUntil([&] { return s.place().y == 0; }, 5000));
+    ASSERT_TRUE(txtest::runUntil([&] { return s.place().y == 0; }));
     txtest::User user;
     user.moveTo(s.window().xWindow, 15, 15);
     user.click(1);
-    ASSERT_TRUE(txtest::runUntil([&] { return s.chosen.items.size() == 1; }, 5000));
+    ASSERT_TRUE(txtest::runUntil([&] { return s.chosen.items.size() == 1; }));
 
     // A button added while shown widens the window, still centred.
     s.module->addEntry(3, "cmisc_infodlg_tb", "info", &s.chosen);
@@ -169,7 +169,7 @@ TEST(CModuleToolbar, TheFirstConnectionFlashesItThenTheStripBringsItBack) {
 
     // Leaving it for the session window slides it out again.
     s.pointerTo(50 + 300, 50 + 300);
-    EXPECT_TRUE(txtest::runUntil([&] { return s.place().y == s.hiddenY(); }, 5000));
+    EXPECT_TRUE(txtest::runUntil([&] { return s.place().y == s.hiddenY(); }));
   });
 }
 

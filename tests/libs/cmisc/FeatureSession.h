@@ -9,10 +9,10 @@
 #include "libs/vwr/CSessionCallback.h"
 
 #include "tests/support/ScratchDir.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,11 +50,9 @@ namespace cmisc {
         mgr.addSession(session.get(), true);
         return *session;
       }
-      // Serves the dispatcher until done or 10 s have passed.
+      // Serves the dispatcher until done.
       bool waitUntil(const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < end) dispatcher.wait(20);
-        return done();
+        return zortest::waitUntil(done, [this] { dispatcher.wait(20); });
       }
       std::string recentHosts() const { return zortest::ScratchDir::read(dir.at("recent_hosts")); }
 

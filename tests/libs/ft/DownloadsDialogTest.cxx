@@ -7,6 +7,7 @@
 #include "libs/ft/ShareProxy.h"
 #include "tests/libs/ft/FtHarness.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,21 @@ TEST_F(Model, ProgressCountsEachFileAsSevenThousandBytesAndNeverWraps) {
   EXPECT_EQ("Speed: " + std::string(loc::byteRateText(0).data()) + ", Remaining: unknown.", row->status);
   dlg.progress(key(1), 900000, 10, 1, 1);
   EXPECT_EQ(65535, row->progress);
+}
+
+// A server whose first bytes come after the first refresh: the refresh
+// stopped, finding nothing running, and the bytes start it again.
+TEST_F(Model, FirstBytesAfterARefreshStillGetAStatus) {
+  Row* row = add(1, {"a"});
+  ASSERT_TRUE(zortest::waitUntil([&] {
+    timers.processTimers();
+    return timers.msUntilNext() == -1;
+  }));
+  dlg.progress(key(1), 0, 10, 0, 0);
+  EXPECT_TRUE(zortest::waitUntil([&] {
+    timers.processTimers();
+    return !row->status.empty();
+  }));
 }
 
 // The refresh timer rebuilds the status without progress: a server that

@@ -70,6 +70,15 @@ namespace {
       for (std::vector<pdu::Pdu> r = requests(); !r.empty(); r = requests())
         for (const pdu::Pdu& p : r) serve(p);
     }
+    // The file numbers of the messages of that type sent since others was
+    // last cleared.
+    std::set<uint32_t> filesSent(uint32_t type) {
+      requests();
+      std::set<uint32_t> files;
+      for (const pdu::Pdu& p : others)
+        if (p.type == type) files.insert(p.file);
+      return files;
+    }
     bool released() {
       requests();
       for (const pdu::Pdu& p : others)
@@ -440,17 +449,50 @@ TEST_F(Downloader, CancelEndsAPausedFileTheManagerNoLongerHas) {
   }
 }
 
-TEST_F(Downloader, AFailureAlsoEndsThePausedFilesBesideIt) {
-  start({{"a", "qqqqq"}, {"b", "xy"}});
+// A failure ends only its own file. No row is left to resume the paused
+// files beside it: they go on at once, one whose every byte came is kept,
+// and one still coming is renewed and runs to its end.
+TEST_F(Downloader, AFailureLeavesThePausedFilesBesideItToRunOn) {
+  start({{"a", "qqqqq"}, {"b", "xy"}, {"c", "1234"}});
+  std::vector<pdu::Pdu> r = requests();
+  ASSERT_EQ(3u, r.size());
+  h.feed(pdu::fileData(r[2].share, r[2].file, Bytes{'1'}));
+  sd.pause(rec.key);
+  serve(r[1]);
+  h.feed(pdu::fileData(r[2].share, r[2].file, Bytes{'2'}));
+  EXPECT_EQ("1", read(dir, "c.part"));
+  requests();
+  others.clear();
+
+  h.feed(pdu::fileError(r[0].share, r[0].file, "gone"));
+  EXPECT_EQ("stopped: gone", rec.lines.back());
+  EXPECT_EQ("xy", read(dir, "b"));
+  EXPECT_EQ("12", read(dir, "c.part"));
+  EXPECT_EQ(std::set<uint32_t>{r[2].file}, filesSent(pdu::UpdateByteLimit));
+  h.feed(pdu::fileData(r[2].share, r[2].file, Bytes{'3', '4'}));
+  h.feed(pdu::fileData(r[2].share, r[2].file, {}));
+  EXPECT_EQ("1234", read(dir, "c"));
+  EXPECT_EQ((std::vector<std::string>{"b", "c"}), dir.names());
+  EXPECT_EQ(0, dir.openDescriptors());
+}
+
+// The disk filled while the files were paused: the one left by the failure
+// cannot go on, and its transfer ends with the refusal.
+TEST_F(Downloader, APausedFileAFailureLeftOnAFullDiskIsAborted) {
+  zortest::SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  start({{"a", "aaaa"}, {"b", "bbbb"}}, disk.path());
   std::vector<pdu::Pdu> r = requests();
   ASSERT_EQ(2u, r.size());
   sd.pause(rec.key);
-  serve(r[1]);
+  h.feed(pdu::fileData(r[1].share, r[1].file, Bytes{'b', 'b'}));
+  ASSERT_TRUE(disk.fill("filler"));
+  requests();
+  others.clear();
   h.feed(pdu::fileError(r[0].share, r[0].file, "gone"));
   EXPECT_EQ("stopped: gone", rec.lines.back());
-  EXPECT_EQ("<missing>", read(dir, "a"));
-  EXPECT_EQ("<missing>", read(dir, "b"));
-  EXPECT_EQ(0, dir.openDescriptors());
+  EXPECT_EQ(std::set<uint32_t>{r[1].file}, filesSent(pdu::AbortFile));
+  EXPECT_EQ((std::vector<std::string>{"filler"}), disk.names());
 }
 
 // A second download of a share still being fetched would share its
@@ -560,11 +602,7 @@ TEST_F(Downloader, ResumeGoesOnWithEveryPausedFile) {
   EXPECT_TRUE(sd.resume(rec.key));
   EXPECT_EQ("aaaa", read(dir, "a"));
   EXPECT_EQ("bbbb", read(dir, "b.part"));
-  requests();
-  std::set<uint32_t> renewed;
-  for (const pdu::Pdu& p : others)
-    if (p.type == pdu::UpdateByteLimit) renewed.insert(p.file);
-  EXPECT_EQ(std::set<uint32_t>{r[1].file}, renewed);
+  EXPECT_EQ(std::set<uint32_t>{r[1].file}, filesSent(pdu::UpdateByteLimit));
 
   // Pressed twice each, with b's end coming in between.
   sd.pause(rec.key);

@@ -22,10 +22,10 @@
 #include "tests/support/ScratchDir.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/SecretBytes.h"
+#include "tests/support/Wait.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -113,12 +113,7 @@ namespace {
     }
 
     bool pumpUntil(const std::function<bool()>& done) {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        dispatcher.wait(20);
-      }
-      return true;
+      return zortest::waitUntil(done, [this] { dispatcher.wait(20); });
     }
     static std::string name(int port) { return "127.0.0.1::" + std::to_string(port); }
     void args(std::vector<std::string> words) {

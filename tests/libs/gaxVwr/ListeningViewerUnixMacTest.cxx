@@ -6,10 +6,10 @@
 #include "tests/lib1/io/Loopback.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TestSocket.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <dirent.h>
 #include <memory>
 #include <sstream>
@@ -68,8 +68,7 @@ TEST(ListeningDaemon, EveryConnectionStartsAChildOnItsSocket) {
   zortest::TestSocket first = zortest::TestSocket::connectLoopback(port);
   zortest::TestSocket second = zortest::TestSocket::connectLoopback(port);
   auto doneCount = [&] { return namesWith(dir.path(), "done.").size(); };
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (doneCount() < 2 && std::chrono::steady_clock::now() < end) dispatcher.wait(20);
+  zortest::waitUntil([&] { return doneCount() >= 2; }, [&] { dispatcher.wait(20); });
   ASSERT_EQ(2u, doneCount());
 
   for (const char* kind : {"args", "fd", "words"}) {

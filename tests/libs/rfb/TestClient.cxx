@@ -3,6 +3,7 @@
 #include "lib1/plat/String.h"
 #include "lib1/plat/TimerManager.h"
 #include "lib2/rfb/Cursor.h"
+#include "tests/support/Wait.h"
 
 #include <algorithm>
 #include <cstring>
@@ -113,7 +114,7 @@ namespace rfbtest {
       writtenAfterPass = out.length();
       if (done()) return true;
       pollfd p = {socket.fd(), POLLIN, 0};
-      int ready = poll(&p, 1, writing ? 0 : 10000);
+      int ready = poll(&p, 1, writing ? 0 : static_cast<int>(zortest::kEventDeadline.count()));
       if (ready < 0 || (ready == 0 && !writing)) return false;
     }
   }

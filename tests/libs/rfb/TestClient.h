@@ -125,8 +125,8 @@ namespace rfbtest {
     // state or a close; true in the normal state.
     bool handshake();
     // Runs the connection until done() or the event has been reported,
-    // with write-ready passes while its extensions write; false after 10
-    // seconds without data.
+    // with write-ready passes while its extensions write; false after
+    // zortest::kEventDeadline without data.
     bool runUntil(const std::function<bool()>& done);
     bool runUntil(const std::string& event);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -144,6 +145,37 @@ INSTANTIATE_TEST_SUITE_P(
                     EndOfStreamCase{"inside a clipboard text",
                                     zortest::WireWriter().u8(3).zeros(3).u32(10).bytes("abcd", 4).take(),
                                     3}));
+
+// A server that resets the connection right after a whole update, with no
+// end of stream before the reset: the viewer's next write meets the reset
+// and drops its bytes, and the end of the stream it then reads is that
+// reset, not the orderly end of a 3.x session: the connection is lost.
+class ResetAfterAWholeUpdate : public LiveSession, public ::testing::WithParamInterface<const char*> {
+public:
+  ResetAfterAWholeUpdate() : LiveSession(smallDesktop(GetParam())) {}
+  // A picture the socket's buffers hold whole, unread: the server's reset
+  // follows as soon as the viewer's side has taken it in.
+  static zortest::ServerConfig smallDesktop(const char* version) {
+    zortest::ServerConfig c = config(version);
+    c.width = 64;
+    c.height = 48;
+    return c;
+  }
+};
+
+TEST_P(ResetAfterAWholeUpdate, IsALostConnectionWhateverWasReadLast) {
+  start();
+  server.sendFullPicture(zortest::encoding::Raw);
+  server.resetConnection();
+  typeAfterTheHangUp(server, session);
+  ASSERT_TRUE(pumpUntil([&] { return journal.has("closeRequested"); }));
+  EXPECT_EQ((std::vector<int>{3}), alert.reasons);
+  ASSERT_EQ(1u, alert.messages.size());
+  EXPECT_STREQ(plat::SystemException("read", ECONNRESET).message, alert.messages[0].c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ResetAfterAWholeUpdate,
+                         ::testing::Values("RFB 003.003\n", "RFB 003.007\n", "RFB 003.008\n"));
 
 TEST_F(LiveSession41, AHangUpWhileWritingIsALostConnectionOnFramedVersions) {
   session.start(nullptr, false);

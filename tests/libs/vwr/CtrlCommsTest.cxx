@@ -13,6 +13,7 @@
 #include "tests/support/InputRecorder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -137,8 +138,7 @@ namespace {
     // Serves the dispatcher until done holds, within a bound that only a
     // fault reaches.
     bool pumpUntil(const std::function<bool()>& done) {
-      for (int i = 0; i < 500 && !done(); i++) mgr.wait(10);
-      return done();
+      return zortest::waitUntil(done, [this] { mgr.wait(10); });
     }
 
     // Runs send with a client helper on a thread of its own while this
@@ -382,6 +382,7 @@ TEST_F(CtrlCommsTest, ClientHelperSendsThroughTheViewer) {
 TEST_F(CtrlCommsTest, EverySessionTakesControlInputAtTheHeadOfItsChain) {
   vwr::CSession session(nullptr, nullptr, nullptr);
   session.setDesktopSize(nullptr, rfb::Point(1280, 1024));
+  session.applyDesktopSize();
   InputRecorder end;  // where the connection would be
   session.filterTail->next = &end;
   vwr::CtrlCommsListener sessionListener(&session.ctrlComms);

@@ -3,6 +3,8 @@
 #include "lib1/io/TcpConnector.h"
 #include "libs/vwr/CConn.h"
 
+#include "tests/support/Wait.h"
+
 namespace vwrtest {
 
   bool TestModule::translateError(const plat::Exception&, rfb::ConnClose& out) {
@@ -24,12 +26,7 @@ namespace vwrtest {
   }
 
   bool pumpUntil(io::FdSelectManager& mgr, const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      mgr.wait(20);
-    }
-    return true;
+    return zortest::waitUntil(done, [&] { mgr.wait(20); });
   }
 
   void ReasonAlert::alert(Callback* cb) {

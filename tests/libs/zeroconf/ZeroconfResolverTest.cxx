@@ -7,10 +7,10 @@
 #include "libs/zeroconf/Avahi/AvahiCommon.h"
 
 #include "tests/support/AvahiDaemon.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
@@ -90,9 +90,7 @@ namespace {
       DnsServiceProvider::current = saved;
     }
     void waitFor(Receiver& r) {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!r.io && r.error.empty() && std::chrono::steady_clock::now() < end)
-        dispatcher.wait(20);
+      zortest::waitUntil([&] { return r.io || !r.error.empty(); }, [this] { dispatcher.wait(20); });
     }
     io::FdSelectManager dispatcher;
     FixedProvider fixed;

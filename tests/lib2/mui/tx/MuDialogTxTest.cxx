@@ -179,7 +179,7 @@ TEST(MuDialogTx, HidingWithinASecondOfAConfigureNotifyIsDeferred) {
     plat::Timer later(&hide);
     later.start(300);
     ASSERT_TRUE(txtest::runUntil([&] { return !later.isRunning(); }));
-    ASSERT_TRUE(txtest::runUntil([&] { return d.isDone(); }, 10000));
+    ASSERT_TRUE(txtest::runUntil([&] { return d.isDone(); }));
     if (deferred) EXPECT_GE(plat::monotonicTime(), d.from + second - plat::ticksPerMs);
     EXPECT_FALSE(d.getResult());
     EXPECT_FALSE(d.mapped);
@@ -396,7 +396,7 @@ TEST(MuDialogTx, TheTestChannelDrivesAWindowedDialog) {
     EXPECT_EQ("two  words ", std::string(name->getText().get()));
     EXPECT_EQ((std::vector<std::string>{"ok:1", "kind:0", "name:0"}), seen.events);
     EXPECT_EQ("1\n", ask("close " + n));
-    ASSERT_TRUE(txtest::runUntil([&] { return d.win()->isDone(); }, 3000));
+    ASSERT_TRUE(txtest::runUntil([&] { return d.win()->isDone(); }));
 
     mui::MuiComms::destroy();
     os::setRuntimeBaseDir(nullptr);

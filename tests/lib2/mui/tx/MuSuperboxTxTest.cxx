@@ -33,7 +33,7 @@ TEST(MuSuperboxTx, APressOutsideThePopupClosesItAWheelTurnDoesNot) {
     EXPECT_FALSE(popup->isDone());
 
     user.click(1);
-    ASSERT_TRUE(txtest::runUntil([&] { return popup->isDone(); }, 3000));
+    ASSERT_TRUE(txtest::runUntil([&] { return popup->isDone(); }));
     EXPECT_FALSE(popup->mapped);
     EXPECT_TRUE(txwin::window(d.get())->mapped);
   });

@@ -40,6 +40,7 @@ namespace {
     explicit Rig(const char* timeout) {
       session.options.securityNotificationTimeout.setParam(timeout, 50);
       session.setDesktopSize(nullptr, rfb::Point(400, 300));
+      session.applyDesktopSize();
       desktop.show();
       txtest::pump();
     }
@@ -75,7 +76,7 @@ namespace {
       EXPECT_EQ("Unencrypted Connection", std::string(rig.module.banner->label.getText()));
       EXPECT_TRUE(runUntil([&] { return reddish(txtest::pixelAt(rig.strip(), 2, r.height() / 2)); }));
       txtest::saveScreenshot(rig.top(), "secnfn-unencrypted");
-      EXPECT_TRUE(runUntil([&] { return !viewable(rig.strip()); }, 3000));
+      EXPECT_TRUE(runUntil([&] { return !viewable(rig.strip()); }));
     });
   }
 
@@ -94,7 +95,7 @@ namespace {
       txtest::User user;
       user.moveTo(rig.strip(), r.width() / 2, r.height() / 2);
       user.click(1);
-      EXPECT_TRUE(runUntil([&] { return !viewable(rig.strip()); }, 3000));
+      EXPECT_TRUE(runUntil([&] { return !viewable(rig.strip()); }));
     });
   }
 

@@ -123,7 +123,7 @@ TEST(DialogPrintReports, TheQuestionBeforeClosingIsABoxWithNoAsItsDefault)
       txtest::BoxAnswerer no("Zor Viewer", {XK_Return}, "print-busy-question");
       answers.prompt.reset(s.reports.ask(busy, &answers));
       // Not modal: the loop draws the box and hears the key.
-      EXPECT_TRUE(runUntil([&] { return !answers.got.empty(); }, 20000));
+      EXPECT_TRUE(runUntil([&] { return !answers.got.empty(); }));
       EXPECT_TRUE(no.answered());
       EXPECT_EQ(s.window.xWindow, no.transientFor);
     }
@@ -132,7 +132,7 @@ TEST(DialogPrintReports, TheQuestionBeforeClosingIsABoxWithNoAsItsDefault)
     {
       txtest::BoxAnswerer yes("Zor Viewer", {XK_Tab, XK_Return});
       answers.prompt.reset(s.reports.ask(busy, &answers));
-      EXPECT_TRUE(runUntil([&] { return answers.got.size() == 2; }, 20000));
+      EXPECT_TRUE(runUntil([&] { return answers.got.size() == 2; }));
       EXPECT_TRUE(yes.answered());
     }
     EXPECT_EQ((std::vector<bool>{false, true}), answers.got);

@@ -24,6 +24,7 @@ zortest::Predicate updateRequests() {
 #include "tests/lib2/tx/ToolkitFixture.h"
 #include "tests/libs/vwr/SessionHarness.h"
 #include "tests/support/InputRecorder.h"
+#include "tests/support/Wait.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
@@ -32,6 +33,7 @@ zortest::Predicate updateRequests() {
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using txtest::converse;
@@ -64,7 +66,11 @@ struct CountingDesktop : vwr::CDesktopX11 {
   }
   void bell() override { bells++; }
   bool setCursor() override { return canShowCursor && vwr::CDesktopX11::setCursor(); }
-  int draws = 0, lastRects = 0, bells = 0;
+  void resize(const rfb::Point& size) override {
+    resizes++;
+    vwr::CDesktopX11::resize(size);
+  }
+  int draws = 0, lastRects = 0, bells = 0, resizes = 0;
   bool canShowCursor = true;
 };
 
@@ -73,6 +79,7 @@ struct CountingDesktop : vwr::CDesktopX11 {
 struct Rig {
   explicit Rig(rfb::Point size) {
     session.setDesktopSize(nullptr, size);
+    session.applyDesktopSize();
     desktop.show();
     txtest::pump();
   }
@@ -181,6 +188,7 @@ TEST_P(CDesktopX11Shm, DamageReachesTheWindowInOneDraw)
     // Damage left outside a desktop that shrank is dropped.
     rig.session.rectDamaged(rfb::Rect(300, 250, 390, 290));
     rig.session.setDesktopSize(nullptr, rfb::Point(200, 150));
+    rig.session.applyDesktopSize();
     rig.session.flushDamage();
     EXPECT_EQ(rig.desktop.draws, 2);
   });
@@ -409,6 +417,7 @@ TEST(CDesktopX11, EveryFormatReachesTheRenderBuffer)
     rig.scale("50%");
     EXPECT_EQ(rig.session.renderBuffer->getPf(), bigEndian);
     rig.session.setDesktopSize(nullptr, rfb::Point(80, 40));
+    rig.session.applyDesktopSize();
     EXPECT_EQ(rig.session.renderBuffer->getPf(), bigEndian);
     EXPECT_EQ(rig.session.renderBuffer->getRect(), rfb::Rect(0, 0, 80, 40));
 
@@ -859,6 +868,35 @@ TEST(CDesktopX11, LiveBigEndianServerFormatIsShown)
     LiveViewer viewer(server.port());
     ASSERT_TRUE(viewer.runUntil([&] { return server.count(updateRequests()) >= 2; }));
     EXPECT_EQ(mismatches(viewer.desktop.window.xWindow, server.image()), 0);
+  });
+}
+
+// Size changes that a later one supersedes before anything is drawn cost
+// the window nothing: of forty changes read in one go, it takes only the
+// last (a batch cut short on a busy machine may take one or two more).
+TEST(CDesktopX11, LiveSizeChangesSupersededInOneBatchAreNotApplied)
+{
+  inChild([] {
+    zortest::ServerConfig config;
+    config.width = 320;
+    config.height = 240;
+    zortest::ScriptedServer server(config);
+    LiveViewer viewer(server.port());
+    ASSERT_TRUE(viewer.runUntil([&] { return server.count(updateRequests()) >= 2; }));
+    const int before = viewer.desktop.resizes;
+    for (int i = 0; i < 40; i++)
+      server.sendUpdate({zortest::UpdateRect::withBody({0, 0, 1000 + 100 * i, 800 + 50 * i},
+                                                       zortest::encoding::DesktopSize, {})});
+    ASSERT_TRUE(server.waitForSession());
+    ASSERT_TRUE(zortest::waitUntil([&] { return server.unsent() == 0; }));
+    server.sendUpdate({zortest::UpdateRect::desktopSize(200, 150)});
+    server.sendFullPicture(zortest::encoding::Raw);
+    ASSERT_TRUE(viewer.runUntil([&] {
+      return viewer.session.desktopSize == rfb::Point(200, 150) &&
+             mismatches(viewer.desktop.window.xWindow, server.image()) == 0;
+    })) << viewer.message();
+    EXPECT_GE(viewer.desktop.resizes - before, 1);
+    EXPECT_LE(viewer.desktop.resizes - before, 3);
   });
 }
 

@@ -3,10 +3,10 @@
 #include "lib1/io/FdSelectManager.h"
 
 #include "tests/support/AvahiDaemon.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,9 +36,7 @@ namespace {
 
   struct Browsing : public ::testing::Test {
     bool waitUntil(const std::function<bool()>& done) {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!done() && std::chrono::steady_clock::now() < end) dispatcher.wait(20);
-      return done();
+      return zortest::waitUntil(done, [this] { dispatcher.wait(20); });
     }
     io::FdSelectManager dispatcher;
   };

@@ -29,7 +29,11 @@ TEST(AvahiBinding, TimeoutsInWholeMilliseconds) {
   struct timeval soon = now;
   soon.tv_sec += 2;
   int ms = msUntil(soon);
-  EXPECT_GT(ms, 1900);
+  struct timeval then;
+  gettimeofday(&then, nullptr);
+  long long passedUs = (then.tv_sec - now.tv_sec) * 1000000LL + (then.tv_usec - now.tv_usec);
+  // Less only by the time that passed meanwhile.
+  EXPECT_GE(ms, (2000000 - passedUs) / 1000);
   EXPECT_LE(ms, 2000);
   struct timeval far = now;
   far.tv_sec += 100000000;

@@ -4,10 +4,10 @@
 #include "libs/zeroconf/Avahi/AvahiCommon.h"
 
 #include "tests/support/AvahiDaemon.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -33,10 +33,9 @@ namespace {
   };
 
   struct Resolving : public ::testing::Test {
-    // Serves the dispatcher until the outcome or 10 s have passed.
+    // Serves the dispatcher until the outcome.
     void waitFor(Outcome& outcome) {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!outcome.answers && std::chrono::steady_clock::now() < end) dispatcher.wait(20);
+      zortest::waitUntil([&] { return outcome.answers > 0; }, [this] { dispatcher.wait(20); });
     }
     io::FdSelectManager dispatcher;
   };
