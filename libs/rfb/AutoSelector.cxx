@@ -56,7 +56,7 @@ namespace rfb {
       encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
       autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0),
       probeResends(0), probeDue(false), probeSampling(false), probeSegments(0),
-      pingSentAt(0), probesArrivedFast(true) {}
+      pingSentAt(0), probesArrivedFast(true), probesJudged(0) {}
 
   AutoSelector::~AutoSelector() {
     if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(nullptr);
@@ -375,7 +375,15 @@ namespace rfb {
     // Across a line a small answer's time less a reply's round trip is
     // mostly that round trip's jitter: small answers add up to a proof
     // there only as timed from their requests.
-    probesArrivedFast = probesArrivedFast && (local || headersAlone ? answerFast : fromRequest > fastLineKbits);
+    // Over a local path an answer whose bytes all came with its first
+    // segment (read late, a server's headers and pixels merge in the
+    // socket) has no arrivals of its own: timed from its request it holds
+    // the server's wait, so a slow figure from it tells nothing.
+    bool untimed = local && !answerFast && start.known && estimator_.bytesReadSince(start) == 0;
+    if (!untimed) {
+      probesArrivedFast = probesArrivedFast && (local || headersAlone ? answerFast : fromRequest > fastLineKbits);
+      probesJudged++;
+    }
     estimator_.endSample(is, timing);
     if (estimator_.kbitsPerSecond() > fastLineKbits) return;
     // Over a local path nothing in flight before the request can make up
@@ -398,10 +406,11 @@ namespace rfb {
                                      kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks());
     if (probeResends < maxProbeResends) {
       probeDue = !estimator_.haveEstimate() || arrivedFast;
-    } else if (probesArrivedFast) {
+    } else if (probesArrivedFast && probesJudged > 0) {
       // Answers too small to lift the figure past its seed (a screen of a
-      // few pixels), yet each arrived sooner after its request than a
-      // fast line could have carried it, or in one piece.
+      // few pixels), yet each that had anything to show arrived sooner
+      // after its request than a fast line could have carried it, or in
+      // one piece.
       vlog.info("Every line-speed probe answered faster than a fast line: taking the line as fast");
       fastLine = true;
     } else if (!estimator_.haveEstimate() && heldAnswer.bytes > 0) {

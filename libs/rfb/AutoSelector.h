@@ -148,6 +148,8 @@ namespace rfb {
     int64_t pingSentAt;
     // Every probe's answer so far, timed whole, came faster than a fast line.
     bool probesArrivedFast;
+    // The answers that had something to show of the line (for that).
+    int probesJudged;
     // The fastest answer that came in one segment, timed from its request,
     // where nothing else timed it.
     LineSpeedEstimator::Timing heldAnswer;

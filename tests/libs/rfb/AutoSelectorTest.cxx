@@ -10,6 +10,7 @@
 #include "tests/support/BusyLoops.h"
 #include "tests/support/LineRelay.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SchedulingWatch.h"
 #include "tests/support/ScriptedServer.h"
 
 #include <gtest/gtest.h>
@@ -409,49 +410,51 @@ namespace {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      bool framed = c.version[6] == '4';
-      zortest::ServerConfig config;
-      config.version = c.version;
-      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
-      config.resizeFirstWidth = c.resize ? 600 : 0;
-      config.resizeFirstHeight = c.resize ? 400 : 0;
-      config.fillSolid = !c.resize;
-      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-      zortest::ScriptedServer server(config);
-      zortest::LogCapture log("AutoSelector");
-      Session s(server);
-      s.startWithDefaults();
-      // The screen (after the size change), the probes' answers and the
-      // full-colour screen.
-      ASSERT_TRUE(s.runUntil("updateEnd", c.updates));
-      const std::string whole = c.resize ? "Request 0,0 600x400" : "Request 0,0 640x480";
-      std::vector<std::string> expected = {"SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480"};
-      if (framed) expected.insert(expected.begin() + 2, "Sync 20ccd721");
-      expected.insert(expected.end(), c.probes.begin(), c.probes.end());
-      expected.push_back("SetEncodings 15");
-      if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
-      expected.insert(expected.end(), {"SetPixelFormat 32", whole});
-      long probes = std::count(c.probes.begin(), c.probes.end(), "SetEncodings 0");
-      long sent = 0;
-      EXPECT_EQ(expected, withoutLaterProbes(waitForFullColour(server), probes, &sent));
-      // A loaded machine may answer a probe too late to show the fast line.
-      EXPECT_LE(probes, sent);
-      EXPECT_GE(4, sent);
-      EXPECT_EQ(sent, log.count("Making Assisted Line-Speed estimation request"));
-      EXPECT_EQ(1, log.count("Requesting full colour"));
-      EXPECT_TRUE(s.selector.isFastLine());
-      // Raw alone in each probe's list; the pseudo-encodings stay.
-      for (const ClientMessage& m : selectionMessages(server)) {
-        if (m.kind != Kind::SetEncodings) continue;
-        long pictureEncodings =
-          std::count_if(m.encodings.begin(), m.encodings.end(), [](int32_t e) { return e >= 0; });
-        if (m.encodings.at(0) == rfb::encodingRaw) {
-          EXPECT_EQ(1, pictureEncodings);
-          EXPECT_EQ(rfb::pseudoEncodingDesktopSize, m.encodings.back());
-        } else {
-          EXPECT_LT(8, pictureEncodings);
+      zortest::checkAtThePaceSetUp([&] {
+        bool framed = c.version[6] == '4';
+        zortest::ServerConfig config;
+        config.version = c.version;
+        config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+        config.resizeFirstWidth = c.resize ? 600 : 0;
+        config.resizeFirstHeight = c.resize ? 400 : 0;
+        config.fillSolid = !c.resize;
+        config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+        zortest::ScriptedServer server(config);
+        zortest::LogCapture log("AutoSelector");
+        Session s(server);
+        s.startWithDefaults();
+        // The screen (after the size change), the probes' answers and the
+        // full-colour screen.
+        ASSERT_TRUE(s.runUntil("updateEnd", c.updates));
+        const std::string whole = c.resize ? "Request 0,0 600x400" : "Request 0,0 640x480";
+        std::vector<std::string> expected = {"SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480"};
+        if (framed) expected.insert(expected.begin() + 2, "Sync 20ccd721");
+        expected.insert(expected.end(), c.probes.begin(), c.probes.end());
+        expected.push_back("SetEncodings 15");
+        if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
+        expected.insert(expected.end(), {"SetPixelFormat 32", whole});
+        long probes = std::count(c.probes.begin(), c.probes.end(), "SetEncodings 0");
+        long sent = 0;
+        EXPECT_EQ(expected, withoutLaterProbes(waitForFullColour(server), probes, &sent));
+        // A loaded machine may answer a probe too late to show the fast line.
+        EXPECT_LE(probes, sent);
+        EXPECT_GE(4, sent);
+        EXPECT_EQ(sent, log.count("Making Assisted Line-Speed estimation request"));
+        EXPECT_EQ(1, log.count("Requesting full colour"));
+        EXPECT_TRUE(s.selector.isFastLine());
+        // Raw alone in each probe's list; the pseudo-encodings stay.
+        for (const ClientMessage& m : selectionMessages(server)) {
+          if (m.kind != Kind::SetEncodings) continue;
+          long pictureEncodings =
+            std::count_if(m.encodings.begin(), m.encodings.end(), [](int32_t e) { return e >= 0; });
+          if (m.encodings.at(0) == rfb::encodingRaw) {
+            EXPECT_EQ(1, pictureEncodings);
+            EXPECT_EQ(rfb::pseudoEncodingDesktopSize, m.encodings.back());
+          } else {
+            EXPECT_LT(8, pictureEncodings);
+          }
         }
-      }
+      });
     }
   }
 
@@ -537,37 +540,39 @@ namespace {
     for (int throttleKbps : {0, 800}) {
       bool fast = throttleKbps == 0;
       SCOPED_TRACE(fast ? "fast line" : "slow line");
-      zortest::ServerConfig config;
-      config.version = "RFB 004.001\n";
-      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
-      config.fillSolid = true;
-      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-      config.throttleKbps = throttleKbps;
-      zortest::ScriptedServer server(config);
-      zortest::LogCapture log("AutoSelector");
-      Session s(server, laggingClock);
-      s.pingReadLate = 60 * 10000;
-      s.startWithDefaults();
-      // Full colour with the request after it sent; or the probing over
-      // with a figure, however many answers that took.
-      ASSERT_TRUE(s.runUntil([&] {
-        if (!fast) return !s.selector.probing() && s.selector.estimator().haveEstimate();
-        std::vector<std::string> all = describeAll(selectionMessages(server));
-        auto at = std::find(all.begin(), all.end(), "SetPixelFormat 32");
-        return at != all.end() && at + 1 != all.end();
-      }));
-      expectProbing(s, server, log, {"Request 0,0 640x480", "Request 0,0 640x26"}, 1, fast, false);
-      if (fast) {
-        std::vector<std::string> all = waitForFullColour(server);
-        ASSERT_LE(5u, all.size());
-        EXPECT_EQ(std::vector<std::string>({"SetEncodings 15", "Request 0,0 640x480 format", "Sync f023a7c4",
-                                            "SetPixelFormat 32", "Request 0,0 640x480"}),
-                  std::vector<std::string>(all.end() - 5, all.end()));
-        // The one answer, timed from its request or come in one piece,
-        // shows the line fast.
-        EXPECT_EQ(1, log.count("Line-speed probe answered"));
-      }
-      EXPECT_LE(60u, s.selector.estimator().latencyMs());
+      zortest::checkAtThePaceSetUp([&] {
+        zortest::ServerConfig config;
+        config.version = "RFB 004.001\n";
+        config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+        config.fillSolid = true;
+        config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+        config.throttleKbps = throttleKbps;
+        zortest::ScriptedServer server(config);
+        zortest::LogCapture log("AutoSelector");
+        Session s(server, laggingClock);
+        s.pingReadLate = 60 * 10000;
+        s.startWithDefaults();
+        // Full colour with the request after it sent; or the probing over
+        // with a figure, however many answers that took.
+        ASSERT_TRUE(s.runUntil([&] {
+          if (!fast) return !s.selector.probing() && s.selector.estimator().haveEstimate();
+          std::vector<std::string> all = describeAll(selectionMessages(server));
+          auto at = std::find(all.begin(), all.end(), "SetPixelFormat 32");
+          return at != all.end() && at + 1 != all.end();
+        }));
+        expectProbing(s, server, log, {"Request 0,0 640x480", "Request 0,0 640x26"}, 1, fast, false);
+        if (fast) {
+          std::vector<std::string> all = waitForFullColour(server);
+          ASSERT_LE(5u, all.size());
+          EXPECT_EQ(std::vector<std::string>({"SetEncodings 15", "Request 0,0 640x480 format", "Sync f023a7c4",
+                                              "SetPixelFormat 32", "Request 0,0 640x480"}),
+                    std::vector<std::string>(all.end() - 5, all.end()));
+          // The one answer, timed from its request or come in one piece,
+          // shows the line fast.
+          EXPECT_EQ(1, log.count("Line-speed probe answered"));
+        }
+        EXPECT_LE(60u, s.selector.estimator().latencyMs());
+      });
     }
   }
 
@@ -615,65 +620,68 @@ namespace {
 
   // Full colour on loopback and from 8 Mbit/s up, the colour level below
   // 3000 kbit/s, however late the first answer was read and however the
-  // line is reached.
+  // line is reached. The line's pacing is the fixtures' threads': a
+  // session the machine did not keep pace for runs again.
   TEST_P(AutoSelectorLine, ColourFollowsTheLineWhenTheAnswerIsReadLate) {
-    const Line& line = GetParam();
-    zortest::ServerConfig config;
-    config.image = line.screen == Screen::Text    ? zortest::Image::textScreen(640, 480)
-                   : line.screen == Screen::Photo ? zortest::Image::photo(640, 480)
-                                                  : zortest::Image(640, 480, {37, 113, 201, 255});
-    config.fillSolid = line.fill;
-    config.wholeScreenZrle = line.screen == Screen::Text;
-    config.resizeFirstWidth = line.resize ? 600 : 0;
-    config.resizeFirstHeight = line.resize ? 400 : 0;
-    config.refreshTicks = line.ticks;
-    config.rectPauseMs = line.pauseMs;
-    if (line.framed) config.version = "RFB 004.001\n";
-    config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-    int roundTripMs = line.kbps > 0 ? line.roundTripMs : 0;
-    if (line.path == Path::Direct) {
-      config.throttleKbps = line.kbps;
-      config.latencyMs = roundTripMs;
-    }
-    zortest::ScriptedServer server(config);
-    std::unique_ptr<zortest::LineRelay> relay;
-    if (line.path != Path::Direct)
-      relay = std::make_unique<zortest::LineRelay>(
-        server.port(), line.kbps, roundTripMs, line.tickMs,
-        line.path == Path::Tunnel ? zortest::LineRelay::kTunnelPacket : 0);
-    std::unique_ptr<zortest::BusyLoops> load;
-    if (line.load == Load::Cores) load = std::make_unique<zortest::BusyLoops>(0);
-    if (line.load == Load::SessionsCore)
-      load = std::make_unique<zortest::BusyLoops>(zortest::BusyLoops::OnCallersCore{});
-    zortest::LogCapture log("AutoSelector");
-    Session s(relay ? relay->port() : server.port());
-    s.busyAfterProbe = line.busyMs;
-    s.busyProbes = line.busyMs > 0 ? 1 : 0;
-    s.drawMs = line.drawMs;
-    s.startWithDefaults();
-    // Decided at full colour, or at the first incremental request, which
-    // comes only once the probing is over.
-    auto incremental = [](const ClientMessage& m) {
-      return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
-    };
-    ASSERT_TRUE(s.runUntil([&] {
-      std::vector<ClientMessage> sent = server.messages();
-      return s.selector.isFastLine() || std::any_of(sent.begin(), sent.end(), incremental);
-    }));
-    bool fast = line.kbps == 0 || line.kbps >= 8000;
-    EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
-      << ::testing::PrintToString(log.lines());
-    EXPECT_EQ(fast ? 1 : 0, log.count("Requesting full colour"));
-    // The figure may fall short of the line where a server held it idle,
-    // but never shows it much faster than it is.
-    if (line.kbps >= 1000 && line.kbps <= 20000) {
-      EXPECT_GE(line.kbps * 5 / 4, s.selector.estimator().kbitsPerSecond());
-    }
-    // A busy desktop's first update is measured; a flat one needs the probe.
-    if (line.screen != Screen::Photo) {
-      EXPECT_LE(1, log.count("Making Assisted Line-Speed estimation request"));
-      EXPECT_EQ(0, s.busyProbes);
-    }
+    zortest::checkAtThePaceSetUp([&] {
+      const Line& line = GetParam();
+      zortest::ServerConfig config;
+      config.image = line.screen == Screen::Text    ? zortest::Image::textScreen(640, 480)
+                     : line.screen == Screen::Photo ? zortest::Image::photo(640, 480)
+                                                    : zortest::Image(640, 480, {37, 113, 201, 255});
+      config.fillSolid = line.fill;
+      config.wholeScreenZrle = line.screen == Screen::Text;
+      config.resizeFirstWidth = line.resize ? 600 : 0;
+      config.resizeFirstHeight = line.resize ? 400 : 0;
+      config.refreshTicks = line.ticks;
+      config.rectPauseMs = line.pauseMs;
+      if (line.framed) config.version = "RFB 004.001\n";
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      int roundTripMs = line.kbps > 0 ? line.roundTripMs : 0;
+      if (line.path == Path::Direct) {
+        config.throttleKbps = line.kbps;
+        config.latencyMs = roundTripMs;
+      }
+      zortest::ScriptedServer server(config);
+      std::unique_ptr<zortest::LineRelay> relay;
+      if (line.path != Path::Direct)
+        relay = std::make_unique<zortest::LineRelay>(
+          server.port(), line.kbps, roundTripMs, line.tickMs,
+          line.path == Path::Tunnel ? zortest::LineRelay::kTunnelPacket : 0);
+      std::unique_ptr<zortest::BusyLoops> load;
+      if (line.load == Load::Cores) load = std::make_unique<zortest::BusyLoops>(0);
+      if (line.load == Load::SessionsCore)
+        load = std::make_unique<zortest::BusyLoops>(zortest::BusyLoops::OnCallersCore{});
+      zortest::LogCapture log("AutoSelector");
+      Session s(relay ? relay->port() : server.port());
+      s.busyAfterProbe = line.busyMs;
+      s.busyProbes = line.busyMs > 0 ? 1 : 0;
+      s.drawMs = line.drawMs;
+      s.startWithDefaults();
+      // Decided at full colour, or at the first incremental request, which
+      // comes only once the probing is over.
+      auto incremental = [](const ClientMessage& m) {
+        return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
+      };
+      ASSERT_TRUE(s.runUntil([&] {
+        std::vector<ClientMessage> sent = server.messages();
+        return s.selector.isFastLine() || std::any_of(sent.begin(), sent.end(), incremental);
+      }));
+      bool fast = line.kbps == 0 || line.kbps >= 8000;
+      EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
+        << ::testing::PrintToString(log.lines());
+      EXPECT_EQ(fast ? 1 : 0, log.count("Requesting full colour"));
+      // The figure may fall short of the line where a server held it idle,
+      // but never shows it much faster than it is.
+      if (line.kbps >= 1000 && line.kbps <= 20000) {
+        EXPECT_GE(line.kbps * 5 / 4, s.selector.estimator().kbitsPerSecond());
+      }
+      // A busy desktop's first update is measured; a flat one needs the probe.
+      if (line.screen != Screen::Photo) {
+        EXPECT_LE(1, log.count("Making Assisted Line-Speed estimation request"));
+        EXPECT_EQ(0, s.busyProbes);
+      }
+    });
   }
 
   std::vector<Line> lines() {
@@ -754,32 +762,34 @@ namespace {
   // the fast line (at 10 ms bursts the figure falls short by up to a
   // burst).
   TEST(AutoSelectorLoopback, LineRaisedMidSessionIsTakenAsFast) {
-    zortest::ServerConfig config;
-    config.image = zortest::Image::photo(640, 480);
-    config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-    zortest::ScriptedServer server(config);
-    zortest::LineRelay relay(server.port(), 2000, 50);
-    zortest::LogCapture log("AutoSelector");
-    Session s(relay.port());
-    s.startWithDefaults();
-    auto incremental = [](const ClientMessage& m) {
-      return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
-    };
-    ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || server.count(incremental) > 0; }));
-    ASSERT_FALSE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
-    long updates = std::count(s.events.begin(), s.events.end(), "updateEnd");
-    relay.setKbps(20000);
-    server.sendFullPicture(zortest::encoding::ZRLE);
-    // An update already on its way (at 2 Mbit/s) may end first: the
-    // picture's is the one awaited, with full colour asked after it.
-    s.runUntil([&] { return s.selector.isFastLine(); });
-    EXPECT_LT(updates, std::count(s.events.begin(), s.events.end(), "updateEnd"));
-    EXPECT_TRUE(s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
-      << ::testing::PrintToString(log.lines());
-    EXPECT_EQ(1, log.count("Requesting full colour"));
-    // Well past the fast line, though a loaded machine's relay hands over
-    // its bursts late and uneven.
-    EXPECT_LE(4500, s.selector.estimator().kbitsPerSecond());
+    zortest::checkAtThePaceSetUp([&] {
+      zortest::ServerConfig config;
+      config.image = zortest::Image::photo(640, 480);
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      zortest::ScriptedServer server(config);
+      zortest::LineRelay relay(server.port(), 2000, 50);
+      zortest::LogCapture log("AutoSelector");
+      Session s(relay.port());
+      s.startWithDefaults();
+      auto incremental = [](const ClientMessage& m) {
+        return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
+      };
+      ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || server.count(incremental) > 0; }));
+      ASSERT_FALSE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
+      long updates = std::count(s.events.begin(), s.events.end(), "updateEnd");
+      relay.setKbps(20000);
+      server.sendFullPicture(zortest::encoding::ZRLE);
+      // An update already on its way (at 2 Mbit/s) may end first: the
+      // picture's is the one awaited, with full colour asked after it.
+      s.runUntil([&] { return s.selector.isFastLine(); });
+      EXPECT_LT(updates, std::count(s.events.begin(), s.events.end(), "updateEnd"));
+      EXPECT_TRUE(s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
+        << ::testing::PrintToString(log.lines());
+      EXPECT_EQ(1, log.count("Requesting full colour"));
+      // Well past the fast line, though a loaded machine's relay hands over
+      // its bursts late and uneven.
+      EXPECT_LE(4500, s.selector.estimator().kbitsPerSecond());
+    });
   }
 
   // Leaving JRLE (here the preferred encoding) replaces the lossy picture with a full update.
