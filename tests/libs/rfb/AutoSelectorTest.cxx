@@ -720,9 +720,11 @@ namespace {
     // (With a size change as the session starts, the answer's headers
     // often reach the socket merged with its pixels on a loaded machine:
     // then its delay cannot be told from a line's, and the colour level
-    // may stay. Not in the table.)
+    // may stay. Not in the table.) Read late, the first answer's headers
+    // and pixels merge in the socket and time nothing; the next ones do.
     for (Load load : {Load::None, Load::Cores})
       out.push_back({0, 0, false, Screen::Text, Path::Direct, 50, false, false, 10, 0, true, 0, load});
+    out.push_back({0, 300, false, Screen::Text, Path::Direct, 50, false, false, 10, 0, true});
     for (int kbps : {2000, 800})
       for (int busyMs : {0, 300})
         for (Path path : {Path::Direct, Path::Bursts, Path::Tunnel})
