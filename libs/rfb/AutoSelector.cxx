@@ -375,10 +375,10 @@ namespace rfb {
     // Across a line a small answer's time less a reply's round trip is
     // mostly that round trip's jitter: small answers add up to a proof
     // there only as timed from their requests. Over a path near a local
-    // one an answer whose bytes all came with
-    // its first segment (read late, a server's headers and pixels merge in
-    // the socket) has no arrivals of its own: timed from its request it
-    // holds the server's wait, so a slow figure from it tells nothing.
+    // one an answer whose bytes all came with its first segment (read
+    // late, a server's headers and pixels merge in the socket) has no
+    // arrivals of its own: timed from its request it holds the server's
+    // wait, so a slow figure from it tells nothing.
     bool judgedFast = local || headersAlone ? answerFast : fromRequest > fastLineKbits;
     bool untimed = !judgedFast && replyRoundTrip > 0 && replyRoundTrip < nearRoundTrip && start.known &&
                    estimator_.bytesReadSince(start) == 0;
