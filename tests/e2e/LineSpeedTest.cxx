@@ -33,7 +33,7 @@ TEST(ViewerLineSpeed, SlowTunnelWithNoRoundTripKeepsTheColourLevel) {
       std::string record = server.record();
       return record.find("SetPixelFormat bpp=32") != std::string::npos ||
              record.find("incremental=1") != std::string::npos;
-    }, 60000)) << server.record();
+    })) << server.record();
     EXPECT_EQ(std::string::npos, server.record().find("SetPixelFormat bpp=32")) << server.record();
   }
 }
