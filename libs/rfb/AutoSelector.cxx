@@ -56,7 +56,7 @@ namespace rfb {
       encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
       autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0),
       probeResends(0), probeDue(false), probeSampling(false), probeSegments(0),
-      pingSentAt(0), probesArrivedFast(true), probesJudged(0) {}
+      pingSentAt(0), probesJudged(0), probesFastInARow(0) {}
 
   AutoSelector::~AutoSelector() {
     if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(nullptr);
@@ -371,7 +371,7 @@ namespace rfb {
         heldAnswer = estimator_.timingSince(from, is);
       }
     }
-    bool answerFast = timing != nullptr && best > fastLineKbits;
+    bool answerFast = best > fastLineKbits;
     // Across a line a small answer's time less a reply's round trip is
     // mostly that round trip's jitter: small answers add up to a proof
     // there only as timed from their requests. Over a path near a local
@@ -383,16 +383,20 @@ namespace rfb {
     bool untimed = !judgedFast && replyRoundTrip > 0 && replyRoundTrip < nearRoundTrip && start.known &&
                    estimator_.bytesReadSince(start) == 0;
     if (!untimed) {
-      probesArrivedFast = probesArrivedFast && judgedFast;
       probesJudged++;
+      probesFastInARow = judgedFast ? probesFastInARow + 1 : 0;
     }
     estimator_.endSample(is, timing);
-    if (estimator_.kbitsPerSecond() > fastLineKbits) return;
+    bool sizeable = estimator_.sampleKilobits() > provingKilobits;
+    // An answer of some size timed whole is the line's figure: the seed
+    // and the samples before it (the first update's, read in bunches) only
+    // blur it.
+    if (timing && sizeable) estimator_.startFromLastSample();
     // Over a local path nothing in flight before the request can make up
     // an answer of more than a packet: timed from its request, it proves
     // a fast line whatever its size.
     bool provenFromRequest = local && answerBytes > packetBytes && fromRequest > fastLineKbits;
-    if ((answerFast && estimator_.sampleKilobits() > provingKilobits) || provenFromRequest) {
+    if ((answerFast && sizeable) || provenFromRequest) {
       // A floor for the line's speed, whatever the seed makes of it.
       if (timing == &from && atOnce)
         vlog.info("Line-speed probe answered in one piece of %d bytes: taking the line as fast",
@@ -403,17 +407,19 @@ namespace rfb {
       fastLine = true;
       return;
     }
+    if (estimator_.kbitsPerSecond() > fastLineKbits) return;
     int64_t kilobits = estimator_.sampleKilobits();
     bool arrivedFast = answerFast || (kilobits > 0 &&
                                      kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks());
     if (probeResends < maxProbeResends) {
       probeDue = !estimator_.haveEstimate() || arrivedFast;
-    } else if (probesArrivedFast && probesJudged > 0) {
+    } else if (probesJudged > 0 && probesFastInARow >= std::min(probesJudged, 2)) {
       // Answers too small to lift the figure past its seed (a screen of a
-      // few pixels), yet each that had anything to show arrived sooner
-      // after its request than a fast line could have carried it, or in
-      // one piece.
-      vlog.info("Every line-speed probe answered faster than a fast line: taking the line as fast");
+      // few pixels), yet the latest two that had anything to show (or the
+      // one) arrived sooner after their requests than a fast line could
+      // have carried them, or in one piece. Earlier ones may have been
+      // updates meant for earlier requests (a server changing its size).
+      vlog.info("The latest line-speed probes answered faster than a fast line: taking the line as fast");
       fastLine = true;
     } else if (!estimator_.haveEstimate() && heldAnswer.bytes > 0) {
       estimator_.count(heldAnswer);

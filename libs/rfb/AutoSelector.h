@@ -146,10 +146,10 @@ namespace rfb {
     uint32_t probeSegments;
     // When the line-speed sync went out, on the monotonic clock.
     int64_t pingSentAt;
-    // Every probe's answer so far, timed whole, came faster than a fast line.
-    bool probesArrivedFast;
-    // The answers that had something to show of the line (for that).
+    // The probes' answers that had something to show of the line, and how
+    // many of the latest of them in a row came faster than a fast line.
     int probesJudged;
+    int probesFastInARow;
     // The fastest answer that came in one segment, timed from its request,
     // where nothing else timed it.
     LineSpeedEstimator::Timing heldAnswer;

@@ -24,7 +24,7 @@ namespace rfb {
   }
 
   LineSpeedEstimator::LineSpeedEstimator(Clock c)
-    : clock(c ? c : plat::monotonicTime), seed(initialElapsed), elapsed(0), kilobits(0), mark(0),
+    : clock(c ? c : plat::monotonicTime), seed(initialElapsed), seedCounts(true), elapsed(0), kilobits(0), mark(0),
       roundTrip(0), sampleStart(0), sampling(false), readBytes(0), timedBytes(0), timedTicks(0),
       lastReadTimedBytes(0), lastReadTimedTicks(0),
       lastArrival(0), firstAnswerArrival(0), arrived(false), emptySince(false),
@@ -91,6 +91,12 @@ namespace rfb {
     }
     kilobits += lastKilobits;
     elapsed = std::max(elapsed + lastTicks, kilobits * ticksPerKilobit);
+  }
+
+  void LineSpeedEstimator::startFromLastSample() {
+    kilobits = lastKilobits;
+    elapsed = std::max(lastTicks, kilobits * ticksPerKilobit);
+    seedCounts = false;
   }
 
   void LineSpeedEstimator::readWentPastSample() {
@@ -166,7 +172,7 @@ namespace rfb {
     // timed over a few milliseconds, which a path's jitter or a relay's
     // pieces can shorten by a good part; over a window's worth of samples
     // that is small, and the seed would only pull the figure down.
-    return kilobits >= windowKilobits ? elapsed : elapsed + seed;
+    return kilobits >= windowKilobits || !seedCounts ? elapsed : elapsed + seed;
   }
 
   int64_t LineSpeedEstimator::kbitsByReads() const {

@@ -18,8 +18,9 @@ namespace rfb {
   // was timed, so a client that reads late never makes the line look
   // faster, and decoding and drawing do not make it look slower. The
   // figure is seeded from the round trip of one sync until about 64 KB
-  // have been counted; from then on it is theirs alone, over about the
-  // latest 64 KB, so that it follows a line that changes speed.
+  // have been counted, or a whole answer timed on its own; from then on it
+  // is theirs alone, over about the latest 64 KB, so that it follows a
+  // line that changes speed.
   // Times are ticks of 100 ns on the monotonic clock.
   class LineSpeedEstimator : public rdr::FdInStream::ReadObserver {
   public:
@@ -98,6 +99,9 @@ namespace rfb {
     int64_t kbitsSince(const Origin& from, rdr::InStream* is) const { return timingSince(from, is).kbits(); }
     // Counts bytes and their time as endSample counts a sample.
     void count(const Timing& sample);
+    // The last sample timed a whole answer large enough to stand on its
+    // own: from now on the figure starts from it alone, with no seed.
+    void startFromLastSample();
 
     int64_t kbitsPerSecond() const;
     unsigned int latencyMs() const;
@@ -116,6 +120,7 @@ namespace rfb {
   private:
     Clock clock;
     int64_t seed;
+    bool seedCounts;
     // The time the counted kilobits took, at least kilobits × 500 ticks.
     int64_t elapsed;
     int64_t kilobits;

@@ -252,6 +252,29 @@ namespace {
     EXPECT_FALSE(estimator.endSample(&in, &from));
   }
 
+  // An answer timed whole that stands on its own is the figure from then
+  // on: the seed and the samples before it go, later samples add to it.
+  TEST_F(LineSpeed, StartingFromAnAnswerDropsTheSeedAndWhatCameBefore) {
+    EXPECT_TRUE(sample(20000, 4, 40 * ms));  // 160 kilobits at 1 Mbit/s, by the reads
+    estimator.beginSample(&in);
+    estimator.socketRead(0, fakeNow, true);
+    LineSpeedEstimator::Origin from = estimator.origin();
+    arrive(16500, 66 * ms);
+    in.skip(16500);
+    EXPECT_TRUE(estimator.endSample(&in, &from));
+    // Both samples and the seed: 292 kilobits over 160 + 66 + 35 ms.
+    EXPECT_EQ(292LL * 10000000 / (261 * ms), estimator.kbitsPerSecond());
+    estimator.startFromLastSample();
+    EXPECT_EQ(132, estimator.kilobitsCounted());
+    EXPECT_EQ(66 * ms, estimator.elapsedTicks());
+    EXPECT_EQ(2000, estimator.kbitsPerSecond());
+    EXPECT_TRUE(estimator.haveEstimate());
+    // The seed stays out while later samples add up.
+    EXPECT_TRUE(sample(16500, 4, 16 * ms));
+    EXPECT_EQ(264, estimator.kilobitsCounted());
+    EXPECT_EQ(130 * ms, estimator.elapsedTicks());
+  }
+
   // The gap before an answer's first bytes holds the round trip and the
   // server's work: only the bytes after them are timed, from their
   // arrival. Timed, a first piece 200 ms after the request would set the
