@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <linux/tcp.h>
@@ -54,7 +55,31 @@ namespace rdr {
     return info.tcpi_data_segs_in;
   }
 
-  ssize_t FdInStream::receive(uint8_t* buf, size_t len, int64_t* at) {
+  namespace {
+    bool stamped(const timespec& t) { return t.tv_sec != 0 || t.tv_nsec != 0; }
+    bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+    // The kernel's stamp is wall-clock time: its age moves it onto the
+    // monotonic clock. The clocks are read as close together as a few
+    // tries allow, so that a thread put aside between the two reads does
+    // not move the stamp by as long.
+    int64_t monotonicFromStamp(const timespec& t) {
+      int64_t stamp = plat::timeFromTimespec(t.tv_sec, t.tv_nsec);
+      int64_t at = 0, spread = INT64_MAX;
+      for (int i = 0; i < 3 && spread > 10; i++) {
+        int64_t before = plat::monotonicTime();
+        int64_t age = plat::now() - stamp;
+        int64_t after = plat::monotonicTime();
+        if (after - before < spread) {
+          spread = after - before;
+          at = after - std::max<int64_t>(age, 0);
+        }
+      }
+      return at;
+    }
+  }
+
+  ssize_t FdInStream::receive(uint8_t* buf, size_t len, timespec* stamp, int flags) {
     iovec io = {buf, len};
     union {
       cmsghdr header;
@@ -65,30 +90,60 @@ namespace rdr {
     msg.msg_iovlen = 1;
     msg.msg_control = &control;
     msg.msg_controllen = sizeof(control);
-    ssize_t n = recvmsg(fd, &msg, 0);
+    ssize_t n = recvmsg(fd, &msg, flags);
+    *stamp = timespec();
     if (n <= 0) return n;
-    int64_t now = plat::monotonicTime();
-    *at = now;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
-      timespec ts;
-      memcpy(&ts, CMSG_DATA(c), sizeof(ts));
-      // The kernel's stamp is wall-clock time: its age moves it onto the
-      // monotonic clock.
-      int64_t age = plat::now() - plat::timeFromTimespec(ts.tv_sec, ts.tv_nsec);
-      *at = now - std::max<int64_t>(age, 0);
-    }
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) memcpy(stamp, CMSG_DATA(c), sizeof(*stamp));
     return n;
+  }
+
+  void FdInStream::peekFirstArrival(uint8_t* buf, size_t len) {
+    if (!observer || !kernelTimes || !observer->wantFirstArrival()) return;
+    int waiting = 0;
+    if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) return;
+    size_t limit = std::min(static_cast<size_t>(waiting), len);
+    // A peek of n bytes carries the receive time of the segment that holds
+    // the n-th: the first segment's is that of one byte, and the times
+    // never fall along the queue, so its end is found by halving.
+    // The stamps are compared as the kernel gave them.
+    auto arrivalOf = [&](size_t n) {
+      timespec stamp;
+      if (receive(buf, n, &stamp, MSG_PEEK | MSG_DONTWAIT) != static_cast<ssize_t>(n)) stamp = timespec();
+      return stamp;
+    };
+    timespec first = arrivalOf(1);
+    timespec last = arrivalOf(limit);
+    if (!stamped(first) || !stamped(last)) return;
+    size_t same = limit;
+    if (last == first) {
+      // What lies beyond the scratch space may have come with them too.
+      if (limit < static_cast<size_t>(waiting)) return;
+    } else {
+      // The n-th byte came with the first at lo, later at hi.
+      size_t lo = 1, hi = limit;
+      while (hi - lo > 1) {
+        size_t middle = lo + (hi - lo) / 2;
+        timespec at = arrivalOf(middle);
+        if (!stamped(at)) return;
+        (at == first ? lo : hi) = middle;
+      }
+      same = lo;
+    }
+    observer->firstArrival(monotonicFromStamp(first), same);
   }
 
   size_t FdInStream::readData(uint8_t* buf, size_t len) {
     if (timedOut) throw plat::TimedOut();
     for (;;) {
-      int64_t at = 0;
-      ssize_t n = kernelTimes ? receive(buf, len, &at) : read(fd, buf, len);
+      peekFirstArrival(buf, len);
+      timespec stamp = timespec();
+      ssize_t n = kernelTimes ? receive(buf, len, &stamp) : read(fd, buf, len);
       if (n > 0) {
         size_t got = static_cast<size_t>(n);
-        if (observer) observer->socketRead(got, kernelTimes ? at : plat::monotonicTime(), got < len);
+        // Bytes the kernel did not stamp are timed by the read.
+        if (observer)
+          observer->socketRead(got, stamped(stamp) ? monotonicFromStamp(stamp) : plat::monotonicTime(), got < len);
         return got;
       }
       if (n == 0) {

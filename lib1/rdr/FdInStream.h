@@ -4,6 +4,7 @@
 #include "lib1/rdr/BufferedInStream.h"
 
 #include <cstdint>
+#include <ctime>
 #include <sys/types.h>
 
 namespace rdr {
@@ -23,6 +24,14 @@ namespace rdr {
       // was found empty, on the monotonic clock; drained: nothing was left
       // waiting.
       virtual void socketRead(size_t bytes, int64_t at, bool drained) = 0;
+      // Asked before a read: whether to learn also when the first of its
+      // bytes had arrived, and how many arrived then (a few peeks at the
+      // socket).
+      virtual bool wantFirstArrival() const { return false; }
+      // Told before socketRead, where the kernel stamps what arrives: at,
+      // the receive time of the first segment waiting; bytes, how many of
+      // those waiting came with it (every later byte arrived after at).
+      virtual void firstArrival(int64_t /*at*/, size_t /*bytes*/) {}
     };
 
     // timeoutMs < 0: no limit; bufSize < 0: 16800.
@@ -62,8 +71,12 @@ namespace rdr {
     size_t readData(uint8_t* buf, size_t len) override;
 
   private:
-    // recvmsg, with the arrival of the bytes read in *at.
-    ssize_t receive(uint8_t* buf, size_t len, int64_t* at);
+    // recvmsg with flags, with the kernel's receive time of the last of
+    // the bytes read (or peeked) in *stamp, zero where it gave none.
+    ssize_t receive(uint8_t* buf, size_t len, timespec* stamp, int flags = 0);
+    // Tells the observer when the first waiting bytes arrived, if it asks;
+    // buf, of len bytes, is scratch space.
+    void peekFirstArrival(uint8_t* buf, size_t len);
 
     int fd;
     bool closeOnDestroy;

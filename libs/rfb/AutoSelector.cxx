@@ -42,6 +42,12 @@ namespace rfb {
     // A round trip this short is a path local end to end: an answer that
     // came in one segment over it came fast, whatever the server's work.
     const int64_t localRoundTrip = 20000;  // 2 ms
+    // An answer's first segment this small holds its headers alone, which
+    // the server wrote before the rest: nothing between held the two
+    // together, so the rest's time after it is the line's. Only over a
+    // path this near, as a loaded machine stretches a local path's.
+    const uint64_t headerBytes = 64;
+    const int64_t nearRoundTrip = 200000;  // 20 ms
 
   }
 
@@ -50,7 +56,7 @@ namespace rfb {
       encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
       autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0),
       probeResends(0), probeDue(false), probeSampling(false), probeSegments(0),
-      pingSentAt(0), probesArrivedFast(true) {}
+      pingSentAt(0), probesJudged(0), probesFastInARow(0) {}
 
   AutoSelector::~AutoSelector() {
     if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(nullptr);
@@ -211,7 +217,7 @@ namespace rfb {
       if (socket) socket->checkDrained();
       probeOrigin = estimator_.origin();
     }
-    estimator_.requestSent();
+    estimator_.requestSent(probing());
     writer()->writeFramebufferUpdateRequest(r, inc, false);
     lastRequestWasFull = !incremental;
     incremental = true;
@@ -265,12 +271,18 @@ namespace rfb {
   // be on its way, and a second probe would only overlap it.
   //
   // The figure starts from a seed (on 4.x the line-speed sync's round
-  // trip, up to 50 ms when its reply was read late). An answer that came
-  // faster than a fast line needs says little next to such a seed, so
-  // while the estimate stays below the fast line the probe goes out again.
+  // trip, up to 50 ms when its reply was read late) until more than a few
+  // kilobits are counted. An answer too small to pass that (a screen of a
+  // few pixels) that came faster than a fast line needs says little next
+  // to the seed, so while the estimate stays below the fast line the probe
+  // goes out again.
   void AutoSelector::endRect(const Rect& r) {
     rdr::InStream* is = conn->getInStream();
+    rdr::FdInStream* socket = socketStream();
+    // What follows the sample may have come after the server paused.
+    bool readPast = is->avail() > 0 || (socket && socket->avail() > 0);
     if (!probeSampling) {
+      if (readPast) estimator_.readWentPastSample();
       estimator_.endSample(is);
       return;
     }
@@ -280,6 +292,7 @@ namespace rfb {
     if (!missing.is_empty()) return;
     probeArea = Rect();
     probeSampling = false;
+    if (readPast) estimator_.readWentPastSample();
     // No answer comes sooner than a round trip after its request: its
     // delay after the request is the round trip, the server's work and
     // the line's time for its bytes, however a relay or a tunnel (which
@@ -291,19 +304,31 @@ namespace rfb {
     // on their way before the request: then the round trip stays in. One
     // in one segment, more than a network packet holds, counts as fast on
     // its own only over a local path.
+    //
+    // Where the kernel told when the answer's first segment arrived and
+    // what came with it, the rest of the answer is timed from there: the
+    // line carried it after that segment, whatever the server took before
+    // (a refresh clock's wait) and however late it was read.
     LineSpeedEstimator::Origin from = probeOrigin;
-    rdr::FdInStream* socket = socketStream();
     if (socket) from.at += socket->leastRoundTrip();
+    // No line brings an answer sooner after its request than it carries
+    // its bytes: timed so, with no reply's round trip taken off, an answer
+    // can only show a line slower than it is.
+    int64_t fromRequest = estimator_.kbitsSince(from, is);
     uint64_t answerBytes = estimator_.bytesReadSince(probeOrigin);
     bool atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
                   answerBytes > packetBytes;
     int64_t replyRoundTrip = estimator_.leastReplyRoundTrip();
-    int64_t firstDelay = estimator_.answerArrival() - probeOrigin.at;
+    bool local = replyRoundTrip > 0 && replyRoundTrip < localRoundTrip;
+    LineSpeedEstimator::Origin start = estimator_.answerStart();
+    bool headersAlone = start.known && probeOrigin.known && start.bytes - probeOrigin.bytes <= headerBytes &&
+                        replyRoundTrip > 0 && replyRoundTrip < nearRoundTrip;
+    int64_t firstDelay = (start.known ? start.at : estimator_.answerArrival()) - probeOrigin.at;
     int64_t leastLineRoundTrip = replyRoundTrip - replyRoundTrip / 4;
     if (replyRoundTrip > 0 && (atOnce || firstDelay >= replyRoundTrip)) {
       from.at = std::max(from.at, probeOrigin.at + replyRoundTrip);
     } else if (replyRoundTrip > 0 && firstDelay >= leastLineRoundTrip &&
-               estimator_.answerArrival() < estimator_.latestArrival()) {
+               (start.known || estimator_.answerArrival() < estimator_.latestArrival())) {
       // A relay that forwards in bursts lengthens each round trip by up
       // to a burst's period, so the least reply may have come a little
       // later than the answer's first bytes, which then are the answer's
@@ -312,34 +337,92 @@ namespace rfb {
       // bytes, which a burst brings after the line took a period over them.
       from.at = std::max(from.at, probeOrigin.at + leastLineRoundTrip);
     }
-    bool localFast = atOnce && replyRoundTrip > 0 && replyRoundTrip < localRoundTrip;
     int64_t whole = estimator_.kbitsSince(from, is);
-    bool wholeFast = whole > fastLineKbits;
-    probesArrivedFast = probesArrivedFast && (wholeFast || localFast);
-    estimator_.endSample(is, wholeFast ? &from : nullptr);
-    if (estimator_.kbitsPerSecond() > fastLineKbits) return;
-    if (wholeFast && estimator_.sampleKilobits() > provingKilobits) {
+    int64_t own = 0;
+    int64_t best = 0;
+    const LineSpeedEstimator::Origin* timing = nullptr;
+    if (!local && !headersAlone && from.known) {
+      // Across a line nothing shorter than that span times the answer: a
+      // relay, a tunnel or a server that fell behind hands over what the
+      // line carried over a while in pieces that reach the socket a hair
+      // apart, so the answer's own first segment, or a read that follows
+      // it, may stand at any point of the line's time for the rest.
+      timing = &from;
+      best = whole;
+    } else {
+      // Over a local path, or after the answer's headers came alone, the
+      // answer's delay is the server's: where the kernel told when its
+      // first segment arrived, the rest is timed from there, else (over a
+      // local path) by the reads, or from its request. The highest stands.
+      own = start.known && estimator_.bytesReadSince(start) >= packetBytes ? estimator_.kbitsSince(start, is) : 0;
+      best = local ? estimator_.kbitsByReads() : 0;
+      if (own > best) {
+        timing = &start;
+        best = own;
+      }
+      // Timed from its request, an answer holds the server's time too: too
+      // slow a figure to keep while a later probe may show the line better.
+      // One that came in one segment (a tunnel's) has nothing else to time
+      // it: the best of them is kept for when the probing ends.
+      if (whole > best && whole > fastLineKbits) {
+        timing = &from;
+        best = whole;
+      } else if (atOnce && best == 0 && whole > heldAnswer.kbits()) {
+        heldAnswer = estimator_.timingSince(from, is);
+      }
+    }
+    bool answerFast = best > fastLineKbits;
+    // Across a line a small answer's time less a reply's round trip is
+    // mostly that round trip's jitter: small answers add up to a proof
+    // there only as timed from their requests. Over a path near a local
+    // one an answer whose bytes all came with its first segment (read
+    // late, a server's headers and pixels merge in the socket) has no
+    // arrivals of its own: timed from its request it holds the server's
+    // wait, so a slow figure from it tells nothing.
+    bool judgedFast = local || headersAlone ? answerFast : fromRequest > fastLineKbits;
+    bool untimed = !judgedFast && replyRoundTrip > 0 && replyRoundTrip < nearRoundTrip && start.known &&
+                   estimator_.bytesReadSince(start) == 0;
+    if (!untimed) {
+      probesJudged++;
+      probesFastInARow = judgedFast ? probesFastInARow + 1 : 0;
+    }
+    estimator_.endSample(is, timing);
+    bool sizeable = estimator_.sampleKilobits() > provingKilobits;
+    // An answer of some size timed whole is the line's figure: the seed
+    // and the samples before it (the first update's, read in bunches) only
+    // blur it.
+    if (timing && sizeable) estimator_.startFromLastSample();
+    // Over a local path nothing in flight before the request can make up
+    // an answer of more than a packet: timed from its request, it proves
+    // a fast line whatever its size.
+    bool provenFromRequest = local && answerBytes > packetBytes && fromRequest > fastLineKbits;
+    if ((answerFast && sizeable) || provenFromRequest) {
       // A floor for the line's speed, whatever the seed makes of it.
-      if (atOnce)
+      if (timing == &from && atOnce)
         vlog.info("Line-speed probe answered in one piece of %d bytes: taking the line as fast",
                   static_cast<int>(std::min<uint64_t>(answerBytes, INT_MAX)));
       else
         vlog.info("Line-speed probe answered at %d kbit/s or more: taking the line as fast",
-                  static_cast<int>(std::min<int64_t>(whole, INT_MAX)));
+                  static_cast<int>(std::min<int64_t>(best, INT_MAX)));
       fastLine = true;
       return;
     }
+    if (estimator_.kbitsPerSecond() > fastLineKbits) return;
     int64_t kilobits = estimator_.sampleKilobits();
-    bool arrivedFast = localFast || (kilobits > 0 &&
-                                  kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks());
+    bool arrivedFast = answerFast || (kilobits > 0 &&
+                                     kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks());
     if (probeResends < maxProbeResends) {
       probeDue = !estimator_.haveEstimate() || arrivedFast;
-    } else if (probesArrivedFast) {
+    } else if (probesJudged > 0 && probesFastInARow >= std::min(probesJudged, 2)) {
       // Answers too small to lift the figure past its seed (a screen of a
-      // few pixels), yet each arrived sooner after its request than a
-      // fast line could have carried it, or in one piece.
-      vlog.info("Every line-speed probe answered faster than a fast line: taking the line as fast");
+      // few pixels), yet the latest two that had anything to show (or the
+      // one) arrived sooner after their requests than a fast line could
+      // have carried them, or in one piece. Earlier ones may have been
+      // updates meant for earlier requests (a server changing its size).
+      vlog.info("The latest line-speed probes answered faster than a fast line: taking the line as fast");
       fastLine = true;
+    } else if (!estimator_.haveEstimate() && heldAnswer.bytes > 0) {
+      estimator_.count(heldAnswer);
     }
   }
 

@@ -33,13 +33,19 @@ namespace rfb {
   // the line slower than it is, however late it was read or a relay or
   // tunnel held it back; the round trip stays in when the answer's first
   // bytes came sooner than it (they may be older than the request), unless
-  // the answer came in one segment, or in several reads whose first came
-  // after three quarters of it (a relay's bursts lengthen round trips
+  // the answer came in one segment, or its first bytes (their segment's
+  // arrival where the kernel tells it, else the first of several reads)
+  // came after three quarters of it (a relay's bursts lengthen round trips
   // unevenly): such an answer is timed from three quarters of it. Where
-  // that shows a fast line the line is fast, at once for an answer of some
-  // size, else once every answer did. Otherwise only the bytes that
-  // arrived while the answer was being read are timed: an answer found
-  // already buffered proves nothing.
+  // the kernel tells when the answer's first segment arrived and what came
+  // with it, the rest is timed from then: the server's time before it
+  // answered (a refresh clock's) is not the line's. The highest of these
+  // floors stands; where it shows a fast line the line is fast, at once
+  // for an answer of some size, else once every answer did. Otherwise
+  // only the bytes that arrived while the answer was being read are timed:
+  // an answer found already buffered proves nothing, and one that came in
+  // one segment (a tunnel's) counts timed from its request only when the
+  // probing ends without a figure.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;
@@ -140,8 +146,13 @@ namespace rfb {
     uint32_t probeSegments;
     // When the line-speed sync went out, on the monotonic clock.
     int64_t pingSentAt;
-    // Every probe's answer so far, timed whole, came faster than a fast line.
-    bool probesArrivedFast;
+    // The probes' answers that had something to show of the line, and how
+    // many of the latest of them in a row came faster than a fast line.
+    int probesJudged;
+    int probesFastInARow;
+    // The fastest answer that came in one segment, timed from its request,
+    // where nothing else timed it.
+    LineSpeedEstimator::Timing heldAnswer;
   };
 
 }

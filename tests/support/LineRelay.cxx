@@ -17,13 +17,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What the server sent, on its way over the line: the line began carrying
-// its first byte at start and has carried its last at end; the last of it
-// was read from the server at lastRead.
+// its first byte at start and has carried its last at end, at
+// bytesPerSecond (0: no limit); the last of it was read from the server at
+// lastRead.
 struct Piece {
   std::string bytes;
   Clock::time_point start;
   Clock::time_point end;
   Clock::time_point lastRead;
+  double bytesPerSecond = 0;
   size_t sent = 0;
 };
 
@@ -34,15 +36,23 @@ const auto kPause = std::chrono::milliseconds(1);
 } // namespace
 
 LineRelay::LineRelay(int serverPort, int kbps, int roundTripMs, int tickMs, size_t packetBytes)
-  : serverPort_(serverPort), kbps_(kbps), roundTripMs_(roundTripMs), tickMs_(tickMs),
+  : serverPort_(serverPort), kbps_(0), roundTripMs_(roundTripMs), tickMs_(tickMs),
     packetBytes_(packetBytes), listener_(TestSocket::listenLoopback(0))
 {
   if (kbps < 0 || roundTripMs < 0 || tickMs < 1)
     throw std::runtime_error("bad line for the relay");
+  setKbps(kbps);
   port_ = listener_.port();
   if (pipe2(wake_, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
   thread_ = std::thread([this] { run(); });
+}
+
+void LineRelay::setKbps(int kbps)
+{
+  if (kbps < 0)
+    throw std::runtime_error("bad line rate for the relay");
+  kbps_ = kbps;
 }
 
 LineRelay::~LineRelay()
@@ -78,7 +88,6 @@ void LineRelay::relay(TestSocket& client)
     client.shutdown();
     return;
   }
-  const double bytesPerSecond = kbps_ * 125.0;
   const auto roundTrip = std::chrono::milliseconds(roundTripMs_);
   const auto tick = std::chrono::milliseconds(tickMs_);
   std::deque<Piece> line;
@@ -86,9 +95,9 @@ void LineRelay::relay(TestSocket& client)
   Clock::time_point nextTick = lineFree + tick;
   bool serverOpen = true;
   std::string buf(65536, '\0');
-  auto lineTime = [&](size_t n) {
-    return kbps_ == 0 ? Clock::duration::zero()
-                      : std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(n / bytesPerSecond));
+  auto lineTime = [](size_t n, double bytesPerSecond) {
+    return bytesPerSecond == 0 ? Clock::duration::zero()
+                               : std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(n / bytesPerSecond));
   };
   while (!stopping_ && (serverOpen || !line.empty())) {
     // Packets go out when their last byte has crossed, bursts every tick.
@@ -111,6 +120,7 @@ void LineRelay::relay(TestSocket& client)
     if (fds[1].revents) {
       size_t n = server.readSome(&buf[0], buf.size());
       Clock::time_point now = Clock::now();
+      const double bytesPerSecond = kbps_ * 125.0;
       if (n == 0)
         serverOpen = false;
       for (size_t at = 0; at < n;) {
@@ -119,13 +129,13 @@ void LineRelay::relay(TestSocket& client)
           bool joins = !line.empty() && line.back().bytes.size() < packetBytes_ &&
                        now - line.back().lastRead < kPause;
           if (!joins)
-            line.push_back({std::string(), std::max(now, lineFree), {}, {}});
+            line.push_back({std::string(), std::max(now, lineFree), {}, {}, bytesPerSecond});
           take = std::min(take, packetBytes_ - line.back().bytes.size());
         } else {
-          line.push_back({std::string(), std::max(now, lineFree), {}, {}});
+          line.push_back({std::string(), std::max(now, lineFree), {}, {}, bytesPerSecond});
         }
         Piece& p = line.back();
-        lineFree = std::max(now, lineFree) + lineTime(take);
+        lineFree = std::max(now, lineFree) + lineTime(take, p.bytesPerSecond);
         p.bytes.append(buf, at, take);
         p.end = lineFree;
         p.lastRead = now;
@@ -152,9 +162,9 @@ void LineRelay::relay(TestSocket& client)
     while (!line.empty()) {
       Piece& p = line.front();
       double carriedFor = std::chrono::duration<double>(now - roundTrip - p.start).count();
-      size_t carried = carriedFor < 0 ? 0
-                       : kbps_ == 0  ? p.bytes.size()
-                                     : std::min(p.bytes.size(), static_cast<size_t>(carriedFor * bytesPerSecond));
+      size_t carried = carriedFor < 0            ? 0
+                       : p.bytesPerSecond == 0 ? p.bytes.size()
+                                               : std::min(p.bytes.size(), static_cast<size_t>(carriedFor * p.bytesPerSecond));
       if (carried > p.sent) {
         burst.append(p.bytes, p.sent, carried - p.sent);
         p.sent = carried;
@@ -163,7 +173,11 @@ void LineRelay::relay(TestSocket& client)
         break;
       line.pop_front();
     }
-    if (!burst.empty() && !client.writeAll(burst.data(), burst.size()))
+    const size_t piece = burstPieces_ > 0 ? burstPieces_.load() : burst.size();
+    bool ok = true;
+    for (size_t at = 0; ok && at < burst.size(); at += piece)
+      ok = client.writeAll(burst.data() + at, std::min(piece, burst.size() - at));
+    if (!ok)
       break;
   }
   client.shutdown();

@@ -31,13 +31,21 @@ public:
   LineRelay& operator=(const LineRelay&) = delete;
 
   int port() const { return port_; }
+  // The line's rate from now on (0: no limit): what the server sends
+  // later crosses at it, what is already on the line as before.
+  void setKbps(int kbps);
+  // Each burst from now on goes out in writes of at most bytes (0, the
+  // default: one write), as a relay that copies through a small buffer
+  // does: its pieces arrive back to back, however long the line took.
+  void setBurstPieces(size_t bytes) { burstPieces_ = bytes; }
 
 private:
   void run();
   void relay(TestSocket& client);
 
   const int serverPort_;
-  const int kbps_;
+  std::atomic<int> kbps_;
+  std::atomic<size_t> burstPieces_{0};
   const int roundTripMs_;
   const int tickMs_;
   const size_t packetBytes_;

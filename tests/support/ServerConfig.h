@@ -120,6 +120,22 @@ struct ServerConfig {
   // many milliseconds after it was written, the round trip's worth (the
   // client's messages are read at once).
   int latencyMs = 0;
+  // As servers that send on their own refresh clock: update requests wait
+  // for the next refresh tick (the handshake and sync replies do not). The
+  // period starts at kRefreshStartMs and grows by kRefreshStepMs for each
+  // tick after which the screen has not changed, up to kRefreshMaxMs; a
+  // change starts it again. Each rectangle's header and its pixels are
+  // written on their own.
+  bool refreshTicks = false;
+  static constexpr int kRefreshStartMs = 30;
+  static constexpr int kRefreshStepMs = 50;
+  static constexpr int kRefreshMaxMs = 3000;
+  // Above 0, as a server encoding a busy picture: answers come in bands of
+  // kPauseBandRows rows, and each band is written this many milliseconds
+  // after the one before (its encoding time, while the line may still be
+  // carrying the band before).
+  int rectPauseMs = 0;
+  static constexpr int kPauseBandRows = 64;
   // Encoding of the answers; kFirstClientEncoding takes the first of the
   // client's SetEncodings list that the server can produce (Raw without one).
   static constexpr int kFirstClientEncoding = INT_MIN;

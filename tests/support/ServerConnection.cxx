@@ -28,6 +28,18 @@ enum ServerType {
   kUpdateStart = 4, kUpdateEnd = 5, kServerInit = 16,
 };
 
+// Tells a thread that waits on changed to stop, and waits for it to end.
+void stopThread(std::mutex& mutex, std::condition_variable& changed, bool& stop, std::thread& thread)
+{
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stop = true;
+  }
+  changed.notify_one();
+  if (thread.joinable())
+    thread.join();
+}
+
 Rect clip(const Rect& r, int width, int height)
 {
   int x1 = std::clamp(r.x, 0, width), y1 = std::clamp(r.y, 0, height);
@@ -48,6 +60,7 @@ ServerConnection::ServerConnection(TestSocket socket, int index, const ServerCon
 ServerConnection::~ServerConnection()
 {
   socket_.shutdown();
+  stopTicks();
   stopWriter();
 }
 
@@ -65,6 +78,7 @@ void ServerConnection::run()
   }
   inSession_ = false;
   socket_.shutdown();
+  stopTicks();
   stopWriter();
   ClientMessage gone;
   gone.kind = ClientMessage::Kind::Disconnected;
@@ -109,6 +123,7 @@ void ServerConnection::setPicture(const Image& picture)
   std::lock_guard<std::mutex> lock(mutex_);
   picture_ = picture;
   stillScreen_.reset();
+  screenChanged_ = true;
 }
 
 bool ServerConnection::handshake()
@@ -517,6 +532,8 @@ void ServerConnection::sendServerInit()
   }
   inSession_ = true;
   lock.unlock();
+  if (config_.refreshTicks)
+    ticker_ = std::thread([this] { tickRefresh(); });
   for (const char* name : {"FileTransfer", "Printing"}) {
     if (!framed_ || !std::count(config_.extensions.begin(), config_.extensions.end(), name))
       continue;
@@ -731,7 +748,12 @@ void ServerConnection::handle(int type, const Bytes& body)
     break;
   }
   case Kind::FramebufferUpdateRequest:
-    answerRequest(m);
+    if (config_.refreshTicks) {
+      std::lock_guard<std::mutex> lock(tickMutex_);
+      pendingRequests_.push_back(m);
+    } else {
+      answerRequest(m);
+    }
     break;
   case Kind::ClientInit:
     if (!inSession_)
@@ -796,6 +818,7 @@ void ServerConnection::answerRequest(const ClientMessage& request)
   }
   std::vector<UpdateRect> rects;
   FrameCycle::Message ready;
+  std::vector<Cut> readyCuts;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     nextRequestMerged_ = resize;
@@ -820,15 +843,19 @@ void ServerConnection::answerRequest(const ClientMessage& request)
       // A still screen costs a real server little: once encoded, its
       // answer goes out again until the screen or the format changes.
       ready = stillScreen_;
+      readyCuts = stillScreenCuts_;
       if (!ready) {
         Bytes map = takeColourMap();
         if (!map.empty())
           write(std::move(map));
         appendPicture(rects, picture_.bounds());
-        ready = std::make_shared<const Bytes>(updateBytes(rects));
+        ready = std::make_shared<const Bytes>(updateBytes(rects, &readyCuts));
         // The first piece of the compressed stream carries its header: the
         // one that repeats is the next.
-        stillScreen_ = wholeScreenSent_ ? ready : std::make_shared<const Bytes>(updateBytes(rects));
+        stillScreenCuts_.clear();
+        stillScreen_ = wholeScreenSent_ ? ready : std::make_shared<const Bytes>(updateBytes(rects, &stillScreenCuts_));
+        if (wholeScreenSent_)
+          stillScreenCuts_ = readyCuts;
         wholeScreenSent_ = true;
       }
     } else {
@@ -837,10 +864,49 @@ void ServerConnection::answerRequest(const ClientMessage& request)
         appendPicture(rects, area);
     }
   }
-  if (ready)
+  if (ready && !readyCuts.empty())
+    writePieces(*ready, readyCuts);
+  else if (ready)
     writeShared(ready);
   else
     sendUpdate(rects);
+}
+
+void ServerConnection::tickRefresh()
+{
+  using Clock = std::chrono::steady_clock;
+  const std::chrono::milliseconds start(ServerConfig::kRefreshStartMs), step(ServerConfig::kRefreshStepMs),
+    longest(ServerConfig::kRefreshMaxMs);
+  std::chrono::milliseconds period = start;
+  Clock::time_point next = Clock::now() + period;
+  for (;;) {
+    std::deque<ClientMessage> due;
+    {
+      std::unique_lock<std::mutex> lock(tickMutex_);
+      if (tickChanged_.wait_until(lock, next, [this] { return stopTicks_; }))
+        return;
+      due.swap(pendingRequests_);
+    }
+    try {
+      for (const ClientMessage& request : due)
+        answerRequest(request);
+    } catch (const std::exception& e) {
+      violation(e.what());
+      return;
+    }
+    bool changed = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      std::swap(changed, screenChanged_);
+    }
+    period = changed ? start : std::min(period + step, longest);
+    next = std::max(next + period, Clock::now());
+  }
+}
+
+void ServerConnection::stopTicks()
+{
+  stopThread(tickMutex_, tickChanged_, stopTicks_, ticker_);
 }
 
 int ServerConnection::answerEncoding() const
@@ -855,6 +921,12 @@ int ServerConnection::answerEncoding() const
 
 void ServerConnection::appendPicture(std::vector<UpdateRect>& rects, const Rect& area) const
 {
+  const int band = ServerConfig::kPauseBandRows;
+  if (config_.rectPauseMs > 0 && !config_.wholeScreenZrle && area.h > band) {
+    for (int y = area.y; y < area.y + area.h; y += band)
+      appendPicture(rects, {area.x, y, area.w, std::min(band, area.y + area.h - y)});
+    return;
+  }
   if (config_.wholeScreenZrle) {
     // Each answer compressed on its own, so that a still screen costs as
     // much every time, as with servers that start every update afresh.
@@ -901,7 +973,12 @@ void ServerConnection::record(ClientMessage m)
 void ServerConnection::sendUpdate(const std::vector<UpdateRect>& rects)
 {
   std::lock_guard<std::mutex> lock(mutex_);
-  write(updateBytes(rects));
+  std::vector<Cut> cuts;
+  Bytes bytes = updateBytes(rects, &cuts);
+  if (cuts.empty())
+    write(std::move(bytes));
+  else
+    writePieces(bytes, cuts);
 }
 
 void ServerConnection::sendColourMap(int first, const std::vector<MapEntry>& entries)
@@ -965,7 +1042,7 @@ Bytes ServerConnection::takeColourMap()
   return colourMapBytes(0, clientFormat_.colourMap());
 }
 
-Bytes ServerConnection::updateBytes(const std::vector<UpdateRect>& rects)
+Bytes ServerConnection::updateBytes(const std::vector<UpdateRect>& rects, std::vector<Cut>* cuts)
 {
   using Content = UpdateRect::Content;
   Bytes out;
@@ -980,7 +1057,8 @@ Bytes ServerConnection::updateBytes(const std::vector<UpdateRect>& rects)
   else
     append(WireWriter().u8(kFramebufferUpdate).u8(0).u16(static_cast<unsigned>(rects.size())).take());
 
-  for (const UpdateRect& u : rects) {
+  for (size_t i = 0; i < rects.size(); i++) {
+    const UpdateRect& u = rects[i];
     WireWriter rect;
     rect.u16(static_cast<unsigned>(u.rect.x)).u16(static_cast<unsigned>(u.rect.y));
     rect.u16(static_cast<unsigned>(u.rect.w)).u16(static_cast<unsigned>(u.rect.h));
@@ -997,10 +1075,12 @@ Bytes ServerConnection::updateBytes(const std::vector<UpdateRect>& rects)
       rect.bytes(encodeCopyRect(u.srcX, u.srcY));
       picture_.copyRect(u.rect, u.srcX, u.srcY);
       stillScreen_.reset();
+      screenChanged_ = true;
       break;
     case Content::DesktopSize:
       picture_ = u.shape.empty() ? Image::testPattern(u.rect.w, u.rect.h) : u.shape;
       stillScreen_.reset();
+      screenChanged_ = true;
       break;
     case Content::Cursor:
       rect.bytes(encodeCursor(u.shape, clientFormat_));
@@ -1016,6 +1096,17 @@ Bytes ServerConnection::updateBytes(const std::vector<UpdateRect>& rects)
       WireWriter message;
       message.u16(0x8000u | (static_cast<unsigned>(u.encoding) & 0x7fffu)).bytes(bytes);
       bytes = frames(message.take(), kMaxFramePayload);
+    }
+    if (cuts) {
+      // A rectangle's header is 12 bytes, plain or in its first frame.
+      const size_t header = 12;
+      bool newBand = i > 0 && u.rect.y != rects[i - 1].rect.y;
+      if (config_.rectPauseMs > 0 && newBand)
+        cuts->push_back({out.size(), true});
+      else if (config_.refreshTicks && i > 0)
+        cuts->push_back({out.size(), false});
+      if (config_.refreshTicks && bytes.size() > header)
+        cuts->push_back({out.size() + header, false});
     }
     append(bytes);
   }
@@ -1047,6 +1138,30 @@ void ServerConnection::writeShared(FrameCycle::Message bytes)
       queue_.push_back({ra2_->seal(*bytes), Then::Nothing, nullptr, sendAt()});
     else
       queue_.push_back({Bytes(), Then::Nothing, std::move(bytes), sendAt()});
+  }
+  queueChanged_.notify_one();
+}
+
+void ServerConnection::writePieces(const Bytes& bytes, const std::vector<Cut>& cuts)
+{
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    std::chrono::steady_clock::time_point due = sendAt();
+    size_t from = 0;
+    for (size_t i = 0; i <= cuts.size(); i++) {
+      size_t to = i < cuts.size() ? cuts[i].at : bytes.size();
+      if (to > from) {
+        Bytes piece(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to));
+        if (rfb5_)
+          piece = rfb5_->protect(piece);
+        else if (sealed_)
+          piece = ra2_->seal(piece);
+        queue_.push_back({std::move(piece), Then::Nothing, nullptr, due});
+      }
+      if (i < cuts.size() && cuts[i].pause)
+        due += std::chrono::milliseconds(config_.rectPauseMs);
+      from = to;
+    }
   }
   queueChanged_.notify_one();
 }
@@ -1086,20 +1201,22 @@ bool ServerConnection::writeThrottled(const Bytes& bytes)
 {
   using Clock = std::chrono::steady_clock;
   // Pieces of about 10 ms each, at most a network packet's payload, every
-  // one due when the rate allows it.
+  // one handed over once the line would have carried it.
   const double bytesPerSecond = config_.throttleKbps * 125.0;
   const size_t piece = std::clamp<size_t>(static_cast<size_t>(bytesPerSecond / 100), 1, 1448);
   Clock::time_point start = Clock::now();
   for (size_t sent = 0; sent < bytes.size();) {
     size_t n = std::min(piece, bytes.size() - sent);
+    auto due = start + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>((sent + n) / bytesPerSecond));
+    {
+      std::unique_lock<std::mutex> lock(queueMutex_);
+      if (queueChanged_.wait_until(lock, due, [this] { return stopWriter_; }))
+        return false;
+    }
     if (!socket_.writeAll(bytes.data() + sent, n))
       return true;
     sent += n;
-    auto due = start + std::chrono::duration_cast<Clock::duration>(
-                         std::chrono::duration<double>(sent / bytesPerSecond));
-    std::unique_lock<std::mutex> lock(queueMutex_);
-    if (queueChanged_.wait_until(lock, due, [this] { return stopWriter_; }))
-      return false;
   }
   return true;
 }
@@ -1111,13 +1228,7 @@ std::chrono::steady_clock::time_point ServerConnection::sendAt() const
 
 void ServerConnection::stopWriter()
 {
-  {
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    stopWriter_ = true;
-  }
-  queueChanged_.notify_one();
-  if (writer_.joinable())
-    writer_.join();
+  stopThread(queueMutex_, queueChanged_, stopWriter_, writer_);
 }
 
 } // namespace zortest

@@ -86,6 +86,10 @@ private:
   ClientMessage parse(int type, const Bytes& body) const;
   void handle(int type, const Bytes& body);
   void answerRequest(const ClientMessage& request);
+  // refreshTicks: answers the requests that came since the last tick, on
+  // its own thread, until stopTicks.
+  void tickRefresh();
+  void stopTicks();
   // The encoding answers go in now; called under mutex_.
   int answerEncoding() const;
   // The rectangles of an answer covering area (fillSolid); under mutex_.
@@ -95,9 +99,17 @@ private:
   void violation(const std::string& text);
   void record(ClientMessage m);
 
+  // Where an update is cut, for the modes that write its pieces on their
+  // own: where a rectangle's pixels begin (refreshTicks), or where a
+  // rectangle begins, after a pause when it starts a band (rectPauseMs).
+  struct Cut {
+    size_t at;
+    bool pause;
+  };
+
   // These hold mutex_.
   Bytes messageBytes(int type, const Bytes& body) const;
-  Bytes updateBytes(const std::vector<UpdateRect>& rects);
+  Bytes updateBytes(const std::vector<UpdateRect>& rects, std::vector<Cut>* cuts = nullptr);
   // The map of the client's colour-map format when it has not had it
   // yet (then marked sent), else nothing.
   Bytes takeColourMap();
@@ -106,6 +118,8 @@ private:
   enum class Then { Nothing, ShutdownWrite, Shutdown, Reset };
   void write(Bytes bytes, Then then = Then::Nothing);
   void writeShared(FrameCycle::Message bytes);
+  // Each piece between the cuts as a write of its own.
+  void writePieces(const Bytes& bytes, const std::vector<Cut>& cuts);
   void writeQueued();
   // At throttleKbps; false once the writer is told to stop.
   bool writeThrottled(const Bytes& bytes);
@@ -142,6 +156,9 @@ private:
   std::unique_ptr<FrameCycle> cycle_;
   // The last whole-screen answer, while the screen and format stay.
   FrameCycle::Message stillScreen_;
+  std::vector<Cut> stillScreenCuts_;
+  // refreshTicks: the screen changed since the last tick.
+  bool screenChanged_ = true;
   bool wholeScreenSent_ = false;
   // Version 5.0: reading on the server thread, protecting under
   // queueMutex_ so that records are sealed in queue order.
@@ -159,6 +176,13 @@ private:
   std::deque<Outgoing> queue_;
   bool stopWriter_ = false;
   std::thread writer_;
+
+  // refreshTicks: the update requests waiting for the next tick.
+  std::mutex tickMutex_;
+  std::condition_variable tickChanged_;
+  std::deque<ClientMessage> pendingRequests_;
+  bool stopTicks_ = false;
+  std::thread ticker_;
 };
 
 } // namespace zortest

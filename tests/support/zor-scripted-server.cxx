@@ -61,6 +61,11 @@ const char kUsage[] =
   "  --whole-screen-zrle      answer every request, incremental ones too, with one ZRLE\n"
   "                           rectangle of the whole screen, whatever area it asks for\n"
   "  --answer never|full|every  which update requests are answered (default full)\n"
+  "  --refresh-ticks          answer update requests only on the next refresh tick: every\n"
+  "                           30 ms, 50 ms more for each tick with the screen unchanged, up\n"
+  "                           to 3 s; each rectangle's header and pixels written on their own\n"
+  "  --rect-pause MS          answer in bands of 64 rows, each written MS milliseconds after\n"
+  "                           the one before, as a server encoding a busy picture\n"
   "  --resize-first WxH       answer the first request with a size change to WxH alone, then\n"
   "                           the whole new picture (the old one's top left); the next\n"
   "                           request gets nothing of its own, as if merged into it\n"
@@ -437,6 +442,13 @@ int main(int argc, char** argv)
       config.fillSolid = true;
     else if (opt == "--whole-screen-zrle")
       config.wholeScreenZrle = true;
+    else if (opt == "--refresh-ticks")
+      config.refreshTicks = true;
+    else if (opt == "--rect-pause") {
+      config.rectPauseMs = number(value());
+      if (config.rectPauseMs < 0 || config.rectPauseMs > 60000)
+        usageError("bad --rect-pause " + std::to_string(config.rectPauseMs));
+    }
     else if (opt == "--cycle-frames")
       config.cycleFrames = number(value());
     else if (opt == "--answer") {

@@ -46,7 +46,38 @@ namespace {
       bool drained;
     };
     void socketRead(size_t bytes, int64_t at, bool drained) override { reads.push_back({bytes, at, drained}); }
+    bool wantFirstArrival() const override { return wantFirst; }
+    void firstArrival(int64_t at, size_t bytes) override { firsts.push_back({bytes, at, false}); }
     std::vector<Read> reads;
+    bool wantFirst = false;
+    std::vector<Read> firsts;
+  };
+
+  // A stream on a loopback connection that the kernel stamps, and the
+  // connection's other end.
+  struct Stamped {
+    Stamped() : client(zortest::TestSocket::connectLoopback(listener.port())), server(listener.accept(-1)),
+                in(client.fd(), -1, 20000) {
+      in.setReadObserver(&observed);
+      // The kernel turns its receive stamps on a moment after the first
+      // socket asks, and stamps what came before at the read: wait until
+      // it is on.
+      for (bool stamped = false; !stamped;) {
+        EXPECT_TRUE(server.writeAll("w", 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        int64_t reading = plat::monotonicTime();
+        in.setCheckpoint();
+        EXPECT_TRUE(in.check(true, 1));
+        in.skip(1);
+        stamped = observed.reads.back().at < reading;
+      }
+      observed.reads.clear();
+    }
+    zortest::TestSocket listener = zortest::TestSocket::listenLoopback(0);
+    zortest::TestSocket client;
+    zortest::TestSocket server;
+    Reads observed;
+    rdr::FdInStream in;
   };
 
   // Makes n bytes readable in the stream's window.
@@ -132,6 +163,44 @@ TEST(FdInStream, ObserverLearnsWhenBytesArrivedNotWhenTheyWereRead) {
   EXPECT_EQ('d', piped.readU8());
   EXPECT_EQ(1u, pipeReads.reads.size());
   close(fds[1]);
+}
+
+// Asked for, a read first learns when the first segment waiting arrived
+// and how many bytes came with it: every later byte arrived after then,
+// however late the read. A header read as it came is its own first
+// segment. Found behind it, the pixels may have been joined to it by the
+// kernel, which then stamps both with their later arrival; either way no
+// byte after the first run came before its stamp.
+TEST(FdInStream, FirstArrivalIsTheFirstWaitingSegment) {
+  Stamped s;
+  std::string data(5000, 'x');
+  s.observed.wantFirst = true;
+  ASSERT_TRUE(s.server.writeAll(data.data(), 16));
+  int64_t header = plat::monotonicTime();
+  take(s.in, 16);
+  ASSERT_EQ(1u, s.observed.firsts.size());
+  EXPECT_EQ(16u, s.observed.firsts[0].bytes);
+  EXPECT_LE(s.observed.firsts[0].at, header + plat::ticksPerMs);
+  EXPECT_LE(s.observed.firsts[0].at, s.observed.reads.back().at + plat::ticksPerMs / 100);
+
+  for (int i = 0; i < 5; i++) {
+    s.observed.firsts.clear();
+    ASSERT_TRUE(s.server.writeAll(data.data(), 16));
+    ASSERT_TRUE(s.server.writeAll(data.data(), 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    take(s.in, 5016);
+    ASSERT_EQ(1u, s.observed.firsts.size());
+    size_t first = s.observed.firsts[0].bytes;
+    EXPECT_TRUE(first == 16 || first == 5016) << first;
+    EXPECT_LE(s.observed.firsts[0].at, s.observed.reads.back().at + plat::ticksPerMs / 100);
+  }
+
+  // Not asked: no peek.
+  s.observed.wantFirst = false;
+  s.observed.firsts.clear();
+  ASSERT_TRUE(s.server.writeAll(data.data(), 100));
+  take(s.in, 100);
+  EXPECT_TRUE(s.observed.firsts.empty());
 }
 
 TEST(FdInStream, BlockingNonBlockingAndTimedOutReads) {

@@ -7,8 +7,10 @@
 #include "lib1/rdr/MemInStream.h"
 #include "libs/rfb/Encodings.h"
 #include "tests/libs/rfb/TestClient.h"
+#include "tests/support/BusyLoops.h"
 #include "tests/support/LineRelay.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SchedulingWatch.h"
 #include "tests/support/ScriptedServer.h"
 
 #include <gtest/gtest.h>
@@ -408,49 +410,51 @@ namespace {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      bool framed = c.version[6] == '4';
-      zortest::ServerConfig config;
-      config.version = c.version;
-      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
-      config.resizeFirstWidth = c.resize ? 600 : 0;
-      config.resizeFirstHeight = c.resize ? 400 : 0;
-      config.fillSolid = !c.resize;
-      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-      zortest::ScriptedServer server(config);
-      zortest::LogCapture log("AutoSelector");
-      Session s(server);
-      s.startWithDefaults();
-      // The screen (after the size change), the probes' answers and the
-      // full-colour screen.
-      ASSERT_TRUE(s.runUntil("updateEnd", c.updates));
-      const std::string whole = c.resize ? "Request 0,0 600x400" : "Request 0,0 640x480";
-      std::vector<std::string> expected = {"SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480"};
-      if (framed) expected.insert(expected.begin() + 2, "Sync 20ccd721");
-      expected.insert(expected.end(), c.probes.begin(), c.probes.end());
-      expected.push_back("SetEncodings 15");
-      if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
-      expected.insert(expected.end(), {"SetPixelFormat 32", whole});
-      long probes = std::count(c.probes.begin(), c.probes.end(), "SetEncodings 0");
-      long sent = 0;
-      EXPECT_EQ(expected, withoutLaterProbes(waitForFullColour(server), probes, &sent));
-      // A loaded machine may answer a probe too late to show the fast line.
-      EXPECT_LE(probes, sent);
-      EXPECT_GE(4, sent);
-      EXPECT_EQ(sent, log.count("Making Assisted Line-Speed estimation request"));
-      EXPECT_EQ(1, log.count("Requesting full colour"));
-      EXPECT_TRUE(s.selector.isFastLine());
-      // Raw alone in each probe's list; the pseudo-encodings stay.
-      for (const ClientMessage& m : selectionMessages(server)) {
-        if (m.kind != Kind::SetEncodings) continue;
-        long pictureEncodings =
-          std::count_if(m.encodings.begin(), m.encodings.end(), [](int32_t e) { return e >= 0; });
-        if (m.encodings.at(0) == rfb::encodingRaw) {
-          EXPECT_EQ(1, pictureEncodings);
-          EXPECT_EQ(rfb::pseudoEncodingDesktopSize, m.encodings.back());
-        } else {
-          EXPECT_LT(8, pictureEncodings);
+      zortest::checkAtThePaceSetUp([&] {
+        bool framed = c.version[6] == '4';
+        zortest::ServerConfig config;
+        config.version = c.version;
+        config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+        config.resizeFirstWidth = c.resize ? 600 : 0;
+        config.resizeFirstHeight = c.resize ? 400 : 0;
+        config.fillSolid = !c.resize;
+        config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+        zortest::ScriptedServer server(config);
+        zortest::LogCapture log("AutoSelector");
+        Session s(server);
+        s.startWithDefaults();
+        // The screen (after the size change), the probes' answers and the
+        // full-colour screen.
+        ASSERT_TRUE(s.runUntil("updateEnd", c.updates));
+        const std::string whole = c.resize ? "Request 0,0 600x400" : "Request 0,0 640x480";
+        std::vector<std::string> expected = {"SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480"};
+        if (framed) expected.insert(expected.begin() + 2, "Sync 20ccd721");
+        expected.insert(expected.end(), c.probes.begin(), c.probes.end());
+        expected.push_back("SetEncodings 15");
+        if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
+        expected.insert(expected.end(), {"SetPixelFormat 32", whole});
+        long probes = std::count(c.probes.begin(), c.probes.end(), "SetEncodings 0");
+        long sent = 0;
+        EXPECT_EQ(expected, withoutLaterProbes(waitForFullColour(server), probes, &sent));
+        // A loaded machine may answer a probe too late to show the fast line.
+        EXPECT_LE(probes, sent);
+        EXPECT_GE(4, sent);
+        EXPECT_EQ(sent, log.count("Making Assisted Line-Speed estimation request"));
+        EXPECT_EQ(1, log.count("Requesting full colour"));
+        EXPECT_TRUE(s.selector.isFastLine());
+        // Raw alone in each probe's list; the pseudo-encodings stay.
+        for (const ClientMessage& m : selectionMessages(server)) {
+          if (m.kind != Kind::SetEncodings) continue;
+          long pictureEncodings =
+            std::count_if(m.encodings.begin(), m.encodings.end(), [](int32_t e) { return e >= 0; });
+          if (m.encodings.at(0) == rfb::encodingRaw) {
+            EXPECT_EQ(1, pictureEncodings);
+            EXPECT_EQ(rfb::pseudoEncodingDesktopSize, m.encodings.back());
+          } else {
+            EXPECT_LT(8, pictureEncodings);
+          }
         }
-      }
+      });
     }
   }
 
@@ -463,9 +467,11 @@ namespace {
   // colour level stays and the requests are incremental, also when the
   // session was busy while every answer arrived and found each waiting.
   TEST(AutoSelectorLoopback, ProbeIsSentAgainOnlyOnceAnsweredAndBoundedly) {
-    const std::vector<std::string> slowRequests = {
-      "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16",
-      "Request 0,0 16x16", "Request 0,0 16x16 inc", "Request 0,0 16x16 inc"};
+    // Where a path's round trip is near a local one's, each answer may be
+    // timed from its request to its last bytes: two such give the figure
+    // its 0.2 s and end the probing.
+    const std::vector<std::string> slowRequests = {"Request 0,0 16x16", "Request 0,0 16x16",
+                                                   "Request 0,0 16x16"};
     struct Case {
       const char* name;
       int width, height;
@@ -482,15 +488,13 @@ namespace {
         {zortest::UpdateRect::picture({0, 60, 1024, 4}, zortest::encoding::Raw)}},
        zortest::UpdateAnswer::NonIncremental, 0, 0,
        {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}, 1, false},
-      // 7680 bytes an answer, too few to prove the line alone: the figure
-      // passes the fast line after two to four of them, as the time each
-      // took from its request (up to 20 ms) allows, or, at the bound, each
-      // having come faster than a fast line carries it does.
+      // 7680 bytes an answer: over loopback one that came, timed from its
+      // request, faster than a fast line carries it proves the line.
       {"bounded, fast line", 64, 120, {}, zortest::UpdateAnswer::Every, 0, 0,
-       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120"}, 2, true},
+       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120"}, 1, true},
       // Pieces of 25 bytes every 10 ms: each 256-byte answer takes 100 ms.
-      {"bounded, slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 0, slowRequests, 4, false},
-      {"bounded, slow line, read late", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 4, slowRequests, 4,
+      {"bounded, slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 0, slowRequests, 2, false},
+      {"bounded, slow line, read late", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 4, slowRequests, 2,
        false},
     };
     for (const Case& c : cases) {
@@ -506,11 +510,20 @@ namespace {
       Session s(server);
       s.busyProbes = c.busyProbes;
       s.startWithDefaults();
-      bool exact = c.throttleKbps > 0 || !c.fastLine;
-      if (!exact) {
+      bool exact = c.fastLine ? c.throttleKbps > 0 : c.throttleKbps == 0;
+      if (!exact && c.fastLine) {
         ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine(); }));
       }
       expectProbing(s, server, log, c.requests, c.probes, c.fastLine, exact);
+      if (!exact && !c.fastLine) {
+        // The probing ends with the colour level and incremental requests.
+        auto incremental = [](const ClientMessage& m) {
+          return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
+        };
+        ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > 0; }));
+        EXPECT_FALSE(s.selector.isFastLine());
+        EXPECT_EQ(0, log.count("Requesting full colour"));
+      }
       EXPECT_GE(4, log.count("Making Assisted Line-Speed estimation request"));
     }
   }
@@ -527,37 +540,39 @@ namespace {
     for (int throttleKbps : {0, 800}) {
       bool fast = throttleKbps == 0;
       SCOPED_TRACE(fast ? "fast line" : "slow line");
-      zortest::ServerConfig config;
-      config.version = "RFB 004.001\n";
-      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
-      config.fillSolid = true;
-      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-      config.throttleKbps = throttleKbps;
-      zortest::ScriptedServer server(config);
-      zortest::LogCapture log("AutoSelector");
-      Session s(server, laggingClock);
-      s.pingReadLate = 60 * 10000;
-      s.startWithDefaults();
-      // Full colour with the request after it sent; or the probing over
-      // with a figure, however many answers that took.
-      ASSERT_TRUE(s.runUntil([&] {
-        if (!fast) return !s.selector.probing() && s.selector.estimator().haveEstimate();
-        std::vector<std::string> all = describeAll(selectionMessages(server));
-        auto at = std::find(all.begin(), all.end(), "SetPixelFormat 32");
-        return at != all.end() && at + 1 != all.end();
-      }));
-      expectProbing(s, server, log, {"Request 0,0 640x480", "Request 0,0 640x26"}, 1, fast, false);
-      if (fast) {
-        std::vector<std::string> all = waitForFullColour(server);
-        ASSERT_LE(5u, all.size());
-        EXPECT_EQ(std::vector<std::string>({"SetEncodings 15", "Request 0,0 640x480 format", "Sync f023a7c4",
-                                            "SetPixelFormat 32", "Request 0,0 640x480"}),
-                  std::vector<std::string>(all.end() - 5, all.end()));
-        // The one answer, timed from its request or come in one piece,
-        // shows the line fast.
-        EXPECT_EQ(1, log.count("Line-speed probe answered"));
-      }
-      EXPECT_LE(60u, s.selector.estimator().latencyMs());
+      zortest::checkAtThePaceSetUp([&] {
+        zortest::ServerConfig config;
+        config.version = "RFB 004.001\n";
+        config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+        config.fillSolid = true;
+        config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+        config.throttleKbps = throttleKbps;
+        zortest::ScriptedServer server(config);
+        zortest::LogCapture log("AutoSelector");
+        Session s(server, laggingClock);
+        s.pingReadLate = 60 * 10000;
+        s.startWithDefaults();
+        // Full colour with the request after it sent; or the probing over
+        // with a figure, however many answers that took.
+        ASSERT_TRUE(s.runUntil([&] {
+          if (!fast) return !s.selector.probing() && s.selector.estimator().haveEstimate();
+          std::vector<std::string> all = describeAll(selectionMessages(server));
+          auto at = std::find(all.begin(), all.end(), "SetPixelFormat 32");
+          return at != all.end() && at + 1 != all.end();
+        }));
+        expectProbing(s, server, log, {"Request 0,0 640x480", "Request 0,0 640x26"}, 1, fast, false);
+        if (fast) {
+          std::vector<std::string> all = waitForFullColour(server);
+          ASSERT_LE(5u, all.size());
+          EXPECT_EQ(std::vector<std::string>({"SetEncodings 15", "Request 0,0 640x480 format", "Sync f023a7c4",
+                                              "SetPixelFormat 32", "Request 0,0 640x480"}),
+                    std::vector<std::string>(all.end() - 5, all.end()));
+          // The one answer, timed from its request or come in one piece,
+          // shows the line fast.
+          EXPECT_EQ(1, log.count("Line-speed probe answered"));
+        }
+        EXPECT_LE(60u, s.selector.estimator().latencyMs());
+      });
     }
   }
 
@@ -570,6 +585,10 @@ namespace {
   // what the line carried in bursts, or through a tunnel that hands over
   // each packet whole once it has crossed.
   enum class Path { Direct, Bursts, Tunnel };
+
+  // What else runs: nothing, a spinning process on each core, or one on
+  // the session's own core.
+  enum class Load { None, Cores, SessionsCore };
 
   // Lines of the given speed (0: loopback as it is, else with a round trip
   // of 50 ms unless given) to a 3.8 server, by the given path, to a session busy
@@ -590,60 +609,87 @@ namespace {
     // The session's time to draw each update (see Session::drawMs): its
     // requests then leave later after a burst than its handshake's did.
     int drawMs = 0;
+    // The server answers on its refresh clock (ServerConfig::refreshTicks).
+    bool ticks = false;
+    // Its time to encode each band of an answer (ServerConfig::rectPauseMs).
+    int pauseMs = 0;
+    Load load = Load::None;
   };
 
   class AutoSelectorLine : public ::testing::TestWithParam<Line> {};
 
   // Full colour on loopback and from 8 Mbit/s up, the colour level below
   // 3000 kbit/s, however late the first answer was read and however the
-  // line is reached.
+  // line is reached. The line's pacing is the fixtures' threads': a
+  // session the machine did not keep pace for runs again.
   TEST_P(AutoSelectorLine, ColourFollowsTheLineWhenTheAnswerIsReadLate) {
-    const Line& line = GetParam();
-    zortest::ServerConfig config;
-    config.image = line.screen == Screen::Text    ? zortest::Image::textScreen(640, 480)
-                   : line.screen == Screen::Photo ? zortest::Image::photo(640, 480)
-                                                  : zortest::Image(640, 480, {37, 113, 201, 255});
-    config.fillSolid = line.fill;
-    config.wholeScreenZrle = line.screen == Screen::Text;
-    config.resizeFirstWidth = line.resize ? 600 : 0;
-    config.resizeFirstHeight = line.resize ? 400 : 0;
-    if (line.framed) config.version = "RFB 004.001\n";
-    config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-    int roundTripMs = line.kbps > 0 ? line.roundTripMs : 0;
-    if (line.path == Path::Direct) {
-      config.throttleKbps = line.kbps;
-      config.latencyMs = roundTripMs;
-    }
-    zortest::ScriptedServer server(config);
-    std::unique_ptr<zortest::LineRelay> relay;
-    if (line.path != Path::Direct)
-      relay = std::make_unique<zortest::LineRelay>(
-        server.port(), line.kbps, roundTripMs, line.tickMs,
-        line.path == Path::Tunnel ? zortest::LineRelay::kTunnelPacket : 0);
-    zortest::LogCapture log("AutoSelector");
-    Session s(relay ? relay->port() : server.port());
-    s.busyAfterProbe = line.busyMs;
-    s.busyProbes = line.busyMs > 0 ? 1 : 0;
-    s.drawMs = line.drawMs;
-    s.startWithDefaults();
-    // Decided at full colour, or at the first incremental request, which
-    // comes only once the probing is over.
-    auto incremental = [](const ClientMessage& m) {
-      return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
-    };
-    ASSERT_TRUE(s.runUntil([&] {
-      std::vector<ClientMessage> sent = server.messages();
-      return s.selector.isFastLine() || std::any_of(sent.begin(), sent.end(), incremental);
-    }));
-    bool fast = line.kbps == 0 || line.kbps >= 8000;
-    EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
-      << ::testing::PrintToString(log.lines());
-    EXPECT_EQ(fast ? 1 : 0, log.count("Requesting full colour"));
-    // A busy desktop's first update is measured; a flat one needs the probe.
-    if (line.screen != Screen::Photo) {
-      EXPECT_LE(1, log.count("Making Assisted Line-Speed estimation request"));
-      EXPECT_EQ(0, s.busyProbes);
-    }
+    zortest::checkAtThePaceSetUp([&] {
+      const Line& line = GetParam();
+      zortest::ServerConfig config;
+      config.image = line.screen == Screen::Text    ? zortest::Image::textScreen(640, 480)
+                     : line.screen == Screen::Photo ? zortest::Image::photo(640, 480)
+                                                    : zortest::Image(640, 480, {37, 113, 201, 255});
+      config.fillSolid = line.fill;
+      config.wholeScreenZrle = line.screen == Screen::Text;
+      config.resizeFirstWidth = line.resize ? 600 : 0;
+      config.resizeFirstHeight = line.resize ? 400 : 0;
+      config.refreshTicks = line.ticks;
+      config.rectPauseMs = line.pauseMs;
+      if (line.framed) config.version = "RFB 004.001\n";
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      int roundTripMs = line.kbps > 0 ? line.roundTripMs : 0;
+      if (line.path == Path::Direct) {
+        config.throttleKbps = line.kbps;
+        config.latencyMs = roundTripMs;
+      }
+      zortest::ScriptedServer server(config);
+      std::unique_ptr<zortest::LineRelay> relay;
+      if (line.path != Path::Direct)
+        relay = std::make_unique<zortest::LineRelay>(
+          server.port(), line.kbps, roundTripMs, line.tickMs,
+          line.path == Path::Tunnel ? zortest::LineRelay::kTunnelPacket : 0);
+      std::unique_ptr<zortest::BusyLoops> load;
+      if (line.load == Load::Cores) load = std::make_unique<zortest::BusyLoops>(0);
+      if (line.load == Load::SessionsCore)
+        load = std::make_unique<zortest::BusyLoops>(zortest::BusyLoops::OnCallersCore{});
+      zortest::LogCapture log("AutoSelector");
+      Session s(relay ? relay->port() : server.port());
+      s.busyAfterProbe = line.busyMs;
+      s.busyProbes = line.busyMs > 0 ? 1 : 0;
+      s.drawMs = line.drawMs;
+      s.startWithDefaults();
+      // Decided at full colour, or at the first incremental request, which
+      // comes only once the probing is over.
+      auto incremental = [](const ClientMessage& m) {
+        return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
+      };
+      ASSERT_TRUE(s.runUntil([&] {
+        std::vector<ClientMessage> sent = server.messages();
+        return s.selector.isFastLine() || std::any_of(sent.begin(), sent.end(), incremental);
+      }));
+      bool fast = line.kbps == 0 || line.kbps >= 8000;
+      EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
+        << ::testing::PrintToString(log.lines());
+      EXPECT_EQ(fast ? 1 : 0, log.count("Requesting full colour"));
+      // The figure may fall short of the line where a server held it idle,
+      // but never shows it much faster than it is.
+      if (line.kbps >= 1000 && line.kbps <= 20000) {
+        EXPECT_GE(line.kbps * 5 / 4, s.selector.estimator().kbitsPerSecond());
+        // Where the probe's answer came straight over the line, the figure
+        // is the line's, not the seed's: at 20 Mbit/s the line takes under
+        // 7 ms over the answer, and a millisecond or two of the server's
+        // pacing and work can stay in it. (A relay's 10 ms bursts or a
+        // tunnel's whole packets hold the answer about as long again.)
+        if (line.screen == Screen::Flat && line.path == Path::Direct) {
+          EXPECT_LE(line.kbps / 2, s.selector.estimator().kbitsPerSecond());
+        }
+      }
+      // A busy desktop's first update is measured; a flat one needs the probe.
+      if (line.screen != Screen::Photo) {
+        EXPECT_LE(1, log.count("Making Assisted Line-Speed estimation request"));
+        EXPECT_EQ(0, s.busyProbes);
+      }
+    });
   }
 
   std::vector<Line> lines() {
@@ -673,6 +719,33 @@ namespace {
     // nearly as long as the round trip lengthen the replies by more than
     // any answer can show, and are left out.)
     out.push_back({2800, 0, false, Screen::Flat, Path::Bursts, 60, false, false, 20, 5});
+    // A long fast line through bursts: the probe's answer, one burst, may
+    // come a little before the least reply did, and in one read.
+    for (int busyMs : {0, 300}) out.push_back({100000, busyMs, false, Screen::Flat, Path::Bursts, 100});
+    // Servers that answer on their own refresh clock, later and later
+    // while the screen stays still: on loopback their delay is no line
+    // time, whatever else runs; behind a slow line it holds the line's.
+    // (With a size change as the session starts, the answer's headers
+    // often reach the socket merged with its pixels on a loaded machine:
+    // then its delay cannot be told from a line's, and the colour level
+    // may stay. Not in the table.) Read late, the first answer's headers
+    // and pixels merge in the socket and time nothing; the next ones do.
+    for (Load load : {Load::None, Load::Cores})
+      out.push_back({0, 0, false, Screen::Text, Path::Direct, 50, false, false, 10, 0, true, 0, load});
+    out.push_back({0, 300, false, Screen::Text, Path::Direct, 50, false, false, 10, 0, true});
+    for (int kbps : {2000, 800})
+      for (int busyMs : {0, 300})
+        for (Path path : {Path::Direct, Path::Bursts, Path::Tunnel})
+          out.push_back({kbps, busyMs, false, Screen::Text, path, 50, false, false, 10, 0, true});
+    // A tunnel on a line with next to no round trip: its replies come as
+    // fast as a local path's, and the probe's answer in one segment.
+    for (int kbps : {2000, 800})
+      for (int busyMs : {0, 300}) out.push_back({kbps, busyMs, false, Screen::Flat, Path::Tunnel, 0});
+    // A busy desktop whose server takes its time over each band, read by a
+    // session that shares its core with another process.
+    out.push_back({8000, 0, false, Screen::Photo, Path::Direct, 5, false, false, 10, 0, false, 30, Load::SessionsCore});
+    out.push_back({20000, 0, false, Screen::Photo, Path::Direct, 100, false, false, 10, 0, false, 30,
+                   Load::SessionsCore});
     return out;
   }
 
@@ -685,10 +758,49 @@ namespace {
     return name + (l.path == Path::Bursts ? "_relay" : l.path == Path::Tunnel ? "_tunnel" : "") +
            (l.tickMs != 10 ? "_tick" + std::to_string(l.tickMs) : "") +
            (l.drawMs ? "_draw" + std::to_string(l.drawMs) : "") + (l.resize ? "_resize" : "") +
-           (l.framed ? "_framed" : "");
+           (l.framed ? "_framed" : "") + (l.ticks ? "_ticks" : "") +
+           (l.pauseMs ? "_pause" + std::to_string(l.pauseMs) : "") +
+           (l.load == Load::Cores ? "_loaded" : l.load == Load::SessionsCore ? "_sharedcore" : "");
   }
 
   INSTANTIATE_TEST_SUITE_P(Lines, AutoSelectorLine, ::testing::ValuesIn(lines()), lineName);
+
+  // A line that becomes fast mid-session is taken as fast once an update
+  // has measured it: a busy desktop over 2 Mbit/s keeps the colour level;
+  // then the line carries 20 Mbit/s, and the next whole screen brings full
+  // colour, with a figure that follows the line rather than creeping past
+  // the fast line (at 10 ms bursts the figure falls short by up to a
+  // burst).
+  TEST(AutoSelectorLoopback, LineRaisedMidSessionIsTakenAsFast) {
+    zortest::checkAtThePaceSetUp([&] {
+      zortest::ServerConfig config;
+      config.image = zortest::Image::photo(640, 480);
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      zortest::ScriptedServer server(config);
+      zortest::LineRelay relay(server.port(), 2000, 50);
+      zortest::LogCapture log("AutoSelector");
+      Session s(relay.port());
+      s.startWithDefaults();
+      auto incremental = [](const ClientMessage& m) {
+        return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
+      };
+      ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || server.count(incremental) > 0; }));
+      ASSERT_FALSE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
+      long updates = std::count(s.events.begin(), s.events.end(), "updateEnd");
+      relay.setKbps(20000);
+      server.sendFullPicture(zortest::encoding::ZRLE);
+      // An update already on its way (at 2 Mbit/s) may end first: the
+      // picture's is the one awaited, with full colour asked after it.
+      s.runUntil([&] { return s.selector.isFastLine(); });
+      EXPECT_LT(updates, std::count(s.events.begin(), s.events.end(), "updateEnd"));
+      EXPECT_TRUE(s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
+        << ::testing::PrintToString(log.lines());
+      EXPECT_EQ(1, log.count("Requesting full colour"));
+      // Well past the fast line, though a loaded machine's relay hands over
+      // its bursts late and uneven.
+      EXPECT_LE(4500, s.selector.estimator().kbitsPerSecond());
+    });
+  }
 
   // Leaving JRLE (here the preferred encoding) replaces the lossy picture with a full update.
   TEST(AutoSelectorLoopback, LeavingJrleRequestsTheWholeScreen) {

@@ -92,17 +92,103 @@ namespace {
     EXPECT_EQ(first, estimator.answerArrival());
   }
 
+  // Where the socket told when the answer's first segment arrived and how
+  // many bytes came with it, the rest of the answer is timed from there,
+  // however late it was read: a server's 200 ms before it answered, and
+  // its header written on its own, leave 5000 bytes over 20 ms. Only the
+  // first read after a request whose answer is timed asks; a stamp a hair
+  // after its read's (the two reach this clock apart) is taken as the
+  // read's.
+  TEST_F(LineSpeed, AnswerIsTimedFromItsFirstSegment) {
+    estimator.requestSent();
+    EXPECT_FALSE(estimator.wantFirstArrival());
+    estimator.beginSample(&in);
+    estimator.requestSent(true);
+    EXPECT_TRUE(estimator.wantFirstArrival());
+    int64_t header = fakeNow + 200 * ms;
+    estimator.firstArrival(header, 16);
+    arrive(5016, 220 * ms, true);
+    EXPECT_FALSE(estimator.wantFirstArrival());
+    in.skip(5016);
+    LineSpeedEstimator::Origin start = estimator.answerStart();
+    ASSERT_TRUE(start.known);
+    EXPECT_EQ(header, start.at);
+    LineSpeedEstimator::Timing own = estimator.timingSince(start, &in);
+    EXPECT_EQ(5000u, own.bytes);
+    EXPECT_EQ(20 * ms, own.ticks);
+    EXPECT_EQ(2000, own.kbits());
+    EXPECT_TRUE(estimator.endSample(&in, &start));
+
+    estimator.firstArrival(fakeNow, 1);
+    EXPECT_EQ(header, estimator.answerStart().at);
+    estimator.requestSent(true);
+    estimator.firstArrival(fakeNow + 10 * ms + 3, 1448);
+    arrive(1448, 10 * ms);
+    EXPECT_EQ(fakeNow, estimator.answerStart().at);
+  }
+
+  // A read that also brought the next rectangle after the server's pause
+  // to encode it is not timed with this one: 8 pieces a millisecond apart,
+  // then the last with the next header 30 ms later.
+  TEST_F(LineSpeed, ReadPastTheSampleIsNotTimed) {
+    estimator.beginSample(&in);
+    arrive(1448, 1 * ms);
+    for (int i = 0; i < 8; i++) arrive(1448, 1 * ms);
+    arrive(1448 + 12, 30 * ms);
+    in.skip(10 * 1448);
+    estimator.readWentPastSample();
+    EXPECT_TRUE(estimator.endSample(&in));
+    EXPECT_EQ(10 * 1448 / 125, estimator.sampleKilobits());
+    EXPECT_EQ(8 * ms * 10 / 8, estimator.sampleTicks());
+  }
+
+  // The seed stands for the line's time until a window's worth (64 KB) is
+  // counted: beside 800 kilobits it would make an 8 Mbit/s line read 5.9.
   TEST_F(LineSpeed, RateIsBytesOverTheirArrival) {
     EXPECT_TRUE(sample(100000, 10, 10 * ms));
     EXPECT_EQ(800, estimator.kilobitsCounted());
-    EXPECT_EQ(1350000, estimator.elapsedTicks());
-    EXPECT_EQ(5925, estimator.kbitsPerSecond());
+    EXPECT_EQ(100 * ms, estimator.elapsedTicks());
+    EXPECT_EQ(8000, estimator.kbitsPerSecond());
     EXPECT_TRUE(estimator.haveEstimate());
     EXPECT_EQ(800, estimator.sampleKilobits());
     EXPECT_EQ(100 * ms, estimator.sampleTicks());
     // Reads outside a sample are not the line's.
     arrive(50000, 1000 * ms);
-    EXPECT_EQ(5925, estimator.kbitsPerSecond());
+    EXPECT_EQ(8000, estimator.kbitsPerSecond());
+
+    LineSpeedEstimator few(fakeClock);
+    few.socketRead(10, fakeNow, true);
+    few.beginSample(&in);
+    few.socketRead(8000, fakeNow + 10 * ms, true);
+    in.skip(8000);
+    EXPECT_TRUE(few.endSample(&in));
+    EXPECT_EQ(64, few.kilobitsCounted());
+    EXPECT_EQ(45 * ms, few.elapsedTicks());
+  }
+
+  // Only about the latest 64 KB count, so that a line that turns fast is
+  // followed at its next large update: the older figures make room,
+  // keeping their rate, or go when the new sample fills the window.
+  TEST_F(LineSpeed, LooksBackOverTheLatestKilobits) {
+    struct Case {
+      int fastBytes;
+      int64_t kbits;
+    } cases[] = {{80000, 20000}, {32000, (256 + 256) * 10000000LL / (1280000 + 128000)}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.fastBytes);
+      LineSpeedEstimator e(fakeClock);
+      e.socketRead(10, fakeNow, true);
+      // 1024 kilobits at 2 Mbit/s, then fastBytes at 20 Mbit/s.
+      for (int64_t bytes : {128000, c.fastBytes}) {
+        e.beginSample(&in);
+        int64_t ticks = bytes * 8 * 10000000 / (bytes == 128000 ? 2000000 : 20000000);
+        fakeNow += ticks;
+        e.socketRead(static_cast<size_t>(bytes), fakeNow, true);
+        in.skip(static_cast<size_t>(bytes));
+        EXPECT_TRUE(e.endSample(&in, nullptr));
+      }
+      EXPECT_EQ(c.kbits, e.kbitsPerSecond());
+    }
   }
 
   TEST_F(LineSpeed, SmallRectanglesCountOnlyWithTimedBytes) {
@@ -137,7 +223,8 @@ namespace {
     EXPECT_TRUE(estimator.endSample(&in));
     EXPECT_EQ(131, estimator.sampleKilobits());
     EXPECT_EQ(6 * ms * 16448 / 1448, estimator.sampleTicks());
-    EXPECT_EQ(1269, estimator.kbitsPerSecond());
+    // Less than a window: the seed (35 ms) still counts.
+    EXPECT_EQ(131 * 10000000 / (6 * ms * 16448 / 1448 + 35 * ms), estimator.kbitsPerSecond());
   }
 
   // Timed whole from a moment the socket was empty, a sample counts its
@@ -163,6 +250,29 @@ namespace {
     in.skip(100);
     EXPECT_EQ(0, estimator.kbitsSince(from, &in));
     EXPECT_FALSE(estimator.endSample(&in, &from));
+  }
+
+  // An answer timed whole that stands on its own is the figure from then
+  // on: the seed and the samples before it go, later samples add to it.
+  TEST_F(LineSpeed, StartingFromAnAnswerDropsTheSeedAndWhatCameBefore) {
+    EXPECT_TRUE(sample(20000, 4, 40 * ms));  // 160 kilobits at 1 Mbit/s, by the reads
+    estimator.beginSample(&in);
+    estimator.socketRead(0, fakeNow, true);
+    LineSpeedEstimator::Origin from = estimator.origin();
+    arrive(16500, 66 * ms);
+    in.skip(16500);
+    EXPECT_TRUE(estimator.endSample(&in, &from));
+    // Both samples and the seed: 292 kilobits over 160 + 66 + 35 ms.
+    EXPECT_EQ(292LL * 10000000 / (261 * ms), estimator.kbitsPerSecond());
+    estimator.startFromLastSample();
+    EXPECT_EQ(132, estimator.kilobitsCounted());
+    EXPECT_EQ(66 * ms, estimator.elapsedTicks());
+    EXPECT_EQ(2000, estimator.kbitsPerSecond());
+    EXPECT_TRUE(estimator.haveEstimate());
+    // The seed stays out while later samples add up.
+    EXPECT_TRUE(sample(16500, 4, 16 * ms));
+    EXPECT_EQ(264, estimator.kilobitsCounted());
+    EXPECT_EQ(130 * ms, estimator.elapsedTicks());
   }
 
   // The gap before an answer's first bytes holds the round trip and the
@@ -208,11 +318,11 @@ namespace {
   TEST_F(LineSpeed, LooksBackAboutOneSecond) {
     EXPECT_TRUE(sample(5000000, 1, 2000 * ms));
     EXPECT_EQ(40000, estimator.kilobitsCounted());
-    EXPECT_EQ(20350000, estimator.elapsedTicks());
+    EXPECT_EQ(20000000, estimator.elapsedTicks());
     estimator.beginSample(&in);
-    EXPECT_EQ(19656, estimator.kilobitsCounted());
+    EXPECT_EQ(20000, estimator.kilobitsCounted());
     EXPECT_EQ(10000000, estimator.elapsedTicks());
-    EXPECT_EQ(19656, estimator.kbitsPerSecond());
+    EXPECT_EQ(20000, estimator.kbitsPerSecond());
   }
 
   TEST_F(LineSpeed, EstimateNeedsKilobitsOrTime) {
@@ -224,16 +334,19 @@ namespace {
     EXPECT_TRUE(sample(9000, 2, ms));
     EXPECT_TRUE(estimator.haveEstimate());
 
-    LineSpeedEstimator slow(fakeClock);
-    slow.socketRead(10, fakeNow, true);
-    slow.beginSample(&in);
-    fakeNow += 1650001;
-    slow.socketRead(2000, fakeNow, true);
-    in.skip(2000);
-    EXPECT_TRUE(slow.endSample(&in));
-    EXPECT_EQ(16, slow.kilobitsCounted());
-    EXPECT_EQ(2000001, slow.elapsedTicks());
-    EXPECT_TRUE(slow.haveEstimate());
+    // The seed is no measurement: only 0.2 s of counted time is.
+    for (int64_t ticks : {1650001, 2000001}) {
+      LineSpeedEstimator slow(fakeClock);
+      slow.socketRead(10, fakeNow, true);
+      slow.beginSample(&in);
+      fakeNow += ticks;
+      slow.socketRead(2000, fakeNow, true);
+      in.skip(2000);
+      EXPECT_TRUE(slow.endSample(&in));
+      EXPECT_EQ(16, slow.kilobitsCounted());
+      EXPECT_EQ(ticks + 350000, slow.elapsedTicks());
+      EXPECT_EQ(ticks > 2000000, slow.haveEstimate());
+    }
   }
 
 }

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <netinet/in.h>
+#include <linux/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace zortest;
@@ -110,4 +113,43 @@ TEST(LineRelay, HandsOverWholePacketsOnceCrossed)
   }
   EXPECT_LE(40 + 40 - 1, msSince(start));
   EXPECT_EQ(sent, received);
+}
+
+// A new rate holds for what the server sends from then on.
+TEST(LineRelay, CarriesLaterBytesAtANewRate)
+{
+  Relayed line(80000, 40);
+  line.relay.setKbps(800);
+  // 3000 bytes at 100 bytes a millisecond: 30 ms of line.
+  std::string sent = patterned(3000);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(line.server.writeAll(sent.data(), sent.size()));
+  std::string received, buf(65536, '\0');
+  while (received.size() < sent.size()) {
+    size_t n = line.client.readSome(&buf[0], buf.size());
+    ASSERT_LT(0u, n);
+    received.append(buf, 0, n);
+  }
+  EXPECT_EQ(sent, received);
+  EXPECT_LE(40 + 30 - 10, msSince(start));
+}
+
+// A burst written in pieces comes as that many segments, whole and in order.
+TEST(LineRelay, WritesEachBurstInPiecesWhenAsked)
+{
+  Relayed line(0, 0);
+  line.relay.setBurstPieces(1000);
+  auto segments = [&] {
+    tcp_info info = {};
+    socklen_t len = sizeof(info);
+    getsockopt(line.client.fd(), IPPROTO_TCP, TCP_INFO, &info, &len);
+    return info.tcpi_data_segs_in;
+  };
+  const uint32_t before = segments();
+  const std::string sent = patterned(10000);
+  ASSERT_TRUE(line.server.writeAll(sent.data(), sent.size()));
+  std::string got(sent.size(), '\0');
+  ASSERT_TRUE(line.client.readExact(&got[0], got.size()));
+  EXPECT_EQ(sent, got);
+  EXPECT_GE(segments() - before, 10u);
 }

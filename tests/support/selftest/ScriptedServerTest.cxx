@@ -140,7 +140,8 @@ TEST(ScriptedServer, PlainHandshakeAndRawAnswer)
 }
 
 // Paced as a slow, long line: the answer sets out the latency after the
-// request and then takes its size over the rate, less the first piece.
+// request, and each piece comes once the line has carried it, the first
+// too.
 TEST(ScriptedServer, ThrottleAndLatencyPaceWhatTheServerSends)
 {
   ServerConfig config;
@@ -159,8 +160,8 @@ TEST(ScriptedServer, ThrottleAndLatencyPaceWhatTheServerSends)
   Clock::time_point first = Clock::now();
   client.read(40 * 30 * 4);
   Clock::time_point last = Clock::now();
-  EXPECT_LE(std::chrono::milliseconds(100), first - asked);
-  EXPECT_LE(std::chrono::microseconds((40 * 30 * 4 + 16 - 1448) * 1000000LL / 250000), last - asked - std::chrono::milliseconds(100));
+  EXPECT_LE(std::chrono::microseconds(100000 + 1448 * 1000000LL / 250000), first - asked);
+  EXPECT_LE(std::chrono::microseconds(100000 + (40 * 30 * 4 + 16) * 1000000LL / 250000), last - asked);
 }
 
 TEST(ScriptedServer, FramedZorAuthSessionAnswersRequestsAndSyncs)
@@ -411,6 +412,55 @@ TEST(ScriptedServer, WholeScreenZrleAnswersEveryRequestWithTheWholeScreen)
   }
   EXPECT_LT(sizes[0] * 9 / 10, sizes[1]);
   EXPECT_LT(1000u, sizes[1]);
+}
+
+// On its refresh clock the server answers each request on a later tick
+// while the screen stays still: four answers, each asked for as soon as the
+// one before came, span three periods of at least 30, 80 and 130 ms (less
+// the moment the first took to be read), not three of 30.
+TEST(ScriptedServer, RefreshTicksComeLaterWhileTheScreenIsStill)
+{
+  ServerConfig config;
+  config.width = 40;
+  config.height = 30;
+  config.refreshTicks = true;
+  ScriptedServer server(config);
+  RawClient client(server.port());
+  client.startSession(config, false);
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> answers;
+  for (int i = 0; i < 4; i++) {
+    client.write(WireWriter().u8(3).u8(0).u16(0).u16(0).u16(40).u16(30).take());
+    EXPECT_EQ(WireWriter().u8(0).u8(0).u16(1).u16(0).u16(0).u16(40).u16(30).s32(encoding::Raw).take(),
+              client.read(16));
+    client.read(40 * 30 * 4);
+    answers.push_back(Clock::now());
+  }
+  EXPECT_LE(std::chrono::milliseconds(200), answers[3] - answers[0]);
+}
+
+// Encoding a busy picture band by band: an answer comes in bands of 64
+// rows, each written a pause after the one before.
+TEST(ScriptedServer, RectPauseSendsBandsAPauseApart)
+{
+  ServerConfig config;
+  config.width = 40;
+  config.height = 150;
+  config.rectPauseMs = 50;
+  ScriptedServer server(config);
+  RawClient client(server.port());
+  client.startSession(config, false);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point asked = Clock::now();
+  client.write(WireWriter().u8(3).u8(0).u16(0).u16(0).u16(40).u16(150).take());
+  EXPECT_EQ(WireWriter().u8(0).u8(0).u16(3).take(), client.read(4));
+  for (int y : {0, 64, 128}) {
+    int h = std::min(64, 150 - y);
+    EXPECT_EQ(WireWriter().u16(0).u16(static_cast<unsigned>(y)).u16(40).u16(static_cast<unsigned>(h)).s32(encoding::Raw).take(),
+              client.read(12));
+    client.read(static_cast<size_t>(40 * h * 4));
+  }
+  EXPECT_LE(std::chrono::milliseconds(2 * 50), Clock::now() - asked);
 }
 
 // What the client sees of the security stage, per announced version.

@@ -1,0 +1,47 @@
+#ifndef TESTS_SUPPORT_SCHEDULINGWATCH_H
+#define TESTS_SUPPORT_SCHEDULINGWATCH_H
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace zortest {
+
+// Notes how promptly the machine runs a thread that waits: one wakes every
+// millisecond and keeps the most it woke late. A test whose fixtures pace
+// bytes in threads (a line relay, a server's own clock) learns from it
+// whether the machine held that pacing while it watched: a thread put
+// aside for tens of milliseconds makes a fast line slow, or bunches a slow
+// one's bytes.
+class SchedulingWatch {
+public:
+  // Late wake-ups up to this much leave a line's pacing as asked.
+  static constexpr std::chrono::milliseconds kHeld{5};
+
+  SchedulingWatch();
+  ~SchedulingWatch();
+  SchedulingWatch(const SchedulingWatch&) = delete;
+  SchedulingWatch& operator=(const SchedulingWatch&) = delete;
+
+  // The latest wake-up since the watch began.
+  std::chrono::microseconds worst() const { return std::chrono::microseconds(worstUs_.load()); }
+  bool held() const { return worst() <= kHeld; }
+
+private:
+  std::atomic<bool> stopping_{false};
+  std::atomic<long long> worstUs_{0};
+  std::thread thread_;
+};
+
+// Runs checks, the part of a test whose outcome rests on fixtures pacing
+// bytes in time, under a SchedulingWatch. Where a check fails while the
+// machine did not hold the pacing, the run measured some other line than
+// the test set up: checks run again, up to tries times in all, and the
+// failures of the last run (one that held, or the last) are reported,
+// with how late the machine was. A run that passes ends it.
+void checkAtThePaceSetUp(const std::function<void()>& checks, int tries = 20);
+
+} // namespace zortest
+
+#endif
