@@ -724,14 +724,13 @@ namespace {
     for (int busyMs : {0, 300}) out.push_back({100000, busyMs, false, Screen::Flat, Path::Bursts, 100});
     // Servers that answer on their own refresh clock, later and later
     // while the screen stays still: on loopback their delay is no line
-    // time, whatever else runs; behind a slow line it holds the line's.
-    // (With a size change as the session starts, the answer's headers
-    // often reach the socket merged with its pixels on a loaded machine:
-    // then its delay cannot be told from a line's, and the colour level
-    // may stay. Not in the table.) Read late, the first answer's headers
-    // and pixels merge in the socket and time nothing; the next ones do.
-    for (Load load : {Load::None, Load::Cores})
-      out.push_back({0, 0, false, Screen::Text, Path::Direct, 50, false, false, 10, 0, true, 0, load});
+    // time, whatever else runs, also when the desktop changes size as the
+    // session starts; behind a slow line it holds the line's. Read late,
+    // an answer's headers and pixels may merge in the socket and time
+    // nothing; the next ones do.
+    for (bool resize : {false, true})
+      for (Load load : {Load::None, Load::Cores})
+        out.push_back({0, 0, false, Screen::Text, Path::Direct, 50, resize, false, 10, 0, true, 0, load});
     out.push_back({0, 300, false, Screen::Text, Path::Direct, 50, false, false, 10, 0, true});
     for (int kbps : {2000, 800})
       for (int busyMs : {0, 300})
