@@ -1,5 +1,7 @@
 #include "tests/support/SchedulingWatch.h"
 
+#include "tests/support/Wait.h"
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -28,6 +30,7 @@ SchedulingWatch::~SchedulingWatch()
 
 void checkAtThePaceSetUp(const std::function<void()>& checks, int tries)
 {
+  const auto until = std::chrono::steady_clock::now() + kEventDeadline;
   for (int run = 1;; run++) {
     ::testing::TestPartResultArray results;
     bool held;
@@ -42,12 +45,12 @@ void checkAtThePaceSetUp(const std::function<void()>& checks, int tries)
     }
     bool failed = false;
     for (int i = 0; i < results.size(); i++) failed = failed || results.GetTestPartResult(i).failed();
-    if (failed && !held && run < tries) continue;
+    if (failed && !held && (run < tries || std::chrono::steady_clock::now() < until)) continue;
     for (int i = 0; i < results.size(); i++) {
       const ::testing::TestPartResult& r = results.GetTestPartResult(i);
       if (!r.failed()) continue;
       ADD_FAILURE_AT(r.file_name() ? r.file_name() : "", r.line_number())
-        << r.message() << "\n(run " << run << " of at most " << tries << "; the machine woke a waiting thread up to "
+        << r.message() << "\n(run " << run << "; the machine woke a waiting thread up to "
         << worstMs << " ms late)";
     }
     return;

@@ -37,7 +37,8 @@ private:
 // Runs checks, the part of a test whose outcome rests on fixtures pacing
 // bytes in time, under a SchedulingWatch. Where a check fails while the
 // machine did not hold the pacing, the run measured some other line than
-// the test set up: checks run again, up to tries times in all, and the
+// the test set up: checks run again, at least tries times in all and for
+// at least kEventDeadline (a loaded machine has quieter moments), and the
 // failures of the last run (one that held, or the last) are reported,
 // with how late the machine was. A run that passes ends it.
 void checkAtThePaceSetUp(const std::function<void()>& checks, int tries = 20);

@@ -675,13 +675,13 @@ namespace {
       // but never shows it much faster than it is.
       if (line.kbps >= 1000 && line.kbps <= 20000) {
         EXPECT_GE(line.kbps * 5 / 4, s.selector.estimator().kbitsPerSecond());
-        // Where the probe's answer came straight over the line, the figure
-        // is the line's, not the seed's: at 20 Mbit/s the line takes under
-        // 7 ms over the answer, and a millisecond or two of the server's
-        // pacing and work can stay in it. (A relay's 10 ms bursts or a
-        // tunnel's whole packets hold the answer about as long again.)
-        if (line.screen == Screen::Flat && line.path == Path::Direct) {
-          EXPECT_LE(line.kbps / 2, s.selector.estimator().kbitsPerSecond());
+        // Where the probe's answer came straight over a slow line, the
+        // figure is the line's, not the seed's. (At 20 Mbit/s the line
+        // takes under 7 ms over the answer, and the scripted server's own
+        // pacing and work, slower still under a sanitizer, stay in it: the
+        // bench measures that figure.)
+        if (line.screen == Screen::Flat && line.path == Path::Direct && line.kbps < 8000) {
+          EXPECT_LE(line.kbps * 3 / 4, s.selector.estimator().kbitsPerSecond());
         }
       }
       // A busy desktop's first update is measured; a flat one needs the probe.
