@@ -162,6 +162,7 @@ bool ServerConnection::handshake()
     offer.u8(static_cast<unsigned>(config_.securityTypes.size()));
     for (uint8_t t : config_.securityTypes)
       offer.u8(t);
+    waitToReply();
     write(offer.take());
     if (!readExact(&type, 1))
       return false;
@@ -506,8 +507,15 @@ bool ServerConnection::refuse(const Bytes& lastWords)
   return false;
 }
 
+void ServerConnection::waitToReply() const
+{
+  if (config_.lateRepliesMs > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(config_.lateRepliesMs));
+}
+
 void ServerConnection::sendServerInit()
 {
+  waitToReply();
   std::unique_lock<std::mutex> lock(mutex_);
   if (framed_) {
     for (const std::string& name : config_.extensions)
@@ -781,8 +789,10 @@ void ServerConnection::handle(int type, const Bytes& body)
       sendChatFlags(config_.chatFlagsOnEnable);
     break;
   case Kind::Sync:
-    if (!m.flag && config_.answerSync)
+    if (!m.flag && config_.answerSync) {
+      waitToReply();
       sendMessage(kSync, WireWriter().u32(m.value).u8(1).take());
+    }
     break;
   default:
     break;

@@ -80,6 +80,8 @@ private:
   bool readExact(void* buf, size_t n);
   bool refuse(const Bytes& lastWords);
   void sendServerInit();
+  // Waits before a handshake or sync reply as the server's lateRepliesMs asks.
+  void waitToReply() const;
   void readPlainMessages();
   void readFramedMessages();
   bool readFramedMessage(Bytes& message);
