@@ -542,6 +542,8 @@ void ServerConnection::sendServerInit()
   lock.unlock();
   if (config_.refreshTicks)
     ticker_ = std::thread([this] { tickRefresh(); });
+  if (config_.unaskedBandMs > 0)
+    unasked_ = std::thread([this] { sendUnaskedBands(); });
   for (const char* name : {"FileTransfer", "Printing"}) {
     if (!framed_ || !std::count(config_.extensions.begin(), config_.extensions.end(), name))
       continue;
@@ -914,9 +916,33 @@ void ServerConnection::tickRefresh()
   }
 }
 
+void ServerConnection::sendUnaskedBands()
+{
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(unaskedMutex_);
+      if (unaskedChanged_.wait_for(lock, std::chrono::milliseconds(config_.unaskedBandMs),
+                                   [this] { return stopUnasked_; }))
+        return;
+    }
+    Rect band;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      band = {0, 0, picture_.width(), std::min(ServerConfig::kUnaskedBandRows, picture_.height())};
+    }
+    try {
+      sendUpdate({UpdateRect::picture(band, encoding::Raw)});
+    } catch (const std::exception& e) {
+      violation(e.what());
+      return;
+    }
+  }
+}
+
 void ServerConnection::stopTicks()
 {
   stopThread(tickMutex_, tickChanged_, stopTicks_, ticker_);
+  stopThread(unaskedMutex_, unaskedChanged_, stopUnasked_, unasked_);
 }
 
 int ServerConnection::answerEncoding() const

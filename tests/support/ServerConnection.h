@@ -91,6 +91,9 @@ private:
   // refreshTicks: answers the requests that came since the last tick, on
   // its own thread, until stopTicks.
   void tickRefresh();
+  // unaskedBandMs: sends the top band on its own clock, on its own thread;
+  // stopTicks ends it too.
+  void sendUnaskedBands();
   void stopTicks();
   // The encoding answers go in now; called under mutex_.
   int answerEncoding() const;
@@ -185,6 +188,10 @@ private:
   std::deque<ClientMessage> pendingRequests_;
   bool stopTicks_ = false;
   std::thread ticker_;
+  std::mutex unaskedMutex_;
+  std::condition_variable unaskedChanged_;
+  bool stopUnasked_ = false;
+  std::thread unasked_;
 };
 
 } // namespace zortest

@@ -69,6 +69,8 @@ const char kUsage[] =
 "  --late-replies MS        write the security offer, ServerInit and each sync reply MS\n"
   "                           milliseconds late, as a server slow to set a session up;\n"
   "                           update requests are still answered at once\n"
+"  --unasked-band MS        every MS milliseconds send the top 64 rows in Raw as an update\n"
+  "                           nobody asked for, as a server showing a ticker\n"
   "  --resize-first WxH       answer the first request with a size change to WxH alone, then\n"
   "                           the whole new picture (the old one's top left); the next\n"
   "                           request gets nothing of its own, as if merged into it\n"
@@ -451,6 +453,11 @@ int main(int argc, char** argv)
       config.rectPauseMs = number(value());
       if (config.rectPauseMs < 0 || config.rectPauseMs > 60000)
         usageError("bad --rect-pause " + std::to_string(config.rectPauseMs));
+    }
+    else if (opt == "--unasked-band") {
+      config.unaskedBandMs = number(value());
+      if (config.unaskedBandMs < 1 || config.unaskedBandMs > 60000)
+        usageError("bad --unasked-band " + std::to_string(config.unaskedBandMs));
     }
     else if (opt == "--late-replies") {
       config.lateRepliesMs = number(value());
