@@ -32,6 +32,21 @@ std::ostream& operator<<(std::ostream& os, const SlowServerLine& l)
             << " ms late";
 }
 
+// Waits for the session's decision (full colour, or the first incremental
+// request, which ends the probing) and expects the colour map, after a probe.
+void expectColourMap(const e2e::ServerProcess& server, e2e::Viewer& viewer)
+{
+  viewer.process.failOnUnaskedEnd();
+  std::string record;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    record = server.record();
+    return record.find("SetPixelFormat bpp=32") != std::string::npos ||
+           record.find("incremental=1") != std::string::npos;
+  })) << record << viewer.process.outputOnce();
+  EXPECT_EQ(record.find("SetPixelFormat bpp=32"), std::string::npos) << viewer.process.outputOnce();
+  EXPECT_NE(record.find("SetEncodings 0,"), std::string::npos) << "no line-speed probe went out";
+}
+
 class SlowServerLines : public ::testing::TestWithParam<SlowServerLine> {};
 
 TEST_P(SlowServerLines, StayInTheColourMap)
@@ -44,16 +59,7 @@ TEST_P(SlowServerLines, StayInTheColourMap)
   zortest::LineRelay tunnel(std::stoi(server.port), line.kbps, line.roundTripMs, 10,
                             zortest::LineRelay::kTunnelPacket);
   e2e::Viewer viewer(e2e::display(), {"AutoSelect=1", "Log=*:stderr:30", "127.0.0.1::" + std::to_string(tunnel.port())});
-  viewer.process.failOnUnaskedEnd();
-  std::string record;
-  // The first incremental request ends the probing.
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    record = server.record();
-    return record.find("SetPixelFormat bpp=32") != std::string::npos ||
-           record.find("incremental=1") != std::string::npos;
-  })) << record << viewer.process.outputOnce();
-  EXPECT_EQ(record.find("SetPixelFormat bpp=32"), std::string::npos) << viewer.process.outputOnce();
-  EXPECT_NE(record.find("SetEncodings 0,"), std::string::npos) << "no line-speed probe went out";
+  expectColourMap(server, viewer);
 }
 
 // 3.8 has two tiny replies (the security offer, ServerInit), 4.1 the
@@ -75,14 +81,7 @@ TEST(LeadWriteTunnel, DISABLED_SlowLineStaysInTheColourMap)
   zortest::LineRelay tunnel(std::stoi(server.port), 2000, 10, 10, zortest::LineRelay::kTunnelPacket);
   tunnel.setLeadWrite(16);
   e2e::Viewer viewer(e2e::display(), {"AutoSelect=1", "Log=*:stderr:30", "127.0.0.1::" + std::to_string(tunnel.port())});
-  viewer.process.failOnUnaskedEnd();
-  std::string record;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    record = server.record();
-    return record.find("SetPixelFormat bpp=32") != std::string::npos ||
-           record.find("incremental=1") != std::string::npos;
-  })) << record << viewer.process.outputOnce();
-  EXPECT_EQ(record.find("SetPixelFormat bpp=32"), std::string::npos) << viewer.process.outputOnce();
+  expectColourMap(server, viewer);
 }
 
 } // namespace
