@@ -325,7 +325,10 @@ namespace rfb {
                         replyRoundTrip > 0 && replyRoundTrip < nearRoundTrip;
     int64_t firstDelay = (start.known ? start.at : estimator_.answerArrival()) - probeOrigin.at;
     int64_t leastLineRoundTrip = replyRoundTrip - replyRoundTrip / 4;
-    if (replyRoundTrip > 0 && (atOnce || firstDelay >= replyRoundTrip)) {
+    // An answer whose first bytes came sooner than that round trip shows
+    // that the replies held the server's own delay (a server slow to set a
+    // session up): then none of it is taken off.
+    if (replyRoundTrip > 0 && firstDelay >= replyRoundTrip) {
       from.at = std::max(from.at, probeOrigin.at + replyRoundTrip);
     } else if (replyRoundTrip > 0 && firstDelay >= leastLineRoundTrip &&
                (start.known || estimator_.answerArrival() < estimator_.latestArrival())) {

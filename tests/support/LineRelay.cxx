@@ -95,6 +95,16 @@ void LineRelay::relay(TestSocket& client)
   Clock::time_point nextTick = lineFree + tick;
   bool serverOpen = true;
   std::string buf(65536, '\0');
+  // What has crossed goes to the client, its lead apart where asked.
+  auto handOver = [&](const std::string& bytes, size_t piece) {
+    size_t lead = std::min(leadWrite_.load(), bytes.size());
+    if (lead > 0 && !client.writeAll(bytes.data(), lead))
+      return false;
+    for (size_t at = lead; at < bytes.size(); at += piece)
+      if (!client.writeAll(bytes.data() + at, std::min(piece, bytes.size() - at)))
+        return false;
+    return true;
+  };
   auto lineTime = [](size_t n, double bytesPerSecond) {
     return bytesPerSecond == 0 ? Clock::duration::zero()
                                : std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(n / bytesPerSecond));
@@ -146,7 +156,7 @@ void LineRelay::relay(TestSocket& client)
     if (packetBytes_ > 0) {
       bool ok = true;
       while (ok && !line.empty() && line.front().end + roundTrip <= now) {
-        ok = client.writeAll(line.front().bytes.data(), line.front().bytes.size());
+        ok = handOver(line.front().bytes, line.front().bytes.size());
         line.pop_front();
       }
       if (!ok)
@@ -173,11 +183,7 @@ void LineRelay::relay(TestSocket& client)
         break;
       line.pop_front();
     }
-    const size_t piece = burstPieces_ > 0 ? burstPieces_.load() : burst.size();
-    bool ok = true;
-    for (size_t at = 0; ok && at < burst.size(); at += piece)
-      ok = client.writeAll(burst.data() + at, std::min(piece, burst.size() - at));
-    if (!ok)
+    if (!handOver(burst, burstPieces_ > 0 ? burstPieces_.load() : std::max<size_t>(burst.size(), 1)))
       break;
   }
   client.shutdown();

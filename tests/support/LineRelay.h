@@ -38,6 +38,11 @@ public:
   // default: one write), as a relay that copies through a small buffer
   // does: its pieces arrive back to back, however long the line took.
   void setBurstPieces(size_t bytes) { burstPieces_ = bytes; }
+  // Each burst or packet from now on goes out with its first bytes (0,
+  // the default: none) in a write of their own and the rest straight after,
+  // as a tunnel that writes a message's header apart from its body does:
+  // the two arrive a hair apart, however long the line took over both.
+  void setLeadWrite(size_t bytes) { leadWrite_ = bytes; }
 
 private:
   void run();
@@ -46,6 +51,7 @@ private:
   const int serverPort_;
   std::atomic<int> kbps_;
   std::atomic<size_t> burstPieces_{0};
+  std::atomic<size_t> leadWrite_{0};
   const int roundTripMs_;
   const int tickMs_;
   const size_t packetBytes_;

@@ -136,6 +136,15 @@ struct ServerConfig {
   // carrying the band before).
   int rectPauseMs = 0;
   static constexpr int kPauseBandRows = 64;
+  // Above 0, as a server slow to set a session up: the security offer,
+  // ServerInit and each sync reply are written this many milliseconds
+  // after what they answer, while update requests are answered at once.
+  int lateRepliesMs = 0;
+  // Above 0, as a server showing a ticker: every this many milliseconds
+  // the top kUnaskedBandRows rows of the picture go out in Raw as an
+  // update nobody asked for.
+  int unaskedBandMs = 0;
+  static constexpr int kUnaskedBandRows = 64;
   // Encoding of the answers; kFirstClientEncoding takes the first of the
   // client's SetEncodings list that the server can produce (Raw without one).
   static constexpr int kFirstClientEncoding = INT_MIN;

@@ -162,6 +162,7 @@ bool ServerConnection::handshake()
     offer.u8(static_cast<unsigned>(config_.securityTypes.size()));
     for (uint8_t t : config_.securityTypes)
       offer.u8(t);
+    waitToReply();
     write(offer.take());
     if (!readExact(&type, 1))
       return false;
@@ -506,8 +507,15 @@ bool ServerConnection::refuse(const Bytes& lastWords)
   return false;
 }
 
+void ServerConnection::waitToReply() const
+{
+  if (config_.lateRepliesMs > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(config_.lateRepliesMs));
+}
+
 void ServerConnection::sendServerInit()
 {
+  waitToReply();
   std::unique_lock<std::mutex> lock(mutex_);
   if (framed_) {
     for (const std::string& name : config_.extensions)
@@ -534,6 +542,8 @@ void ServerConnection::sendServerInit()
   lock.unlock();
   if (config_.refreshTicks)
     ticker_ = std::thread([this] { tickRefresh(); });
+  if (config_.unaskedBandMs > 0)
+    unasked_ = std::thread([this] { sendUnaskedBands(); });
   for (const char* name : {"FileTransfer", "Printing"}) {
     if (!framed_ || !std::count(config_.extensions.begin(), config_.extensions.end(), name))
       continue;
@@ -781,8 +791,10 @@ void ServerConnection::handle(int type, const Bytes& body)
       sendChatFlags(config_.chatFlagsOnEnable);
     break;
   case Kind::Sync:
-    if (!m.flag && config_.answerSync)
+    if (!m.flag && config_.answerSync) {
+      waitToReply();
       sendMessage(kSync, WireWriter().u32(m.value).u8(1).take());
+    }
     break;
   default:
     break;
@@ -904,9 +916,33 @@ void ServerConnection::tickRefresh()
   }
 }
 
+void ServerConnection::sendUnaskedBands()
+{
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(unaskedMutex_);
+      if (unaskedChanged_.wait_for(lock, std::chrono::milliseconds(config_.unaskedBandMs),
+                                   [this] { return stopUnasked_; }))
+        return;
+    }
+    Rect band;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      band = {0, 0, picture_.width(), std::min(ServerConfig::kUnaskedBandRows, picture_.height())};
+    }
+    try {
+      sendUpdate({UpdateRect::picture(band, encoding::Raw)});
+    } catch (const std::exception& e) {
+      violation(e.what());
+      return;
+    }
+  }
+}
+
 void ServerConnection::stopTicks()
 {
   stopThread(tickMutex_, tickChanged_, stopTicks_, ticker_);
+  stopThread(unaskedMutex_, unaskedChanged_, stopUnasked_, unasked_);
 }
 
 int ServerConnection::answerEncoding() const

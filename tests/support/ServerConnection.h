@@ -80,6 +80,8 @@ private:
   bool readExact(void* buf, size_t n);
   bool refuse(const Bytes& lastWords);
   void sendServerInit();
+  // Waits before a handshake or sync reply as the server's lateRepliesMs asks.
+  void waitToReply() const;
   void readPlainMessages();
   void readFramedMessages();
   bool readFramedMessage(Bytes& message);
@@ -89,6 +91,9 @@ private:
   // refreshTicks: answers the requests that came since the last tick, on
   // its own thread, until stopTicks.
   void tickRefresh();
+  // unaskedBandMs: sends the top band on its own clock, on its own thread;
+  // stopTicks ends it too.
+  void sendUnaskedBands();
   void stopTicks();
   // The encoding answers go in now; called under mutex_.
   int answerEncoding() const;
@@ -183,6 +188,10 @@ private:
   std::deque<ClientMessage> pendingRequests_;
   bool stopTicks_ = false;
   std::thread ticker_;
+  std::mutex unaskedMutex_;
+  std::condition_variable unaskedChanged_;
+  bool stopUnasked_ = false;
+  std::thread unasked_;
 };
 
 } // namespace zortest

@@ -66,6 +66,11 @@ const char kUsage[] =
   "                           to 3 s; each rectangle's header and pixels written on their own\n"
   "  --rect-pause MS          answer in bands of 64 rows, each written MS milliseconds after\n"
   "                           the one before, as a server encoding a busy picture\n"
+"  --late-replies MS        write the security offer, ServerInit and each sync reply MS\n"
+  "                           milliseconds late, as a server slow to set a session up;\n"
+  "                           update requests are still answered at once\n"
+"  --unasked-band MS        every MS milliseconds send the top 64 rows in Raw as an update\n"
+  "                           nobody asked for, as a server showing a ticker\n"
   "  --resize-first WxH       answer the first request with a size change to WxH alone, then\n"
   "                           the whole new picture (the old one's top left); the next\n"
   "                           request gets nothing of its own, as if merged into it\n"
@@ -448,6 +453,16 @@ int main(int argc, char** argv)
       config.rectPauseMs = number(value());
       if (config.rectPauseMs < 0 || config.rectPauseMs > 60000)
         usageError("bad --rect-pause " + std::to_string(config.rectPauseMs));
+    }
+    else if (opt == "--unasked-band") {
+      config.unaskedBandMs = number(value());
+      if (config.unaskedBandMs < 1 || config.unaskedBandMs > 60000)
+        usageError("bad --unasked-band " + std::to_string(config.unaskedBandMs));
+    }
+    else if (opt == "--late-replies") {
+      config.lateRepliesMs = number(value());
+      if (config.lateRepliesMs < 0 || config.lateRepliesMs > 60000)
+        usageError("bad --late-replies " + std::to_string(config.lateRepliesMs));
     }
     else if (opt == "--cycle-frames")
       config.cycleFrames = number(value());
