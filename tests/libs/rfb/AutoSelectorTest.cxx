@@ -12,6 +12,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SchedulingWatch.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -100,9 +101,11 @@ namespace {
       start();
     }
     // Runs the connection until done() holds (true), the connection has
-    // closed, or nothing arrives for ten seconds.
+    // closed, nothing arrives for ten seconds, or the event deadline has
+    // passed (a server answering every request keeps bytes coming).
     bool runUntil(const std::function<bool()>& done) {
       int idle = 0;
+      const auto until = std::chrono::steady_clock::now() + zortest::kEventDeadline;
       for (;;) {
         try {
           while (conn.processMsg()) {
@@ -111,7 +114,7 @@ namespace {
           conn.handleException(e);
         }
         if (done()) return true;
-        if (conn.state() == rfb::CConnection::stateClosed) return false;
+        if (conn.state() == rfb::CConnection::stateClosed || std::chrono::steady_clock::now() > until) return false;
         // Short waits: what done() looks at may change with nothing to read.
         pollfd p = {socket.fd(), POLLIN, 0};
         if (poll(&p, 1, 20) == 1) {
@@ -499,32 +502,34 @@ namespace {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      zortest::ServerConfig config;
-      config.width = c.width;
-      config.height = c.height;
-      config.answers = c.answers;
-      config.answer = c.answer;
-      config.throttleKbps = c.throttleKbps;
-      zortest::ScriptedServer server(config);
-      zortest::LogCapture log("AutoSelector");
-      Session s(server);
-      s.busyProbes = c.busyProbes;
-      s.startWithDefaults();
-      bool exact = c.fastLine ? c.throttleKbps > 0 : c.throttleKbps == 0;
-      if (!exact && c.fastLine) {
-        ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine(); }));
-      }
-      expectProbing(s, server, log, c.requests, c.probes, c.fastLine, exact);
-      if (!exact && !c.fastLine) {
-        // The probing ends with the colour level and incremental requests.
-        auto incremental = [](const ClientMessage& m) {
-          return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
-        };
-        ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > 0; }));
-        EXPECT_FALSE(s.selector.isFastLine());
-        EXPECT_EQ(0, log.count("Requesting full colour"));
-      }
-      EXPECT_GE(4, log.count("Making Assisted Line-Speed estimation request"));
+      zortest::checkAtThePaceSetUp([&] {
+        zortest::ServerConfig config;
+        config.width = c.width;
+        config.height = c.height;
+        config.answers = c.answers;
+        config.answer = c.answer;
+        config.throttleKbps = c.throttleKbps;
+        zortest::ScriptedServer server(config);
+        zortest::LogCapture log("AutoSelector");
+        Session s(server);
+        s.busyProbes = c.busyProbes;
+        s.startWithDefaults();
+        bool exact = c.fastLine ? c.throttleKbps > 0 : c.throttleKbps == 0;
+        if (!exact && c.fastLine) {
+          ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine(); }));
+        }
+        expectProbing(s, server, log, c.requests, c.probes, c.fastLine, exact);
+        if (!exact && !c.fastLine) {
+          // The probing ends with the colour level and incremental requests.
+          auto incremental = [](const ClientMessage& m) {
+            return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
+          };
+          ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > 0; }));
+          EXPECT_FALSE(s.selector.isFastLine());
+          EXPECT_EQ(0, log.count("Requesting full colour"));
+        }
+        EXPECT_GE(4, log.count("Making Assisted Line-Speed estimation request"));
+      });
     }
   }
 
