@@ -51,6 +51,13 @@ namespace rfb {
 
   }
 
+  bool AutoSelector::ProbeAnswer::fast() const { return best > fastLineKbits; }
+
+  const LineSpeedEstimator::Origin* AutoSelector::ProbeAnswer::timing() const {
+    if (timed == Whole) return &from;
+    return timed == FromFirstSegment ? &start : nullptr;
+  }
+
   AutoSelector::AutoSelector(CConnection* c, LineSpeedEstimator::Clock clock)
     : formatChange(true), conn(c), estimator_(clock), colourLevelPF_(PixelFormat::pal8()),
       encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
@@ -269,13 +276,6 @@ namespace rfb {
   // next request probes again: some servers answer a probe within an
   // update meant for an earlier request. Until then its answer may still
   // be on its way, and a second probe would only overlap it.
-  //
-  // The figure starts from a seed (on 4.x the line-speed sync's round
-  // trip, up to 50 ms when its reply was read late) until more than a few
-  // kilobits are counted. An answer too small to pass that (a screen of a
-  // few pixels) that came faster than a fast line needs says little next
-  // to the seed, so while the estimate stays below the fast line the probe
-  // goes out again.
   void AutoSelector::endRect(const Rect& r) {
     rdr::InStream* is = conn->getInStream();
     rdr::FdInStream* socket = socketStream();
@@ -293,44 +293,34 @@ namespace rfb {
     probeArea = Rect();
     probeSampling = false;
     if (readPast) estimator_.readWentPastSample();
-    // No answer comes sooner than a round trip after its request: its
-    // delay after the request is the round trip, the server's work and
-    // the line's time for its bytes, however a relay or a tunnel (which
-    // hands over whole packets, even the whole answer in one TCP segment)
-    // held them back. Less the round trip of tiny replies, what is left
-    // bounds the line's time from above; an earlier answer of the same
-    // size would take the line's time out as well. An answer in several
-    // segments whose first came sooner than that round trip may hold bytes
-    // on their way before the request: then the round trip stays in. One
-    // in one segment, more than a network packet holds, counts as fast on
-    // its own only over a local path.
-    //
-    // Where the kernel told when the answer's first segment arrived and
-    // what came with it, the rest of the answer is timed from there: the
-    // line carried it after that segment, whatever the server took before
-    // (a refresh clock's wait) and however late it was read.
+    ProbeAnswer answer = timeProbeAnswer();
+    judgeProbeAnswer(answer);
+    estimator_.endSample(is, answer.timing());
+    decideAfterProbe(answer);
+  }
+
+  // No answer comes sooner than a round trip after its request: its delay
+  // after the request is the round trip, the server's work and the line's
+  // time for its bytes, however a relay or a tunnel (which hands over whole
+  // packets, even the whole answer in one TCP segment) held them back. Less
+  // the round trip of tiny replies, what is left bounds the line's time
+  // from above; an earlier answer of the same size would take the line's
+  // time out as well. An answer in several segments whose first came
+  // sooner than that round trip may hold bytes on their way before the
+  // request: then the round trip stays in.
+  LineSpeedEstimator::Origin AutoSelector::probeRequestOrigin(int64_t replyRoundTrip) const {
     LineSpeedEstimator::Origin from = probeOrigin;
-    if (socket) from.at += socket->leastRoundTrip();
-    // No line brings an answer sooner after its request than it carries
-    // its bytes: timed so, with no reply's round trip taken off, an answer
-    // can only show a line slower than it is.
-    int64_t fromRequest = estimator_.kbitsSince(from, is);
-    uint64_t answerBytes = estimator_.bytesReadSince(probeOrigin);
-    bool atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
-                  answerBytes > packetBytes;
-    int64_t replyRoundTrip = estimator_.leastReplyRoundTrip();
-    bool local = replyRoundTrip > 0 && replyRoundTrip < localRoundTrip;
+    if (rdr::FdInStream* socket = socketStream()) from.at += socket->leastRoundTrip();
+    if (replyRoundTrip <= 0) return from;
     LineSpeedEstimator::Origin start = estimator_.answerStart();
-    bool headersAlone = start.known && probeOrigin.known && start.bytes - probeOrigin.bytes <= headerBytes &&
-                        replyRoundTrip > 0 && replyRoundTrip < nearRoundTrip;
     int64_t firstDelay = (start.known ? start.at : estimator_.answerArrival()) - probeOrigin.at;
     int64_t leastLineRoundTrip = replyRoundTrip - replyRoundTrip / 4;
     // An answer whose first bytes came sooner than that round trip shows
     // that the replies held the server's own delay (a server slow to set a
     // session up): then none of it is taken off.
-    if (replyRoundTrip > 0 && firstDelay >= replyRoundTrip) {
+    if (firstDelay >= replyRoundTrip) {
       from.at = std::max(from.at, probeOrigin.at + replyRoundTrip);
-    } else if (replyRoundTrip > 0 && firstDelay >= leastLineRoundTrip &&
+    } else if (firstDelay >= leastLineRoundTrip &&
                (start.known || estimator_.answerArrival() < estimator_.latestArrival())) {
       // A relay that forwards in bursts lengthens each round trip by up
       // to a burst's period, so the least reply may have come a little
@@ -340,80 +330,116 @@ namespace rfb {
       // bytes, which a burst brings after the line took a period over them.
       from.at = std::max(from.at, probeOrigin.at + leastLineRoundTrip);
     }
-    int64_t whole = estimator_.kbitsSince(from, is);
-    int64_t own = 0;
-    int64_t best = 0;
-    const LineSpeedEstimator::Origin* timing = nullptr;
-    if (!local && !headersAlone && from.known) {
+    return from;
+  }
+
+  // Where the kernel told when the answer's first segment arrived and what
+  // came with it, the rest of the answer is timed from there: the line
+  // carried it after that segment, whatever the server took before (a
+  // refresh clock's wait) and however late it was read. One that came in
+  // one segment, more than a network packet holds, counts as fast on its
+  // own only over a local path.
+  AutoSelector::ProbeAnswer AutoSelector::timeProbeAnswer() {
+    rdr::InStream* is = conn->getInStream();
+    rdr::FdInStream* socket = socketStream();
+    ProbeAnswer a;
+    a.replyRoundTrip = estimator_.leastReplyRoundTrip();
+    a.localPath = a.replyRoundTrip > 0 && a.replyRoundTrip < localRoundTrip;
+    a.nearPath = a.replyRoundTrip > 0 && a.replyRoundTrip < nearRoundTrip;
+    a.start = estimator_.answerStart();
+    a.bytes = estimator_.bytesReadSince(probeOrigin);
+    a.atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
+               a.bytes > packetBytes;
+    a.headersAlone = a.nearPath && a.start.known && probeOrigin.known &&
+                     a.start.bytes - probeOrigin.bytes <= headerBytes;
+    // No line brings an answer sooner after its request than it carries
+    // its bytes: timed so, with no reply's round trip taken off, an answer
+    // can only show a line slower than it is.
+    LineSpeedEstimator::Origin request = probeOrigin;
+    if (socket) request.at += socket->leastRoundTrip();
+    a.fromRequest = estimator_.kbitsSince(request, is);
+    a.from = probeRequestOrigin(a.replyRoundTrip);
+    int64_t whole = estimator_.kbitsSince(a.from, is);
+    if (!a.localPath && !a.headersAlone && a.from.known) {
       // Across a line nothing shorter than that span times the answer: a
       // relay, a tunnel or a server that fell behind hands over what the
       // line carried over a while in pieces that reach the socket a hair
       // apart, so the answer's own first segment, or a read that follows
       // it, may stand at any point of the line's time for the rest.
-      timing = &from;
-      best = whole;
-    } else {
-      // Over a local path, or after the answer's headers came alone, the
-      // answer's delay is the server's: where the kernel told when its
-      // first segment arrived, the rest is timed from there, else (over a
-      // local path) by the reads, or from its request. The highest stands.
-      own = start.known && estimator_.bytesReadSince(start) >= packetBytes ? estimator_.kbitsSince(start, is) : 0;
-      best = local ? estimator_.kbitsByReads() : 0;
-      if (own > best) {
-        timing = &start;
-        best = own;
-      }
-      // Timed from its request, an answer holds the server's time too: too
-      // slow a figure to keep while a later probe may show the line better.
-      // One that came in one segment (a tunnel's) has nothing else to time
-      // it: the best of them is kept for when the probing ends.
-      if (whole > best && whole > fastLineKbits) {
-        timing = &from;
-        best = whole;
-      } else if (atOnce && best == 0 && whole > heldAnswer.kbits()) {
-        heldAnswer = estimator_.timingSince(from, is);
-      }
+      a.timed = ProbeAnswer::Whole;
+      a.best = whole;
+      return a;
     }
-    bool answerFast = best > fastLineKbits;
-    // Across a line a small answer's time less a reply's round trip is
-    // mostly that round trip's jitter: small answers add up to a proof
-    // there only as timed from their requests. Over a path near a local
-    // one an answer whose bytes all came with its first segment (read
-    // late, a server's headers and pixels merge in the socket) has no
-    // arrivals of its own: timed from its request it holds the server's
-    // wait, so a slow figure from it tells nothing.
-    bool judgedFast = local || headersAlone ? answerFast : fromRequest > fastLineKbits;
-    bool untimed = !judgedFast && replyRoundTrip > 0 && replyRoundTrip < nearRoundTrip && start.known &&
-                   estimator_.bytesReadSince(start) == 0;
-    if (!untimed) {
-      probesJudged++;
-      probesFastInARow = judgedFast ? probesFastInARow + 1 : 0;
+    // Over a local path, or after the answer's headers came alone, the
+    // answer's delay is the server's: where the kernel told when its first
+    // segment arrived, the rest is timed from there, else (over a local
+    // path) by the reads, or from its request. The highest stands.
+    int64_t own = a.start.known && estimator_.bytesReadSince(a.start) >= packetBytes
+                      ? estimator_.kbitsSince(a.start, is) : 0;
+    a.best = a.localPath ? estimator_.kbitsByReads() : 0;
+    if (own > a.best) {
+      a.timed = ProbeAnswer::FromFirstSegment;
+      a.best = own;
     }
-    estimator_.endSample(is, timing);
+    // Timed from its request, an answer holds the server's time too: too
+    // slow a figure to keep while a later probe may show the line better.
+    // One that came in one segment (a tunnel's) has nothing else to time
+    // it: the best of them is kept for when the probing ends.
+    if (whole > a.best && whole > fastLineKbits) {
+      a.timed = ProbeAnswer::Whole;
+      a.best = whole;
+    } else if (a.atOnce && a.best == 0 && whole > heldAnswer.kbits()) {
+      heldAnswer = estimator_.timingSince(a.from, is);
+    }
+    return a;
+  }
+
+  // Across a line a small answer's time less a reply's round trip is
+  // mostly that round trip's jitter: small answers add up to a proof there
+  // only as timed from their requests. Over a path near a local one an
+  // answer whose bytes all came with its first segment (read late, a
+  // server's headers and pixels merge in the socket) has no arrivals of
+  // its own: timed from its request it holds the server's wait, so a slow
+  // figure from it tells nothing.
+  void AutoSelector::judgeProbeAnswer(const ProbeAnswer& a) {
+    bool judgedFast = a.localPath || a.headersAlone ? a.fast() : a.fromRequest > fastLineKbits;
+    bool untimed = !judgedFast && a.nearPath && a.start.known && estimator_.bytesReadSince(a.start) == 0;
+    if (untimed) return;
+    probesJudged++;
+    probesFastInARow = judgedFast ? probesFastInARow + 1 : 0;
+  }
+
+  // The figure starts from a seed (on 4.x the line-speed sync's round
+  // trip, up to 50 ms when its reply was read late) until more than a few
+  // kilobits are counted. An answer too small to pass that (a screen of a
+  // few pixels) that came faster than a fast line needs says little next
+  // to the seed, so while the estimate stays below the fast line the probe
+  // goes out again.
+  void AutoSelector::decideAfterProbe(const ProbeAnswer& a) {
     bool sizeable = estimator_.sampleKilobits() > provingKilobits;
     // An answer of some size timed whole is the line's figure: the seed
     // and the samples before it (the first update's, read in bunches) only
     // blur it.
-    if (timing && sizeable) estimator_.startFromLastSample();
+    if (a.timing() && sizeable) estimator_.startFromLastSample();
     // Over a local path nothing in flight before the request can make up
     // an answer of more than a packet: timed from its request, it proves
     // a fast line whatever its size.
-    bool provenFromRequest = local && answerBytes > packetBytes && fromRequest > fastLineKbits;
-    if ((answerFast && sizeable) || provenFromRequest) {
+    bool provenFromRequest = a.localPath && a.bytes > packetBytes && a.fromRequest > fastLineKbits;
+    if ((a.fast() && sizeable) || provenFromRequest) {
       // A floor for the line's speed, whatever the seed makes of it.
-      if (timing == &from && atOnce)
+      if (a.timed == ProbeAnswer::Whole && a.atOnce)
         vlog.info("Line-speed probe answered in one piece of %d bytes: taking the line as fast",
-                  static_cast<int>(std::min<uint64_t>(answerBytes, INT_MAX)));
+                  static_cast<int>(std::min<uint64_t>(a.bytes, INT_MAX)));
       else
         vlog.info("Line-speed probe answered at %d kbit/s or more: taking the line as fast",
-                  static_cast<int>(std::min<int64_t>(best, INT_MAX)));
+                  static_cast<int>(std::min<int64_t>(a.best, INT_MAX)));
       fastLine = true;
       return;
     }
     if (estimator_.kbitsPerSecond() > fastLineKbits) return;
     int64_t kilobits = estimator_.sampleKilobits();
-    bool arrivedFast = answerFast || (kilobits > 0 &&
-                                     kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks());
+    bool arrivedFast = a.fast() || (kilobits > 0 &&
+                                    kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks());
     if (probeResends < maxProbeResends) {
       probeDue = !estimator_.haveEstimate() || arrivedFast;
     } else if (probesJudged > 0 && probesFastInARow >= std::min(probesJudged, 2)) {

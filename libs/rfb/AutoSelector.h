@@ -41,8 +41,8 @@ namespace rfb {
   // with it, the rest is timed from then: the server's time before it
   // answered (a refresh clock's) is not the line's. The highest of these
   // floors stands; where it shows a fast line the line is fast, at once
-  // for an answer of some size, else once every answer did. Otherwise
-  // only the bytes that arrived while the answer was being read are timed:
+  // for an answer of some size, else once the latest two judged did.
+  // Otherwise only the bytes that arrived while the answer was being read are timed:
   // an answer found already buffered proves nothing, and one that came in
   // one segment (a tunnel's) counts timed from its request only when the
   // probing ends without a figure.
@@ -104,6 +104,38 @@ namespace rfb {
     bool formatChange;
 
   private:
+    // A probe's answer, once its area has arrived: how it was timed and
+    // what the path it came over is.
+    struct ProbeAnswer {
+      enum Timed { None, Whole, FromFirstSegment };
+      Timed timed = None;
+      // From its request, less the round trip where that is safe.
+      LineSpeedEstimator::Origin from;
+      // Its first segment's arrival, where the kernel told it.
+      LineSpeedEstimator::Origin start;
+      int64_t replyRoundTrip = 0;
+      // The best figure it shows, and the one timed from its request with
+      // no round trip taken off.
+      int64_t best = 0;
+      int64_t fromRequest = 0;
+      uint64_t bytes = 0;
+      // The replies' round trip shows a local path, or one near it.
+      bool localPath = false;
+      bool nearPath = false;
+      // It came in one segment of more than a network packet.
+      bool atOnce = false;
+      // Its first segment held its headers alone, over a near path.
+      bool headersAlone = false;
+      bool fast() const;
+      const LineSpeedEstimator::Origin* timing() const;
+    };
+
+    LineSpeedEstimator::Origin probeRequestOrigin(int64_t replyRoundTrip) const;
+    ProbeAnswer timeProbeAnswer();
+    // Counts the answer towards the small answers' proof of a fast line.
+    void judgeProbeAnswer(const ProbeAnswer& a);
+    // After its sample is counted: the line is fast, or the probe is due again.
+    void decideAfterProbe(const ProbeAnswer& a);
     void update();
     void updateFullColourPF();
     void sendPixelFormat();
