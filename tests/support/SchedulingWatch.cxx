@@ -4,6 +4,7 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <exception>
 #include <string>
 
 namespace zortest {
@@ -28,24 +29,63 @@ SchedulingWatch::~SchedulingWatch()
   thread_.join();
 }
 
+namespace {
+
+// Time the running test has spent in paced checks that failed, over all
+// its calls: a test of many cases that fail on every run still ends, with
+// their failures, well inside ctest's limit however long each run takes.
+std::chrono::steady_clock::duration& pacedTimeOfThisTest()
+{
+  static const ::testing::TestInfo* test = nullptr;
+  static ::testing::TimeInMillis started = 0;
+  static std::chrono::steady_clock::duration spent{};
+  const ::testing::TestInfo* now = ::testing::UnitTest::GetInstance()->current_test_info();
+  ::testing::TimeInMillis start = now ? now->result()->start_timestamp() : 0;
+  if (now != test || start != started) {
+    test = now;
+    started = start;
+    spent = {};
+  }
+  return spent;
+}
+
+// checks, its throw taken as a failure of that run like any other, so that
+// the run's earlier failures are reported with it.
+void runChecks(const std::function<void()>& checks)
+{
+  try {
+    checks();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "the checks threw: " << e.what();
+  } catch (...) {
+    ADD_FAILURE() << "the checks threw something other than an exception";
+  }
+}
+
+} // namespace
+
 void checkAtThePaceSetUp(const std::function<void()>& checks, int tries)
 {
-  const auto until = std::chrono::steady_clock::now() + kEventDeadline;
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + kEventDeadline;
+  std::chrono::steady_clock::duration& spent = pacedTimeOfThisTest();
   for (int run = 1;; run++) {
     ::testing::TestPartResultArray results;
     bool held;
     long long worstMs;
+    const auto began = Clock::now();
     {
       SchedulingWatch watch;
       ::testing::ScopedFakeTestPartResultReporter intercept(
         ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-      checks();
+      runChecks(checks);
       held = watch.held();
       worstMs = std::chrono::duration_cast<std::chrono::milliseconds>(watch.worst()).count();
     }
     bool failed = false;
     for (int i = 0; i < results.size(); i++) failed = failed || results.GetTestPartResult(i).failed();
-    if (failed && !held && (run < tries || std::chrono::steady_clock::now() < until)) continue;
+    if (failed) spent += Clock::now() - began;
+    if (failed && !held && (run < tries || Clock::now() < until) && spent < kEventDeadline) continue;
     for (int i = 0; i < results.size(); i++) {
       const ::testing::TestPartResult& r = results.GetTestPartResult(i);
       if (!r.failed()) continue;

@@ -38,9 +38,12 @@ private:
 // bytes in time, under a SchedulingWatch. Where a check fails while the
 // machine did not hold the pacing, the run measured some other line than
 // the test set up: checks run again, at least tries times in all and for
-// at least kEventDeadline (a loaded machine has quieter moments), and the
+// at least kEventDeadline (a loaded machine has quieter moments), as long
+// as the test has spent less than kEventDeadline in runs that failed over
+// all its calls (a fault fails every run, however long each takes); the
 // failures of the last run (one that held, or the last) are reported,
-// with how late the machine was. A run that passes ends it.
+// with how late the machine was. A run that passes ends it. A throw
+// fails the run it ends.
 void checkAtThePaceSetUp(const std::function<void()>& checks, int tries = 20);
 
 } // namespace zortest
