@@ -75,6 +75,15 @@ namespace ft {
 
   void DownloadsDialog::downloadAdded(const DownloadKey& key, const std::set<std::string>& topLevel) {
     ui->showWindow();
+    // A server may number a share as it numbered an earlier one (offered
+    // again, or a new session's): that row has had its day, and the new
+    // download starts from nothing, not from its end.
+    auto earlier = downloads.find(key);
+    if (earlier != downloads.end()) {
+      ui->removeRow(earlier->second.row);
+      downloads.erase(earlier);
+      updateClear();
+    }
     Download* row = ui->createRow();
     ui->addRow(row);
     Entry& e = downloads[key];
