@@ -183,6 +183,39 @@ TEST(ModelClock, AStalledDownloadsSpeedFallsAndItsTimeLeftIsUnknown) {
   EXPECT_EQ(status(375000, loc::durationText(3).data()), row->status);
 }
 
+// A server numbers a share as it numbered one the window still lists,
+// ended (complete, stopped or cancelled): the earlier row leaves, and the
+// new download's row shows its progress, speed and time left.
+TEST(ModelClock, ADownloadUnderAListedRowsKeyShowsItsOwnProgress) {
+  static int64_t now;
+  now = 100 * plat::ticksPerSecond;
+  View view;
+  ft::ShareDownloader downloader;
+  Dlg dlg(&downloader, &view, [] { return now; });
+  const ft::DownloadKey k{nullptr, 1};
+  for (int ending : {0, 1, 2}) {
+    SCOPED_TRACE(ending);
+    dlg.downloadAdded(k, {"a.bin"});
+    dlg.progress(k, 500, 1000, 1, 1);
+    if (ending == 0) dlg.downloadComplete(k);
+    if (ending == 1) dlg.downloadStopped(k, "Disk full", true);
+    if (ending == 2) dlg.doAction(Dlg::CancelAction, view.rows.back().get());
+
+    dlg.downloadAdded(k, {"a.bin"});
+    ASSERT_EQ(1u, view.rows.size());
+    Row& row = *view.rows.back();
+    for (uint64_t bytes : {100, 300}) {
+      now += plat::ticksPerSecond;
+      dlg.progress(k, bytes, 1000000, 1, 1);
+    }
+    dlg.timerExpired(nullptr);
+    EXPECT_LT(0, row.progress);
+    EXPECT_EQ(0u, row.status.find("Speed: ")) << row.status;
+    EXPECT_EQ(std::string::npos, row.status.find("unknown")) << row.status;
+    dlg.downloadComplete(k);
+  }
+}
+
 TEST(ModelStates, RowsFollowTheStateTable) {
   const ft::DownloadKey k{nullptr, 1};
   struct Case {

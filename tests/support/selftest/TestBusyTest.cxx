@@ -19,14 +19,14 @@ namespace {
   pid_t startScript(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"bash", std::string(ZOR_SOURCE_DIR) + "/scripts/test-busy"};
     all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
-      std::vector<char*> argv;
-      for (std::string& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
       execvp(argv[0], argv.data());
       _exit(127);
     }
