@@ -308,9 +308,8 @@ namespace rfb {
   // time out as well. An answer in several segments whose first came
   // sooner than that round trip may hold bytes on their way before the
   // request: then the round trip stays in.
-  LineSpeedEstimator::Origin AutoSelector::probeRequestOrigin(int64_t replyRoundTrip) const {
-    LineSpeedEstimator::Origin from = probeOrigin;
-    if (rdr::FdInStream* socket = socketStream()) from.at += socket->leastRoundTrip();
+  LineSpeedEstimator::Origin AutoSelector::pastReplyRoundTrip(LineSpeedEstimator::Origin from,
+                                                               int64_t replyRoundTrip) const {
     if (replyRoundTrip <= 0) return from;
     LineSpeedEstimator::Origin start = estimator_.answerStart();
     int64_t firstDelay = (start.known ? start.at : estimator_.answerArrival()) - probeOrigin.at;
@@ -358,7 +357,7 @@ namespace rfb {
     LineSpeedEstimator::Origin request = probeOrigin;
     if (socket) request.at += socket->leastRoundTrip();
     a.fromRequest = estimator_.kbitsSince(request, is);
-    a.from = probeRequestOrigin(a.replyRoundTrip);
+    a.from = pastReplyRoundTrip(request, a.replyRoundTrip);
     int64_t whole = estimator_.kbitsSince(a.from, is);
     if (!a.localPath && !a.headersAlone && a.from.known) {
       // Across a line nothing shorter than that span times the answer: a

@@ -130,7 +130,10 @@ namespace rfb {
       const LineSpeedEstimator::Origin* timing() const;
     };
 
-    LineSpeedEstimator::Origin probeRequestOrigin(int64_t replyRoundTrip) const;
+    // from (the probe's request), later by as much of the replies' round
+    // trip as the answer's first bytes show to be the line's.
+    LineSpeedEstimator::Origin pastReplyRoundTrip(LineSpeedEstimator::Origin from,
+                                                  int64_t replyRoundTrip) const;
     ProbeAnswer timeProbeAnswer();
     // Counts the answer towards the small answers' proof of a fast line.
     void judgeProbeAnswer(const ProbeAnswer& a);
