@@ -64,7 +64,7 @@ void runChecks(const std::function<void()>& checks)
 
 } // namespace
 
-void checkAtThePaceSetUp(const std::function<void()>& checks, int tries)
+void checkAtThePaceSetUp(const std::function<void()>& checks, int tries, std::chrono::milliseconds failedTime)
 {
   using Clock = std::chrono::steady_clock;
   const auto until = Clock::now() + kEventDeadline;
@@ -85,7 +85,7 @@ void checkAtThePaceSetUp(const std::function<void()>& checks, int tries)
     bool failed = false;
     for (int i = 0; i < results.size(); i++) failed = failed || results.GetTestPartResult(i).failed();
     if (failed) spent += Clock::now() - began;
-    if (failed && !held && (run < tries || Clock::now() < until) && spent < kEventDeadline) continue;
+    if (failed && !held && (run < tries || Clock::now() < until) && spent < failedTime) continue;
     for (int i = 0; i < results.size(); i++) {
       const ::testing::TestPartResult& r = results.GetTestPartResult(i);
       if (!r.failed()) continue;

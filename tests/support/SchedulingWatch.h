@@ -39,12 +39,19 @@ private:
 // machine did not hold the pacing, the run measured some other line than
 // the test set up: checks run again, at least tries times in all and for
 // at least kEventDeadline (a loaded machine has quieter moments), as long
-// as the test has spent less than kEventDeadline in runs that failed over
-// all its calls (a fault fails every run, however long each takes); the
+// as the test has spent less than failedTime in runs that failed over all
+// its calls (a fault fails every run, however long each takes); the
 // failures of the last run (one that held, or the last) are reported,
 // with how late the machine was. A run that passes ends it. A throw
 // fails the run it ends.
-void checkAtThePaceSetUp(const std::function<void()>& checks, int tries = 20);
+//
+// Four minutes of failed runs: a ThreadSanitizer build on a loaded
+// machine spends over one in the early cases of a test that then passes,
+// and a test of four cases whose runs each wait out the event deadline
+// still reports a fault inside ctest's ten-minute limit.
+constexpr std::chrono::milliseconds kPacedFailedTime{4 * 60000};
+void checkAtThePaceSetUp(const std::function<void()>& checks, int tries = 20,
+                         std::chrono::milliseconds failedTime = kPacedFailedTime);
 
 } // namespace zortest
 

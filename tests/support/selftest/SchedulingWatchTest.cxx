@@ -88,7 +88,8 @@ namespace {
 
   // A fault that fails every run of several cases on a machine that never
   // keeps pace: the first case runs again until the test's time for that
-  // is spent, the next ones run once, and each reports its failure.
+  // (five seconds here) is spent, the next ones run once, and each reports
+  // its failure.
   TEST(CheckAtThePaceSetUp, CasesThatFailEveryRunShareTheTimeToRunAgain) {
     int runs[2] = {0, 0};
     for (int c = 0; c < 2; c++) {
@@ -98,7 +99,7 @@ namespace {
           std::this_thread::sleep_for(std::chrono::seconds(1));
           leftAside();
           ADD_FAILURE() << "broken case " << c;
-        });
+        }, 20, std::chrono::seconds(5));
       });
       ASSERT_EQ(1u, failures.size()) << messages(failures);
       EXPECT_NE(std::string::npos, messages(failures).find("broken case " + std::to_string(c)));
