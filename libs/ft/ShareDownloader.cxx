@@ -97,6 +97,7 @@ namespace ft {
       releaseShare(proxy);
       return;
     }
+    replaceEarlier(proxy);
     std::unique_ptr<ShareDownload> d(new ShareDownload(proxy, root, ftConcurrency));
     if (callback) callback->downloadAdded(d->key, topLevelNames(proxy));
     ShareDownload* raw = d.get();
@@ -113,6 +114,7 @@ namespace ft {
     std::string root = rootFolder(folder);
     if (proxy->empty()) return;
     DownloadKey key{proxy->manager, proxy->seq};
+    replaceEarlier(proxy);
     report(key, topLevelNames(proxy), root.c_str());
     if (callback)
       callback->downloadStopped(key, LOC_TRANSLATE("ft_downloadsdialog_status_cancelled"), false);
@@ -473,6 +475,20 @@ namespace ft {
       if (!running) downloads.erase(it);
     }
     return resumed;
+  }
+
+  // A share numbered as one still downloading, from another listing (the
+  // server offered it again, or a new session's manager took the old one's
+  // place): the earlier download is out of date, and leaves with its row;
+  // its file numbers, which the server now gives the new share's files, are
+  // the new one's. A second download of the same listing is refused as
+  // before, by the file numbers it would share.
+  void ShareDownloader::replaceEarlier(ShareProxy* proxy) {
+    for (auto& d : downloads)
+      if (d->key == DownloadKey{proxy->manager, proxy->seq} && d->proxy != proxy) {
+        cancel(d->key);
+        return;
+      }
   }
 
   void ShareDownloader::cancel(const DownloadKey& key) {

@@ -121,6 +121,7 @@ namespace ft {
     };
     using Downloads = std::list<std::unique_ptr<ShareDownload>>;
 
+    void replaceEarlier(ShareProxy* proxy);
     // False once the download is complete.
     bool startFiles(ShareDownload* d, size_t slot);
     void completeDownload(ShareDownload* d);

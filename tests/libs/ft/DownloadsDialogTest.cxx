@@ -376,3 +376,86 @@ TEST(ModelWithDownloader, AFailureKeepsItsRowWhileAnEarlierFileStillComes) {
     EXPECT_EQ(0, w.view.finished);
   }
 }
+
+#include "lib1/loc/Localize.h"
+
+#include <unistd.h>
+
+namespace samekey {
+
+  using fttest::Harness;
+  namespace pdu = zortest::filetransfer;
+
+  class Row : public ft::DownloadsDialog::Download {
+  public:
+    void setIcon(const char*) override {}
+    void setMultipleIcon() override {}
+    void setTitle(const char* t) override { title = t; }
+    void setProgress(uint16_t) override {}
+    void showProgress() override {}
+    void hideProgress() override {}
+    void setStatus(const char* t, bool) override { status = t; }
+    void setActions(int, const int*) override {}
+    std::string title, status;
+  };
+
+  class Rows : public ft::DownloadsDialog::UI {
+  public:
+    ~Rows() override { for (Row* r : rows) delete r; }
+    void showWindow() override {}
+    ft::DownloadsDialog::Download* createRow() override { return new Row; }
+    void addRow(ft::DownloadsDialog::Download* r) override { rows.push_back(static_cast<Row*>(r)); }
+    void removeRow(ft::DownloadsDialog::Download* r) override {
+      rows.erase(std::find(rows.begin(), rows.end(), r));
+      delete r;
+    }
+    void openPath(const char*) override {}
+    void setClearEnabled(bool) override {}
+    void notifyFinished() override {}
+    void notifyFailed() override {}
+    std::vector<Row*> rows;
+  };
+
+  // Offers one file of that size under seq and downloads it.
+  void offer(Harness& h, ft::ShareDownloader& sd, uint32_t seq, const std::string& name, size_t size,
+             const std::string& folder) {
+    ft::DownloadManager* m = h.ext.getDownloadManager(h.conn());
+    m->shareAdvertised(seq, 1);
+    m->addEntry(new ft::ShareEntry(name.c_str(), 0, size, 0, 0, 0));
+    m->listingComplete(seq);
+    std::unique_ptr<ft::ShareProxy, void (*)(ft::ShareProxy*)> proxy(
+      h.ext.getShareProxy(), [](ft::ShareProxy* p) { p->release(); });
+    sd.startDownload(proxy.get(), folder.c_str());
+  }
+
+}
+
+// A share numbered again while its earlier download still runs: the new
+// row's download starts from nothing, is fetched, and ends its row; the
+// earlier one, whose row left, goes with it.
+TEST(DownloadsDialogSameKey, TheNewDownloadRunsInPlaceOfTheEarlierOne) {
+  zortest::ScratchDir dir;
+  samekey::Harness h;
+  ft::ShareDownloader sd;
+  samekey::Rows ui;
+  ft::DownloadsDialog dlg(&sd, &ui);
+  samekey::offer(h, sd, 1, "a", 4, dir.path());
+  samekey::offer(h, sd, 2, "other", 4, dir.path());
+  samekey::offer(h, sd, 1, "b", 4, dir.path());
+  ASSERT_EQ(ui.rows.size(), 2u);
+  samekey::Row* row = ui.rows.back();
+  ASSERT_EQ(row->title, "b");
+  EXPECT_EQ(row->status, "");
+  bool requested = false;
+  for (const samekey::pdu::Pdu& p : h.sent())
+    requested = requested || (p.type == samekey::pdu::ReqFile && p.share == 1 && p.text == "b");
+  EXPECT_TRUE(requested);
+  h.feed(samekey::pdu::fileData(1, 0, {'b', 'b', 'b', 'b'}));
+  h.feed(samekey::pdu::fileData(1, 0, {}));
+  std::string complete = LOC_TRANSLATE("ft_downloadsdialog_status_complete");
+  EXPECT_EQ(row->status, complete);
+  EXPECT_EQ(access((dir.path() + "/b").c_str(), F_OK), 0);
+  // Cancel on the other row leaves this one as it ended.
+  dlg.doAction(ft::DownloadsDialog::CancelAction, ui.rows.front());
+  EXPECT_EQ(row->status, complete);
+}
