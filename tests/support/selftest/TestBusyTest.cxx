@@ -100,54 +100,6 @@ namespace {
 
 } // namespace
 
-namespace busycount {
-
-// Starts bash scripts/test-busy with these arguments, its output dropped.
-pid_t startTestBusy(const std::vector<std::string>& args)
-{
-  std::vector<std::string> all{"bash", std::string(ZOR_SOURCE_DIR) + "/scripts/test-busy"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
-    execvp("bash", argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int exitOf(pid_t pid)
-{
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<pid_t> childrenOf(pid_t pid)
-{
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::vector<pid_t> kids;
-  for (pid_t k; in >> k;) kids.push_back(k);
-  return kids;
-}
-
-// Running, not a zombie waiting for its new parent.
-bool running(pid_t pid)
-{
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return false;
-  size_t end = stat.rfind(')');
-  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
-}
-
-} // namespace busycount
-
 // Counts bash's arithmetic would wrap, and an empty one, are refused: they
 // ran on an idle machine, or no run at all, and passed.
 TEST(TestBusyCounts, EmptyOrWrappingCountsAreRefused)
@@ -159,27 +111,27 @@ TEST(TestBusyCounts, EmptyOrWrappingCountsAreRefused)
   for (const auto& args : cases) {
     std::vector<std::string> all = args;
     all.insert(all.end(), {"--", "true"});
-    EXPECT_EQ(busycount::exitOf(busycount::startTestBusy(all)), 2) << "LOOPS \"" << args[0] << "\"";
+    EXPECT_EQ(exitStatus(startScript(all)), 2) << "LOOPS \"" << args[0] << "\"";
   }
-  EXPECT_EQ(busycount::exitOf(busycount::startTestBusy({"0", "3", "--", "true"})), 0);
+  EXPECT_EQ(exitStatus(startScript({"0", "3", "--", "true"})), 0);
 }
 
 // A script killed outright, whose caller has not yet collected it (one that
 // reads its output to the end first), leaves no loop running.
 TEST(TestBusyLoops, EndWhileTheKilledScriptIsNotYetCollected)
 {
-  pid_t script = busycount::startTestBusy({"1", "1", "--", "sleep", "600"});
+  pid_t script = startScript({"1", "1", "--", "sleep", "600"});
   const size_t loops = static_cast<size_t>(sysconf(_SC_NPROCESSORS_ONLN));
   std::vector<pid_t> kids;
-  ASSERT_TRUE(zortest::waitUntil([&] { return (kids = busycount::childrenOf(script)).size() > loops; }));
+  ASSERT_TRUE(zortest::waitUntil([&] { return (kids = childrenOf(script)).size() > loops; }));
   kill(script, SIGKILL);
-  bool ended = zortest::waitUntil([&] {
+  bool loopsEnded = zortest::waitUntil([&] {
     int left = 0;
-    for (pid_t k : kids) left += busycount::running(k);
+    for (pid_t k : kids) left += !ended(k);
     return left <= 1; // the command itself, which the kill did not reach
   });
   for (pid_t k : kids)
-    if (busycount::running(k)) kill(k, SIGKILL);
-  busycount::exitOf(script);
-  EXPECT_TRUE(ended) << "busy loops ran on after the script was killed";
+    if (!ended(k)) kill(k, SIGKILL);
+  exitStatus(script);
+  EXPECT_TRUE(loopsEnded) << "busy loops ran on after the script was killed";
 }
