@@ -8,8 +8,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
-#include <linux/tcp.h>
-#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,28 +29,9 @@ namespace rdr {
     kernelTimes = setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on)) == 0 && o;
   }
 
-  void FdInStream::checkDrained() {
+  bool FdInStream::nothingWaiting() const {
     int waiting = 0;
-    if (observer && ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0)
-      observer->socketRead(0, plat::monotonicTime(), true);
-  }
-
-  int64_t FdInStream::leastRoundTrip() const {
-    tcp_info info = {};
-    socklen_t len = sizeof(info);
-    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
-        len < offsetof(tcp_info, tcpi_min_rtt) + sizeof(info.tcpi_min_rtt) || info.tcpi_min_rtt == ~0u)
-      return 0;
-    return static_cast<int64_t>(info.tcpi_min_rtt) * plat::ticksPerSecond / 1000000;
-  }
-
-  uint32_t FdInStream::segmentsReceived() const {
-    tcp_info info = {};
-    socklen_t len = sizeof(info);
-    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
-        len < offsetof(tcp_info, tcpi_data_segs_in) + sizeof(info.tcpi_data_segs_in))
-      return 0;
-    return info.tcpi_data_segs_in;
+    return ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
   }
 
   namespace {

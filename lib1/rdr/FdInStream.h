@@ -55,17 +55,8 @@ namespace rdr {
     void setReadObserver(ReadObserver* observer);
     // The observer is told the kernel's receive times, not the reads'.
     bool kernelReceiveTimes() const { return kernelTimes; }
-    // Tells the observer, as a read of nothing, when no byte waits on the
-    // descriptor now.
-    void checkDrained();
-    // The least round trip the kernel has seen on a TCP socket, in ticks
-    // of the monotonic clock: nothing sent can be answered sooner. 0 when
-    // unknown.
-    int64_t leastRoundTrip() const;
-    // The TCP segments with data the kernel has received on the socket so
-    // far (0 when unknown): bytes that came in one segment arrived at one
-    // moment, however late they were read.
-    uint32_t segmentsReceived() const;
+    // No byte waits on the descriptor now.
+    bool nothingWaiting() const;
 
   protected:
     size_t readData(uint8_t* buf, size_t len) override;

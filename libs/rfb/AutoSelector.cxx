@@ -26,44 +26,26 @@ namespace rfb {
                                         plat::TextKey("rfb_param_allowselectlossy"), true);
 
     const int64_t fastLineKbits = 3000;
-    // The assisted request asks for about this many bytes of Raw pixels.
-    const int assistedRequestBytes = 16384;
-    // A server that sends several updates for one request may answer the
-    // probe with another update; the probe is sent again at most this
-    // often while no estimate forms.
-    const int maxProbeResends = 3;
-    // An answer timed whole proves a fast line on its own only when it is
-    // more than a few network packets (8 KB): bytes of something else
-    // already on their way when the probe went out could make up a few.
-    const int64_t provingKilobits = 65;
-    // The most a network packet carries; only a local hop (loopback, a
-    // relay on this machine) delivers more in one TCP segment.
-    const uint64_t packetBytes = 1500;
-    // A round trip this short is a path local end to end: an answer that
-    // came in one segment over it came fast, whatever the server's work.
-    const int64_t localRoundTrip = 20000;  // 2 ms
-    // An answer's first segment this small holds its headers alone, which
-    // the server wrote before the rest: nothing between held the two
-    // together, so the rest's time after it is the line's. Only over a
-    // path this near, as a loaded machine stretches a local path's.
-    const uint64_t headerBytes = 64;
-    const int64_t nearRoundTrip = 200000;  // 20 ms
-
+    // Replies this quick cross no line that carries less than a fast one.
+    const int64_t localRoundTrip = 2 * plat::ticksPerMs;
+    // A path may hold this much and let it pass at once (a token bucket, a
+    // relay's buffer): only what an answer brings beyond it is the line's.
+    const uint64_t heldBytes = 65536;
+    // A round's probes ask for this much of Raw pixels at first, four
+    // times more each time, up to the most.
+    const int firstProbeBytes = 16384;
+    const int mostProbeBytes = 262144;
+    const int64_t firstRoundInterval = 2 * plat::ticksPerSecond;
+    const int64_t mostRoundInterval = 60 * plat::ticksPerSecond;
   }
 
-  bool AutoSelector::ProbeAnswer::fast() const { return best > fastLineKbits; }
-
-  const LineSpeedEstimator::Origin* AutoSelector::ProbeAnswer::timing() const {
-    if (timed == Whole) return &from;
-    return timed == FromFirstSegment ? &start : nullptr;
-  }
-
-  AutoSelector::AutoSelector(CConnection* c, LineSpeedEstimator::Clock clock)
-    : formatChange(true), conn(c), estimator_(clock), colourLevelPF_(PixelFormat::pal8()),
-      encodingChange(true), lastRequestWasFull(false), fastLine(false), incremental(false),
-      autoSelect(true), fullColour(false), preferredEncoding(encodingZRLE), currentEncoding_(0),
-      probeResends(0), probeDue(false), probeSampling(false), probeSegments(0),
-      pingSentAt(0), probesJudged(0), probesFastInARow(0) {}
+  AutoSelector::AutoSelector(CConnection* c, LineSpeedEstimator::Clock clock_)
+    : formatChange(true), conn(c), clock(clock_ ? clock_ : plat::monotonicTime), estimator_(clock),
+      colourLevelPF_(PixelFormat::pal8()),
+      encodingChange(true), fastLine(false), incremental(false), autoSelect(true), fullColour(false),
+      preferredEncoding(encodingZRLE), currentEncoding_(0), probeAnswered(false), probeNext(false), probeWhole(false),
+      probeBytes(firstProbeBytes), nextRound(0), roundInterval(firstRoundInterval),
+      fastAnswers(0), pingSentAt(0) {}
 
   AutoSelector::~AutoSelector() {
     if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(nullptr);
@@ -85,8 +67,7 @@ namespace rfb {
   void AutoSelector::replyRead(int64_t sentAt) {
     rdr::FdInStream* socket = socketStream();
     // Only a reply that ended the latest read arrived when that read's
-    // bytes did; a read's own time could be any time later. A round trip
-    // too long would make answers look fast, so any doubt drops it.
+    // bytes did; any doubt drops it.
     if (!socket || !socket->kernelReceiveTimes() || sentAt <= 0 || socket->avail() > 0 ||
         conn->getInStream()->avail() > 0)
       return;
@@ -153,7 +134,12 @@ namespace rfb {
   }
 
   void AutoSelector::update() {
-    if (estimator_.kbitsPerSecond() > fastLineKbits) fastLine = true;
+    int64_t replies = estimator_.slowestReply();
+    if (autoSelect && !fastLine && replies > 0 && replies < localRoundTrip) {
+      vlog.info("Every reply came back within %d ms: taking the line as fast",
+                static_cast<int>(localRoundTrip / plat::ticksPerMs));
+      fastLine = true;
+    }
     int e = chooseEncoding();
     if (e != currentEncoding_) {
       // The lossy picture is replaced by a full update in the new encoding.
@@ -175,7 +161,7 @@ namespace rfb {
     formatChange = true;
     CMsgWriter* w = writer();
     if (!w || conn->majorVersion() < 4) return;
-    estimator_.requestSent();
+    beginAnswer();
     w->writeFramebufferUpdateRequest(Rect(0, 0, conn->width(), conn->height()), false, true);
     w->writeSync(SYNC_ID_FORMAT_CHANGE, false);
   }
@@ -191,22 +177,26 @@ namespace rfb {
     incremental = false;
   }
 
+  bool AutoSelector::probeDue() const {
+    if (!autoSelect || fastLine || !incremental || probing()) return false;
+    return probeNext || clock() >= nextRound;
+  }
+
   void AutoSelector::requestUpdate() {
     if (!writer()) return;
+    beginAnswer();
     update();
     sendPixelFormat();
     int width = conn->width(), height = conn->height();
     Rect r(0, 0, width, height);
     bool inc = incremental;
-    // A line once fast stays fast: a probe could change nothing.
-    if (autoSelect && inc && !fastLine &&
-        (probeDue || (lastRequestWasFull && !estimator_.haveEstimate()))) {
+    if (probeDue()) {
       inc = false;
-      if (!lastRequestWasFull) probeResends++;
-      probeDue = false;
+      probeNext = false;
       int bytesPerPixel = std::max(conn->pixelFormat().bpp / 8, 1);
       int w = std::max(width, 1);
-      int rows = std::min(std::max(height, 1), (assistedRequestBytes / bytesPerPixel + w - 1) / w);
+      int rows = std::min(std::max(height, 1), (probeBytes / bytesPerPixel + w - 1) / w);
+      probeWhole = probeBytes >= mostProbeBytes || rows >= height;
       r = Rect(0, 0, width, rows);
       // Raw alone, so that the answer holds the pixels' bytes however the
       // server chooses among encodings (a flat strip in a fill encoding
@@ -216,18 +206,56 @@ namespace rfb {
       encodingChange = true;
       probeArea = r;
       probeArrived.clear();
-      probeSampling = false;
-      // Nothing of the answer can arrive before this; a segment counted
-      // before the socket was found empty is no part of it.
-      rdr::FdInStream* socket = socketStream();
-      probeSegments = socket ? socket->segmentsReceived() : 0;
-      if (socket) socket->checkDrained();
-      probeOrigin = estimator_.origin();
     }
-    estimator_.requestSent(probing());
     writer()->writeFramebufferUpdateRequest(r, inc, false);
-    lastRequestWasFull = !incremental;
     incremental = true;
+  }
+
+  void AutoSelector::beginAnswer() {
+    if (probing()) return;
+    judge(estimator_.endAnswer());
+    estimator_.requestSent();
+  }
+
+  void AutoSelector::judge(const LineSpeedEstimator::Answer& a) {
+    bool probed = probeAnswered;
+    probeAnswered = false;
+    if (!autoSelect || fastLine) return;
+    if (a.bytes > heldBytes) {
+      int64_t floor = a.kbitsBeyond(heldBytes);
+      fastAnswers = floor > fastLineKbits ? fastAnswers + 1 : 0;
+      if (fastAnswers >= 2) {
+        vlog.info("Two answers in a row arrived at %d kbit/s or more: taking the line as fast",
+                  static_cast<int>(std::min<int64_t>(floor, INT_MAX)));
+        fastLine = true;
+        return;
+      }
+      if (fastAnswers == 1) {
+        // Another such answer, at once, must confirm it.
+        probeNext = true;
+        probeBytes = mostProbeBytes;
+        return;
+      }
+    }
+    // A stretch that came slower than the fast line shows the line no
+    // faster; one that came faster, or none to tell, leaves it open while
+    // a larger probe could show more.
+    bool slow = a.fastestKbits >= 0 && a.fastestKbits <= fastLineKbits;
+    if (!probed) {
+      // It measured the line as a probe would have.
+      if (slow) nextRound = std::max(nextRound, clock() + roundInterval);
+    } else if (slow || probeWhole) {
+      endRound();
+    } else {
+      probeNext = true;
+      probeBytes = std::min(probeBytes * 4, mostProbeBytes);
+    }
+  }
+
+  void AutoSelector::endRound() {
+    probeNext = false;
+    nextRound = clock() + roundInterval;
+    roundInterval = std::min(roundInterval * 2, mostRoundInterval);
   }
 
   void AutoSelector::versionChosen() {
@@ -236,11 +264,9 @@ namespace rfb {
     // offer: the first bytes to come are the offer alone, unless the
     // server sent it early and it is already here.
     rdr::FdInStream* socket = socketStream();
-    if (!socket || !socket->kernelReceiveTimes() || socket->avail() > 0 ||
-        conn->getInStream()->avail() > 0)
-      return;
-    socket->checkDrained();
-    if (estimator_.origin().known) estimator_.awaitReply(plat::monotonicTime());
+    if (socket && socket->kernelReceiveTimes() && socket->avail() == 0 && conn->getInStream()->avail() == 0 &&
+        socket->nothingWaiting())
+      estimator_.awaitReply(conn->versionSent());
   }
 
   void AutoSelector::serverInit() {
@@ -255,203 +281,27 @@ namespace rfb {
   void AutoSelector::requestInitialUpdate() {
     if (!writer()) return;
     if (conn->majorVersion() >= 4) {
+      // Timed before it leaves: a round trip too short would pass for a
+      // local path.
       estimator_.pingSent();
-      writer()->writeSync(SYNC_ID_LINE_SPEED, false);
       pingSentAt = plat::monotonicTime();
+      writer()->writeSync(SYNC_ID_LINE_SPEED, false);
     }
     requestUpdate();
   }
 
-  // The probe's answer is one sample from the first rectangle after the
-  // probe until its area has arrived, in whatever encoding and rectangles:
-  // a server that sends one-colour tiles on their own splits it into
-  // pieces each too small to count.
-  void AutoSelector::beginRect() {
-    if (probeSampling) return;
-    probeSampling = !probeArea.is_empty();
-    estimator_.beginSample(conn->getInStream());
-  }
-
-  // Once the probe's area has arrived, and still no estimate exists, the
-  // next request probes again: some servers answer a probe within an
-  // update meant for an earlier request. Until then its answer may still
-  // be on its way, and a second probe would only overlap it.
+  // The probe's answer is whatever arrives from its request until its area
+  // has arrived, in whatever encoding and rectangles, also when the server
+  // answers it within an update meant for an earlier request. Until then
+  // a second probe would only overlap it.
   void AutoSelector::endRect(const Rect& r) {
-    rdr::InStream* is = conn->getInStream();
-    rdr::FdInStream* socket = socketStream();
-    // What follows the sample may have come after the server paused.
-    bool readPast = is->avail() > 0 || (socket && socket->avail() > 0);
-    if (!probeSampling) {
-      if (readPast) estimator_.readWentPastSample();
-      estimator_.endSample(is);
-      return;
-    }
+    if (!probing()) return;
     probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
     Region missing(probeArea.intersect(Rect(0, 0, conn->width(), conn->height())));
     missing.setSubtract(missing, probeArrived);
     if (!missing.is_empty()) return;
     probeArea = Rect();
-    probeSampling = false;
-    if (readPast) estimator_.readWentPastSample();
-    ProbeAnswer answer = timeProbeAnswer();
-    judgeProbeAnswer(answer);
-    estimator_.endSample(is, answer.timing());
-    decideAfterProbe(answer);
-  }
-
-  // No answer comes sooner than a round trip after its request: its delay
-  // after the request is the round trip, the server's work and the line's
-  // time for its bytes, however a relay or a tunnel (which hands over whole
-  // packets, even the whole answer in one TCP segment) held them back. Less
-  // the round trip of tiny replies, what is left bounds the line's time
-  // from above; an earlier answer of the same size would take the line's
-  // time out as well. An answer in several segments whose first came
-  // sooner than that round trip may hold bytes on their way before the
-  // request: then the round trip stays in.
-  LineSpeedEstimator::Origin AutoSelector::pastReplyRoundTrip(LineSpeedEstimator::Origin from,
-                                                               int64_t replyRoundTrip) const {
-    if (replyRoundTrip <= 0) return from;
-    LineSpeedEstimator::Origin start = estimator_.answerStart();
-    int64_t firstDelay = (start.known ? start.at : estimator_.answerArrival()) - probeOrigin.at;
-    int64_t leastLineRoundTrip = replyRoundTrip - replyRoundTrip / 4;
-    // An answer whose first bytes came sooner than that round trip shows
-    // that the replies held the server's own delay (a server slow to set a
-    // session up): then none of it is taken off.
-    if (firstDelay >= replyRoundTrip) {
-      from.at = std::max(from.at, probeOrigin.at + replyRoundTrip);
-    } else if (firstDelay >= leastLineRoundTrip &&
-               (start.known || estimator_.answerArrival() < estimator_.latestArrival())) {
-      // A relay that forwards in bursts lengthens each round trip by up
-      // to a burst's period, so the least reply may have come a little
-      // later than the answer's first bytes, which then are the answer's
-      // own. The line's round trip is still at least three quarters of
-      // the reply's: the answer is timed from there, not from its first
-      // bytes, which a burst brings after the line took a period over them.
-      from.at = std::max(from.at, probeOrigin.at + leastLineRoundTrip);
-    }
-    return from;
-  }
-
-  // Where the kernel told when the answer's first segment arrived and what
-  // came with it, the rest of the answer is timed from there: the line
-  // carried it after that segment, whatever the server took before (a
-  // refresh clock's wait) and however late it was read. One that came in
-  // one segment, more than a network packet holds, counts as fast on its
-  // own only over a local path.
-  AutoSelector::ProbeAnswer AutoSelector::timeProbeAnswer() {
-    rdr::InStream* is = conn->getInStream();
-    rdr::FdInStream* socket = socketStream();
-    ProbeAnswer a;
-    a.replyRoundTrip = estimator_.leastReplyRoundTrip();
-    a.localPath = a.replyRoundTrip > 0 && a.replyRoundTrip < localRoundTrip;
-    a.nearPath = a.replyRoundTrip > 0 && a.replyRoundTrip < nearRoundTrip;
-    a.start = estimator_.answerStart();
-    a.bytes = estimator_.bytesReadSince(probeOrigin);
-    a.atOnce = socket && probeSegments > 0 && socket->segmentsReceived() - probeSegments == 1 &&
-               a.bytes > packetBytes;
-    a.headersAlone = a.nearPath && a.start.known && probeOrigin.known &&
-                     a.start.bytes - probeOrigin.bytes <= headerBytes;
-    // No line brings an answer sooner after its request than it carries
-    // its bytes: timed so, with no reply's round trip taken off, an answer
-    // can only show a line slower than it is.
-    LineSpeedEstimator::Origin request = probeOrigin;
-    if (socket) request.at += socket->leastRoundTrip();
-    a.fromRequest = estimator_.kbitsSince(request, is);
-    a.from = pastReplyRoundTrip(request, a.replyRoundTrip);
-    int64_t whole = estimator_.kbitsSince(a.from, is);
-    if (!a.localPath && !a.headersAlone && a.from.known) {
-      // Across a line nothing shorter than that span times the answer: a
-      // relay, a tunnel or a server that fell behind hands over what the
-      // line carried over a while in pieces that reach the socket a hair
-      // apart, so the answer's own first segment, or a read that follows
-      // it, may stand at any point of the line's time for the rest.
-      a.timed = ProbeAnswer::Whole;
-      a.best = whole;
-      return a;
-    }
-    // Over a local path, or after the answer's headers came alone, the
-    // answer's delay is the server's: where the kernel told when its first
-    // segment arrived, the rest is timed from there, else (over a local
-    // path) by the reads, or from its request. The highest stands.
-    int64_t own = a.start.known && estimator_.bytesReadSince(a.start) >= packetBytes
-                      ? estimator_.kbitsSince(a.start, is) : 0;
-    a.best = a.localPath ? estimator_.kbitsByReads() : 0;
-    if (own > a.best) {
-      a.timed = ProbeAnswer::FromFirstSegment;
-      a.best = own;
-    }
-    // Timed from its request, an answer holds the server's time too: too
-    // slow a figure to keep while a later probe may show the line better.
-    // One that came in one segment (a tunnel's) has nothing else to time
-    // it: the best of them is kept for when the probing ends.
-    if (whole > a.best && whole > fastLineKbits) {
-      a.timed = ProbeAnswer::Whole;
-      a.best = whole;
-    } else if (a.atOnce && a.best == 0 && whole > heldAnswer.kbits()) {
-      heldAnswer = estimator_.timingSince(a.from, is);
-    }
-    return a;
-  }
-
-  // Across a line a small answer's time less a reply's round trip is
-  // mostly that round trip's jitter: small answers add up to a proof there
-  // only as timed from their requests. Over a path near a local one an
-  // answer whose bytes all came with its first segment (read late, a
-  // server's headers and pixels merge in the socket) has no arrivals of
-  // its own: timed from its request it holds the server's wait, so a slow
-  // figure from it tells nothing.
-  void AutoSelector::judgeProbeAnswer(const ProbeAnswer& a) {
-    bool judgedFast = a.localPath || a.headersAlone ? a.fast() : a.fromRequest > fastLineKbits;
-    bool untimed = !judgedFast && a.nearPath && a.start.known && estimator_.bytesReadSince(a.start) == 0;
-    if (untimed) return;
-    probesJudged++;
-    probesFastInARow = judgedFast ? probesFastInARow + 1 : 0;
-  }
-
-  // The figure starts from a seed (on 4.x the line-speed sync's round
-  // trip, up to 50 ms when its reply was read late) until more than a few
-  // kilobits are counted. An answer too small to pass that (a screen of a
-  // few pixels) that came faster than a fast line needs says little next
-  // to the seed, so while the estimate stays below the fast line the probe
-  // goes out again.
-  void AutoSelector::decideAfterProbe(const ProbeAnswer& a) {
-    bool sizeable = estimator_.sampleKilobits() > provingKilobits;
-    // An answer of some size timed whole is the line's figure: the seed
-    // and the samples before it (the first update's, read in bunches) only
-    // blur it.
-    if (a.timing() && sizeable) estimator_.startFromLastSample();
-    // Over a local path nothing in flight before the request can make up
-    // an answer of more than a packet: timed from its request, it proves
-    // a fast line whatever its size.
-    bool provenFromRequest = a.localPath && a.bytes > packetBytes && a.fromRequest > fastLineKbits;
-    if ((a.fast() && sizeable) || provenFromRequest) {
-      // A floor for the line's speed, whatever the seed makes of it.
-      if (a.timed == ProbeAnswer::Whole && a.atOnce)
-        vlog.info("Line-speed probe answered in one piece of %d bytes: taking the line as fast",
-                  static_cast<int>(std::min<uint64_t>(a.bytes, INT_MAX)));
-      else
-        vlog.info("Line-speed probe answered at %d kbit/s or more: taking the line as fast",
-                  static_cast<int>(std::min<int64_t>(a.best, INT_MAX)));
-      fastLine = true;
-      return;
-    }
-    if (estimator_.kbitsPerSecond() > fastLineKbits) return;
-    int64_t kilobits = estimator_.sampleKilobits();
-    bool arrivedFast = a.fast() || (kilobits > 0 &&
-                                    kilobits * plat::ticksPerSecond > fastLineKbits * estimator_.sampleTicks());
-    if (probeResends < maxProbeResends) {
-      probeDue = !estimator_.haveEstimate() || arrivedFast;
-    } else if (probesJudged > 0 && probesFastInARow >= std::min(probesJudged, 2)) {
-      // Answers too small to lift the figure past its seed (a screen of a
-      // few pixels), yet the latest two that had anything to show (or the
-      // one) arrived sooner after their requests than a fast line could
-      // have carried them, or in one piece. Earlier ones may have been
-      // updates meant for earlier requests (a server changing its size).
-      vlog.info("The latest line-speed probes answered faster than a fast line: taking the line as fast");
-      fastLine = true;
-    } else if (!estimator_.haveEstimate() && heldAnswer.bytes > 0) {
-      estimator_.count(heldAnswer);
-    }
+    probeAnswered = true;
   }
 
   void AutoSelector::handleSync(uint32_t id, bool reply) {

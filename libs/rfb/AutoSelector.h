@@ -18,39 +18,35 @@ namespace rfb {
   // Chooses the pixel format and preferred encoding one connection asks
   // for, from the options, what the server announced and the measured line
   // speed, and drives the update requests: one after the session has drawn
-  // each update, a small one in Raw alone that measures the line (its
-  // answer, however the server splits it, is one sample; it goes out again,
-  // a few times, while its answer leaves no estimate, or one below the fast
-  // line although the answer came faster than that), and from 4.0 on a
-  // format change as a handshake of a flagged request and a sync whose
-  // reply lets SetPixelFormat and the next request follow cleanly.
+  // each update, small ones in Raw alone that measure the line, and from
+  // 4.0 on a format change as a handshake of a flagged request and a sync
+  // whose reply lets SetPixelFormat and the next request follow cleanly.
   //
-  // A probe's answer timed whole, from a moment before the request when
-  // the socket held nothing to the kernel's receive time of its last
-  // bytes, less the least round trip of tiny replies (the security offer
-  // after the version line, ServerInit after ClientInit, from 4.0 the
-  // line-speed sync, each on the kernel's receive times), can only show
-  // the line slower than it is, however late it was read or a relay or
-  // tunnel held it back; the round trip stays in when the answer's first
-  // bytes came sooner than it (they may be older than the request), unless
-  // the answer came in one segment, or its first bytes (their segment's
-  // arrival where the kernel tells it, else the first of several reads)
-  // came after three quarters of it (a relay's bursts lengthen round trips
-  // unevenly): such an answer is timed from three quarters of it. Where
-  // the kernel tells when the answer's first segment arrived and what came
-  // with it, the rest is timed from then: the server's time before it
-  // answered (a refresh clock's) is not the line's. The highest of these
-  // floors stands; where it shows a fast line the line is fast, at once
-  // for an answer of some size, else once the latest two judged did.
-  // Otherwise only the bytes that arrived while the answer was being read are timed:
-  // an answer found already buffered proves nothing, and one that came in
-  // one segment (a tunnel's) counts timed from its request only when the
-  // probing ends without a figure.
+  // The line counts as fast (full colour) on one of two facts. Replies that
+  // all come back within 2 ms cross no line that carries less than a fast
+  // one.
+  // Otherwise bytes cross no faster than the line carries them, beyond what
+  // a path may hold and let pass at once (a token bucket, a relay's buffer:
+  // up to 64 KB): an answer's bytes after its first arrival, less those, over
+  // the time to its last arrival, is a floor for the line's rate that no
+  // round trip, server's wait or late reader lowers. Two answers in a row
+  // that set the floor above the fast line make it fast.
+  //
+  // While it is not, probes go out in rounds: each probe's answer is Raw
+  // pixels from the top of the screen, 16 KB at first and four times more
+  // each time (up to 256 KB) while the answers do not show the line slow.
+  // An answer shows it slow when its fastest stretch of 8 KB came slower
+  // than the fast line: a window still opening holds an answer back by
+  // round trips, between which its segments come at the line's own rate.
+  // Rounds come again 2, 4, 8 ... up to 60 seconds apart, later when an
+  // update has shown the line slow meanwhile.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;
     static constexpr uint32_t SYNC_ID_FORMAT_CHANGE = 0xf023a7c4;
 
+    // clock: of the sync's round trip and the probe rounds' waits; null
+    // for the monotonic clock.
     explicit AutoSelector(CConnection* conn, LineSpeedEstimator::Clock clock = nullptr);
     // Stops timing the connection's socket.
     ~AutoSelector();
@@ -72,9 +68,8 @@ namespace rfb {
     // versionChosen did not), then requestInitialUpdate last.
     void serverInit();
     void requestInitialUpdate();
-    // Around every rectangle the connection reads; its area tells when the
+    // After every rectangle the connection reads: its area tells when the
     // line-speed probe has been answered.
-    void beginRect();
     void endRect(const Rect& r);
     // Every sync message; throws ProtocolError for a format-change reply
     // with no change pending.
@@ -104,41 +99,12 @@ namespace rfb {
     bool formatChange;
 
   private:
-    // A probe's answer, once its area has arrived: how it was timed and
-    // what the path it came over is.
-    struct ProbeAnswer {
-      enum Timed { None, Whole, FromFirstSegment };
-      Timed timed = None;
-      // From its request, less the round trip where that is safe.
-      LineSpeedEstimator::Origin from;
-      // Its first segment's arrival, where the kernel told it.
-      LineSpeedEstimator::Origin start;
-      int64_t replyRoundTrip = 0;
-      // The best figure it shows, and the one timed from its request with
-      // no round trip taken off.
-      int64_t best = 0;
-      int64_t fromRequest = 0;
-      uint64_t bytes = 0;
-      // The replies' round trip shows a local path, or one near it.
-      bool localPath = false;
-      bool nearPath = false;
-      // It came in one segment of more than a network packet.
-      bool atOnce = false;
-      // Its first segment held its headers alone, over a near path.
-      bool headersAlone = false;
-      bool fast() const;
-      const LineSpeedEstimator::Origin* timing() const;
-    };
-
-    // from (the probe's request), later by as much of the replies' round
-    // trip as the answer's first bytes show to be the line's.
-    LineSpeedEstimator::Origin pastReplyRoundTrip(LineSpeedEstimator::Origin from,
-                                                  int64_t replyRoundTrip) const;
-    ProbeAnswer timeProbeAnswer();
-    // Counts the answer towards the small answers' proof of a fast line.
-    void judgeProbeAnswer(const ProbeAnswer& a);
-    // After its sample is counted: the line is fast, or the probe is due again.
-    void decideAfterProbe(const ProbeAnswer& a);
+    // Before each request the server answers: the answer to the one
+    // before is complete and judged, unless a probe's is still on its way.
+    void beginAnswer();
+    void judge(const LineSpeedEstimator::Answer& a);
+    void endRound();
+    bool probeDue() const;
     void update();
     void updateFullColourPF();
     void sendPixelFormat();
@@ -152,6 +118,7 @@ namespace rfb {
     void replyRead(int64_t sentAt);
 
     CConnection* conn;  // not owned
+    LineSpeedEstimator::Clock clock;
     LineSpeedEstimator estimator_;
     PixelFormat nativePF;
     PixelFormat serverPF;
@@ -159,7 +126,6 @@ namespace rfb {
     PixelFormat colourLevelPF_;
     std::unique_ptr<PixelFormat> forcedPF;
     bool encodingChange;
-    bool lastRequestWasFull;
     bool fastLine;
     bool incremental;
     bool autoSelect;
@@ -167,27 +133,24 @@ namespace rfb {
     int preferredEncoding;
     int currentEncoding_;
     // The line-speed probe awaiting its area (empty when none), the part
-    // of it that updates have brought since, and how often it was re-sent.
+    // of it that updates have brought since, and whether the answer being
+    // judged next held a probe's.
     Rect probeArea;
     Region probeArrived;
-    int probeResends;
-    // Its area has arrived with no estimate: the next request probes again.
-    bool probeDue;
-    // The sample of the current probe's answer is running.
-    bool probeSampling;
-    // The socket was empty then (as near before the probe as known).
-    LineSpeedEstimator::Origin probeOrigin;
-    // The socket's TCP segments with data by then.
-    uint32_t probeSegments;
+    bool probeAnswered;
+    // The next request probes (a round goes on); the latest probe asked
+    // for all a probe may (the most, or the whole screen); the bytes the
+    // next asks for.
+    bool probeNext;
+    bool probeWhole;
+    int probeBytes;
+    // When the next round is due (monotonic), and the wait after it.
+    int64_t nextRound;
+    int64_t roundInterval;
+    // The latest answers of more than 64 KB that showed the line fast, in a row.
+    int fastAnswers;
     // When the line-speed sync went out, on the monotonic clock.
     int64_t pingSentAt;
-    // The probes' answers that had something to show of the line, and how
-    // many of the latest of them in a row came faster than a fast line.
-    int probesJudged;
-    int probesFastInARow;
-    // The fastest answer that came in one segment, timed from its request,
-    // where nothing else timed it.
-    LineSpeedEstimator::Timing heldAnswer;
   };
 
 }

@@ -23,7 +23,7 @@ namespace rfb {
 
   CConnection::CConnection(CConnCallback* callback)
     : Connection(callback), noClientCutText(false), ard(false), state_(stateNotStarted),
-      clientInitSent_(0) {
+      clientInitSent_(0), versionSent_(0) {
     registerBuiltinDecoders();
     useCopyRect = true;
     major = 5;
@@ -96,6 +96,7 @@ namespace rfb {
     }
     protocol = createProto();
     vlog.info("Using RFB protocol version %d.%d", major, minor);
+    versionSent_ = plat::monotonicTime();
     writeVersion();
     startKeepAlive();
     state_ = stateSecurity;
@@ -169,8 +170,9 @@ namespace rfb {
   void CConnection::initExtsDone() {
     state_ = stateServerInit;
     bool shared = cb ? ccallback()->getShared(this) : true;
-    protocol->writer()->writeClientInit(shared);
+    // Timed before it leaves: its reply's round trip must not come out short.
     clientInitSent_ = plat::monotonicTime();
+    protocol->writer()->writeClientInit(shared);
   }
 
   void CConnection::initDone() {

@@ -71,8 +71,10 @@ namespace rfb {
 
     CConnCallback* ccallback() const;
     int state() const { return state_; }
-    // When ClientInit went out, on the monotonic clock (0: not yet).
+    // When the version line and ClientInit went out, on the monotonic
+    // clock, taken just before they did (0: not yet).
     int64_t clientInitSent() const { return clientInitSent_; }
+    int64_t versionSent() const { return versionSent_; }
 
     // Apple Remote Desktop: no ClientCutText.
     bool noClientCutText;
@@ -85,6 +87,7 @@ namespace rfb {
     std::unique_ptr<CProto> protocol;
     int state_;
     int64_t clientInitSent_;
+    int64_t versionSent_;
   };
 
 }

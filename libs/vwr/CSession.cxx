@@ -367,10 +367,6 @@ namespace vwr {
     damageTimer.stop();
   }
 
-  void CSession::beginRect(rfb::Connection*, const rfb::Rect&, int) {
-    if (rfb::AutoSelector* selector = getAutoSelector()) selector->beginRect();
-  }
-
   void CSession::endRect(rfb::Connection*, const rfb::Rect& r, int encoding) {
     lastEncoding = encoding;
     if (rfb::AutoSelector* selector = getAutoSelector()) selector->endRect(r);

@@ -92,7 +92,7 @@ namespace {
 // A reader that comes late still learns when the bytes arrived: the
 // kernel's receive time of the last of them, not the time of the read.
 // A read of all that waited leaves the socket drained, one that fills the
-// buffer does not; an empty socket is told as a read of nothing.
+// buffer does not.
 TEST(FdInStream, ObserverLearnsWhenBytesArrivedNotWhenTheyWereRead) {
   zortest::TestSocket listener = zortest::TestSocket::listenLoopback(0);
   zortest::TestSocket client = zortest::TestSocket::connectLoopback(listener.port());
@@ -110,37 +110,31 @@ TEST(FdInStream, ObserverLearnsWhenBytesArrivedNotWhenTheyWereRead) {
     stamped = observed.reads.back().at < reading;
   }
   observed.reads.clear();
-  in.checkDrained();
-  ASSERT_EQ(1u, observed.reads.size());
-  EXPECT_EQ(0u, observed.reads[0].bytes);
-  EXPECT_TRUE(observed.reads[0].drained);
+  EXPECT_TRUE(in.nothingWaiting());
 
   std::string data(2500, 'x');
   ASSERT_TRUE(server.writeAll(data.data(), 600));
   int64_t written = plat::monotonicTime();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   int64_t late = plat::monotonicTime();
-  in.checkDrained();  // bytes wait: nothing to tell
+  EXPECT_FALSE(in.nothingWaiting());
   take(in, 600);
-  ASSERT_EQ(2u, observed.reads.size());
-  EXPECT_EQ(600u, observed.reads[1].bytes);
-  EXPECT_TRUE(observed.reads[1].drained);
-  EXPECT_LE(observed.reads[1].at, written + plat::ticksPerMs);
-  EXPECT_LT(observed.reads[1].at, late);
+  ASSERT_EQ(1u, observed.reads.size());
+  EXPECT_EQ(600u, observed.reads[0].bytes);
+  EXPECT_TRUE(observed.reads[0].drained);
+  EXPECT_LE(observed.reads[0].at, written + plat::ticksPerMs);
+  EXPECT_LT(observed.reads[0].at, late);
 
   ASSERT_TRUE(server.writeAll(data.data(), 2500));
   take(in, 1000);
   take(in, 1000);
   take(in, 500);
-  ASSERT_EQ(5u, observed.reads.size());
-  EXPECT_EQ(1000u, observed.reads[2].bytes);
+  ASSERT_EQ(4u, observed.reads.size());
+  EXPECT_EQ(1000u, observed.reads[1].bytes);
+  EXPECT_FALSE(observed.reads[1].drained);
   EXPECT_FALSE(observed.reads[2].drained);
-  EXPECT_FALSE(observed.reads[3].drained);
-  EXPECT_EQ(500u, observed.reads[4].bytes);
-  EXPECT_TRUE(observed.reads[4].drained);
-  // The connection's handshake gave the kernel a round trip.
-  EXPECT_LT(0, in.leastRoundTrip());
-  EXPECT_GT(10 * plat::ticksPerMs, in.leastRoundTrip());
+  EXPECT_EQ(500u, observed.reads[3].bytes);
+  EXPECT_TRUE(observed.reads[3].drained);
 
   // Without the kernel's times (a pipe) a read is timed when it happens;
   // with no observer nothing is told.
@@ -155,7 +149,6 @@ TEST(FdInStream, ObserverLearnsWhenBytesArrivedNotWhenTheyWereRead) {
   EXPECT_EQ('a', piped.readU8());
   ASSERT_EQ(1u, pipeReads.reads.size());
   EXPECT_LE(readLate, pipeReads.reads[0].at);
-  EXPECT_EQ(0, piped.leastRoundTrip());
   piped.setReadObserver(nullptr);
   ASSERT_EQ(1, write(fds[1], "d", 1));
   EXPECT_EQ('b', piped.readU8());

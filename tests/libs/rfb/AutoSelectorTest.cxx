@@ -4,7 +4,6 @@
 #include "lib1/plat/Time.h"
 #include "lib1/rdr/FdInStream.h"
 #include "lib1/rdr/FdOutStream.h"
-#include "lib1/rdr/MemInStream.h"
 #include "libs/rfb/Encodings.h"
 #include "tests/libs/rfb/TestClient.h"
 #include "tests/support/BusyLoops.h"
@@ -70,10 +69,6 @@ namespace {
       add("sync " + std::to_string(id) + (reply ? " reply" : ""));
       if (reply && id == AutoSelector::SYNC_ID_LINE_SPEED) clockLag += pingReadLate;
       selector.handleSync(id, reply);
-    }
-    void beginRect(rfb::Connection* c, const rfb::Rect& r, int encoding) override {
-      RecordingCallback::beginRect(c, r, encoding);
-      selector.beginRect();
     }
     void endRect(rfb::Connection* c, const rfb::Rect& r, int encoding) override {
       RecordingCallback::endRect(c, r, encoding);
@@ -834,16 +829,8 @@ namespace {
               tail);
   }
 
-  // 100000 bytes that arrive at the capped rate.
-  void measureFastLine(rfb::LineSpeedEstimator& estimator) {
-    std::vector<uint8_t> bytes(100000);
-    rdr::MemInStream is(bytes.data(), bytes.size());
-    estimator.socketRead(100, 0, true);
-    estimator.beginSample(&is);
-    estimator.socketRead(bytes.size(), 1, true);
-    is.skip(bytes.size());
-    estimator.endSample(&is);
-  }
+  // Replies within a millisecond: a local path.
+  void measureFastLine(rfb::LineSpeedEstimator& estimator) { estimator.replyRoundTrip(plat::ticksPerMs); }
 
   // Option handling needs no server: a connection that has not started
   // sends nothing and only records what is due.
