@@ -90,7 +90,10 @@ namespace rfb {
       colourLevelPF_ = parsed;
     }
     preferredEncoding = preferred;
-    if (!autoSelect) fastLine = false;
+    if (!autoSelect) {
+      fastLine = false;
+      probeNext = false;
+    }
     update();
   }
 
@@ -147,7 +150,8 @@ namespace rfb {
       currentEncoding_ = e;
       encodingChange = true;
     }
-    if (encodingChange && conn->state() == CConnection::stateNormal) {
+    // A probe due next lists Raw alone; the chosen encoding follows it.
+    if (encodingChange && conn->state() == CConnection::stateNormal && !probeDue()) {
       vlog.info("Requesting %s encoding (line speed %d kbit/s)", encodingName(currentEncoding_),
                 static_cast<int>(estimator_.kbitsPerSecond()));
       writer()->setPreferredEncoding(currentEncoding_);
@@ -214,13 +218,20 @@ namespace rfb {
   void AutoSelector::beginAnswer() {
     if (probing()) return;
     judge(estimator_.endAnswer());
-    estimator_.requestSent();
+    rdr::FdInStream* socket = socketStream();
+    estimator_.requestSent(plat::monotonicTime(), socket && socket->nothingWaiting());
   }
 
   void AutoSelector::judge(const LineSpeedEstimator::Answer& a) {
     bool probed = probeAnswered;
     probeAnswered = false;
     if (!autoSelect || fastLine) return;
+    if (a.bytes > 0)
+      vlog.debug("Answer%s: %d bytes %d us after its request, %d bytes in %d us after its first arrival, "
+                 "fastest stretch %d kbit/s", probed ? " to a probe" : "",
+                 static_cast<int>(std::min<uint64_t>(a.bytes, INT_MAX)), static_cast<int>(a.ticks / 10),
+                 static_cast<int>(std::min<uint64_t>(a.bytesAfterFirst, INT_MAX)),
+                 static_cast<int>(a.ticksAfterFirst / 10), static_cast<int>(a.fastestKbits));
     if (a.bytes > heldBytes) {
       int64_t floor = a.kbitsBeyond(heldBytes);
       fastAnswers = floor > fastLineKbits ? fastAnswers + 1 : 0;

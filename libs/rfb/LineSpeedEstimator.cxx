@@ -22,17 +22,18 @@ namespace rfb {
   }
 
   int64_t LineSpeedEstimator::Answer::kbitsBeyond(uint64_t ahead) const {
-    return bytes > ahead ? kbits(bytes - ahead, ticks) : 0;
+    int64_t fromRequest = bytes > ahead ? kbits(bytes - ahead, ticks) : 0;
+    int64_t fromFirst = bytesAfterFirst > ahead ? kbits(bytesAfterFirst - ahead, ticksAfterFirst) : 0;
+    return std::max(fromRequest, fromFirst);
   }
 
   LineSpeedEstimator::LineSpeedEstimator(Clock c)
     : clock(c ? c : plat::monotonicTime), mark(0), roundTrip(0), kilobits(0), elapsed(0), readBytes(0),
-      lastArrival(0), awaitingAnswer(false), replySentAt(0), slowest(-1) {
+      lastArrival(0), awaitingAnswer(false), requestAt(0), requestBytes(0), replySentAt(0), slowest(-1) {
     points.reserve(maxPoints);
   }
 
   void LineSpeedEstimator::pingSent() {
-    requestSent();
     mark = clock();
   }
 
@@ -40,8 +41,10 @@ namespace rfb {
     roundTrip = clock() - mark;
   }
 
-  void LineSpeedEstimator::requestSent() {
+  void LineSpeedEstimator::requestSent(int64_t at, bool nothingWaiting) {
     awaitingAnswer = true;
+    requestAt = nothingWaiting ? at : 0;
+    requestBytes = readBytes;
     points.clear();
   }
 
@@ -74,10 +77,14 @@ namespace rfb {
 
   LineSpeedEstimator::Answer LineSpeedEstimator::endAnswer() {
     Answer a;
+    if (!points.empty() && requestAt > 0 && points.back().at > requestAt) {
+      a.bytes = points.back().bytes - requestBytes;
+      a.ticks = points.back().at - requestAt;
+    }
     auto first = std::find_if(points.begin(), points.end(), [](const Point& p) { return p.startsStretch; });
     if (first != points.end()) {
-      a.bytes = points.back().bytes - first->bytes;
-      a.ticks = points.back().at - first->at;
+      a.bytesAfterFirst = points.back().bytes - first->bytes;
+      a.ticksAfterFirst = points.back().at - first->at;
       for (auto from = first; from != points.end(); ++from) {
         if (!from->startsStretch) continue;
         for (auto to = from + 1; to != points.end(); ++to) {
@@ -88,7 +95,8 @@ namespace rfb {
     }
     points.clear();
     awaitingAnswer = false;
-    int64_t added = static_cast<int64_t>(a.bytes / 125);
+    requestAt = 0;
+    int64_t added = static_cast<int64_t>(a.bytesAfterFirst / 125);
     if (added > 0) {
       // Older answers make room for this one, keeping their rate, so that a
       // line that changes speed is followed within an update or two.
@@ -98,7 +106,7 @@ namespace rfb {
         kilobits = room;
       }
       kilobits += added;
-      elapsed = std::max(elapsed + a.ticks, kilobits * ticksPerKilobit);
+      elapsed = std::max(elapsed + a.ticksAfterFirst, kilobits * ticksPerKilobit);
     }
     return a;
   }

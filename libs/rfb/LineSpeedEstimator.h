@@ -12,23 +12,28 @@ namespace rfb {
   // the client sends is answered by whatever the socket brings after it;
   // the answer is timed by when its bytes arrived (the kernel's receive
   // times where the socket gives them), not when the client got round to
-  // reading them, and only from its first arrival on: the round trip and
-  // the server's own time before it answered are no part of the line's.
+  // reading them: from its first arrival on, as the round trip and the
+  // server's own time before it answered are no part of the line's, and
+  // from the request, when the kernel brought it all in one piece.
   // Times are ticks of 100 ns on the monotonic clock.
   class LineSpeedEstimator : public rdr::FdInStream::ReadObserver {
   public:
     typedef int64_t (*Clock)();
 
-    // What one answer showed of the line: the bytes that arrived after its
-    // first arrival, in the time until its last, and the fastest stretch
+    // What one answer showed of the line: its bytes, and the time from
+    // its request until the last arrived; those that arrived after its
+    // first arrival, in the time until its last; and the fastest stretch
     // of it of at least stretchBytes.
     struct Answer {
       static constexpr uint64_t stretchBytes = 8192;
       uint64_t bytes = 0;
       int64_t ticks = 0;
+      uint64_t bytesAfterFirst = 0;
+      int64_t ticksAfterFirst = 0;
       // In kbit/s; -1 when its arrivals were too few to show a stretch.
       int64_t fastestKbits = -1;
-      // bytes less ahead, over ticks, in kbit/s; 0 for none.
+      // The faster of the two timings, less ahead of its bytes, in kbit/s
+      // (0 for none).
       int64_t kbitsBeyond(uint64_t ahead) const;
     };
 
@@ -38,8 +43,10 @@ namespace rfb {
 
     void pingSent();
     void pingReply();
-    // A request went out: the next bytes to arrive begin its answer.
-    void requestSent();
+    // A request goes out at (monotonic): the next bytes to arrive begin
+    // its answer. With nothingWaiting (the socket held nothing then) every
+    // byte of it arrived after at, and it is timed from there too.
+    void requestSent(int64_t at, bool nothingWaiting);
     // The answer since the latest request, also counted in the figure;
     // nothing more joins it.
     Answer endAnswer();
@@ -84,6 +91,10 @@ namespace rfb {
     uint64_t readBytes;
     int64_t lastArrival;
     bool awaitingAnswer;
+    // The latest request, on the monotonic clock (0: not timed from it),
+    // and the bytes read by then.
+    int64_t requestAt;
+    uint64_t requestBytes;
     std::vector<Point> points;
     int64_t replySentAt;
     int64_t slowest;

@@ -249,33 +249,34 @@ namespace {
     return out;
   }
 
-  // Default options on 3.8 without the encoding list: ZRLE and pal8, then
-  // a full Raw picture, measured as it arrives, makes the line fast, which
-  // brings TRLE and the full colour format before the next request.
-  TEST(AutoSelectorLoopback, SlowStartThenFastLine) {
-    zortest::ServerConfig config;
-    config.throttleKbps = 20000;
-    zortest::ScriptedServer server(config);
-    zortest::LogCapture log("AutoSelector");
-    Session s(server);
-    s.startWithDefaults();
-    ASSERT_TRUE(s.runUntil("updateEnd"));
-    std::vector<std::string> expected = {
-      "SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480",
-      "SetEncodings 15", "SetPixelFormat 32",    "Request 0,0 640x480",
-    };
-    EXPECT_EQ(expected, waitForSelection(server, expected.size()));
-    EXPECT_EQ(std::vector<std::string>({
-                "Requesting ZRLE encoding",
-                "Using pixel format depth 8 (8 bpp) colour-map",
-                "Requesting TRLE encoding",
-                "Requesting full colour",
-                "Using pixel format depth 24 (32 bpp) little-endian rgb888",
-              }),
-              withoutFigures(log.lines()));
-    EXPECT_EQ("Requesting ZRLE encoding (line speed 0 kbit/s)", log.lines().at(0));
-    EXPECT_TRUE(s.selector.isFastLine());
-    EXPECT_LT(3000, s.selector.estimator().kbitsPerSecond());
+  // Default options on 3.8 without the encoding list. A server whose
+  // replies all come back within 2 ms is reached by no slow line: TRLE
+  // and full colour from the start, and no probe. One slower to reply (a
+  // busy machine, a line) gets ZRLE and the colour level, and probes.
+  TEST(AutoSelectorLoopback, QuickRepliesMakeTheLineFastAtOnce) {
+    for (int lateMs : {0, 3}) {
+      SCOPED_TRACE(lateMs);
+      zortest::ServerConfig config;
+      config.lateRepliesMs = lateMs;
+      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      zortest::ScriptedServer server(config);
+      zortest::LogCapture log("AutoSelector");
+      Session s(server);
+      s.startWithDefaults();
+      ASSERT_TRUE(s.runUntil("updateEnd"));
+      bool quick = s.selector.estimator().slowestReply() < 2 * plat::ticksPerMs;
+      if (lateMs > 0) EXPECT_FALSE(quick);
+      // A loaded machine may hold the server's replies back.
+      if (!quick && lateMs == 0) continue;
+      std::vector<std::string> expected = {"SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480",
+                                           "SetEncodings 0", "Request 0,0 640x26"};
+      if (quick) expected = {"SetEncodings 15", "SetPixelFormat 32", "Request 0,0 640x480"};
+      EXPECT_EQ(expected, waitForSelection(server, expected.size()));
+      EXPECT_EQ(quick, s.selector.isFastLine());
+      EXPECT_EQ(quick ? 1 : 0, log.count("Every reply came back within 2 ms: taking the line as fast"));
+      EXPECT_EQ(quick ? 0 : 1, log.count("Making Assisted Line-Speed estimation request"));
+    }
   }
 
   // A 4.x server that announces JRLE gets JRLE and full colour from the
@@ -285,6 +286,7 @@ namespace {
   TEST(AutoSelectorLoopback, FramedFormatChangeIsAHandshake) {
     zortest::ServerConfig config;
     config.version = "RFB 004.001\n";
+    config.lateRepliesMs = 3;
     config.width = 64;
     config.height = 32;
     config.announcedEncodings = {rfb::encodingJRLE, rfb::encodingZRLE};
@@ -349,10 +351,9 @@ namespace {
     EXPECT_TRUE(s.selector.chosenPF().equal(rfb::PixelFormat::rgb565()));
   }
 
-  // After a full request with no estimate yet, the next request fetches
-  // about 16 KB of Raw pixels from the top; the encoding after it comes
-  // back with the next update.
-  TEST(AutoSelectorLoopback, AssistedEstimationRequest) {
+  // After the first full request, while the line is not known to be fast,
+  // the next request fetches about 16 KB of Raw pixels from the top.
+  TEST(AutoSelectorLoopback, FirstProbeAsksForSixteenKilobytes) {
     struct Case {
       bool fullColour;
       int width, height, rows;
@@ -362,7 +363,7 @@ namespace {
       zortest::ServerConfig config;
       config.width = c.width;
       config.height = c.height;
-      // Too little for a sample: no estimate after the first update.
+      config.lateRepliesMs = 3;
       config.answers = {{zortest::UpdateRect::picture({0, 0, 4, 1}, zortest::encoding::Raw)}};
       zortest::ScriptedServer server(config);
       zortest::LogCapture log("AutoSelector");
@@ -375,101 +376,83 @@ namespace {
         "SetEncodings 16", c.fullColour ? "SetPixelFormat 32" : "SetPixelFormat 8 pal", first,
         "SetEncodings 0", "Request 0,0 " + std::to_string(c.width) + "x" + std::to_string(c.rows)};
       EXPECT_EQ(expected, waitForSelection(server, expected.size()));
-      // A screen too small ever to give a sample may already be probing again.
       EXPECT_LE(1, log.count("Making Assisted Line-Speed estimation request, height " +
                              std::to_string(c.rows)));
     }
   }
 
-  // Servers whose answers would leave the probe unmeasured. One whose
-  // desktop changes size at once answers the first request with the size
-  // change alone and then the whole screen, and takes the probe sent in
-  // between as answered by that screen: a still, flat one in ZRLE, too
-  // little to measure; the probe goes out again. One that sends one-colour
-  // areas in a fill encoding whenever the client lists one answers the
-  // probe in Raw, the only encoding the probe lists. Either way the Raw
-  // answer brings the fast line, the next request lists every encoding
-  // again, and from 4.0 on the format change is still the handshake.
-  TEST(AutoSelectorLoopback, ProbeIsMeasuredWhateverTheServerSendsAround) {
+  // Over loopback, from a server slow to reply: each probe's answer comes
+  // too much at once to show a stretch, so the next asks for four times as
+  // much, up to 256 KB (or the whole screen); an answer of that size shows
+  // the line fast, a second one confirms it, and TRLE, full colour and a
+  // whole-screen request follow. The probes go out this way also when the
+  // server takes one as answered by an update meant for an earlier request
+  // (one whose desktop changes size at once: the size change alone, then
+  // the whole screen in ZRLE), or sends one-colour areas in a fill encoding
+  // whenever the client lists one (the probe lists Raw alone, the
+  // pseudo-encodings stay). From 4.0 on the format change is the handshake.
+  TEST(AutoSelectorLoopback, ProbesGrowUntilTheyShowTheLine) {
     struct Case {
       const char* name;
       const char* version;
       bool resize;
-      long updates;
-      // After the first request, until the encoding the line brings.
-      std::vector<std::string> probes;
+      std::vector<int> probeRows;
     } cases[] = {
-      {"resize 3.8", "RFB 003.008\n", true, 4,
-       {"SetEncodings 0", "Request 0,0 600x28", "SetEncodings 16", "SetEncodings 0", "Request 0,0 600x28"}},
-      {"resize 4.1", "RFB 004.001\n", true, 4,
-       {"SetEncodings 0", "Request 0,0 600x28", "SetEncodings 16", "SetEncodings 0", "Request 0,0 600x28"}},
-      {"fill 3.8", "RFB 003.008\n", false, 3, {"SetEncodings 0", "Request 0,0 640x26"}},
-      {"fill 4.1", "RFB 004.001\n", false, 3, {"SetEncodings 0", "Request 0,0 640x26"}},
+      {"resize 3.8", "RFB 003.008\n", true, {28, 110, 400, 400}},
+      {"resize 4.1", "RFB 004.001\n", true, {28, 110, 400, 400}},
+      {"fill 3.8", "RFB 003.008\n", false, {26, 103, 410, 410}},
+      {"fill 4.1", "RFB 004.001\n", false, {26, 103, 410, 410}},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      zortest::checkAtThePaceSetUp([&] {
-        bool framed = c.version[6] == '4';
-        zortest::ServerConfig config;
-        config.version = c.version;
-        config.image = zortest::Image(640, 480, {37, 113, 201, 255});
-        config.resizeFirstWidth = c.resize ? 600 : 0;
-        config.resizeFirstHeight = c.resize ? 400 : 0;
-        config.fillSolid = !c.resize;
-        config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-        zortest::ScriptedServer server(config);
-        zortest::LogCapture log("AutoSelector");
-        Session s(server);
-        s.startWithDefaults();
-        // The screen (after the size change), the probes' answers and the
-        // full-colour screen.
-        ASSERT_TRUE(s.runUntil("updateEnd", c.updates));
-        const std::string whole = c.resize ? "Request 0,0 600x400" : "Request 0,0 640x480";
-        std::vector<std::string> expected = {"SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480"};
-        if (framed) expected.insert(expected.begin() + 2, "Sync 20ccd721");
-        expected.insert(expected.end(), c.probes.begin(), c.probes.end());
-        expected.push_back("SetEncodings 15");
-        if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
-        expected.insert(expected.end(), {"SetPixelFormat 32", whole});
-        long probes = std::count(c.probes.begin(), c.probes.end(), "SetEncodings 0");
-        long sent = 0;
-        EXPECT_EQ(expected, withoutLaterProbes(waitForFullColour(server), probes, &sent));
-        // A loaded machine may answer a probe too late to show the fast line.
-        EXPECT_LE(probes, sent);
-        EXPECT_GE(4, sent);
-        EXPECT_EQ(sent, log.count("Making Assisted Line-Speed estimation request"));
-        EXPECT_EQ(1, log.count("Requesting full colour"));
-        EXPECT_TRUE(s.selector.isFastLine());
-        // Raw alone in each probe's list; the pseudo-encodings stay.
-        for (const ClientMessage& m : selectionMessages(server)) {
-          if (m.kind != Kind::SetEncodings) continue;
-          long pictureEncodings =
-            std::count_if(m.encodings.begin(), m.encodings.end(), [](int32_t e) { return e >= 0; });
-          if (m.encodings.at(0) == rfb::encodingRaw) {
-            EXPECT_EQ(1, pictureEncodings);
-            EXPECT_EQ(rfb::pseudoEncodingDesktopSize, m.encodings.back());
-          } else {
-            EXPECT_LT(8, pictureEncodings);
-          }
+      bool framed = c.version[6] == '4';
+      zortest::ServerConfig config;
+      config.version = c.version;
+      config.lateRepliesMs = 3;
+      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+      config.resizeFirstWidth = c.resize ? 600 : 0;
+      config.resizeFirstHeight = c.resize ? 400 : 0;
+      config.fillSolid = !c.resize;
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      zortest::ScriptedServer server(config);
+      zortest::LogCapture log("AutoSelector");
+      Session s(server);
+      s.startWithDefaults();
+      ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine(); })) << ::testing::PrintToString(log.lines());
+      int width = c.resize ? 600 : 640;
+      const std::string whole = "Request 0,0 " + std::to_string(width) + (c.resize ? "x400" : "x480");
+      std::vector<std::string> expected = {"SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480"};
+      if (framed) expected.insert(expected.begin() + 2, "Sync 20ccd721");
+      for (int rows : c.probeRows)
+        expected.insert(expected.end(), {"SetEncodings 0", "Request 0,0 " + std::to_string(width) + "x" +
+                                                             std::to_string(rows)});
+      expected.push_back("SetEncodings 15");
+      if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
+      expected.insert(expected.end(), {"SetPixelFormat 32", whole});
+      EXPECT_EQ(expected, waitForSelection(server, expected.size()));
+      EXPECT_EQ(1, log.count("Two answers in a row arrived at"));
+      EXPECT_EQ(1, log.count("Requesting full colour"));
+      for (const ClientMessage& m : selectionMessages(server)) {
+        if (m.kind != Kind::SetEncodings) continue;
+        long pictureEncodings =
+          std::count_if(m.encodings.begin(), m.encodings.end(), [](int32_t e) { return e >= 0; });
+        if (m.encodings.at(0) == rfb::encodingRaw) {
+          EXPECT_EQ(1, pictureEncodings);
+          EXPECT_EQ(rfb::pseudoEncodingDesktopSize, m.encodings.back());
+        } else {
+          EXPECT_LT(8, pictureEncodings);
         }
-      });
+      }
     }
   }
 
   // Until the probe's area has arrived its answer may still be on the way:
-  // an update elsewhere does not send it again. A probe that can never
-  // lift the figure past its seed (the whole of a small screen) goes out
-  // again a bounded number of times; then, when every answer arrived
-  // sooner after its request than a fast line could carry it, the line
-  // counts as fast (full colour, a full request); on a slow line the
-  // colour level stays and the requests are incremental, also when the
-  // session was busy while every answer arrived and found each waiting.
-  TEST(AutoSelectorLoopback, ProbeIsSentAgainOnlyOnceAnsweredAndBoundedly) {
-    // Where a path's round trip is near a local one's, each answer may be
-    // timed from its request to its last bytes: two such give the figure
-    // its 0.2 s and end the probing.
-    const std::vector<std::string> slowRequests = {"Request 0,0 16x16", "Request 0,0 16x16",
-                                                   "Request 0,0 16x16"};
+  // an update elsewhere does not send it again. A probe that asked for the
+  // whole screen (a small one) ends its round however its answer came: the
+  // colour level stays and the requests are incremental, also on a slow
+  // line and when the session was busy while the answer arrived.
+  TEST(AutoSelectorLoopback, AProbeAwaitsItsAreaAndAWholeScreenEndsTheRound) {
+    const std::vector<std::string> oneProbe = {"Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16 inc"};
     struct Case {
       const char* name;
       int width, height;
@@ -478,102 +461,75 @@ namespace {
       int throttleKbps;
       int busyProbes;
       std::vector<std::string> requests;
-      int probes;
-      bool fastLine;
     } cases[] = {
       {"awaited", 1024, 64,
        {{zortest::UpdateRect::picture({0, 0, 4, 1}, zortest::encoding::Raw)},
         {zortest::UpdateRect::picture({0, 60, 1024, 4}, zortest::encoding::Raw)}},
        zortest::UpdateAnswer::NonIncremental, 0, 0,
-       {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}, 1, false},
-      // 7680 bytes an answer: over loopback one that came, timed from its
-      // request, faster than a fast line carries it proves the line.
-      {"bounded, fast line", 64, 120, {}, zortest::UpdateAnswer::Every, 0, 0,
-       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120"}, 1, true},
+       {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}},
+      {"small screen", 64, 120, {}, zortest::UpdateAnswer::Every, 0, 0,
+       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120 inc"}},
       // Pieces of 25 bytes every 10 ms: each 256-byte answer takes 100 ms.
-      {"bounded, slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 0, slowRequests, 2, false},
-      {"bounded, slow line, read late", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 4, slowRequests, 2,
-       false},
+      {"slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 0, oneProbe},
+      {"slow line, read late", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 1, oneProbe},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      zortest::checkAtThePaceSetUp([&] {
-        zortest::ServerConfig config;
-        config.width = c.width;
-        config.height = c.height;
-        config.answers = c.answers;
-        config.answer = c.answer;
-        config.throttleKbps = c.throttleKbps;
-        zortest::ScriptedServer server(config);
-        zortest::LogCapture log("AutoSelector");
-        Session s(server);
-        s.busyProbes = c.busyProbes;
-        s.startWithDefaults();
-        bool exact = c.fastLine ? c.throttleKbps > 0 : c.throttleKbps == 0;
-        if (!exact && c.fastLine) {
-          ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine(); }));
-        }
-        expectProbing(s, server, log, c.requests, c.probes, c.fastLine, exact);
-        if (!exact && !c.fastLine) {
-          // The probing ends with the colour level and incremental requests.
-          auto incremental = [](const ClientMessage& m) {
-            return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
-          };
-          ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > 0; }));
-          EXPECT_FALSE(s.selector.isFastLine());
-          EXPECT_EQ(0, log.count("Requesting full colour"));
-        }
-        EXPECT_GE(4, log.count("Making Assisted Line-Speed estimation request"));
-      });
+      zortest::ServerConfig config;
+      config.width = c.width;
+      config.height = c.height;
+      config.answers = c.answers;
+      config.answer = c.answer;
+      config.throttleKbps = c.throttleKbps;
+      config.lateRepliesMs = 3;
+      zortest::ScriptedServer server(config);
+      zortest::LogCapture log("AutoSelector");
+      Session s(server);
+      s.busyProbes = c.busyProbes;
+      s.startWithDefaults();
+      expectProbing(s, server, log, c.requests, 1, false);
+      EXPECT_EQ(0, s.busyProbes);
     }
   }
 
-  // On 4.x the first figure is seeded from the line-speed sync's round
-  // trip, clamped to 50 ms when the viewer reads the reply late. One probe
-  // of 16 KB then makes an estimate below the fast line although it
-  // arrived far faster: the seed, not the line, set the figure, and the
-  // answer timed from its request shows the line fast all the same, so
-  // the flat desktop reaches full colour. On a slow line the probe's
-  // answer is measured as it arrives, so the figure is the line's and the
-  // colour level stays.
-  TEST(AutoSelectorLoopback, LateSyncReplyDoesNotHideAFastLine) {
-    for (int throttleKbps : {0, 800}) {
-      bool fast = throttleKbps == 0;
-      SCOPED_TRACE(fast ? "fast line" : "slow line");
-      zortest::checkAtThePaceSetUp([&] {
-        zortest::ServerConfig config;
-        config.version = "RFB 004.001\n";
-        config.image = zortest::Image(640, 480, {37, 113, 201, 255});
-        config.fillSolid = true;
-        config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-        config.throttleKbps = throttleKbps;
-        zortest::ScriptedServer server(config);
-        zortest::LogCapture log("AutoSelector");
-        Session s(server, laggingClock);
-        s.pingReadLate = 60 * 10000;
-        s.startWithDefaults();
-        // Full colour with the request after it sent; or the probing over
-        // with a figure, however many answers that took.
-        ASSERT_TRUE(s.runUntil([&] {
-          if (!fast) return !s.selector.probing() && s.selector.estimator().haveEstimate();
-          std::vector<std::string> all = describeAll(selectionMessages(server));
-          auto at = std::find(all.begin(), all.end(), "SetPixelFormat 32");
-          return at != all.end() && at + 1 != all.end();
-        }));
-        expectProbing(s, server, log, {"Request 0,0 640x480", "Request 0,0 640x26"}, 1, fast, false);
-        if (fast) {
-          std::vector<std::string> all = waitForFullColour(server);
-          ASSERT_LE(5u, all.size());
-          EXPECT_EQ(std::vector<std::string>({"SetEncodings 15", "Request 0,0 640x480 format", "Sync f023a7c4",
-                                              "SetPixelFormat 32", "Request 0,0 640x480"}),
-                    std::vector<std::string>(all.end() - 5, all.end()));
-          // The one answer, timed from its request or come in one piece,
-          // shows the line fast.
-          EXPECT_EQ(1, log.count("Line-speed probe answered"));
-        }
-        EXPECT_LE(60u, s.selector.estimator().latencyMs());
-      });
+  // While the colour level stays, rounds of probes come again 2, 4, 8 ...
+  // seconds apart, at the next request after their time; an update that
+  // shows the line slow meanwhile puts the next round off as far.
+  TEST(AutoSelectorLoopback, RoundsComeAgainAtGrowingIntervals) {
+    const int64_t second = plat::ticksPerSecond;
+    for (bool slowUpdates : {false, true}) {
+      SCOPED_TRACE(slowUpdates ? "updates show the line" : "still screen");
+      zortest::ServerConfig config;
+      config.width = 640;
+      config.height = 30;
+      config.lateRepliesMs = 3;
+      config.throttleKbps = 800;
+      config.answers = {{zortest::UpdateRect::picture({0, 0, 2, 2}, zortest::encoding::Raw)}};
+      zortest::ScriptedServer server(config);
+      zortest::LogCapture log("AutoSelector");
+      clockLag = 0;
+      Session s(server, laggingClock);
+      s.startWithDefaults();
+      auto probes = [&] { return log.count("Making Assisted Line-Speed estimation request"); };
+      auto incremental = [](const ClientMessage& m) {
+        return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
+      };
+      // The first round: 16 KB over 800 kbit/s shows the line slow.
+      ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > 0; }));
+      EXPECT_EQ(1, probes());
+      for (int64_t lag : {1, 2, 4, 6, 10}) {
+        clockLag = lag * second;
+        long before = server.count(incremental);
+        // A corner, or the whole 19 KB screen; the request after it may probe.
+        server.sendPicture(slowUpdates ? zortest::Rect{0, 0, 640, 30} : zortest::Rect{0, 0, 2, 2},
+                           zortest::encoding::Raw);
+        ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > before; }));
+        long expected = slowUpdates ? 1 : lag < 2 ? 1 : lag < 6 ? 2 : lag < 14 ? 3 : 4;
+        EXPECT_EQ(expected, probes()) << lag << " s on";
+      }
+      EXPECT_FALSE(s.selector.isFastLine());
     }
+    clockLag = 0;
   }
 
   // What the server shows and how it answers: a flat desktop (its

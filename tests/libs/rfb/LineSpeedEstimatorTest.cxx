@@ -24,7 +24,7 @@ namespace {
     // An answer of `pieces` reads of n bytes, each ticks after the one
     // before, after a request.
     LineSpeedEstimator::Answer answer(size_t n, int pieces, int64_t ticks) {
-      estimator.requestSent();
+      estimator.requestSent(fakeNow, true);
       for (int i = 0; i < pieces; i++) arrive(n, ticks);
       return estimator.endAnswer();
     }
@@ -65,28 +65,52 @@ namespace {
   }
 
   // The round trip and the server's time before it answered come before
-  // the answer's first arrival: only what followed it counts, over the
-  // time to its last.
-  TEST_F(LineSpeed, AnAnswerIsTimedFromItsFirstArrivalToItsLast) {
-    estimator.requestSent();
+  // the answer's first arrival: from there only what followed it counts,
+  // over the time to its last. From its request, all of it counts.
+  TEST_F(LineSpeed, AnAnswerIsTimedFromItsFirstArrivalAndFromItsRequest) {
+    estimator.requestSent(fakeNow, true);
     fakeNow += 300 * ms;  // the round trip and a server's refresh tick
     arrive(1000, 0);
     for (int i = 0; i < 10; i++) arrive(1000, 4 * ms);
     LineSpeedEstimator::Answer a = estimator.endAnswer();
-    EXPECT_EQ(10000u, a.bytes);
-    EXPECT_EQ(40 * ms, a.ticks);
+    EXPECT_EQ(11000u, a.bytes);
+    EXPECT_EQ(340 * ms, a.ticks);
+    EXPECT_EQ(10000u, a.bytesAfterFirst);
+    EXPECT_EQ(40 * ms, a.ticksAfterFirst);
     EXPECT_EQ(2000, a.kbitsBeyond(0));
     EXPECT_EQ(2000, a.fastestKbits);
     EXPECT_EQ(1600, a.kbitsBeyond(2000));
-    EXPECT_EQ(0, a.kbitsBeyond(10000));
+    EXPECT_EQ(0, a.kbitsBeyond(11000));
     EXPECT_EQ(2000, estimator.kbitsPerSecond());
+  }
+
+  // Where the kernel brought an answer in one piece, only its request times
+  // it; and only when nothing waited on the socket as it went out, or when
+  // its bytes arrived after it.
+  TEST_F(LineSpeed, AnAnswerInOnePieceIsTimedFromItsRequest) {
+    struct Case {
+      bool nothingWaiting;
+      int64_t arrivedAfter;
+      uint64_t bytes;
+    } cases[] = {{true, 20 * ms, 200000}, {false, 20 * ms, 0}, {true, -5 * ms, 0}};
+    for (const Case& c : cases) {
+      int64_t request = fakeNow;
+      estimator.requestSent(request, c.nothingWaiting);
+      estimator.firstArrival(request + c.arrivedAfter, 200000);
+      estimator.socketRead(200000, request + c.arrivedAfter, true);
+      LineSpeedEstimator::Answer a = estimator.endAnswer();
+      EXPECT_EQ(0u, a.bytesAfterFirst);
+      EXPECT_EQ(c.bytes, a.bytes);
+      EXPECT_EQ(c.bytes ? 80000 : 0, a.kbitsBeyond(0));
+      fakeNow += 100 * ms;
+    }
   }
 
   // A reader that comes late learns from the kernel when the answer's
   // first segment arrived and what came with it; the rest is timed from
   // there to the last bytes' arrival, however the reads fell.
   TEST_F(LineSpeed, ALateReaderTimesTheAnswerFromItsFirstSegment) {
-    estimator.requestSent();
+    estimator.requestSent(fakeNow, true);
     EXPECT_TRUE(estimator.wantFirstArrival());
     int64_t first = fakeNow + 50 * ms;
     estimator.firstArrival(first, 1448);
@@ -95,20 +119,22 @@ namespace {
     EXPECT_FALSE(estimator.wantFirstArrival());
     estimator.socketRead(4000, first + 80 * ms, true);
     LineSpeedEstimator::Answer a = estimator.endAnswer();
-    EXPECT_EQ(20000u - 1448, a.bytes);
-    EXPECT_EQ(80 * ms, a.ticks);
+    EXPECT_EQ(20000u - 1448, a.bytesAfterFirst);
+    EXPECT_EQ(80 * ms, a.ticksAfterFirst);
   }
 
   // Without the first segment's time an answer first read with more
   // waiting behind it has no known start: bytes after it may have come
-  // with it. It shows nothing until a read empties the socket.
-  TEST_F(LineSpeed, AnAnswerFoundWaitingShowsNothing) {
-    estimator.requestSent();
+  // with it. It shows nothing after its first arrival until a read empties
+  // the socket.
+  TEST_F(LineSpeed, AnAnswerFoundWaitingShowsNothingAfterItsFirstArrival) {
+    estimator.requestSent(fakeNow, false);
     arrive(16000, 20 * ms, false);
     arrive(16000, 0, false);
     arrive(400, 0, true);
     LineSpeedEstimator::Answer a = estimator.endAnswer();
     EXPECT_EQ(0u, a.bytes);
+    EXPECT_EQ(0u, a.bytesAfterFirst);
     EXPECT_EQ(-1, a.fastestKbits);
     EXPECT_EQ(0, estimator.kbitsPerSecond());
   }
@@ -117,13 +143,14 @@ namespace {
   // of nothing, two more. The whole answer looks slow; its fastest stretch
   // of 8 KB shows the line. Stretches shorter than that show nothing.
   TEST_F(LineSpeed, TheFastestStretchLooksPastAWindowOpening) {
-    estimator.requestSent();
+    estimator.requestSent(fakeNow, true);
     for (int i = 0; i < 10; i++) arrive(1448, i ? 5790 : 50 * ms);  // 20 Mbit/s
     arrive(1448, 45 * ms);
     arrive(1448, 5790);
     LineSpeedEstimator::Answer a = estimator.endAnswer();
     EXPECT_GT(3000, a.kbitsBeyond(0));
     EXPECT_LT(19000, a.fastestKbits);
+    EXPECT_GT(20100, a.fastestKbits);
 
     LineSpeedEstimator::Answer small = answer(1448, 5, 1 * ms);
     EXPECT_EQ(-1, small.fastestKbits);
@@ -136,8 +163,9 @@ namespace {
     arrive(1000, 1 * ms);
     arrive(30000, 1 * ms);
     LineSpeedEstimator::Answer a = answer(1000, 2, 8 * ms);
-    EXPECT_EQ(1000u, a.bytes);
-    EXPECT_EQ(8 * ms, a.ticks);
+    EXPECT_EQ(2000u, a.bytes);
+    EXPECT_EQ(1000u, a.bytesAfterFirst);
+    EXPECT_EQ(8 * ms, a.ticksAfterFirst);
   }
 
   // The figure looks back over the latest 256 KB or so of answers, so that
