@@ -292,6 +292,19 @@ namespace e2e {
   }
 
   ServerProcess::ServerProcess(std::vector<std::string> options) {
+    start(std::move(options));
+    address_ = "127.0.0.1::" + port;
+  }
+
+  ServerProcess::ServerProcess(std::vector<std::string> options, zortest::TcpLine& line) {
+    options.insert(options.end(), {"--listen", line.serverAddress()});
+    // The program is forked there, and stays there.
+    line.inServerNamespace([&] { start(std::move(options)); });
+    if (port.empty()) throw std::runtime_error("the scripted server did not start" + process->outputOnce());
+    address_ = line.clientAddress() + "::" + std::to_string(line.clientPort(std::stoi(port)));
+  }
+
+  void ServerProcess::start(std::vector<std::string> options) {
     options.insert(options.end(), {"--record", dir.at("record")});
     process.reset(new Process(buildPath("tests/support/zor-scripted-server"), options));
     port = process->waitForLine("PORT ");

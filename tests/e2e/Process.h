@@ -2,6 +2,7 @@
 #define TESTS_E2E_PROCESS_H
 
 #include "tests/support/ScratchDir.h"
+#include "tests/support/TcpLine.h"
 #include "tests/support/Wait.h"
 
 #include <functional>
@@ -95,15 +96,24 @@ namespace e2e {
   class ServerProcess {
   public:
     explicit ServerProcess(std::vector<std::string> options);
+    // The same in the line's server namespace, listening on its far end:
+    // the viewer reaches it across the line.
+    ServerProcess(std::vector<std::string> options, zortest::TcpLine& line);
     std::string record() const;
     // The server's address as the viewer's command line takes it.
-    std::string address() const { return "127.0.0.1::" + port; }
+    std::string address() const { return address_; }
     // Hangs up on the viewer, which then ends.
     void hangUp() const;
 
     zortest::ScratchDir dir{"zorE2eServer"};
     std::unique_ptr<Process> process;
+    // The port it listens on.
     std::string port;
+
+  private:
+    void start(std::vector<std::string> options);
+
+    std::string address_;
   };
 
   // Polls check every few milliseconds until it holds or timeoutMs passes;

@@ -20,14 +20,15 @@ namespace {
     return read(fd, &c, 1) == 1 ? c : 0;
   }
 
-  // Whether a server answers on the loopback port with its greeting.
-  bool greets(const std::string& port) {
+  // Whether a server answers on the port (of loopback, or host) with its
+  // greeting.
+  bool greets(const std::string& port, const std::string& host = "127.0.0.1") {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     if (s < 0) return false;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, host.c_str(), &addr.sin_addr);
     char greeting[12] = {};
     size_t got = 0;
     if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
@@ -91,4 +92,27 @@ TEST(Process, OutlivesItsStarterGroupBeingOrphanedWhileItIsStopped) {
   close(toRun[1]);
   ASSERT_EQ('s', stopped) << "the program was not started and stopped";
   EXPECT_EQ('y', answer) << "the program ended on the hang-up";
+}
+
+// The server program started in a line's namespace greets a viewer's
+// address across the line (directly or through its tunnel), and nobody on
+// the test's own loopback.
+TEST(ServerProcess, RunsAcrossALine) {
+  std::string why;
+  if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
+  for (bool tunnel : {false, true}) {
+    SCOPED_TRACE(tunnel ? "through the tunnel" : "directly");
+    zortest::TcpLine::Config config{8000, 20};
+    config.tunnel = tunnel;
+    zortest::TcpLine line(config);
+    e2e::ServerProcess server({}, line);
+    const std::string address = server.address();
+    const size_t colons = address.find("::");
+    ASSERT_NE(std::string::npos, colons) << address;
+    EXPECT_EQ(line.clientAddress(), address.substr(0, colons));
+    EXPECT_TRUE(greets(address.substr(colons + 2), line.clientAddress())) << address;
+    if (!tunnel) {
+      EXPECT_FALSE(greets(server.port));
+    }
+  }
 }

@@ -22,7 +22,7 @@ ScriptedServer::ScriptedServer(ServerConfig config, int port)
   : config_(std::move(config)), log_(config_.onMessage)
 {
   image_ = config_.image.empty() ? Image::testPattern(config_.width, config_.height) : config_.image;
-  listener_ = TestSocket::listenLoopback(port);
+  listener_ = TestSocket::listenLoopback(port, config_.listenAddress.c_str());
   port_ = listener_.port();
   if (pipe2(wake_, O_CLOEXEC) < 0)
     throw std::runtime_error(std::string("pipe: ") + strerror(errno));

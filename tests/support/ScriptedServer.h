@@ -14,10 +14,10 @@ namespace zortest {
 
 class ServerConnection;
 
-// An RFB server for tests, on 127.0.0.1 and its own thread. It runs the
-// handshake the configuration describes, records every client message
-// (see ClientMessage) and answers update requests by itself; the test
-// pushes anything else at any time. It speaks 3.3, 3.7, 3.8 and, framed,
+// An RFB server for tests, on 127.0.0.1 (or config.listenAddress) and its
+// own thread. It runs the handshake the configuration describes, records
+// every client message (see ClientMessage) and answers update requests by
+// itself; the test pushes anything else at any time. It speaks 3.3, 3.7, 3.8 and, framed,
 // 4.0 and 4.1, after the version the client answers with.
 //
 //   ScriptedServer server(config);

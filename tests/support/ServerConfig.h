@@ -244,6 +244,9 @@ struct ServerConfig {
   // Version 5.0: sent as they stand right after the selection, e.g. a
   // message the client does not expect there.
   Bytes afterSelection;
+  // The address it listens on: another than loopback for a line's far end
+  // (see TcpLine).
+  std::string listenAddress = "127.0.0.1";
   // Clients accepted one after another; 0 for no limit.
   int connections = 1;
   // Makes the encoder of an encoding for each connection; empty means

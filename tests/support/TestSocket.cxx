@@ -17,12 +17,13 @@ namespace zortest {
 
 namespace {
 
-sockaddr_in loopback(int port)
+sockaddr_in ipv4(int port, const char* address)
 {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (inet_pton(AF_INET, address, &addr.sin_addr) != 1)
+    throw std::runtime_error(std::string("not an IPv4 address: ") + address);
   return addr;
 }
 
@@ -50,14 +51,14 @@ TestSocket& TestSocket::operator=(TestSocket&& o) noexcept
   return *this;
 }
 
-TestSocket TestSocket::listenLoopback(int port)
+TestSocket TestSocket::listenLoopback(int port, const char* address)
 {
   TestSocket s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!s.valid())
     fail("socket");
   int one = 1;
   setsockopt(s.fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-  sockaddr_in addr = loopback(port);
+  sockaddr_in addr = ipv4(port, address);
   if (bind(s.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) < 0)
     fail("bind");
   if (listen(s.fd_, 8) < 0)
@@ -70,9 +71,7 @@ TestSocket TestSocket::connectLoopback(int port, const char* address)
   TestSocket s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!s.valid())
     fail("socket");
-  sockaddr_in addr = loopback(port);
-  if (inet_pton(AF_INET, address, &addr.sin_addr) != 1)
-    throw std::runtime_error(std::string("not an IPv4 address: ") + address);
+  sockaddr_in addr = ipv4(port, address);
   if (connect(s.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) < 0)
     fail("connect");
   int one = 1;

@@ -5,8 +5,9 @@
 
 namespace zortest {
 
-// A TCP socket on the loopback interface with blocking whole-buffer reads
-// and writes; the descriptor is closed on destruction.
+// A TCP socket, on the loopback interface unless given another address
+// (a line's far end), with blocking whole-buffer reads and writes; the
+// descriptor is closed on destruction.
 class TestSocket {
 public:
   TestSocket() = default;
@@ -17,10 +18,10 @@ public:
   TestSocket(const TestSocket&) = delete;
   TestSocket& operator=(const TestSocket&) = delete;
 
-  // Listens on 127.0.0.1 (port 0: any free port); throws std::runtime_error.
-  static TestSocket listenLoopback(int port);
-  // Connects to 127.0.0.1, or another loopback address; throws
-  // std::runtime_error.
+  // Listens on 127.0.0.1, or the address given (port 0: any free port);
+  // throws std::runtime_error.
+  static TestSocket listenLoopback(int port, const char* address = "127.0.0.1");
+  // Connects to 127.0.0.1, or the address given; throws std::runtime_error.
   static TestSocket connectLoopback(int port, const char* address = "127.0.0.1");
 
   int port() const;

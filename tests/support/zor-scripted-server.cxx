@@ -32,6 +32,7 @@ namespace {
 const char kUsage[] =
   "usage: zor-scripted-server [options]\n"
   "  --port N                 listen on 127.0.0.1:N (0, the default: any free port)\n"
+  "  --listen ADDRESS         listen on ADDRESS, a line's far end, instead of 127.0.0.1\n"
   "  --version X.Y            version to announce (default 3.8; e.g. 3.3, 3.889, 4.1, 5.0)\n"
   "  --security LIST          offered security types: numbers or none,zorauth (default none;\n"
   "                           an empty list refuses the connection)\n"
@@ -348,6 +349,8 @@ int main(int argc, char** argv)
     };
     if (opt == "--port")
       port = number(value());
+    else if (opt == "--listen")
+      config.listenAddress = value();
     else if (opt == "--version") {
       std::string v = value();
       int major = 0, minor = 0;

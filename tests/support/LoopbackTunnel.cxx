@@ -1,0 +1,147 @@
+#include "tests/support/LoopbackTunnel.h"
+
+#include "tests/support/Pacing.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zortest {
+
+namespace {
+
+// One direction of a carried connection: what was read from `from` and
+// not yet written to `to`. It reads again only once that is all written,
+// so a reader that stalls holds the writer back as the connection itself
+// would. Its buffer is its own for good: a copy allocates nothing, so it
+// never waits on an allocator's lock an ordinary thread holds.
+struct Way {
+  Way(int from, int to) : from(from), to(to), buf(262144) {}
+
+  int from;
+  int to;
+  std::vector<char> buf;
+  size_t filled = 0;
+  size_t written = 0;
+  bool ended = false;
+
+  bool wantsRead() const { return !ended && filled == 0; }
+  bool wantsWrite() const { return filled > 0; }
+
+  // False when the connection is over.
+  bool read()
+  {
+    ssize_t n = ::read(from, buf.data(), buf.size());
+    if (n < 0)
+      return errno == EAGAIN || errno == EINTR;
+    if (n == 0) {
+      ended = true;
+      ::shutdown(to, SHUT_WR);
+      return true;
+    }
+    filled = static_cast<size_t>(n);
+    written = 0;
+    return write();
+  }
+
+  bool write()
+  {
+    ssize_t n = ::send(to, buf.data() + written, filled - written, MSG_NOSIGNAL);
+    if (n < 0)
+      return errno == EAGAIN || errno == EINTR;
+    written += static_cast<size_t>(n);
+    if (written == filled)
+      filled = written = 0;
+    return true;
+  }
+};
+
+void setNonBlocking(int fd)
+{
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+} // namespace
+
+LoopbackTunnel::LoopbackTunnel(std::string serverAddress, int serverPort)
+  : serverAddress_(std::move(serverAddress)), serverPort_(serverPort),
+    listener_(TestSocket::listenLoopback(0))
+{
+  port_ = listener_.port();
+  if (pipe2(wake_, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
+  acceptor_ = std::thread([this] { accept(); });
+}
+
+LoopbackTunnel::~LoopbackTunnel()
+{
+  stopping_ = true;
+  (void)!write(wake_[1], "x", 1);
+  acceptor_.join();
+  for (std::thread& carrier : carriers_)
+    carrier.join();
+  close(wake_[0]);
+  close(wake_[1]);
+}
+
+void LoopbackTunnel::accept()
+{
+  while (!stopping_) {
+    TestSocket client;
+    try {
+      client = listener_.accept(wake_[0]);
+    } catch (const std::exception&) {
+      return;
+    }
+    if (!client.valid())
+      return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    carriers_.emplace_back([this, c = std::move(client)]() mutable { carry(std::move(c)); });
+  }
+}
+
+void LoopbackTunnel::carry(TestSocket client)
+{
+  // A tunnel copies as soon as bytes come, on a busy machine too.
+  paceThisThread();
+  TestSocket server;
+  try {
+    server = TestSocket::connectLoopback(serverPort_, serverAddress_.c_str());
+  } catch (const std::runtime_error&) {
+    return;
+  }
+  setNonBlocking(client.fd());
+  setNonBlocking(server.fd());
+  Way ways[2] = {Way(client.fd(), server.fd()), Way(server.fd(), client.fd())};
+  while (!stopping_ && !(ways[0].ended && ways[1].ended)) {
+    pollfd fds[3] = {{client.fd(), 0, 0}, {server.fd(), 0, 0}, {wake_[0], POLLIN, 0}};
+    for (int i = 0; i < 2; i++) {
+      if (ways[i].wantsRead())
+        fds[i].events |= POLLIN;
+      if (ways[1 - i].wantsWrite())
+        fds[i].events |= POLLOUT;
+      // A socket hung up would wake the poll at once with nothing to do.
+      if (fds[i].events == 0)
+        fds[i].fd = -1;
+    }
+    if (poll(fds, 3, -1) < 0 && errno != EINTR)
+      return;
+    if (fds[2].revents)
+      return;
+    for (int i = 0; i < 2; i++) {
+      bool open = true;
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR) && ways[i].wantsRead())
+        open = ways[i].read();
+      if (open && fds[i].revents & (POLLOUT | POLLERR) && ways[1 - i].wantsWrite())
+        open = ways[1 - i].write();
+      if (!open)
+        return;
+    }
+  }
+}
+
+} // namespace zortest
