@@ -379,6 +379,7 @@ TEST_F(TcpLineTest, LeavesNothingBehindWhenKilled)
 {
   int report[2];
   ASSERT_EQ(0, pipe(report));
+  // The test program runs no other thread here, so the child may allocate.
   pid_t child = fork();
   ASSERT_LE(0, child);
   if (child == 0) {
