@@ -77,45 +77,53 @@ namespace rdr {
     return n;
   }
 
-  void FdInStream::peekFirstArrival(uint8_t* buf, size_t len) {
-    if (!observer || !kernelTimes || !observer->wantFirstArrival()) return;
+  void FdInStream::peekArrivals(uint8_t* buf, size_t len) {
+    ReadObserver::Arrivals wanted = observer && kernelTimes ? observer->wantArrivals() : ReadObserver::NoArrivals;
+    if (wanted == ReadObserver::NoArrivals) return;
     int waiting = 0;
     if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) return;
     size_t limit = std::min(static_cast<size_t>(waiting), len);
     // A peek of n bytes carries the receive time of the segment that holds
-    // the n-th: the first segment's is that of one byte, and the times
-    // never fall along the queue, so its end is found by halving.
-    // The stamps are compared as the kernel gave them.
+    // the n-th, and the times never fall along the queue: each segment's
+    // end is found by halving. The peeks copy nothing where the kernel
+    // allows (buf, of len bytes, takes them where it does not). The stamps
+    // are compared as the kernel gave them.
     auto arrivalOf = [&](size_t n) {
       timespec stamp;
-      if (receive(buf, n, &stamp, MSG_PEEK | MSG_DONTWAIT) != static_cast<ssize_t>(n)) stamp = timespec();
+      if (receive(buf, n, &stamp, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT) != static_cast<ssize_t>(n))
+        stamp = timespec();
       return stamp;
     };
-    timespec first = arrivalOf(1);
     timespec last = arrivalOf(limit);
-    if (!stamped(first) || !stamped(last)) return;
-    size_t same = limit;
-    if (last == first) {
-      // What lies beyond the scratch space may have come with them too.
-      if (limit < static_cast<size_t>(waiting)) return;
-    } else {
-      // The n-th byte came with the first at lo, later at hi.
-      size_t lo = 1, hi = limit;
-      while (hi - lo > 1) {
-        size_t middle = lo + (hi - lo) / 2;
-        timespec at = arrivalOf(middle);
-        if (!stamped(at)) return;
-        (at == first ? lo : hi) = middle;
+    if (!stamped(last)) return;
+    // A read that stops short of what waits may end inside a segment whose
+    // bytes beyond it came with it: that one is not told.
+    bool seesLastEnd = limit == static_cast<size_t>(waiting);
+    for (size_t start = 0; start < limit;) {
+      timespec first = arrivalOf(start + 1);
+      if (!stamped(first)) return;
+      size_t end = limit;
+      if (!(first == last)) {
+        size_t lo = start + 1, hi = limit;
+        while (hi - lo > 1) {
+          size_t middle = lo + (hi - lo) / 2;
+          timespec at = arrivalOf(middle);
+          if (!stamped(at)) return;
+          (at == first ? lo : hi) = middle;
+        }
+        end = lo;
       }
-      same = lo;
+      if (end == limit && !seesLastEnd) return;
+      observer->arrival(monotonicFromStamp(first), end);
+      if (wanted == ReadObserver::FirstArrival) return;
+      start = end;
     }
-    observer->firstArrival(monotonicFromStamp(first), same);
   }
 
   size_t FdInStream::readData(uint8_t* buf, size_t len) {
     if (timedOut) throw plat::TimedOut();
     for (;;) {
-      peekFirstArrival(buf, len);
+      peekArrivals(buf, len);
       timespec stamp = timespec();
       ssize_t n = kernelTimes ? receive(buf, len, &stamp) : read(fd, buf, len);
       if (n > 0) {

@@ -24,14 +24,15 @@ namespace rdr {
       // was found empty, on the monotonic clock; drained: nothing was left
       // waiting.
       virtual void socketRead(size_t bytes, int64_t at, bool drained) = 0;
-      // Asked before a read: whether to learn also when the first of its
-      // bytes had arrived, and how many arrived then (a few peeks at the
-      // socket).
-      virtual bool wantFirstArrival() const { return false; }
-      // Told before socketRead, where the kernel stamps what arrives: at,
-      // the receive time of the first segment waiting; bytes, how many of
-      // those waiting came with it (every later byte arrived after at).
-      virtual void firstArrival(int64_t /*at*/, size_t /*bytes*/) {}
+      // Asked before a read: whether to learn also when the segments it
+      // takes had arrived (peeks at the socket, a few for each segment):
+      // none, the first alone, or all.
+      enum Arrivals { NoArrivals, FirstArrival, EveryArrival };
+      virtual Arrivals wantArrivals() const { return NoArrivals; }
+      // Told before socketRead, in order, where the kernel stamps what
+      // arrives: the first bytes of those the read takes had all arrived
+      // at at, and every later byte after it.
+      virtual void arrival(int64_t /*at*/, size_t /*bytes*/) {}
     };
 
     // timeoutMs < 0: no limit; bufSize < 0: 16800.
@@ -65,9 +66,9 @@ namespace rdr {
     // recvmsg with flags, with the kernel's receive time of the last of
     // the bytes read (or peeked) in *stamp, zero where it gave none.
     ssize_t receive(uint8_t* buf, size_t len, timespec* stamp, int flags = 0);
-    // Tells the observer when the first waiting bytes arrived, if it asks;
-    // buf, of len bytes, is scratch space.
-    void peekFirstArrival(uint8_t* buf, size_t len);
+    // Tells the observer when the waiting segments that a read of up to len
+    // bytes into buf takes arrived, as far as it asks.
+    void peekArrivals(uint8_t* buf, size_t len);
 
     int fd;
     bool closeOnDestroy;

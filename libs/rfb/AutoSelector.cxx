@@ -210,6 +210,7 @@ namespace rfb {
       encodingChange = true;
       probeArea = r;
       probeArrived.clear();
+      estimator_.timeClosely();
     }
     writer()->writeFramebufferUpdateRequest(r, inc, false);
     incremental = true;
@@ -264,6 +265,8 @@ namespace rfb {
   }
 
   void AutoSelector::endRound() {
+    vlog.info("Line-speed probes found no fast line; probing again in %d s",
+              static_cast<int>(roundInterval / plat::ticksPerSecond));
     probeNext = false;
     nextRound = clock() + roundInterval;
     roundInterval = std::min(roundInterval * 2, mostRoundInterval);

@@ -14,7 +14,7 @@ namespace rfb {
     const int64_t ticksPerKilobit = 500;
     // An answer of many reads keeps this many arrivals: enough to find its
     // fast stretches, few enough to look through at once.
-    const size_t maxPoints = 256;
+    const size_t maxPoints = 512;
 
     int64_t kbits(uint64_t bytes, int64_t ticks) {
       return static_cast<int64_t>(bytes) * 8 * plat::ticksPerSecond / 1000 / std::max<int64_t>(ticks, 1);
@@ -29,7 +29,7 @@ namespace rfb {
 
   LineSpeedEstimator::LineSpeedEstimator(Clock c)
     : clock(c ? c : plat::monotonicTime), mark(0), roundTrip(0), kilobits(0), elapsed(0), readBytes(0),
-      lastArrival(0), awaitingAnswer(false), requestAt(0), requestBytes(0), replySentAt(0), slowest(-1) {
+      lastArrival(0), awaitingAnswer(false), closely(false), requestAt(0), requestBytes(0), replySentAt(0), slowest(-1) {
     points.reserve(maxPoints);
   }
 
@@ -43,6 +43,7 @@ namespace rfb {
 
   void LineSpeedEstimator::requestSent(int64_t at, bool nothingWaiting) {
     awaitingAnswer = true;
+    closely = false;
     requestAt = nothingWaiting ? at : 0;
     requestBytes = readBytes;
     points.clear();
@@ -57,8 +58,12 @@ namespace rfb {
     points.push_back(q);
   }
 
-  void LineSpeedEstimator::firstArrival(int64_t at, size_t bytes) {
-    if (awaitingAnswer) addPoint({readBytes + bytes, at, true});
+  rdr::FdInStream::ReadObserver::Arrivals LineSpeedEstimator::wantArrivals() const {
+    return closely ? EveryArrival : awaitingAnswer ? FirstArrival : NoArrivals;
+  }
+
+  void LineSpeedEstimator::arrival(int64_t at, size_t bytes) {
+    if (wantArrivals() != NoArrivals) addPoint({readBytes + bytes, at, true});
   }
 
   void LineSpeedEstimator::socketRead(size_t bytes, int64_t at, bool drained) {
@@ -95,6 +100,7 @@ namespace rfb {
     }
     points.clear();
     awaitingAnswer = false;
+    closely = false;
     requestAt = 0;
     int64_t added = static_cast<int64_t>(a.bytesAfterFirst / 125);
     if (added > 0) {

@@ -53,9 +53,12 @@ namespace rfb {
 
     void socketRead(size_t bytes, int64_t at, bool drained) override;
     // The first read of an answer also learns when the first of its bytes
-    // arrived, however late it is read.
-    bool wantFirstArrival() const override { return awaitingAnswer; }
-    void firstArrival(int64_t at, size_t bytes) override;
+    // arrived, however late it is read; every read of one timed closely
+    // learns when each of its segments did.
+    Arrivals wantArrivals() const override;
+    void arrival(int64_t at, size_t bytes) override;
+    // Until the answer ends: a probe's, worth some peeks at the socket.
+    void timeClosely() { closely = true; }
 
     // Round trips of tiny replies: the first bytes read after sentAt
     // (monotonic) are taken as the reply to what went out then, and
@@ -91,6 +94,7 @@ namespace rfb {
     uint64_t readBytes;
     int64_t lastArrival;
     bool awaitingAnswer;
+    bool closely;
     // The latest request, on the monotonic clock (0: not timed from it),
     // and the bytes read by then.
     int64_t requestAt;

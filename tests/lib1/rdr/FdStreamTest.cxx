@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -46,18 +48,19 @@ namespace {
       bool drained;
     };
     void socketRead(size_t bytes, int64_t at, bool drained) override { reads.push_back({bytes, at, drained}); }
-    bool wantFirstArrival() const override { return wantFirst; }
-    void firstArrival(int64_t at, size_t bytes) override { firsts.push_back({bytes, at, false}); }
+    Arrivals wantArrivals() const override { return wanted; }
+    void arrival(int64_t at, size_t bytes) override { firsts.push_back({bytes, at, false}); }
     std::vector<Read> reads;
-    bool wantFirst = false;
+    Arrivals wanted = NoArrivals;
     std::vector<Read> firsts;
   };
 
   // A stream on a loopback connection that the kernel stamps, and the
   // connection's other end.
   struct Stamped {
-    Stamped() : client(zortest::TestSocket::connectLoopback(listener.port())), server(listener.accept(-1)),
-                in(client.fd(), -1, 20000) {
+    explicit Stamped(int bufSize = 20000)
+      : client(zortest::TestSocket::connectLoopback(listener.port())), server(listener.accept(-1)),
+        in(client.fd(), -1, bufSize) {
       in.setReadObserver(&observed);
       // The kernel turns its receive stamps on a moment after the first
       // socket asks, and stamps what came before at the read: wait until
@@ -167,7 +170,7 @@ TEST(FdInStream, ObserverLearnsWhenBytesArrivedNotWhenTheyWereRead) {
 TEST(FdInStream, FirstArrivalIsTheFirstWaitingSegment) {
   Stamped s;
   std::string data(5000, 'x');
-  s.observed.wantFirst = true;
+  s.observed.wanted = Reads::FirstArrival;
   ASSERT_TRUE(s.server.writeAll(data.data(), 16));
   int64_t header = plat::monotonicTime();
   take(s.in, 16);
@@ -189,11 +192,54 @@ TEST(FdInStream, FirstArrivalIsTheFirstWaitingSegment) {
   }
 
   // Not asked: no peek.
-  s.observed.wantFirst = false;
+  s.observed.wanted = Reads::NoArrivals;
   s.observed.firsts.clear();
   ASSERT_TRUE(s.server.writeAll(data.data(), 100));
   take(s.in, 100);
   EXPECT_TRUE(s.observed.firsts.empty());
+}
+
+// Asked for every arrival, a read late after pieces written apart learns
+// where each segment it takes ends and when it came, in order; the last
+// ends with the read. A read that takes less than waits tells nothing of
+// the segment it ends in.
+TEST(FdInStream, EveryArrivalOfTheSegmentsAReadTakes) {
+  Stamped s;
+  s.observed.wanted = Reads::EveryArrival;
+  std::string data(3000, 'x');
+  std::vector<int64_t> written;
+  for (size_t n : {100, 3000, 2000}) {
+    ASSERT_TRUE(s.server.writeAll(data.data(), n));
+    written.push_back(plat::monotonicTime());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  take(s.in, 5100);
+  const std::vector<Reads::Read>& told = s.observed.firsts;
+  ASSERT_LE(1u, told.size());
+  EXPECT_EQ(5100u, told.back().bytes);
+  // The kernel may join pieces that wait: each end is a piece's end, and
+  // came before the next piece was written.
+  const size_t ends[] = {100, 3100, 5100};
+  for (size_t i = 0; i < told.size(); i++) {
+    auto at = std::find(std::begin(ends), std::end(ends), told[i].bytes);
+    ASSERT_NE(std::end(ends), at) << told[i].bytes;
+    size_t piece = static_cast<size_t>(at - std::begin(ends));
+    if (piece + 1 < written.size()) EXPECT_LT(told[i].at, written[piece + 1]);
+    if (i > 0) {
+      EXPECT_LT(told[i - 1].bytes, told[i].bytes);
+      EXPECT_LE(told[i - 1].at, told[i].at);
+    }
+  }
+
+  Stamped small(4000);
+  small.observed.wanted = Reads::EveryArrival;
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(small.server.writeAll(data.data(), 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  take(small.in, 3000);
+  for (const Reads::Read& r : small.observed.firsts) EXPECT_GE(3000u, r.bytes);
 }
 
 TEST(FdInStream, BlockingNonBlockingAndTimedOutReads) {

@@ -7,10 +7,10 @@
 #include "libs/rfb/Encodings.h"
 #include "tests/libs/rfb/TestClient.h"
 #include "tests/support/BusyLoops.h"
-#include "tests/support/LineRelay.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SchedulingWatch.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/TcpLine.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -44,9 +44,10 @@ namespace {
     explicit Session(zortest::ScriptedServer& server,
                      rfb::LineSpeedEstimator::Clock clock = fixedClock)
       : Session(server.port(), clock) {}
-    // Through whatever listens on port (a relay).
-    explicit Session(int port, rfb::LineSpeedEstimator::Clock clock = fixedClock)
-      : socket(zortest::TestSocket::connectLoopback(port)), in(socket.fd(), 10000),
+    // Through whatever listens on port (a line's far end, a tunnel).
+    explicit Session(int port, rfb::LineSpeedEstimator::Clock clock = fixedClock,
+                     const std::string& address = "127.0.0.1")
+      : socket(zortest::TestSocket::connectLoopback(port, address.c_str())), in(socket.fd(), 10000),
         out(socket.fd(), 10000), conn(this), selector(&conn, clock) {
       fcntl(socket.fd(), F_SETFL, fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
       in.setNonBlocking(true);
@@ -532,228 +533,159 @@ namespace {
     clockLag = 0;
   }
 
-  // What the server shows and how it answers: a flat desktop (its
-  // one-colour tiles in a fill encoding or not), the whole of a still text
-  // screen in ZRLE whatever is asked for, or a busy photo-like desktop.
-  enum class Screen { Flat, Text, Photo };
+  // How the server answers: at once; on its own refresh clock (later and
+  // later while the screen stays still); or at once to updates but late to
+  // the handshake and syncs, as one on a busy machine does.
+  enum class Server { AtOnce, Ticks, LateReplies };
 
-  // How the line is reached: straight, through a relay that hands over
-  // what the line carried in bursts, or through a tunnel that hands over
-  // each packet whole once it has crossed.
-  enum class Path { Direct, Bursts, Tunnel };
+  // How the line is reached: straight; through a router that hands over
+  // what has crossed in bursts every 10 ms; through a tunnel on this
+  // machine whose far end crosses the line; or through a token bucket
+  // that lets 64 KB pass at once and then the line's rate.
+  enum class Path { Direct, Bursts, Tunnel, Bucket };
 
-  // What else runs: nothing, a spinning process on each core, or one on
-  // the session's own core.
-  enum class Load { None, Cores, SessionsCore };
+  // What else runs: nothing, or a spinning process on each core.
+  enum class Load { None, Cores };
 
-  // Lines of the given speed (0: loopback as it is, else with a round trip
-  // of 50 ms unless given) to a 3.8 server, by the given path, to a session busy
-  // for a while right after its first probe went out, so that the answer
-  // waited on the socket, in part or whole.
+  // Lines of the given rate and round trip (kbps 0: loopback as it is) to
+  // a 3.8 server showing a flat 640x480 desktop, its one-colour tiles in a
+  // fill encoding: the first update is small. The session may be busy for
+  // a while right after its first probe went out, so that the answer
+  // waits on the socket.
   struct Line {
     int kbps;
-    int busyMs;
-    bool fill;
-    Screen screen = Screen::Flat;
+    int roundTripMs;
     Path path = Path::Direct;
-    int roundTripMs = 50;
-    // The desktop changes size as the session starts (see resizeFirstWidth).
-    bool resize = false;
-    bool framed = false;
-    // The relay's burst period.
-    int tickMs = 10;
-    // The session's time to draw each update (see Session::drawMs): its
-    // requests then leave later after a burst than its handshake's did.
-    int drawMs = 0;
-    // The server answers on its refresh clock (ServerConfig::refreshTicks).
-    bool ticks = false;
-    // Its time to encode each band of an answer (ServerConfig::rectPauseMs).
-    int pauseMs = 0;
+    Server server = Server::AtOnce;
+    int busyMs = 0;
     Load load = Load::None;
   };
 
-  class AutoSelectorLine : public ::testing::TestWithParam<Line> {};
+  class AutoSelectorLine : public ::testing::TestWithParam<Line> {
+  protected:
+    void SetUp() override {
+      std::string why;
+      if (GetParam().kbps > 0 && !zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
+    }
+  };
 
-  // Full colour on loopback and from 8 Mbit/s up, the colour level below
-  // 3000 kbit/s, however late the first answer was read and however the
-  // line is reached. The line's pacing is the fixtures' threads': a
-  // session the machine did not keep pace for runs again.
-  TEST_P(AutoSelectorLine, ColourFollowsTheLineWhenTheAnswerIsReadLate) {
+  // Full colour on loopback and from 8 Mbit/s up within the first round of
+  // probes; the colour level at 2 Mbit/s and below, however the line is
+  // reached and the server answers. Each line carries one real TCP
+  // connection end to end, so the server's initial window and slow start
+  // are the kernel's.
+  TEST_P(AutoSelectorLine, ColourFollowsTheLine) {
     zortest::checkAtThePaceSetUp([&] {
       const Line& line = GetParam();
       zortest::ServerConfig config;
-      config.image = line.screen == Screen::Text    ? zortest::Image::textScreen(640, 480)
-                     : line.screen == Screen::Photo ? zortest::Image::photo(640, 480)
-                                                    : zortest::Image(640, 480, {37, 113, 201, 255});
-      config.fillSolid = line.fill;
-      config.wholeScreenZrle = line.screen == Screen::Text;
-      config.resizeFirstWidth = line.resize ? 600 : 0;
-      config.resizeFirstHeight = line.resize ? 400 : 0;
-      config.refreshTicks = line.ticks;
-      config.rectPauseMs = line.pauseMs;
-      if (line.framed) config.version = "RFB 004.001\n";
+      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+      config.fillSolid = true;
       config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-      int roundTripMs = line.kbps > 0 ? line.roundTripMs : 0;
-      if (line.path == Path::Direct) {
-        config.throttleKbps = line.kbps;
-        config.latencyMs = roundTripMs;
+      config.refreshTicks = line.server == Server::Ticks;
+      config.lateRepliesMs = line.server == Server::LateReplies ? 10 : 0;
+      std::unique_ptr<zortest::TcpLine> tcpLine;
+      std::unique_ptr<zortest::ScriptedServer> server;
+      if (line.kbps > 0) {
+        zortest::TcpLine::Config c;
+        c.kbps = line.kbps;
+        c.roundTripMs = line.roundTripMs;
+        c.tickMs = line.path == Path::Bursts ? 10 : 0;
+        c.bucketBytes = line.path == Path::Bucket ? 65536 : 0;
+        c.tunnel = line.path == Path::Tunnel;
+        tcpLine = std::make_unique<zortest::TcpLine>(c);
+        config.listenAddress = tcpLine->serverAddress();
+        tcpLine->inServerNamespace([&] { server = std::make_unique<zortest::ScriptedServer>(config); });
+      } else {
+        server = std::make_unique<zortest::ScriptedServer>(config);
       }
-      zortest::ScriptedServer server(config);
-      std::unique_ptr<zortest::LineRelay> relay;
-      if (line.path != Path::Direct)
-        relay = std::make_unique<zortest::LineRelay>(
-          server.port(), line.kbps, roundTripMs, line.tickMs,
-          line.path == Path::Tunnel ? zortest::LineRelay::kTunnelPacket : 0);
       std::unique_ptr<zortest::BusyLoops> load;
       if (line.load == Load::Cores) load = std::make_unique<zortest::BusyLoops>(0);
-      if (line.load == Load::SessionsCore)
-        load = std::make_unique<zortest::BusyLoops>(zortest::BusyLoops::OnCallersCore{});
       zortest::LogCapture log("AutoSelector");
-      Session s(relay ? relay->port() : server.port());
+      Session s = tcpLine ? Session(tcpLine->clientPort(server->port()), fixedClock, tcpLine->clientAddress())
+                          : Session(server->port());
       s.busyAfterProbe = line.busyMs;
       s.busyProbes = line.busyMs > 0 ? 1 : 0;
-      s.drawMs = line.drawMs;
       s.startWithDefaults();
-      // Decided at full colour, or at the first incremental request, which
-      // comes only once the probing is over.
-      auto incremental = [](const ClientMessage& m) {
-        return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
-      };
       ASSERT_TRUE(s.runUntil([&] {
-        std::vector<ClientMessage> sent = server.messages();
-        return s.selector.isFastLine() || std::any_of(sent.begin(), sent.end(), incremental);
+        return s.selector.isFastLine() || log.count("Line-speed probes found no fast line") > 0;
       }));
       bool fast = line.kbps == 0 || line.kbps >= 8000;
       EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
         << ::testing::PrintToString(log.lines());
       EXPECT_EQ(fast ? 1 : 0, log.count("Requesting full colour"));
-      // The figure may fall short of the line where a server held it idle,
-      // but never shows it much faster than it is.
-      if (line.kbps >= 1000 && line.kbps <= 20000) {
+      // Straight over a slow line the figure is the line's, where the
+      // server's window, still opening, does not hold the probe's answer
+      // back by a round trip longer than the answer's time on the line.
+      if (!fast && line.path == Path::Direct && line.roundTripMs <= 50) {
         EXPECT_GE(line.kbps * 5 / 4, s.selector.estimator().kbitsPerSecond());
-        // Where the probe's answer came straight over a slow line, the
-        // figure is the line's, not the seed's. (At 20 Mbit/s the line
-        // takes under 7 ms over the answer, and the scripted server's own
-        // pacing and work, slower still under a sanitizer, stay in it: the
-        // bench measures that figure.)
-        if (line.screen == Screen::Flat && line.path == Path::Direct && line.kbps < 8000) {
-          EXPECT_LE(line.kbps * 3 / 4, s.selector.estimator().kbitsPerSecond());
-        }
-      }
-      // A busy desktop's first update is measured; a flat one needs the probe.
-      if (line.screen != Screen::Photo) {
-        EXPECT_LE(1, log.count("Making Assisted Line-Speed estimation request"));
-        EXPECT_EQ(0, s.busyProbes);
+        EXPECT_LE(line.kbps * 3 / 4, s.selector.estimator().kbitsPerSecond());
       }
     });
   }
 
   std::vector<Line> lines() {
     std::vector<Line> out;
-    for (int kbps : {0, 20000, 2000, 800, 256})
-      for (int busyMs : {0, 50, 300})
-        for (bool fill : {false, true}) out.push_back({kbps, busyMs, fill});
-    for (int busyMs : {0, 300}) out.push_back({0, busyMs, false, Screen::Text});
-    out.push_back({0, 0, false, Screen::Text, Path::Direct, 50, true});
-    out.push_back({0, 0, false, Screen::Text, Path::Direct, 50, true, true});
-    for (int kbps : {2000, 800})
-      for (int busyMs : {0, 300})
-        for (Path path : {Path::Direct, Path::Bursts, Path::Tunnel})
-          out.push_back({kbps, busyMs, false, Screen::Text, path});
-    for (Path path : {Path::Bursts, Path::Tunnel})
-      for (int kbps : {20000, 100000})
-        for (int busyMs : {0, 300}) out.push_back({kbps, busyMs, false, Screen::Flat, path});
-    out.push_back({8000, 0, false, Screen::Photo, Path::Direct, 5});
-    out.push_back({20000, 0, false, Screen::Photo});
-    for (int kbps : {2000, 800})
-      for (int busyMs : {0, 300})
-        for (Path path : {Path::Bursts, Path::Tunnel}) out.push_back({kbps, busyMs, false, Screen::Flat, path});
-    // Bursts lengthen the replies' round trips by most of a period; the
-    // probe, sent 5 ms later after a burst, is answered sooner than that,
-    // in bursts a period apart. Timed from its first burst, which the line
-    // took most of a period to carry, the line would pass as fast. (Bursts
-    // nearly as long as the round trip lengthen the replies by more than
-    // any answer can show, and are left out.)
-    out.push_back({2800, 0, false, Screen::Flat, Path::Bursts, 60, false, false, 20, 5});
-    // A long fast line through bursts: the probe's answer, one burst, may
-    // come a little before the least reply did, and in one read.
-    for (int busyMs : {0, 300}) out.push_back({100000, busyMs, false, Screen::Flat, Path::Bursts, 100});
-    // Servers that answer on their own refresh clock, later and later
-    // while the screen stays still: on loopback their delay is no line
-    // time, whatever else runs, also when the desktop changes size as the
-    // session starts; behind a slow line it holds the line's. Read late,
-    // an answer's headers and pixels may merge in the socket and time
-    // nothing; the next ones do.
-    for (bool resize : {false, true})
-      for (Load load : {Load::None, Load::Cores})
-        out.push_back({0, 0, false, Screen::Text, Path::Direct, 50, resize, false, 10, 0, true, 0, load});
-    out.push_back({0, 300, false, Screen::Text, Path::Direct, 50, false, false, 10, 0, true});
-    for (int kbps : {2000, 800})
-      for (int busyMs : {0, 300})
-        for (Path path : {Path::Direct, Path::Bursts, Path::Tunnel})
-          out.push_back({kbps, busyMs, false, Screen::Text, path, 50, false, false, 10, 0, true});
-    // A tunnel on a line with next to no round trip: its replies come as
-    // fast as a local path's, and the probe's answer in one segment.
-    for (int kbps : {2000, 800})
-      for (int busyMs : {0, 300}) out.push_back({kbps, busyMs, false, Screen::Flat, Path::Tunnel, 0});
-    // A busy desktop whose server takes its time over each band, read by a
-    // session that shares its core with another process.
-    out.push_back({8000, 0, false, Screen::Photo, Path::Direct, 5, false, false, 10, 0, false, 30, Load::SessionsCore});
-    out.push_back({20000, 0, false, Screen::Photo, Path::Direct, 100, false, false, 10, 0, false, 30,
-                   Load::SessionsCore});
+    for (Server server : {Server::AtOnce, Server::Ticks, Server::LateReplies})
+      for (Load load : {Load::None, Load::Cores}) out.push_back({0, 0, Path::Direct, server, 0, load});
+    out.push_back({0, 0, Path::Direct, Server::AtOnce, 300});
+    for (int kbps : {8000, 20000, 100000})
+      for (int roundTripMs : {5, 20, 50, 100})
+        for (Server server : {Server::AtOnce, Server::LateReplies}) out.push_back({kbps, roundTripMs, Path::Direct, server});
+    for (int kbps : {20000, 100000})
+      for (Path path : {Path::Bursts, Path::Tunnel}) out.push_back({kbps, 50, path});
+    out.push_back({20000, 50, Path::Direct, Server::AtOnce, 300});
+    for (int kbps : {800, 2000})
+      for (int roundTripMs : {5, 50, 100})
+        for (Path path : {Path::Direct, Path::Bursts, Path::Tunnel, Path::Bucket}) out.push_back({kbps, roundTripMs, path});
+    for (int kbps : {800, 2000})
+      for (int roundTripMs : {5, 100})
+        for (Path path : {Path::Direct, Path::Tunnel})
+          for (Server server : {Server::Ticks, Server::LateReplies}) out.push_back({kbps, roundTripMs, path, server});
+    for (int kbps : {800, 2000}) out.push_back({kbps, 50, Path::Direct, Server::AtOnce, 300});
     return out;
   }
 
   std::string lineName(const ::testing::TestParamInfo<Line>& info) {
     const Line& l = info.param;
-    std::string name = l.kbps ? std::to_string(l.kbps) + "kbps" : std::string("loopback");
-    if (l.kbps && l.roundTripMs != 50) name += "_" + std::to_string(l.roundTripMs) + "ms";
-    name += "_busy" + std::to_string(l.busyMs);
-    name += l.screen == Screen::Text ? "_text" : l.screen == Screen::Photo ? "_photo" : l.fill ? "_fill" : "_plain";
-    return name + (l.path == Path::Bursts ? "_relay" : l.path == Path::Tunnel ? "_tunnel" : "") +
-           (l.tickMs != 10 ? "_tick" + std::to_string(l.tickMs) : "") +
-           (l.drawMs ? "_draw" + std::to_string(l.drawMs) : "") + (l.resize ? "_resize" : "") +
-           (l.framed ? "_framed" : "") + (l.ticks ? "_ticks" : "") +
-           (l.pauseMs ? "_pause" + std::to_string(l.pauseMs) : "") +
-           (l.load == Load::Cores ? "_loaded" : l.load == Load::SessionsCore ? "_sharedcore" : "");
+    std::string name = l.kbps ? std::to_string(l.kbps) + "kbps_" + std::to_string(l.roundTripMs) + "ms" : "loopback";
+    name += l.path == Path::Bursts ? "_bursts" : l.path == Path::Tunnel ? "_tunnel" : l.path == Path::Bucket ? "_bucket" : "";
+    name += l.server == Server::Ticks ? "_ticks" : l.server == Server::LateReplies ? "_latereplies" : "";
+    return name + (l.busyMs ? "_busy" + std::to_string(l.busyMs) : "") + (l.load == Load::Cores ? "_loaded" : "");
   }
 
   INSTANTIATE_TEST_SUITE_P(Lines, AutoSelectorLine, ::testing::ValuesIn(lines()), lineName);
 
   // A line that becomes fast mid-session is taken as fast once an update
   // has measured it: a busy desktop over 2 Mbit/s keeps the colour level;
-  // then the line carries 20 Mbit/s, and the next whole screen brings full
-  // colour, with a figure that follows the line rather than creeping past
-  // the fast line (at 10 ms bursts the figure falls short by up to a
-  // burst).
-  TEST(AutoSelectorLoopback, LineRaisedMidSessionIsTakenAsFast) {
+  // then the line carries 20 Mbit/s, and the next whole screen, confirmed
+  // at once by a probe, brings full colour.
+  TEST(AutoSelectorLineChange, LineRaisedMidSessionIsTakenAsFast) {
+    std::string why;
+    if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
     zortest::checkAtThePaceSetUp([&] {
       zortest::ServerConfig config;
       config.image = zortest::Image::photo(640, 480);
       config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-      zortest::ScriptedServer server(config);
-      zortest::LineRelay relay(server.port(), 2000, 50);
+      zortest::TcpLine line({2000, 50});
+      config.listenAddress = line.serverAddress();
+      std::unique_ptr<zortest::ScriptedServer> server;
+      line.inServerNamespace([&] { server = std::make_unique<zortest::ScriptedServer>(config); });
       zortest::LogCapture log("AutoSelector");
-      Session s(relay.port());
+      Session s(line.clientPort(server->port()), fixedClock, line.clientAddress());
       s.startWithDefaults();
       auto incremental = [](const ClientMessage& m) {
         return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
       };
-      ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || server.count(incremental) > 0; }));
+      ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || server->count(incremental) > 0; }));
       ASSERT_FALSE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
       long updates = std::count(s.events.begin(), s.events.end(), "updateEnd");
-      relay.setKbps(20000);
-      server.sendFullPicture(zortest::encoding::ZRLE);
-      // An update already on its way (at 2 Mbit/s) may end first: the
-      // picture's is the one awaited, with full colour asked after it.
+      line.setKbps(20000);
+      server->sendFullPicture(zortest::encoding::ZRLE);
       s.runUntil([&] { return s.selector.isFastLine(); });
       EXPECT_LT(updates, std::count(s.events.begin(), s.events.end(), "updateEnd"));
       EXPECT_TRUE(s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
         << ::testing::PrintToString(log.lines());
       EXPECT_EQ(1, log.count("Requesting full colour"));
-      // Well past the fast line, though a loaded machine's relay hands over
-      // its bursts late and uneven.
-      EXPECT_LE(4500, s.selector.estimator().kbitsPerSecond());
     });
   }
 

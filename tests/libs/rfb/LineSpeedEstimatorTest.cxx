@@ -96,7 +96,7 @@ namespace {
     for (const Case& c : cases) {
       int64_t request = fakeNow;
       estimator.requestSent(request, c.nothingWaiting);
-      estimator.firstArrival(request + c.arrivedAfter, 200000);
+      estimator.arrival(request + c.arrivedAfter, 200000);
       estimator.socketRead(200000, request + c.arrivedAfter, true);
       LineSpeedEstimator::Answer a = estimator.endAnswer();
       EXPECT_EQ(0u, a.bytesAfterFirst);
@@ -111,12 +111,12 @@ namespace {
   // there to the last bytes' arrival, however the reads fell.
   TEST_F(LineSpeed, ALateReaderTimesTheAnswerFromItsFirstSegment) {
     estimator.requestSent(fakeNow, true);
-    EXPECT_TRUE(estimator.wantFirstArrival());
+    EXPECT_EQ(LineSpeedEstimator::FirstArrival, estimator.wantArrivals());
     int64_t first = fakeNow + 50 * ms;
-    estimator.firstArrival(first, 1448);
+    estimator.arrival(first, 1448);
     fakeNow += 500 * ms;
     estimator.socketRead(16000, first + 58 * ms, false);
-    EXPECT_FALSE(estimator.wantFirstArrival());
+    EXPECT_EQ(LineSpeedEstimator::NoArrivals, estimator.wantArrivals());
     estimator.socketRead(4000, first + 80 * ms, true);
     LineSpeedEstimator::Answer a = estimator.endAnswer();
     EXPECT_EQ(20000u - 1448, a.bytesAfterFirst);
@@ -154,6 +154,24 @@ namespace {
 
     LineSpeedEstimator::Answer small = answer(1448, 5, 1 * ms);
     EXPECT_EQ(-1, small.fastestKbits);
+  }
+
+  // A probe's answer read late: every segment's arrival, found by peeking,
+  // shows the window opening that a read of them all would hide.
+  TEST_F(LineSpeed, AClosePeekAtALateAnswerSeesItsSegments) {
+    estimator.requestSent(fakeNow, true);
+    estimator.timeClosely();
+    EXPECT_EQ(LineSpeedEstimator::EveryArrival, estimator.wantArrivals());
+    int64_t first = fakeNow + 50 * ms;
+    for (size_t i = 0; i < 10; i++) estimator.arrival(first + static_cast<int64_t>(i) * 5790, 1448 * (i + 1));
+    estimator.arrival(first + 45 * ms, 1448 * 11);
+    estimator.arrival(first + 45 * ms + 5790, 1448 * 12);
+    fakeNow += 400 * ms;
+    estimator.socketRead(1448 * 12, first + 45 * ms + 5790, true);
+    EXPECT_EQ(LineSpeedEstimator::EveryArrival, estimator.wantArrivals());
+    LineSpeedEstimator::Answer a = estimator.endAnswer();
+    EXPECT_LT(19000, a.fastestKbits);
+    EXPECT_EQ(LineSpeedEstimator::NoArrivals, estimator.wantArrivals());
   }
 
   // Bytes that come between an answer's end and the next request (a server
