@@ -191,29 +191,42 @@ namespace rfb {
     beginAnswer();
     update();
     sendPixelFormat();
-    int width = conn->width(), height = conn->height();
-    Rect r(0, 0, width, height);
-    bool inc = incremental;
-    if (probeDue()) {
-      inc = false;
-      probeNext = false;
-      int bytesPerPixel = std::max(conn->pixelFormat().bpp / 8, 1);
-      int w = std::max(width, 1);
-      int rows = std::min(std::max(height, 1), (probeBytes / bytesPerPixel + w - 1) / w);
-      probeWhole = probeBytes >= mostProbeBytes || rows >= height;
-      r = Rect(0, 0, width, rows);
-      // Raw alone, so that the answer holds the pixels' bytes however the
-      // server chooses among encodings (a flat strip in a fill encoding
-      // would be a few bytes, too few to measure).
-      writer()->setOnlyEncoding(encodingRaw);
-      vlog.info("Making Assisted Line-Speed estimation request, height %d", rows);
-      encodingChange = true;
-      probeArea = r;
-      probeArrived.clear();
-      estimator_.timeClosely();
-    }
-    writer()->writeFramebufferUpdateRequest(r, inc, false);
+    if (probeDue())
+      sendProbe();
+    else
+      writer()->writeFramebufferUpdateRequest(Rect(0, 0, conn->width(), conn->height()), incremental, false);
     incremental = true;
+  }
+
+  void AutoSelector::sendProbe() {
+    probeNext = false;
+    int width = conn->width(), height = conn->height();
+    int bytesPerPixel = std::max(conn->pixelFormat().bpp / 8, 1);
+    int w = std::max(width, 1);
+    int rows = std::min(std::max(height, 1), (probeBytes / bytesPerPixel + w - 1) / w);
+    probeWhole = probeBytes >= mostProbeBytes || rows >= height;
+    // Raw alone, so that the answer holds the pixels' bytes however the
+    // server chooses among encodings (a flat strip in a fill encoding
+    // would be a few bytes, too few to measure).
+    writer()->setOnlyEncoding(encodingRaw);
+    vlog.info("Making Assisted Line-Speed estimation request, height %d", rows);
+    encodingChange = true;
+    probeArea = Rect(0, 0, width, rows);
+    probeArrived.clear();
+    estimator_.timeClosely();
+    writer()->writeFramebufferUpdateRequest(probeArea, false, false);
+  }
+
+  int AutoSelector::probeWaitMs() const {
+    if (!autoSelect || fastLine || !incremental || probing()) return -1;
+    int64_t left = std::max<int64_t>(nextRound - clock(), 0) / plat::ticksPerMs;
+    return static_cast<int>(std::min<int64_t>(left, INT_MAX));
+  }
+
+  void AutoSelector::probeWhenDue() {
+    if (!writer() || conn->state() != CConnection::stateNormal || formatChange || !probeDue()) return;
+    beginAnswer();
+    if (probeDue()) sendProbe();
   }
 
   void AutoSelector::beginAnswer() {
@@ -235,15 +248,16 @@ namespace rfb {
                  static_cast<int>(a.ticksAfterFirst / 10), static_cast<int>(a.fastestKbits));
     if (a.bytes > heldBytes) {
       int64_t floor = a.kbitsBeyond(heldBytes);
-      fastAnswers = floor > fastLineKbits ? fastAnswers + 1 : 0;
-      if (fastAnswers >= 2) {
-        vlog.info("Two answers in a row arrived at %d kbit/s or more: taking the line as fast",
+      // A slower answer shows no slow line: a loss, a server's pause or a
+      // window closed by a busy reader holds any answer back.
+      if (floor > fastLineKbits && ++fastAnswers >= 2) {
+        vlog.info("A second answer arrived at %d kbit/s or more: taking the line as fast",
                   static_cast<int>(std::min<int64_t>(floor, INT_MAX)));
         fastLine = true;
         return;
       }
-      if (fastAnswers == 1) {
-        // Another such answer, at once, must confirm it.
+      if (floor > fastLineKbits) {
+        // Another such answer must confirm it: asked for at once.
         probeNext = true;
         probeBytes = mostProbeBytes;
         return;

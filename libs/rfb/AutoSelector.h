@@ -29,7 +29,7 @@ namespace rfb {
   // a path may hold and let pass at once (a token bucket, a relay's buffer:
   // up to 64 KB): an answer's bytes after its first arrival, less those, over
   // the time to its last arrival, is a floor for the line's rate that no
-  // round trip, server's wait or late reader lowers. Two answers in a row
+  // round trip, server's wait or late reader lowers. Two such answers
   // that set the floor above the fast line make it fast.
   //
   // While it is not, probes go out in rounds: each probe's answer is Raw
@@ -76,6 +76,11 @@ namespace rfb {
     void handleSync(uint32_t id, bool reply);
     // In the normal state, once the session has drawn the last update.
     void requestNextUpdate();
+    // While the colour level stays, a round of probes is due in this many
+    // milliseconds (-1: none is); a still screen asks for nothing, so the
+    // session calls probeWhenDue then, which sends the probe if it is.
+    int probeWaitMs() const;
+    void probeWhenDue();
 
     // A server format that must be used as the full-colour format, or null.
     void setServerFullColourPF(const PixelFormat* pf);
@@ -105,6 +110,7 @@ namespace rfb {
     void judge(const LineSpeedEstimator::Answer& a);
     void endRound();
     bool probeDue() const;
+    void sendProbe();
     void update();
     void updateFullColourPF();
     void sendPixelFormat();
@@ -147,7 +153,7 @@ namespace rfb {
     // When the next round is due (monotonic), and the wait after it.
     int64_t nextRound;
     int64_t roundInterval;
-    // The latest answers of more than 64 KB that showed the line fast, in a row.
+    // The answers of more than 64 KB that have shown the line fast.
     int fastAnswers;
     // When the line-speed sync went out, on the monotonic clock.
     int64_t pingSentAt;

@@ -27,7 +27,7 @@ namespace vwr {
   CConn::CConn(CSession* session)
     : rfb::CConnection(session), session(session), options(&session->options),
       autoSelector(new rfb::AutoSelector(this)), initialised(false), updateArrived(false),
-      lastUseLocalCursor(false) {
+      lastUseLocalCursor(false), probeTimer(this) {
     if (session->desktop) autoSelector->setNativePF(session->desktop->getNativePixelFormat());
   }
 
@@ -125,10 +125,34 @@ namespace vwr {
     }
   }
 
+  void CConn::requestInitialUpdate() {
+    autoSelector->requestInitialUpdate();
+    waitForProbe();
+  }
+
   void CConn::updateDone() {
     if (state() != stateNormal || !updateArrived) return;
     updateArrived = false;
     autoSelector->requestNextUpdate();
+    waitForProbe();
+  }
+
+  void CConn::waitForProbe() {
+    int ms = autoSelector->probeWaitMs();
+    if (ms >= 0)
+      probeTimer.start(ms);
+    else
+      probeTimer.stop();
+  }
+
+  bool CConn::timerExpired(plat::Timer* timer) {
+    if (timer != &probeTimer) return rfb::CConnection::timerExpired(timer);
+    try {
+      autoSelector->probeWhenDue();
+    } catch (plat::Exception& e) {
+      handleException(e);
+    }
+    return false;
   }
 
   void CConn::requestRefresh() {

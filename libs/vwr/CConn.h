@@ -2,6 +2,7 @@
 #define LIBS_VWR_CCONN_H
 
 #include "lib1/io/Io.h"
+#include "lib1/plat/Timer.h"
 #include "libs/rfb/CConnection.h"
 #include "libs/rfb/InputFilter.h"
 
@@ -41,8 +42,12 @@ namespace vwr {
     void pointerEvent(const rfb::Point& pos, int buttonMask, bool relative) override;
     void clientCutText(int length, const char* text) override;
 
+    // After the initial update request.
+    void requestInitialUpdate();
     // The window has drawn the last update.
     void updateDone();
+    // The probe timer's, and the connection's own.
+    bool timerExpired(plat::Timer* timer) override;
     enum { batchMs = 50 };
     void requestRefresh();
     void refreshOptions();
@@ -53,7 +58,10 @@ namespace vwr {
     bool updateArrived;
 
   private:
+    // Waits for the automatic selection's next round of line-speed probes.
+    void waitForProbe();
     bool lastUseLocalCursor;
+    plat::Timer probeTimer;
   };
 
 }

@@ -278,7 +278,7 @@ namespace vwr {
     forEachModule(modules, [](CModule* m) { m->initDone(); });
     if (callback) callback->sessionConnected(this);
     vlog.info("requesting initial update");
-    if (conn) conn->autoSelector->requestInitialUpdate();
+    if (conn) conn->requestInitialUpdate();
   }
 
   void CSession::setDesktopSize(rfb::Connection*, const rfb::Point& size) {

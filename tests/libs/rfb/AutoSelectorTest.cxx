@@ -431,7 +431,7 @@ namespace {
       if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
       expected.insert(expected.end(), {"SetPixelFormat 32", whole});
       EXPECT_EQ(expected, waitForSelection(server, expected.size()));
-      EXPECT_EQ(1, log.count("Two answers in a row arrived at"));
+      EXPECT_EQ(1, log.count("A second answer arrived at"));
       EXPECT_EQ(1, log.count("Requesting full colour"));
       for (const ClientMessage& m : selectionMessages(server)) {
         if (m.kind != Kind::SetEncodings) continue;
