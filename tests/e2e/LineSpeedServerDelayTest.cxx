@@ -11,6 +11,7 @@
 #include "tests/e2e/Process.h"
 #include "tests/support/Image.h"
 #include "tests/support/LineRelay.h"
+#include "tests/support/SchedulingWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +50,20 @@ void expectColourMap(const e2e::ServerProcess& server, e2e::Viewer& viewer)
 
 class SlowServerLines : public ::testing::TestWithParam<SlowServerLine> {};
 
+// A session whose server or tunnel fell behind its pace runs again.
 TEST_P(SlowServerLines, StayInTheColourMap)
 {
   const SlowServerLine& line = GetParam();
   zortest::ScratchDir dir("zorLateReplies");
   zortest::Image(640, 480, {32, 128, 64, 255}).savePpm(dir.at("flat.ppm"));
-  e2e::ServerProcess server({"--version", line.version, "--image", dir.at("flat.ppm"), "--encoding", "client",
-                             "--fill-solid", "--late-replies", std::to_string(line.lateRepliesMs)});
-  zortest::LineRelay tunnel(std::stoi(server.port), line.kbps, line.roundTripMs, 10,
-                            zortest::LineRelay::kTunnelPacket);
-  e2e::Viewer viewer(e2e::display(), {"AutoSelect=1", "Log=*:stderr:30", "127.0.0.1::" + std::to_string(tunnel.port())});
-  expectColourMap(server, viewer);
+  zortest::checkAtThePaceSetUp([&] {
+    e2e::ServerProcess server({"--version", line.version, "--image", dir.at("flat.ppm"), "--encoding", "client",
+                               "--fill-solid", "--late-replies", std::to_string(line.lateRepliesMs)});
+    zortest::LineRelay tunnel(std::stoi(server.port), line.kbps, line.roundTripMs, 10,
+                              zortest::LineRelay::kTunnelPacket);
+    e2e::Viewer viewer(e2e::display(), {"AutoSelect=1", "Log=*:stderr:30", "127.0.0.1::" + std::to_string(tunnel.port())});
+    expectColourMap(server, viewer);
+  });
 }
 
 // 3.8 has two tiny replies (the security offer, ServerInit), 4.1 the

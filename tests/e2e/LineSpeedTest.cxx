@@ -3,6 +3,7 @@
 #include "tests/e2e/Process.h"
 #include "tests/support/Image.h"
 #include "tests/support/LineRelay.h"
+#include "tests/support/SchedulingWatch.h"
 #include "tests/support/ScratchDir.h"
 
 #include <string>
@@ -26,15 +27,18 @@ TEST(ViewerLineSpeed, SlowTunnelWithNoRoundTripKeepsTheColourLevel) {
   flat.savePpm(dir.at("flat.ppm"));
   for (int session = 0; session < 3; session++) {
     SCOPED_TRACE(session);
-    e2e::ServerProcess server({"--image", dir.at("flat.ppm"), "--fill-solid", "--encoding", "client"});
-    zortest::LineRelay relay(std::stoi(server.port), 2000, 0, 10, zortest::LineRelay::kTunnelPacket);
-    e2e::Viewer viewer(display(), {"AutoSelect=1", "127.0.0.1::" + std::to_string(relay.port())});
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      std::string record = server.record();
-      return record.find("SetPixelFormat bpp=32") != std::string::npos ||
-             record.find("incremental=1") != std::string::npos;
-    })) << server.record();
-    EXPECT_EQ(std::string::npos, server.record().find("SetPixelFormat bpp=32")) << server.record();
+    // A session whose server or tunnel fell behind its pace runs again.
+    zortest::checkAtThePaceSetUp([&] {
+      e2e::ServerProcess server({"--image", dir.at("flat.ppm"), "--fill-solid", "--encoding", "client"});
+      zortest::LineRelay relay(std::stoi(server.port), 2000, 0, 10, zortest::LineRelay::kTunnelPacket);
+      e2e::Viewer viewer(display(), {"AutoSelect=1", "127.0.0.1::" + std::to_string(relay.port())});
+      ASSERT_TRUE(e2e::pollUntil([&] {
+        std::string record = server.record();
+        return record.find("SetPixelFormat bpp=32") != std::string::npos ||
+               record.find("incremental=1") != std::string::npos;
+      })) << server.record();
+      EXPECT_EQ(std::string::npos, server.record().find("SetPixelFormat bpp=32")) << server.record();
+    });
   }
 }
 
