@@ -38,10 +38,12 @@ const auto kPause = std::chrono::milliseconds(1);
 
 const char kFixture[] = "LineRelay";
 
-// A packet handed over later than this is a loss of pace: a timer's slack
-// and a wake-up on a machine that keeps pace stay well under it, and a slow
-// line (3 Mbit/s or less) takes over forty times as long over a packet.
-const auto kPacketTolerance = std::chrono::milliseconds(2);
+// A packet handed over later than this is a loss of pace. Real paths
+// jitter by a few milliseconds, which the viewer meets on every line; a
+// timer's slack and a wake-up on a machine that keeps pace stay well under
+// it; and a slow line (3 Mbit/s or less) takes over fifteen times as long
+// over a packet.
+const auto kPacketTolerance = std::chrono::milliseconds(5);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -71,6 +72,21 @@ std::string paceLost(const PaceLosses& lost)
   return text;
 }
 
+// Where the run first failed and the start of what it said, on one line,
+// for the test's output.
+std::string firstFailure(const ::testing::TestPartResultArray& results)
+{
+  for (int i = 0; i < results.size(); i++) {
+    const ::testing::TestPartResult& r = results.GetTestPartResult(i);
+    if (!r.failed())
+      continue;
+    std::string text = std::string(r.message()).substr(0, 160);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return "line " + std::to_string(r.line_number()) + ": " + text;
+  }
+  return std::string();
+}
+
 // checks, its throw taken as a failure of that run like any other, so that
 // the run's earlier failures are reported with it.
 void runChecks(const std::function<void()>& checks)
@@ -110,8 +126,8 @@ void checkAtThePaceSetUp(const std::function<void()>& checks, int tries, std::ch
     for (int i = 0; i < results.size(); i++) failed = failed || results.GetTestPartResult(i).failed();
     if (failed) spent += Clock::now() - began;
     if (failed && lost.count > 0 && (run < tries || Clock::now() < until) && spent < failedTime) {
-      printf("[ run again ] run %d of %s failed while %s: it runs again\n", run, name.c_str(),
-             paceLost(lost).c_str());
+      printf("[ run again ] run %d of %s failed (%s) while %s: it runs again\n", run, name.c_str(),
+             firstFailure(results).c_str(), paceLost(lost).c_str());
       fflush(stdout);
       continue;
     }

@@ -43,19 +43,40 @@ void stopThread(std::mutex& mutex, std::condition_variable& changed, bool& stop,
 
 using Clock = std::chrono::steady_clock;
 
-// What the server writes at once, or a line's round trip later, is late
-// past this: a timer's slack and a wake-up on a machine that keeps pace
-// stay well under it, and a reply this late still looks as near as
-// loopback's (under 1.5 ms) beside the shortest line set up (5 ms).
-constexpr Clock::duration kTolerance = std::chrono::milliseconds(2);
+// What the server writes at once is late past this. Real servers and
+// paths jitter by a few milliseconds (a real server's replies on loopback
+// take 0.4-1.4 ms, and 10 ms on a busy machine, where the viewer must still
+// take the path for local): a write less late is still that of the server
+// and the line set up. A timer's slack and a wake-up on a machine that
+// keeps pace stay well under it.
+constexpr Clock::duration kTolerance = std::chrono::milliseconds(5);
 
 // A wait of the server's own (a tick, a defer, a reply it holds back, an
-// encoding pause) may run late by a tenth: its answers already vary more
-// than that from one to the next.
+// encoding pause) or the line's round trip may run late by a tenth: the
+// server's answers already vary more than that from one to the next, and
+// the round trip stays that of the line set up.
 Clock::duration ownWaitTolerance(Clock::duration wait)
 {
   return std::max(kTolerance, wait / 10);
 }
+
+// What the calling thread queues is late past this: kTolerance for what
+// goes at once, else that of the schedule it goes on (a tick's, a
+// defer's), which its writing is part of.
+thread_local Clock::duration writeTolerance = kTolerance;
+
+// What the calling thread writes while it lives goes on a schedule of the
+// server's own that runs late past tolerance.
+class OnSchedule {
+public:
+  explicit OnSchedule(Clock::duration tolerance) : saved_(writeTolerance) { writeTolerance = tolerance; }
+  ~OnSchedule() { writeTolerance = saved_; }
+  OnSchedule(const OnSchedule&) = delete;
+  OnSchedule& operator=(const OnSchedule&) = delete;
+
+private:
+  Clock::duration saved_;
+};
 
 template <typename Rep, typename Period>
 Clock::duration randomIn(std::minstd_rand& random, std::chrono::duration<Rep, Period> least,
@@ -187,7 +208,7 @@ bool ServerConnection::handshake()
     offer.u8(static_cast<unsigned>(config_.securityTypes.size()));
     for (uint8_t t : config_.securityTypes)
       offer.u8(t);
-    waitToReply();
+    OnSchedule schedule(waitToReply());
     write(offer.take());
     if (!readExact(&type, 1))
       return false;
@@ -532,22 +553,23 @@ bool ServerConnection::refuse(const Bytes& lastWords)
   return false;
 }
 
-void ServerConnection::waitToReply()
+Clock::duration ServerConnection::waitToReply()
 {
   Clock::duration wait = std::chrono::milliseconds(config_.lateRepliesMs);
   if (config_.oneWriteTicks)
     wait += randomIn(random_, std::chrono::microseconds(ServerConfig::kReplyLeastUs),
                      std::chrono::microseconds(ServerConfig::kReplyMostUs));
   if (wait == Clock::duration::zero())
-    return;
+    return kTolerance;
   const Clock::time_point due = Clock::now() + wait;
   std::this_thread::sleep_until(due);
   notePaceLostPast("ScriptedServer's replies", due, ownWaitTolerance(wait));
+  return ownWaitTolerance(wait);
 }
 
 void ServerConnection::sendServerInit()
 {
-  waitToReply();
+  OnSchedule schedule(waitToReply());
   std::unique_lock<std::mutex> lock(mutex_);
   if (framed_) {
     for (const std::string& name : config_.extensions)
@@ -828,7 +850,7 @@ void ServerConnection::handle(int type, const Bytes& body)
     break;
   case Kind::Sync:
     if (!m.flag && config_.answerSync) {
-      waitToReply();
+      OnSchedule schedule(waitToReply());
       sendMessage(kSync, WireWriter().u32(m.value).u8(1).take());
     }
     break;
@@ -953,12 +975,14 @@ void ServerConnection::answerWhenDue()
   paceThisThread();
   for (;;) {
     std::vector<ClientMessage> due;
+    Clock::duration tolerance = kTolerance;
     {
       std::unique_lock<std::mutex> lock(tickMutex_);
       tickChanged_.wait(lock, [this] { return stopTicks_ || !pendingRequests_.empty(); });
       const Held next = pendingRequests_.empty() ? Held{} : pendingRequests_.front();
       if (stopTicks_ || tickChanged_.wait_until(lock, next.due, [this] { return stopTicks_; }))
         return;
+      tolerance = next.tolerance;
       notePaceLostPast(config_.oneWriteTicks ? "ScriptedServer's refresh ticks" : "ScriptedServer's deferred answers",
                        next.due, next.tolerance);
       const Clock::time_point now = Clock::now();
@@ -979,6 +1003,7 @@ void ServerConnection::answerWhenDue()
                                        std::chrono::milliseconds(ServerConfig::kOneWriteTickLongestMs));
     }
     try {
+      OnSchedule schedule(tolerance);
       for (const ClientMessage& request : due)
         answerRequest(request);
     } catch (const std::exception& e) {
@@ -1007,6 +1032,7 @@ void ServerConnection::tickRefresh()
     if (!due.empty())
       notePaceLostPast("ScriptedServer's refresh ticks", next, ownWaitTolerance(period));
     try {
+      OnSchedule schedule(ownWaitTolerance(period));
       for (const Held& held : due)
         answerRequest(held.request);
     } catch (const std::exception& e) {
@@ -1041,6 +1067,7 @@ void ServerConnection::sendUnaskedBands()
       band = {0, 0, picture_.width(), std::min(ServerConfig::kUnaskedBandRows, picture_.height())};
     }
     try {
+      OnSchedule schedule(ownWaitTolerance(period));
       sendUpdate({UpdateRect::picture(band, encoding::Raw)});
     } catch (const std::exception& e) {
       violation(e.what());
@@ -1269,7 +1296,7 @@ void ServerConnection::write(Bytes bytes, Then then)
       bytes = rfb5_->protect(bytes);
     else if (sealed_)
       bytes = ra2_->seal(bytes);
-    queue_.push_back({std::move(bytes), then, nullptr, sendAt(), kTolerance});
+    queue_.push_back({std::move(bytes), then, nullptr, sendAt(), tolerance()});
   }
   queueChanged_.notify_one();
 }
@@ -1279,11 +1306,11 @@ void ServerConnection::writeShared(FrameCycle::Message bytes)
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (rfb5_)
-      queue_.push_back({rfb5_->protect(*bytes), Then::Nothing, nullptr, sendAt(), kTolerance});
+      queue_.push_back({rfb5_->protect(*bytes), Then::Nothing, nullptr, sendAt(), tolerance()});
     else if (sealed_)
-      queue_.push_back({ra2_->seal(*bytes), Then::Nothing, nullptr, sendAt(), kTolerance});
+      queue_.push_back({ra2_->seal(*bytes), Then::Nothing, nullptr, sendAt(), tolerance()});
     else
-      queue_.push_back({Bytes(), Then::Nothing, std::move(bytes), sendAt(), kTolerance});
+      queue_.push_back({Bytes(), Then::Nothing, std::move(bytes), sendAt(), tolerance()});
   }
   queueChanged_.notify_one();
 }
@@ -1293,7 +1320,7 @@ void ServerConnection::writePieces(const Bytes& bytes, const std::vector<Cut>& c
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     Clock::time_point due = sendAt();
-    Clock::duration tolerance = kTolerance;
+    Clock::duration tolerance = this->tolerance();
     size_t from = 0;
     for (size_t i = 0; i <= cuts.size(); i++) {
       size_t to = i < cuts.size() ? cuts[i].at : bytes.size();
@@ -1307,7 +1334,7 @@ void ServerConnection::writePieces(const Bytes& bytes, const std::vector<Cut>& c
       }
       if (i < cuts.size() && cuts[i].pause) {
         due += std::chrono::milliseconds(config_.rectPauseMs);
-        tolerance = ownWaitTolerance(std::chrono::milliseconds(config_.rectPauseMs));
+        tolerance = std::max(tolerance, ownWaitTolerance(std::chrono::milliseconds(config_.rectPauseMs)));
       }
       from = to;
     }
@@ -1394,6 +1421,11 @@ bool ServerConnection::writeThrottled(const Bytes& bytes)
 std::chrono::steady_clock::time_point ServerConnection::sendAt() const
 {
   return std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.latencyMs);
+}
+
+std::chrono::steady_clock::duration ServerConnection::tolerance() const
+{
+  return std::max(writeTolerance, ownWaitTolerance(std::chrono::milliseconds(config_.latencyMs)));
 }
 
 void ServerConnection::stopWriter()

@@ -82,8 +82,8 @@ private:
   bool refuse(const Bytes& lastWords);
   void sendServerInit();
   // Waits before a handshake or sync reply as the server's lateRepliesMs
-  // and oneWriteTicks ask.
-  void waitToReply();
+  // and oneWriteTicks ask; the lateness the reply may have.
+  std::chrono::steady_clock::duration waitToReply();
   void readPlainMessages();
   void readFramedMessages();
   bool readFramedMessage(Bytes& message);
@@ -136,8 +136,10 @@ private:
   void writeQueued();
   // At throttleKbps; false once the writer is told to stop.
   bool writeThrottled(const Bytes& bytes);
-  // When what is written now sets out (latencyMs).
+  // When what is written now sets out (latencyMs), and how late past that
+  // it may go.
   std::chrono::steady_clock::time_point sendAt() const;
+  std::chrono::steady_clock::duration tolerance() const;
   void stopWriter();
 
   TestSocket socket_;

@@ -83,7 +83,9 @@ namespace {
     EXPECT_TRUE(failures.empty()) << messages(failures);
     EXPECT_EQ(2, runs);
     EXPECT_NE(std::string::npos, told.find("run 1 of CheckAtThePaceSetUp.ARunThatFailedWhileAFixtureFellBehindRunsAgain"
-                                           " failed while planted fixture fell 14 ms behind its schedule"))
+                                           " failed (line "))
+      << told;
+    EXPECT_NE(std::string::npos, told.find("measured another line) while planted fixture fell 14 ms behind its schedule"))
       << told;
     EXPECT_NE(std::string::npos, told.find("passed on run 2")) << told;
   }
