@@ -31,6 +31,9 @@
 //   figure_rate  the median line-speed figure of the decision (the one
 //                the viewer logs with it) over the line's rate; 0 on
 //                loopback
+//   pace_lost    sessions in which the server or the relay fell behind its
+//                own schedule (tests/support/Pacing.h): they measured
+//                some other line than the one named
 // Run it from a release build:
 //   build/release/bench/e2e/LineSpeedBench
 
@@ -43,6 +46,7 @@
 #include "tests/support/BusyLoops.h"
 #include "tests/support/Image.h"
 #include "tests/support/LineRelay.h"
+#include "tests/support/Pacing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -196,11 +200,13 @@ Outcome runSession(const Line& line)
 void decide(benchmark::State& state, Line line)
 {
   for (auto _ : state) {
-    int full = 0;
+    int full = 0, paceLost = 0;
     long probes = 0;
     std::vector<double> times, ratios;
     for (int i = 0; i < sessions; i++) {
+      zortest::PaceLossWatch pace;
       Outcome o = runSession(line);
+      paceLost += pace.seen().count > 0;
       full += o.fullColour;
       probes += o.probes;
       times.push_back(o.decidedSeconds);
@@ -212,6 +218,7 @@ void decide(benchmark::State& state, Line line)
     state.counters["probes"] = static_cast<double>(probes) / sessions;
     state.counters["decided_s"] = times[times.size() / 2];
     state.counters["figure_rate"] = ratios[ratios.size() / 2];
+    state.counters["pace_lost"] = paceLost;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/e2e/Process.h"
 
+#include "tests/support/Pacing.h"
+
 #include "tests/support/Xvfb.h"
 
 #include <chrono>
@@ -305,10 +307,12 @@ namespace e2e {
   }
 
   void ServerProcess::start(std::vector<std::string> options) {
-    options.insert(options.end(), {"--record", dir.at("record")});
+    options.insert(options.end(), {"--record", dir.at("record"), "--pace-record", dir.at("pace")});
     process.reset(new Process(buildPath("tests/support/zor-scripted-server"), options));
     port = process->waitForLine("PORT ");
   }
+
+  ServerProcess::~ServerProcess() { zortest::notePaceLossesFrom(dir.at("pace")); }
 
   std::string ServerProcess::record() const { return zortest::ScratchDir::read(dir.at("record")); }
 

@@ -92,13 +92,15 @@ namespace e2e {
   };
 
   // The scripted RFB server as its own program, recording every message
-  // the viewer sends.
+  // the viewer sends. The times it fell behind its own schedule (see
+  // tests/support/Pacing.h) go into the test's ledger when it goes.
   class ServerProcess {
   public:
     explicit ServerProcess(std::vector<std::string> options);
     // The same in the line's server namespace, listening on its far end:
     // the viewer reaches it across the line.
     ServerProcess(std::vector<std::string> options, zortest::TcpLine& line);
+    ~ServerProcess();
     std::string record() const;
     // The server's address as the viewer's command line takes it.
     std::string address() const { return address_; }

@@ -1,6 +1,8 @@
 #include "tests/support/BusyLoops.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <string>
 #include <pthread.h>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -64,6 +66,47 @@ void BusyLoops::start(const cpu_set_t* cpu)
     }
   }
   pids_.push_back(pid);
+}
+
+namespace {
+
+// Whether the process whose stat file is at path is stopped. Called in a
+// forked child of a threaded process, so it allocates nothing.
+bool stopped(const char* path)
+{
+  char line[512];
+  int fd = open(path, O_RDONLY);
+  if (fd < 0)
+    return false;
+  ssize_t n = read(fd, line, sizeof line);
+  close(fd);
+  const char* end = nullptr;
+  for (ssize_t i = 0; i < n; i++)
+    if (line[i] == ')')
+      end = line + i;
+  return end && end + 2 < line + n && end[2] == 'T';
+}
+
+} // namespace
+
+void leaveThisProcessAside(std::chrono::milliseconds aside)
+{
+  pid_t parent = getpid();
+  const std::string stat = "/proc/" + std::to_string(parent) + "/stat";
+  const useconds_t us = static_cast<useconds_t>(std::chrono::microseconds(aside).count());
+  pid_t child = fork();
+  if (child < 0)
+    throw std::runtime_error("fork");
+  if (child == 0) {
+    while (!stopped(stat.c_str()))
+      usleep(1000);
+    usleep(us);
+    kill(parent, SIGCONT);
+    _exit(0);
+  }
+  raise(SIGSTOP);
+  int status;
+  waitpid(child, &status, 0);
 }
 
 } // namespace zortest

@@ -1,6 +1,7 @@
 #ifndef TESTS_SUPPORT_BUSYLOOPS_H
 #define TESTS_SUPPORT_BUSYLOOPS_H
 
+#include <chrono>
 #include <sched.h>
 #include <sys/types.h>
 #include <vector>
@@ -35,6 +36,12 @@ private:
   bool callerPinned_ = false;
   cpu_set_t callerCores_;
 };
+
+// This process is not run for about `aside`, as a machine busy with other
+// work leaves a program aside, whatever its threads' scheduling: it stops
+// itself and a child of its own starts it again. Throws
+// std::runtime_error.
+void leaveThisProcessAside(std::chrono::milliseconds aside);
 
 } // namespace zortest
 

@@ -18,7 +18,9 @@ namespace zortest {
 // gathers the server's bytes into packets of up to packetBytes, cut where
 // the server paused, and writes each at once when its last byte has
 // crossed the line. The client's bytes go to the server at once. The
-// client's socket sees only loopback, whatever the line.
+// client's socket sees only loopback, whatever the line. Its thread runs
+// ahead of ordinary work where the process may, and notes in the ledger of
+// Pacing.h each time it hands bytes over later than the line would.
 class LineRelay {
 public:
   static constexpr size_t kTunnelPacket = 32768;

@@ -1,8 +1,12 @@
 #include "tests/support/Pacing.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
-#include <pthread.h>
 #include <sched.h>
+#include <sstream>
+#include <vector>
 
 namespace zortest {
 
@@ -10,17 +14,38 @@ namespace {
 
 std::mutex lock;
 PaceLosses losses;
+std::vector<PaceLosses*> watches;
+FILE* record = nullptr;
+
+void add(PaceLosses& to, const char* fixture, std::chrono::microseconds late)
+{
+  to.count++;
+  if (late > to.worst) {
+    to.worst = late;
+    to.fixture = fixture;
+  }
+}
 
 } // namespace
 
 void notePaceLost(const char* fixture, std::chrono::microseconds late)
 {
   std::lock_guard<std::mutex> hold(lock);
-  losses.count++;
-  if (late > losses.worst) {
-    losses.worst = late;
-    losses.fixture = fixture;
+  add(losses, fixture, late);
+  for (PaceLosses* watch : watches)
+    add(*watch, fixture, late);
+  if (record) {
+    fprintf(record, "%s %lld\n", fixture, static_cast<long long>(late.count()));
+    fflush(record);
   }
+}
+
+void notePaceLostPast(const char* fixture, std::chrono::steady_clock::time_point due,
+                      std::chrono::steady_clock::duration tolerance)
+{
+  auto late = std::chrono::steady_clock::now() - due;
+  if (late > tolerance)
+    notePaceLost(fixture, std::chrono::duration_cast<std::chrono::microseconds>(late));
 }
 
 PaceLosses paceLosses()
@@ -29,11 +54,54 @@ PaceLosses paceLosses()
   return losses;
 }
 
+PaceLossWatch::PaceLossWatch()
+{
+  std::lock_guard<std::mutex> hold(lock);
+  watches.push_back(&seen_);
+}
+
+PaceLossWatch::~PaceLossWatch()
+{
+  std::lock_guard<std::mutex> hold(lock);
+  watches.erase(std::find(watches.begin(), watches.end(), &seen_));
+}
+
+PaceLosses PaceLossWatch::seen() const
+{
+  std::lock_guard<std::mutex> hold(lock);
+  return seen_;
+}
+
+bool recordPaceLossesIn(const std::string& path)
+{
+  std::lock_guard<std::mutex> hold(lock);
+  if (record)
+    fclose(record);
+  record = fopen(path.c_str(), "a");
+  return record != nullptr;
+}
+
+void notePaceLossesFrom(const std::string& path)
+{
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t space = line.rfind(' ');
+    if (space == std::string::npos)
+      continue;
+    long long us = 0;
+    if (std::istringstream(line.substr(space + 1)) >> us)
+      notePaceLost(line.substr(0, space).c_str(), std::chrono::microseconds(us));
+  }
+}
+
 void paceThisThread()
 {
   sched_param param{};
   param.sched_priority = 1;
-  (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  // Pid 0: the calling thread alone. Its threads and children start as
+  // ordinary work, so that nothing else takes its place by inheritance.
+  (void)sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
 }
 
 } // namespace zortest

@@ -12,6 +12,11 @@ namespace zortest {
 // measured some other line than the test set up. Thread-safe.
 void notePaceLost(const char* fixture, std::chrono::microseconds late);
 
+// Notes a loss for fixture when it acts now, later than due by more than
+// tolerance.
+void notePaceLostPast(const char* fixture, std::chrono::steady_clock::time_point due,
+                      std::chrono::steady_clock::duration tolerance);
+
 // What the fixtures noted since the process began.
 struct PaceLosses {
   long count = 0;
@@ -21,9 +26,32 @@ struct PaceLosses {
 };
 PaceLosses paceLosses();
 
+// What the fixtures note while it lives (one run of checks); several may
+// live at once.
+class PaceLossWatch {
+public:
+  PaceLossWatch();
+  ~PaceLossWatch();
+  PaceLossWatch(const PaceLossWatch&) = delete;
+  PaceLossWatch& operator=(const PaceLossWatch&) = delete;
+
+  PaceLosses seen() const;
+
+private:
+  PaceLosses seen_;
+};
+
+// A fixture run as a program of its own (zor-scripted-server) also writes
+// each loss it notes from now on to path, a line each, which the test
+// notes in its own ledger with notePaceLossesFrom. False when path cannot
+// be written.
+bool recordPaceLossesIn(const std::string& path);
+void notePaceLossesFrom(const std::string& path);
+
 // The calling thread asks to run ahead of ordinary work (real-time
 // scheduling where the process may have it), so that a fixture keeps its
 // pace on a machine whose cores are busy; where it may not, nothing changes.
+// Threads and processes it starts later run as ordinary work.
 void paceThisThread();
 
 } // namespace zortest

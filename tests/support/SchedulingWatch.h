@@ -8,17 +8,13 @@
 
 namespace zortest {
 
-// Notes how promptly the machine runs a thread that waits: one wakes every
-// millisecond and keeps the most it woke late. A test whose fixtures pace
-// bytes in threads (a line relay, a server's own clock) learns from it
-// whether the machine held that pacing while it watched: a thread put
-// aside for tens of milliseconds makes a fast line slow, or bunches a slow
-// one's bytes.
+// Notes how promptly the machine runs an ordinary thread that waits: one
+// wakes every millisecond and keeps the most it woke late. Only told as
+// information beside a failure: the fixtures themselves say whether they
+// kept their pace (see Pacing.h), which their own threads may do on a
+// machine that wakes ordinary ones late.
 class SchedulingWatch {
 public:
-  // Late wake-ups up to this much leave a line's pacing as asked.
-  static constexpr std::chrono::milliseconds kHeld{5};
-
   SchedulingWatch();
   ~SchedulingWatch();
   SchedulingWatch(const SchedulingWatch&) = delete;
@@ -26,7 +22,6 @@ public:
 
   // The latest wake-up since the watch began.
   std::chrono::microseconds worst() const { return std::chrono::microseconds(worstUs_.load()); }
-  bool held() const { return worst() <= kHeld; }
 
 private:
   std::atomic<bool> stopping_{false};
@@ -35,15 +30,18 @@ private:
 };
 
 // Runs checks, the part of a test whose outcome rests on fixtures pacing
-// bytes in time, under a SchedulingWatch. Where a check fails while the
-// machine did not hold the pacing, the run measured some other line than
-// the test set up: checks run again, at least tries times in all and for
-// at least kEventDeadline (a loaded machine has quieter moments), as long
-// as the test has spent less than failedTime in runs that failed over all
-// its calls (a fault fails every run, however long each takes); the
-// failures of the last run (one that held, or the last) are reported,
-// with how late the machine was. A run that passes ends it. A throw
-// fails the run it ends.
+// bytes in time. Where a check fails in a run in which a fixture noted
+// that it fell behind its own schedule (notePaceLost), the run measured
+// some other line than the test set up: checks run again, at least tries
+// times in all and for at least kEventDeadline (a loaded machine has
+// quieter moments), as long as the test has spent less than failedTime in
+// runs that failed over all its calls (a fault fails every run, however
+// long each takes). A failure in a run whose fixtures kept their pace is
+// reported at once, on a busy machine too. The failures of the last run
+// are reported with its number, the fixtures' pace and how late the
+// machine woke an ordinary thread; each run again is told on the test's
+// output with the fixture that fell behind. A run that passes ends it. A
+// throw fails the run it ends.
 //
 // Four minutes of failed runs: a ThreadSanitizer build on a loaded
 // machine spends over one in the early cases of a test that then passes,

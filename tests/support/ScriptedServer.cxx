@@ -1,6 +1,7 @@
 #include "tests/support/ScriptedServer.h"
 
 #include "tests/support/MassStorage.h"
+#include "tests/support/Pacing.h"
 #include "tests/support/ServerConnection.h"
 
 #include <cerrno>
@@ -21,6 +22,8 @@ enum { kBell = 2, kServerCutText = 3, kExtensionEnable = 17, kExtensionMessage =
 ScriptedServer::ScriptedServer(ServerConfig config, int port)
   : config_(std::move(config)), log_(config_.onMessage)
 {
+  if (config_.refreshTicks + config_.oneWriteTicks + config_.deferAnswers > 1)
+    throw std::runtime_error("refresh ticks, one-write ticks and deferred answers do not combine");
   image_ = config_.image.empty() ? Image::testPattern(config_.width, config_.height) : config_.image;
   listener_ = TestSocket::listenLoopback(port, config_.listenAddress.c_str());
   port_ = listener_.port();
@@ -50,6 +53,8 @@ ScriptedServer::~ScriptedServer()
 
 void ScriptedServer::serve()
 {
+  // Its replies and answers at once are part of the pace a test sets up.
+  paceThisThread();
   for (int i = 0; config_.connections == 0 || i < config_.connections; i++) {
     TestSocket client;
     try {

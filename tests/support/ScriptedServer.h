@@ -19,6 +19,9 @@ class ServerConnection;
 // every client message (see ClientMessage) and answers update requests by
 // itself; the test pushes anything else at any time. It speaks 3.3, 3.7, 3.8 and, framed,
 // 4.0 and 4.1, after the version the client answers with.
+// Its threads run ahead of ordinary work where the process may, and note
+// in the ledger of Pacing.h each time they fall behind the server's own
+// schedule (its rate, latency, ticks, defers, pauses, late replies).
 //
 //   ScriptedServer server(config);
 //   ... connect the client to server.port() ...

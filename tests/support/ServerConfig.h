@@ -130,6 +130,33 @@ struct ServerConfig {
   static constexpr int kRefreshStartMs = 30;
   static constexpr int kRefreshStepMs = 50;
   static constexpr int kRefreshMaxMs = 3000;
+  // As a virtual machine's console server: update requests are answered on
+  // the server's own tick, each answer in one write (headers and pixels
+  // together). A request finds the tick armed by one before it, or arms it
+  // kOneWriteTickFirstMs on; a tick after which the screen has not changed
+  // lengthens the next by kRefreshStepMs, up to kOneWriteTickLongestMs, and
+  // a change starts them at the first again: a client that asks again as
+  // soon as an answer comes gets them 100, 100, 150 ... 280 ms after
+  // asking (the screen is new at the first tick).
+  // The security offer, ServerInit and sync replies come kReplyLeastUs to
+  // kReplyMostUs after what they answer (past lateRepliesMs, when set).
+  bool oneWriteTicks = false;
+  static constexpr int kOneWriteTickFirstMs = 100;
+  static constexpr int kOneWriteTickLongestMs = 280;
+  static constexpr int kReplyLeastUs = 400;
+  static constexpr int kReplyMostUs = 1400;
+  // As a server that defers its answers: each update request is answered
+  // in one write kDeferLeastMs to kDeferMostMs after it, at random; a
+  // request after kIdleMs or more without one finds the server napping,
+  // and its answer comes kNapLeastMs to kNapMostMs after it. Answers keep
+  // the requests' order. At most one of refreshTicks, oneWriteTicks and
+  // deferAnswers.
+  bool deferAnswers = false;
+  static constexpr int kDeferLeastMs = 20;
+  static constexpr int kDeferMostMs = 40;
+  static constexpr int kIdleMs = 500;
+  static constexpr int kNapLeastMs = 100;
+  static constexpr int kNapMostMs = 300;
   // Above 0, as a server encoding a busy picture: answers come in bands of
   // kPauseBandRows rows, and each band is written this many milliseconds
   // after the one before (its encoding time, while the line may still be
@@ -138,7 +165,8 @@ struct ServerConfig {
   static constexpr int kPauseBandRows = 64;
   // Above 0, as a server slow to set a session up: the security offer,
   // ServerInit and each sync reply are written this many milliseconds
-  // after what they answer, while update requests are answered at once.
+  // after what they answer, while update requests are answered as the
+  // modes above have it (at once without one).
   int lateRepliesMs = 0;
   // Above 0, as a server showing a ticker: every this many milliseconds
   // the top kUnaskedBandRows rows of the picture go out in Raw as an

@@ -3,6 +3,7 @@
 #include "tests/support/RsaTestKeys.h"
 #include "tests/support/ArdServer.h"
 #include "tests/support/Deflater.h"
+#include "tests/support/Pacing.h"
 #include "tests/support/WireReader.h"
 
 #include <algorithm>
@@ -38,6 +39,51 @@ void stopThread(std::mutex& mutex, std::condition_variable& changed, bool& stop,
   changed.notify_one();
   if (thread.joinable())
     thread.join();
+}
+
+using Clock = std::chrono::steady_clock;
+
+// What the server writes at once is late past this. Real servers and
+// paths jitter by a few milliseconds (a real server's replies on loopback
+// take 0.4-1.4 ms, and 10 ms on a busy machine, where the viewer must still
+// take the path for local): a write less late is still that of the server
+// and the line set up. A timer's slack and a wake-up on a machine that
+// keeps pace stay well under it.
+constexpr Clock::duration kTolerance = std::chrono::milliseconds(5);
+
+// A wait of the server's own (a tick, a defer, a reply it holds back, an
+// encoding pause) or the line's round trip may run late by a tenth: the
+// server's answers already vary more than that from one to the next, and
+// the round trip stays that of the line set up.
+Clock::duration ownWaitTolerance(Clock::duration wait)
+{
+  return std::max(kTolerance, wait / 10);
+}
+
+// What the calling thread queues is late past this: kTolerance for what
+// goes at once, else that of the schedule it goes on (a tick's, a
+// defer's), which its writing is part of.
+thread_local Clock::duration writeTolerance = kTolerance;
+
+// What the calling thread writes while it lives goes on a schedule of the
+// server's own that runs late past tolerance.
+class OnSchedule {
+public:
+  explicit OnSchedule(Clock::duration tolerance) : saved_(writeTolerance) { writeTolerance = tolerance; }
+  ~OnSchedule() { writeTolerance = saved_; }
+  OnSchedule(const OnSchedule&) = delete;
+  OnSchedule& operator=(const OnSchedule&) = delete;
+
+private:
+  Clock::duration saved_;
+};
+
+template <typename Rep, typename Period>
+Clock::duration randomIn(std::minstd_rand& random, std::chrono::duration<Rep, Period> least,
+                         std::chrono::duration<Rep, Period> most)
+{
+  return std::chrono::duration<Rep, Period>(
+    std::uniform_int_distribution<Rep>(least.count(), most.count())(random));
 }
 
 Rect clip(const Rect& r, int width, int height)
@@ -162,7 +208,7 @@ bool ServerConnection::handshake()
     offer.u8(static_cast<unsigned>(config_.securityTypes.size()));
     for (uint8_t t : config_.securityTypes)
       offer.u8(t);
-    waitToReply();
+    OnSchedule schedule(waitToReply());
     write(offer.take());
     if (!readExact(&type, 1))
       return false;
@@ -507,15 +553,23 @@ bool ServerConnection::refuse(const Bytes& lastWords)
   return false;
 }
 
-void ServerConnection::waitToReply() const
+Clock::duration ServerConnection::waitToReply()
 {
-  if (config_.lateRepliesMs > 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(config_.lateRepliesMs));
+  Clock::duration wait = std::chrono::milliseconds(config_.lateRepliesMs);
+  if (config_.oneWriteTicks)
+    wait += randomIn(random_, std::chrono::microseconds(ServerConfig::kReplyLeastUs),
+                     std::chrono::microseconds(ServerConfig::kReplyMostUs));
+  if (wait == Clock::duration::zero())
+    return kTolerance;
+  const Clock::time_point due = Clock::now() + wait;
+  std::this_thread::sleep_until(due);
+  notePaceLostPast("ScriptedServer's replies", due, ownWaitTolerance(wait));
+  return ownWaitTolerance(wait);
 }
 
 void ServerConnection::sendServerInit()
 {
-  waitToReply();
+  OnSchedule schedule(waitToReply());
   std::unique_lock<std::mutex> lock(mutex_);
   if (framed_) {
     for (const std::string& name : config_.extensions)
@@ -540,8 +594,14 @@ void ServerConnection::sendServerInit()
   }
   inSession_ = true;
   lock.unlock();
+  {
+    std::lock_guard<std::mutex> held(tickMutex_);
+    lastRequest_ = Clock::now();
+  }
   if (config_.refreshTicks)
     ticker_ = std::thread([this] { tickRefresh(); });
+  else if (config_.oneWriteTicks || config_.deferAnswers)
+    ticker_ = std::thread([this] { answerWhenDue(); });
   if (config_.unaskedBandMs > 0)
     unasked_ = std::thread([this] { sendUnaskedBands(); });
   for (const char* name : {"FileTransfer", "Printing"}) {
@@ -758,12 +818,10 @@ void ServerConnection::handle(int type, const Bytes& body)
     break;
   }
   case Kind::FramebufferUpdateRequest:
-    if (config_.refreshTicks) {
-      std::lock_guard<std::mutex> lock(tickMutex_);
-      pendingRequests_.push_back(m);
-    } else {
+    if (config_.refreshTicks || config_.oneWriteTicks || config_.deferAnswers)
+      holdRequest(m);
+    else
       answerRequest(m);
-    }
     break;
   case Kind::ClientInit:
     if (!inSession_)
@@ -792,7 +850,7 @@ void ServerConnection::handle(int type, const Bytes& body)
     break;
   case Kind::Sync:
     if (!m.flag && config_.answerSync) {
-      waitToReply();
+      OnSchedule schedule(waitToReply());
       sendMessage(kSync, WireWriter().u32(m.value).u8(1).take());
     }
     break;
@@ -884,24 +942,99 @@ void ServerConnection::answerRequest(const ClientMessage& request)
     sendUpdate(rects);
 }
 
+void ServerConnection::holdRequest(const ClientMessage& request)
+{
+  const Clock::time_point now = Clock::now();
+  {
+    std::lock_guard<std::mutex> lock(tickMutex_);
+    Held held{request, now, kTolerance};
+    if (config_.oneWriteTicks) {
+      // The tick armed by a request before it, or one of its own.
+      bool armed = !pendingRequests_.empty() && pendingRequests_.back().due > now;
+      held.due = armed ? pendingRequests_.back().due : now + tickPeriod_;
+      held.tolerance = ownWaitTolerance(tickPeriod_);
+    } else if (config_.deferAnswers) {
+      Clock::duration wait =
+        now - lastRequest_ >= std::chrono::milliseconds(ServerConfig::kIdleMs)
+          ? randomIn(random_, std::chrono::milliseconds(ServerConfig::kNapLeastMs),
+                     std::chrono::milliseconds(ServerConfig::kNapMostMs))
+          : randomIn(random_, std::chrono::milliseconds(ServerConfig::kDeferLeastMs),
+                     std::chrono::milliseconds(ServerConfig::kDeferMostMs));
+      held.due = std::max(now + wait, lastDue_);
+      held.tolerance = ownWaitTolerance(wait);
+      lastDue_ = held.due;
+    }
+    lastRequest_ = now;
+    pendingRequests_.push_back(held);
+  }
+  tickChanged_.notify_one();
+}
+
+void ServerConnection::answerWhenDue()
+{
+  paceThisThread();
+  for (;;) {
+    std::vector<ClientMessage> due;
+    Clock::duration tolerance = kTolerance;
+    {
+      std::unique_lock<std::mutex> lock(tickMutex_);
+      tickChanged_.wait(lock, [this] { return stopTicks_ || !pendingRequests_.empty(); });
+      const Held next = pendingRequests_.empty() ? Held{} : pendingRequests_.front();
+      if (stopTicks_ || tickChanged_.wait_until(lock, next.due, [this] { return stopTicks_; }))
+        return;
+      tolerance = next.tolerance;
+      notePaceLostPast(config_.oneWriteTicks ? "ScriptedServer's refresh ticks" : "ScriptedServer's deferred answers",
+                       next.due, next.tolerance);
+      const Clock::time_point now = Clock::now();
+      while (!pendingRequests_.empty() && pendingRequests_.front().due <= now) {
+        due.push_back(pendingRequests_.front().request);
+        pendingRequests_.pop_front();
+      }
+    }
+    if (config_.oneWriteTicks) {
+      bool changed = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::swap(changed, screenChanged_);
+      }
+      std::lock_guard<std::mutex> lock(tickMutex_);
+      tickPeriod_ = changed ? std::chrono::milliseconds(ServerConfig::kOneWriteTickFirstMs)
+                            : std::min(tickPeriod_ + std::chrono::milliseconds(ServerConfig::kRefreshStepMs),
+                                       std::chrono::milliseconds(ServerConfig::kOneWriteTickLongestMs));
+    }
+    try {
+      OnSchedule schedule(tolerance);
+      for (const ClientMessage& request : due)
+        answerRequest(request);
+    } catch (const std::exception& e) {
+      violation(e.what());
+      return;
+    }
+  }
+}
+
 void ServerConnection::tickRefresh()
 {
-  using Clock = std::chrono::steady_clock;
+  paceThisThread();
   const std::chrono::milliseconds start(ServerConfig::kRefreshStartMs), step(ServerConfig::kRefreshStepMs),
     longest(ServerConfig::kRefreshMaxMs);
   std::chrono::milliseconds period = start;
   Clock::time_point next = Clock::now() + period;
   for (;;) {
-    std::deque<ClientMessage> due;
+    std::deque<Held> due;
     {
       std::unique_lock<std::mutex> lock(tickMutex_);
       if (tickChanged_.wait_until(lock, next, [this] { return stopTicks_; }))
         return;
       due.swap(pendingRequests_);
     }
+    // A tick with nothing to answer sends nothing, however late.
+    if (!due.empty())
+      notePaceLostPast("ScriptedServer's refresh ticks", next, ownWaitTolerance(period));
     try {
-      for (const ClientMessage& request : due)
-        answerRequest(request);
+      OnSchedule schedule(ownWaitTolerance(period));
+      for (const Held& held : due)
+        answerRequest(held.request);
     } catch (const std::exception& e) {
       violation(e.what());
       return;
@@ -918,19 +1051,23 @@ void ServerConnection::tickRefresh()
 
 void ServerConnection::sendUnaskedBands()
 {
+  paceThisThread();
+  const std::chrono::milliseconds period(config_.unaskedBandMs);
   for (;;) {
+    const Clock::time_point due = Clock::now() + period;
     {
       std::unique_lock<std::mutex> lock(unaskedMutex_);
-      if (unaskedChanged_.wait_for(lock, std::chrono::milliseconds(config_.unaskedBandMs),
-                                   [this] { return stopUnasked_; }))
+      if (unaskedChanged_.wait_until(lock, due, [this] { return stopUnasked_; }))
         return;
     }
+    notePaceLostPast("ScriptedServer's unasked bands", due, ownWaitTolerance(period));
     Rect band;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       band = {0, 0, picture_.width(), std::min(ServerConfig::kUnaskedBandRows, picture_.height())};
     }
     try {
+      OnSchedule schedule(ownWaitTolerance(period));
       sendUpdate({UpdateRect::picture(band, encoding::Raw)});
     } catch (const std::exception& e) {
       violation(e.what());
@@ -1159,7 +1296,7 @@ void ServerConnection::write(Bytes bytes, Then then)
       bytes = rfb5_->protect(bytes);
     else if (sealed_)
       bytes = ra2_->seal(bytes);
-    queue_.push_back({std::move(bytes), then, nullptr, sendAt()});
+    queue_.push_back({std::move(bytes), then, nullptr, sendAt(), tolerance()});
   }
   queueChanged_.notify_one();
 }
@@ -1169,11 +1306,11 @@ void ServerConnection::writeShared(FrameCycle::Message bytes)
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (rfb5_)
-      queue_.push_back({rfb5_->protect(*bytes), Then::Nothing, nullptr, sendAt()});
+      queue_.push_back({rfb5_->protect(*bytes), Then::Nothing, nullptr, sendAt(), tolerance()});
     else if (sealed_)
-      queue_.push_back({ra2_->seal(*bytes), Then::Nothing, nullptr, sendAt()});
+      queue_.push_back({ra2_->seal(*bytes), Then::Nothing, nullptr, sendAt(), tolerance()});
     else
-      queue_.push_back({Bytes(), Then::Nothing, std::move(bytes), sendAt()});
+      queue_.push_back({Bytes(), Then::Nothing, std::move(bytes), sendAt(), tolerance()});
   }
   queueChanged_.notify_one();
 }
@@ -1182,7 +1319,8 @@ void ServerConnection::writePieces(const Bytes& bytes, const std::vector<Cut>& c
 {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
-    std::chrono::steady_clock::time_point due = sendAt();
+    Clock::time_point due = sendAt();
+    Clock::duration tolerance = this->tolerance();
     size_t from = 0;
     for (size_t i = 0; i <= cuts.size(); i++) {
       size_t to = i < cuts.size() ? cuts[i].at : bytes.size();
@@ -1192,10 +1330,12 @@ void ServerConnection::writePieces(const Bytes& bytes, const std::vector<Cut>& c
           piece = rfb5_->protect(piece);
         else if (sealed_)
           piece = ra2_->seal(piece);
-        queue_.push_back({std::move(piece), Then::Nothing, nullptr, due});
+        queue_.push_back({std::move(piece), Then::Nothing, nullptr, due, tolerance});
       }
-      if (i < cuts.size() && cuts[i].pause)
+      if (i < cuts.size() && cuts[i].pause) {
         due += std::chrono::milliseconds(config_.rectPauseMs);
+        tolerance = std::max(tolerance, ownWaitTolerance(std::chrono::milliseconds(config_.rectPauseMs)));
+      }
       from = to;
     }
   }
@@ -1204,6 +1344,11 @@ void ServerConnection::writePieces(const Bytes& bytes, const std::vector<Cut>& c
 
 void ServerConnection::writeQueued()
 {
+  paceThisThread();
+  // Something queued while the writer was still writing, held up by a
+  // client that does not read or by the line's rate, is due from the
+  // moment the writer is done.
+  Clock::time_point done = Clock::now();
   for (;;) {
     Outgoing next;
     {
@@ -1216,6 +1361,7 @@ void ServerConnection::writeQueued()
       if (queueChanged_.wait_until(lock, next.due, [this] { return stopWriter_; }))
         return;
     }
+    notePaceLostPast("ScriptedServer's writer", std::max(next.due, done), next.tolerance);
     // A client that has gone is noticed by the reading side.
     const Bytes& bytes = next.shared ? *next.shared : next.bytes;
     if (config_.throttleKbps > 0) {
@@ -1230,29 +1376,44 @@ void ServerConnection::writeQueued()
       socket_.shutdown();
     else if (next.then == Then::Reset)
       socket_.reset();
+    done = Clock::now();
   }
 }
 
 bool ServerConnection::writeThrottled(const Bytes& bytes)
 {
-  using Clock = std::chrono::steady_clock;
   // Pieces of about 10 ms each, at most a network packet's payload, every
   // one handed over once the line would have carried it.
   const double bytesPerSecond = config_.throttleKbps * 125.0;
   const size_t piece = std::clamp<size_t>(static_cast<size_t>(bytesPerSecond / 100), 1, 1448);
+  auto lineTime = [&](size_t n) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(n / bytesPerSecond));
+  };
+  // A piece late by less than its own line time lands beside the next, as
+  // a line in larger pieces would have it; later, pieces bunch.
+  const Clock::duration tolerance = std::max(kTolerance, lineTime(piece));
   Clock::time_point start = Clock::now();
+  // When the last piece was written: a client that did not read held the
+  // line up, which is no loss of pace.
+  Clock::time_point done = start;
   for (size_t sent = 0; sent < bytes.size();) {
     size_t n = std::min(piece, bytes.size() - sent);
-    auto due = start + std::chrono::duration_cast<Clock::duration>(
-                         std::chrono::duration<double>((sent + n) / bytesPerSecond));
+    auto due = start + lineTime(sent + n);
     {
       std::unique_lock<std::mutex> lock(queueMutex_);
       if (queueChanged_.wait_until(lock, due, [this] { return stopWriter_; }))
         return false;
     }
+    notePaceLostPast("ScriptedServer's line rate", std::max(due, done), tolerance);
     if (!socket_.writeAll(bytes.data() + sent, n))
       return true;
     sent += n;
+    // Held up past the piece's time (by a client that does not read, or a
+    // late wake-up), the line goes on at its rate from here rather than
+    // rushing out what it owes, as a line that waited for its receiver.
+    done = Clock::now();
+    if (done > due + tolerance)
+      start += done - due;
   }
   return true;
 }
@@ -1260,6 +1421,11 @@ bool ServerConnection::writeThrottled(const Bytes& bytes)
 std::chrono::steady_clock::time_point ServerConnection::sendAt() const
 {
   return std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.latencyMs);
+}
+
+std::chrono::steady_clock::duration ServerConnection::tolerance() const
+{
+  return std::max(writeTolerance, ownWaitTolerance(std::chrono::milliseconds(config_.latencyMs)));
 }
 
 void ServerConnection::stopWriter()

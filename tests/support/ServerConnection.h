@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 
 namespace zortest {
@@ -80,17 +81,24 @@ private:
   bool readExact(void* buf, size_t n);
   bool refuse(const Bytes& lastWords);
   void sendServerInit();
-  // Waits before a handshake or sync reply as the server's lateRepliesMs asks.
-  void waitToReply() const;
+  // Waits before a handshake or sync reply as the server's lateRepliesMs
+  // and oneWriteTicks ask; the lateness the reply may have.
+  std::chrono::steady_clock::duration waitToReply();
   void readPlainMessages();
   void readFramedMessages();
   bool readFramedMessage(Bytes& message);
   ClientMessage parse(int type, const Bytes& body) const;
   void handle(int type, const Bytes& body);
   void answerRequest(const ClientMessage& request);
+  // refreshTicks, oneWriteTicks, deferAnswers: the request waits for the
+  // thread that answers it when due.
+  void holdRequest(const ClientMessage& request);
   // refreshTicks: answers the requests that came since the last tick, on
   // its own thread, until stopTicks.
   void tickRefresh();
+  // oneWriteTicks, deferAnswers: answers each request when it is due, on
+  // its own thread, until stopTicks.
+  void answerWhenDue();
   // unaskedBandMs: sends the top band on its own clock, on its own thread;
   // stopTicks ends it too.
   void sendUnaskedBands();
@@ -128,8 +136,10 @@ private:
   void writeQueued();
   // At throttleKbps; false once the writer is told to stop.
   bool writeThrottled(const Bytes& bytes);
-  // When what is written now sets out (latencyMs).
+  // When what is written now sets out (latencyMs), and how late past that
+  // it may go.
   std::chrono::steady_clock::time_point sendAt() const;
+  std::chrono::steady_clock::duration tolerance() const;
   void stopWriter();
 
   TestSocket socket_;
@@ -175,6 +185,8 @@ private:
     Then then;
     FrameCycle::Message shared; // sent instead of bytes when set
     std::chrono::steady_clock::time_point due; // latencyMs after it was written
+    // Written later than due by more than this, it has lost its pace.
+    std::chrono::steady_clock::duration tolerance;
   };
   std::mutex queueMutex_;
   std::condition_variable queueChanged_;
@@ -182,12 +194,25 @@ private:
   bool stopWriter_ = false;
   std::thread writer_;
 
-  // refreshTicks: the update requests waiting for the next tick.
+  // The update requests waiting to be answered on the server's own clock,
+  // in order of due (refreshTicks: the next tick).
+  struct Held {
+    ClientMessage request;
+    std::chrono::steady_clock::time_point due;
+    std::chrono::steady_clock::duration tolerance;
+  };
   std::mutex tickMutex_;
   std::condition_variable tickChanged_;
-  std::deque<ClientMessage> pendingRequests_;
+  std::deque<Held> pendingRequests_;
+  // oneWriteTicks: the next tick's length; deferAnswers: when the last
+  // request came (ServerInit before the first), and the last one's due.
+  std::chrono::milliseconds tickPeriod_{ServerConfig::kOneWriteTickFirstMs};
+  std::chrono::steady_clock::time_point lastRequest_;
+  std::chrono::steady_clock::time_point lastDue_;
   bool stopTicks_ = false;
   std::thread ticker_;
+  // The server thread's: the waits of oneWriteTicks and deferAnswers.
+  std::minstd_rand random_{std::random_device{}()};
   std::mutex unaskedMutex_;
   std::condition_variable unaskedChanged_;
   bool stopUnasked_ = false;

@@ -4,6 +4,7 @@
 // client, so a test ends a session at a moment it chooses.
 
 #include "tests/support/Encodings.h"
+#include "tests/support/Pacing.h"
 #include "tests/support/RectEncoder.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/WireWriter.h"
@@ -65,12 +66,18 @@ const char kUsage[] =
   "  --refresh-ticks          answer update requests only on the next refresh tick: every\n"
   "                           30 ms, 50 ms more for each tick with the screen unchanged, up\n"
   "                           to 3 s; each rectangle's header and pixels written on their own\n"
+  "  --one-write-ticks        answer update requests on the server's own tick, each answer in\n"
+  "                           one write: 100 ms after the request that armed it, 50 ms more\n"
+  "                           for each tick with the screen unchanged, up to 280 ms; the\n"
+  "                           security offer, ServerInit and sync replies 0.4-1.4 ms late\n"
+  "  --defer-answers          answer each update request in one write 20-40 ms after it, or\n"
+  "                           100-300 ms after one that came after 500 ms without any\n"
   "  --rect-pause MS          answer in bands of 64 rows, each written MS milliseconds after\n"
   "                           the one before, as a server encoding a busy picture\n"
-"  --late-replies MS        write the security offer, ServerInit and each sync reply MS\n"
+  "  --late-replies MS        write the security offer, ServerInit and each sync reply MS\n"
   "                           milliseconds late, as a server slow to set a session up;\n"
-  "                           update requests are still answered at once\n"
-"  --unasked-band MS        every MS milliseconds send the top 64 rows in Raw as an update\n"
+  "                           update requests are answered as without it\n"
+  "  --unasked-band MS        every MS milliseconds send the top 64 rows in Raw as an update\n"
   "                           nobody asked for, as a server showing a ticker\n"
   "  --resize-first WxH       answer the first request with a size change to WxH alone, then\n"
   "                           the whole new picture (the old one's top left); the next\n"
@@ -113,6 +120,8 @@ const char kUsage[] =
   "  --close-message TEXT     framed versions: send the close message TEXT, to be shown,\n"
   "                           after the first full update\n"
   "  --record FILE            write each client message as one line to FILE\n"
+  "  --pace-record FILE       write each time the server fell behind its own schedule (its\n"
+  "                           rate, latency, ticks, defers, pauses) as one line to FILE\n"
   "  --printer-folder DIR     under Printing: fetch the client's printer offer into DIR\n"
   "  --print-job DIR          under Printing: send DIR's files as a print job once the offer\n"
   "                           is in (repeatable: the next job follows the release of the last)\n"
@@ -452,6 +461,10 @@ int main(int argc, char** argv)
       config.wholeScreenZrle = true;
     else if (opt == "--refresh-ticks")
       config.refreshTicks = true;
+    else if (opt == "--one-write-ticks")
+      config.oneWriteTicks = true;
+    else if (opt == "--defer-answers")
+      config.deferAnswers = true;
     else if (opt == "--rect-pause") {
       config.rectPauseMs = number(value());
       if (config.rectPauseMs < 0 || config.rectPauseMs > 60000)
@@ -530,6 +543,11 @@ int main(int argc, char** argv)
       actions.closeMessage = value();
     else if (opt == "--record")
       recordPath = value();
+    else if (opt == "--pace-record") {
+      std::string path = value();
+      if (!recordPaceLossesIn(path))
+        usageError("cannot write " + path);
+    }
     else if (opt == "--printer-folder")
       config.printerFolder = value();
     else if (opt == "--print-job")
@@ -550,6 +568,9 @@ int main(int argc, char** argv)
     } else
       usageError("unknown option " + opt);
   }
+
+  if (config.refreshTicks + config.oneWriteTicks + config.deferAnswers > 1)
+    usageError("--refresh-ticks, --one-write-ticks and --defer-answers do not combine");
 
   // An answer of the picture, which keeps its size, could exceed the
   // desktop's size of the moment.

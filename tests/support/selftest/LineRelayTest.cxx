@@ -1,5 +1,8 @@
 #include "tests/support/LineRelay.h"
 
+#include "tests/support/BusyLoops.h"
+#include "tests/support/Pacing.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -152,4 +155,28 @@ TEST(LineRelay, WritesEachBurstInPiecesWhenAsked)
   ASSERT_TRUE(line.client.readExact(&got[0], got.size()));
   EXPECT_EQ(sent, got);
   EXPECT_GE(segments() - before, 10u);
+}
+
+// Held up by the machine while bytes are due, in bursts or in packets, the
+// relay notes that it fell behind its line's pace.
+TEST(LineRelay, NotesWhenItFallsBehindItsLinesPace)
+{
+  for (size_t packetBytes : {size_t(0), size_t(1000)}) {
+    SCOPED_TRACE(packetBytes);
+    // 24000 bytes at 100 bytes a millisecond: 240 ms of line.
+    Relayed line(800, 0, packetBytes);
+    PaceLossWatch watch;
+    std::string sent = patterned(24000);
+    ASSERT_TRUE(line.server.writeAll(sent.data(), sent.size()));
+    std::string got(100, '\0');
+    ASSERT_TRUE(line.client.readExact(&got[0], got.size()));
+    leaveThisProcessAside(std::chrono::milliseconds(60));
+    got.resize(sent.size());
+    ASSERT_TRUE(line.client.readExact(&got[100], got.size() - 100));
+    EXPECT_EQ(sent, got);
+    PaceLosses lost = watch.seen();
+    EXPECT_LE(1, lost.count);
+    EXPECT_LE(std::chrono::milliseconds(30), lost.worst);
+    EXPECT_EQ("LineRelay", lost.fixture);
+  }
 }

@@ -1,71 +1,19 @@
 #include "tests/support/SchedulingWatch.h"
 
+#include "tests/support/BusyLoops.h"
+#include "tests/support/Pacing.h"
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-  // Checks that pass run once; checks that fail are reported once, with
-  // their own message and how many runs it took (one on a machine that
-  // keeps pace, more on a busy one, never past the limit).
-  TEST(CheckAtThePaceSetUp, PassingChecksRunOnceFailingOnesAreReportedOnce) {
-    int runs = 0;
-    zortest::checkAtThePaceSetUp([&] { runs++; });
-    EXPECT_EQ(1, runs);
-
-    runs = 0;
-    EXPECT_NONFATAL_FAILURE(zortest::checkAtThePaceSetUp([&] {
-                              runs++;
-                              ADD_FAILURE() << "the line was slow";
-                            }, 3),
-                            "the line was slow");
-    EXPECT_LE(1, runs);
-    EXPECT_GE(3, runs);
-
-    // A fatal failure ends its run, and is reported as a failure.
-    EXPECT_NONFATAL_FAILURE(zortest::checkAtThePaceSetUp([] { FAIL() << "no session"; }, 1), "no session");
-  }
-
-  // Whether the process whose stat file is at path is stopped. Called in
-  // a forked child of a threaded process, so it allocates nothing.
-  bool stopped(const char* path) {
-    char line[512];
-    int fd = open(path, O_RDONLY);
-    if (fd < 0) return false;
-    ssize_t n = read(fd, line, sizeof line);
-    close(fd);
-    const char* close = nullptr;
-    for (ssize_t i = 0; i < n; i++)
-      if (line[i] == ')') close = line + i;
-    return close && close + 2 < line + n && close[2] == 'T';
-  }
-
-  // This process is not run for 30 ms, as a machine busy with other work
-  // leaves a program aside: a child starts it again once it has stopped.
-  void leftAside() {
-    pid_t parent = getpid();
-    const std::string stat = "/proc/" + std::to_string(parent) + "/stat";
-    pid_t child = fork();
-    ASSERT_NE(-1, child);
-    if (child == 0) {
-      while (!stopped(stat.c_str())) usleep(1000);
-      usleep(30000);
-      kill(parent, SIGCONT);
-      _exit(0);
-    }
-    raise(SIGSTOP);
-    int status;
-    waitpid(child, &status, 0);
-  }
 
   // The failures reported while calls runs, of this thread.
   std::vector<::testing::TestPartResult> failuresOf(const std::function<void()>& calls) {
@@ -86,10 +34,85 @@ namespace {
     return all;
   }
 
-  // A fault that fails every run of several cases on a machine that never
-  // keeps pace: the first case runs again until the test's time for that
+  // A fixture's thread notes that it fell behind its schedule.
+  void plantPaceLoss(std::chrono::milliseconds late) {
+    std::thread([late] { zortest::notePaceLost("planted fixture", late); }).join();
+  }
+
+  // Checks that pass run once, also where a fixture fell behind; checks
+  // that fail while the fixtures kept their pace are reported at once with
+  // their own message and the run's number. A fatal failure ends its run
+  // and is reported as a failure.
+  TEST(CheckAtThePaceSetUp, PassingChecksRunOnceFailingOnesAreReportedOnce) {
+    int runs = 0;
+    zortest::checkAtThePaceSetUp([&] {
+      runs++;
+      plantPaceLoss(std::chrono::milliseconds(30));
+    });
+    EXPECT_EQ(1, runs);
+
+    runs = 0;
+    std::vector<::testing::TestPartResult> failures = failuresOf([&] {
+      zortest::checkAtThePaceSetUp([&] {
+        runs++;
+        ADD_FAILURE() << "the line was slow";
+      });
+    });
+    EXPECT_EQ(1, runs);
+    ASSERT_EQ(1u, failures.size()) << messages(failures);
+    EXPECT_NE(std::string::npos, messages(failures).find("the line was slow"));
+    EXPECT_NE(std::string::npos, messages(failures).find("(run 1 of CheckAtThePaceSetUp."));
+    EXPECT_NE(std::string::npos, messages(failures).find("the fixtures kept their pace"));
+
+    EXPECT_NONFATAL_FAILURE(zortest::checkAtThePaceSetUp([] { FAIL() << "no session"; }), "no session");
+  }
+
+  // A run that failed while a fixture fell behind runs again, and the
+  // test's output tells which run it was and why; the run after it counts.
+  TEST(CheckAtThePaceSetUp, ARunThatFailedWhileAFixtureFellBehindRunsAgain) {
+    int runs = 0;
+    ::testing::internal::CaptureStdout();
+    std::vector<::testing::TestPartResult> failures = failuresOf([&] {
+      zortest::checkAtThePaceSetUp([&] {
+        if (++runs > 1) return;
+        plantPaceLoss(std::chrono::milliseconds(14));
+        ADD_FAILURE() << "measured another line";
+      });
+    });
+    std::string told = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(failures.empty()) << messages(failures);
+    EXPECT_EQ(2, runs);
+    EXPECT_NE(std::string::npos, told.find("run 1 of CheckAtThePaceSetUp.ARunThatFailedWhileAFixtureFellBehindRunsAgain"
+                                           " failed (line "))
+      << told;
+    EXPECT_NE(std::string::npos, told.find("measured another line) while planted fixture fell 14 ms behind its schedule"))
+      << told;
+    EXPECT_NE(std::string::npos, told.find("passed on run 2")) << told;
+  }
+
+  // The machine busy with other work and this process left aside for a
+  // while, but no fixture fell behind: the failure is the run's, reported
+  // at once.
+  TEST(CheckAtThePaceSetUp, AFailureWhileTheFixturesKeptPaceIsReportedAtOnceOnABusyMachine) {
+    zortest::BusyLoops load(2 * static_cast<int>(std::thread::hardware_concurrency()));
+    int runs = 0;
+    std::vector<::testing::TestPartResult> failures = failuresOf([&] {
+      zortest::checkAtThePaceSetUp([&] {
+        runs++;
+        zortest::leaveThisProcessAside(std::chrono::milliseconds(30));
+        ADD_FAILURE() << "a fault";
+      });
+    });
+    EXPECT_EQ(1, runs);
+    ASSERT_EQ(1u, failures.size()) << messages(failures);
+    EXPECT_NE(std::string::npos, messages(failures).find("(run 1 of ")) << messages(failures);
+    EXPECT_NE(std::string::npos, messages(failures).find("the fixtures kept their pace")) << messages(failures);
+  }
+
+  // A fault that fails every run of several cases whose fixtures never
+  // keep pace: the first case runs again until the test's time for that
   // (five seconds here) is spent, the next ones run once, and each reports
-  // its failure.
+  // its failure with the fixture that fell behind.
   TEST(CheckAtThePaceSetUp, CasesThatFailEveryRunShareTheTimeToRunAgain) {
     int runs[2] = {0, 0};
     for (int c = 0; c < 2; c++) {
@@ -97,13 +120,14 @@ namespace {
         zortest::checkAtThePaceSetUp([&] {
           runs[c]++;
           std::this_thread::sleep_for(std::chrono::seconds(1));
-          leftAside();
+          plantPaceLoss(std::chrono::milliseconds(40));
           ADD_FAILURE() << "broken case " << c;
         }, 20, std::chrono::seconds(5));
       });
       ASSERT_EQ(1u, failures.size()) << messages(failures);
       EXPECT_NE(std::string::npos, messages(failures).find("broken case " + std::to_string(c)));
-      EXPECT_NE(std::string::npos, messages(failures).find("(run " + std::to_string(runs[c]) + ";"));
+      EXPECT_NE(std::string::npos, messages(failures).find("(run " + std::to_string(runs[c]) + " of "));
+      EXPECT_NE(std::string::npos, messages(failures).find("planted fixture fell 40 ms behind its schedule"));
     }
     EXPECT_LT(1, runs[0]);
     EXPECT_EQ(1, runs[1]);
@@ -120,6 +144,23 @@ namespace {
     });
     EXPECT_NE(std::string::npos, messages(thrown).find("before the throw")) << messages(thrown);
     EXPECT_NE(std::string::npos, messages(thrown).find("the checks threw: no session")) << messages(thrown);
+  }
+
+  // A fixture program's losses, a line each where the test reads them,
+  // count as the test's own; a line of anything else is passed over.
+  TEST(PaceLedger, LossesOfAFixtureProgramComeIntoTheTestsLedger) {
+    zortest::PaceLossWatch watch;
+    std::string path = ::testing::TempDir() + "pace-ledger-test";
+    {
+      std::ofstream out(path);
+      out << "ScriptedServer's line rate 12345\nLineRelay 2500\ngarbage\n";
+    }
+    zortest::notePaceLossesFrom(path);
+    std::remove(path.c_str());
+    zortest::PaceLosses seen = watch.seen();
+    EXPECT_EQ(2, seen.count);
+    EXPECT_EQ(12345, seen.worst.count());
+    EXPECT_EQ("ScriptedServer's line rate", seen.fixture);
   }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The fixtures checked against a client written out byte by byte here.
 
+#include "tests/support/BusyLoops.h"
 #include "tests/support/Deflater.h"
 #include "tests/support/Encodings.h"
+#include "tests/support/Pacing.h"
 #include "tests/support/RectEncoder.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/WireReader.h"
@@ -11,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
 #include <zlib.h>
 
 namespace zortest {
@@ -80,6 +86,16 @@ public:
       write(Bytes{1});
       read(24 + config.desktopName.size());
     }
+  }
+
+  // Data segments the client has received so far: one for each write of
+  // the server's under 64 KB on loopback.
+  uint32_t segmentsIn() const
+  {
+    tcp_info info = {};
+    socklen_t len = sizeof(info);
+    getsockopt(socket_.fd(), IPPROTO_TCP, TCP_INFO, &info, &len);
+    return info.tcpi_data_segs_in;
   }
 
   bool closedByServer()
@@ -461,6 +477,122 @@ TEST(ScriptedServer, RectPauseSendsBandsAPauseApart)
     client.read(static_cast<size_t>(40 * h * 4));
   }
   EXPECT_LE(std::chrono::milliseconds(2 * 50), Clock::now() - asked);
+}
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+Bytes fullRequest(int w, int h)
+{
+  return WireWriter().u8(3).u8(0).u16(0).u16(0).u16(static_cast<unsigned>(w)).u16(static_cast<unsigned>(h)).take();
+}
+
+// How long each of these requests took to be answered, the client asking
+// for the next once the answer before came; each answer a Raw rectangle
+// of the whole 40x30 screen, expected in one write.
+std::vector<Clock::duration> answerTimes(RawClient& client, int requests)
+{
+  std::vector<Clock::duration> times;
+  for (int i = 0; i < requests; i++) {
+    uint32_t segments = client.segmentsIn();
+    Clock::time_point asked = Clock::now();
+    client.write(fullRequest(40, 30));
+    EXPECT_EQ(WireWriter().u8(0).u8(0).u16(1).u16(0).u16(0).u16(40).u16(30).s32(encoding::Raw).take(),
+              client.read(16));
+    client.read(40 * 30 * 4);
+    times.push_back(Clock::now() - asked);
+    EXPECT_EQ(1u, client.segmentsIn() - segments) << "answer " << i << " came in pieces";
+  }
+  return times;
+}
+
+// A console's server on its own tick: the offer a moment after the
+// version (past the late replies asked for), each answer in one write on
+// a tick 100 ms after the request, then longer by 50 ms a tick while the
+// screen stays still (the first tick finds the screen new).
+TEST(ScriptedServer, OneWriteTicksAnswerWholeOnALengtheningTickAndReplyAtOnce)
+{
+  for (int lateRepliesMs : {0, 10}) {
+    SCOPED_TRACE(lateRepliesMs);
+    ServerConfig config;
+    config.width = 40;
+    config.height = 30;
+    config.oneWriteTicks = true;
+    config.lateRepliesMs = lateRepliesMs;
+    ScriptedServer server(config);
+    RawClient client(server.port());
+    client.read(12);
+    Clock::time_point versionSent = Clock::now();
+    client.write("RFB 003.008\n");
+    EXPECT_EQ((Bytes{1, kSecNone}), client.read(2));
+    EXPECT_LE(milliseconds(lateRepliesMs) + std::chrono::microseconds(ServerConfig::kReplyLeastUs),
+              Clock::now() - versionSent);
+    client.write(Bytes{kSecNone});
+    client.readU32();
+    client.write(Bytes{1});
+    client.read(24 + config.desktopName.size());
+
+    std::vector<Clock::duration> times = answerTimes(client, 5);
+    const int least[] = {100, 100, 150, 200, 250};
+    for (size_t i = 0; i < times.size(); i++)
+      EXPECT_LE(milliseconds(least[i]), times[i]) << "answer " << i;
+  }
+}
+
+// A server that defers its answers: each in one write 20 ms or more after
+// its request, and 100 ms or more after a quiet spell of half a second.
+TEST(ScriptedServer, DeferredAnswersComeWholeAfterADeferAndLaterAfterANap)
+{
+  ServerConfig config;
+  config.width = 40;
+  config.height = 30;
+  config.deferAnswers = true;
+  ScriptedServer server(config);
+  RawClient client(server.port());
+  client.startSession(config, false);
+  for (Clock::duration time : answerTimes(client, 3))
+    EXPECT_LE(milliseconds(ServerConfig::kDeferLeastMs), time);
+  // The quiet spell the server naps after is what is tried, not a wait
+  // for an event.
+  std::this_thread::sleep_for(milliseconds(ServerConfig::kIdleMs + 100));
+  EXPECT_LE(milliseconds(ServerConfig::kNapLeastMs), answerTimes(client, 1).at(0));
+}
+
+// The server's own modes of timing its answers do not combine.
+TEST(ScriptedServer, AnswerTimingModesDoNotCombine)
+{
+  ServerConfig config;
+  config.oneWriteTicks = true;
+  config.deferAnswers = true;
+  EXPECT_THROW(ScriptedServer{config}, std::runtime_error);
+}
+
+// Held up by the machine in the middle of a throttled answer, the server
+// notes that it fell behind its line's pace, and the line goes on at its
+// rate from there rather than rushing out what it owes.
+TEST(ScriptedServer, NotesWhenItFallsBehindItsLinesPace)
+{
+  ServerConfig config;
+  config.width = 40;
+  config.height = 150;
+  // 100 bytes a millisecond: the answer's 24016 bytes take 240 ms, in
+  // pieces of 1000 bytes every 10 ms.
+  config.throttleKbps = 800;
+  ScriptedServer server(config);
+  RawClient client(server.port());
+  client.startSession(config, false);
+  PaceLossWatch watch;
+  Clock::time_point asked = Clock::now();
+  client.write(fullRequest(40, 150));
+  client.read(16);
+  leaveThisProcessAside(milliseconds(60));
+  client.read(40 * 150 * 4);
+  // The line's time and the most of the pause past a piece's time.
+  EXPECT_LE(milliseconds(240 + 40), Clock::now() - asked);
+  PaceLosses lost = watch.seen();
+  EXPECT_LE(1, lost.count);
+  EXPECT_LE(milliseconds(30), lost.worst);
+  EXPECT_EQ("ScriptedServer's line rate", lost.fixture);
 }
 
 // What the client sees of the security stage, per announced version.
