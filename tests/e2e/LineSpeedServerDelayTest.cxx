@@ -9,6 +9,7 @@
 
 #include "tests/e2e/Process.h"
 #include "tests/support/Image.h"
+#include "tests/support/SchedulingWatch.h"
 #include "tests/support/TcpLine.h"
 
 #include <gtest/gtest.h>
@@ -42,31 +43,33 @@ TEST_P(ServerLines, ColourFollowsTheLine)
   const ServerLine& l = GetParam();
   std::string why;
   if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
-  zortest::ScratchDir dir("zorServerLines");
-  zortest::Image(640, 480, {32, 128, 64, 255}).savePpm(dir.at("flat.ppm"));
-  zortest::TcpLine::Config config{l.kbps, l.roundTripMs};
-  config.tunnel = l.tunnel;
-  zortest::TcpLine line(config);
-  std::vector<std::string> options = {"--version", l.version, "--image", dir.at("flat.ppm"), "--encoding", "client",
-                                      "--fill-solid"};
-  options.insert(options.end(), l.server.begin(), l.server.end());
-  e2e::ServerProcess server(options, line);
-  e2e::Viewer viewer(e2e::display(), {"AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
-  viewer.process.failOnUnaskedEnd();
-  // A fast line takes full colour, in a later round if an answer was held
-  // back; a slow one ends its first round of probes in the colour map.
-  auto has = [&](const std::string& text) { return server.record().find(text) != std::string::npos; };
-  bool fast = l.kbps >= 8000;
-  if (fast) {
-    EXPECT_TRUE(e2e::pollUntil([&] { return has("SetPixelFormat bpp=32"); }))
-      << server.record() << viewer.process.outputOnce();
-  } else {
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      return viewer.process.output().find("Line-speed probes found no fast line") != std::string::npos;
-    })) << server.record() << viewer.process.outputOnce();
-    EXPECT_FALSE(has("SetPixelFormat bpp=32")) << viewer.process.outputOnce();
-  }
-  EXPECT_TRUE(e2e::pollUntil([&] { return has("SetEncodings 0,"); })) << "no line-speed probe went out";
+  zortest::checkAtThePaceSetUp([&] {
+    zortest::ScratchDir dir("zorServerLines");
+    zortest::Image(640, 480, {32, 128, 64, 255}).savePpm(dir.at("flat.ppm"));
+    zortest::TcpLine::Config config{l.kbps, l.roundTripMs};
+    config.tunnel = l.tunnel;
+    zortest::TcpLine line(config);
+    std::vector<std::string> options = {"--version", l.version, "--image", dir.at("flat.ppm"), "--encoding", "client",
+                                        "--fill-solid"};
+    options.insert(options.end(), l.server.begin(), l.server.end());
+    e2e::ServerProcess server(options, line);
+    e2e::Viewer viewer(e2e::display(), {"AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
+    viewer.process.failOnUnaskedEnd();
+    // A fast line takes full colour, in a later round if an answer was held
+    // back; a slow one ends its first round of probes in the colour map.
+    auto has = [&](const std::string& text) { return server.record().find(text) != std::string::npos; };
+    bool fast = l.kbps >= 8000;
+    if (fast) {
+      EXPECT_TRUE(e2e::pollUntil([&] { return has("SetPixelFormat bpp=32"); }))
+        << server.record() << viewer.process.outputOnce();
+    } else {
+      ASSERT_TRUE(e2e::pollUntil([&] {
+        return viewer.process.output().find("Line-speed probes found no fast line") != std::string::npos;
+      })) << server.record() << viewer.process.outputOnce();
+      EXPECT_FALSE(has("SetPixelFormat bpp=32")) << viewer.process.outputOnce();
+    }
+    EXPECT_TRUE(e2e::pollUntil([&] { return has("SetEncodings 0,"); })) << "no line-speed probe went out";
+  });
 }
 
 // 3.8 has two tiny replies (the security offer, ServerInit), 4.1 the
@@ -78,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ServerLine{"3.8", 2000, 50, false, {"--late-replies", "200"}},
                     ServerLine{"3.8", 2000, 100, false, {"--refresh-ticks"}},
                     ServerLine{"4.1", 20000, 100, false, {"--late-replies", "10"}},
-                    ServerLine{"3.8", 8000, 100, false, {}}));
+                    ServerLine{"3.8", 8000, 100, false, {}},
+                    ServerLine{"3.8", 2000, 50, false, {"--one-write-ticks"}},
+                    ServerLine{"3.8", 20000, 50, false, {"--defer-answers"}}));
 
 } // namespace

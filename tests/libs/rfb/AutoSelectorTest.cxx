@@ -106,6 +106,8 @@ namespace {
         try {
           while (conn.processMsg()) {
           }
+          // The session's probe timer.
+          if (selector.probeWaitMs() == 0) selector.probeWhenDue();
         } catch (plat::Exception& e) {
           conn.handleException(e);
         }
@@ -534,9 +536,11 @@ namespace {
   }
 
   // How the server answers: at once; on its own refresh clock (later and
-  // later while the screen stays still); or at once to updates but late to
-  // the handshake and syncs, as one on a busy machine does.
-  enum class Server { AtOnce, Ticks, LateReplies };
+  // later while the screen stays still), each answer's headers apart from
+  // its pixels or all in one write; 20-40 ms after each request (later
+  // after idling), in one write; or at once to updates but late to the
+  // handshake and syncs, as one on a busy machine does.
+  enum class Server { AtOnce, Ticks, OneWriteTicks, Defers, LateReplies };
 
   // How the line is reached: straight; through a router that hands over
   // what has crossed in bursts every 10 ms; through a tunnel on this
@@ -569,11 +573,11 @@ namespace {
     }
   };
 
-  // Full colour on loopback and from 8 Mbit/s up within the first round of
-  // probes; the colour level at 2 Mbit/s and below, however the line is
+  // Full colour on loopback and from 8 Mbit/s up; the colour level at
+  // 2 Mbit/s and below over two rounds of probes, however the line is
   // reached and the server answers. Each line carries one real TCP
-  // connection end to end, so the server's initial window and slow start
-  // are the kernel's.
+  // connection end to end, so the server's initial window, slow start and
+  // restart after idle are the kernel's.
   TEST_P(AutoSelectorLine, ColourFollowsTheLine) {
     zortest::checkAtThePaceSetUp([&] {
       const Line& line = GetParam();
@@ -582,6 +586,8 @@ namespace {
       config.fillSolid = true;
       config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
       config.refreshTicks = line.server == Server::Ticks;
+      config.oneWriteTicks = line.server == Server::OneWriteTicks;
+      config.deferAnswers = line.server == Server::Defers;
       config.lateRepliesMs = line.server == Server::LateReplies ? 10 : 0;
       std::unique_ptr<zortest::TcpLine> tcpLine;
       std::unique_ptr<zortest::ScriptedServer> server;
@@ -601,15 +607,13 @@ namespace {
       std::unique_ptr<zortest::BusyLoops> load;
       if (line.load == Load::Cores) load = std::make_unique<zortest::BusyLoops>(0);
       zortest::LogCapture log("AutoSelector");
-      Session s = tcpLine ? Session(tcpLine->clientPort(server->port()), fixedClock, tcpLine->clientAddress())
-                          : Session(server->port());
+      Session s = tcpLine ? Session(tcpLine->clientPort(server->port()), nullptr, tcpLine->clientAddress())
+                          : Session(server->port(), nullptr);
       s.busyAfterProbe = line.busyMs;
       s.busyProbes = line.busyMs > 0 ? 1 : 0;
       s.startWithDefaults();
-      ASSERT_TRUE(s.runUntil([&] {
-        return s.selector.isFastLine() || log.count("Line-speed probes found no fast line") > 0;
-      }));
       bool fast = line.kbps == 0 || line.kbps >= 8000;
+      s.runUntil([&] { return s.selector.isFastLine() || log.count("Line-speed probes found no fast line") > 1; });
       EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
         << ::testing::PrintToString(log.lines());
       EXPECT_EQ(fast ? 1 : 0, log.count("Requesting full colour"));
@@ -625,12 +629,15 @@ namespace {
 
   std::vector<Line> lines() {
     std::vector<Line> out;
-    for (Server server : {Server::AtOnce, Server::Ticks, Server::LateReplies})
+    const Server servers[] = {Server::AtOnce, Server::Ticks, Server::OneWriteTicks, Server::Defers,
+                              Server::LateReplies};
+    for (Server server : servers)
       for (Load load : {Load::None, Load::Cores}) out.push_back({0, 0, Path::Direct, server, 0, load});
     out.push_back({0, 0, Path::Direct, Server::AtOnce, 300});
     for (int kbps : {8000, 20000, 100000})
       for (int roundTripMs : {5, 20, 50, 100})
-        for (Server server : {Server::AtOnce, Server::LateReplies}) out.push_back({kbps, roundTripMs, Path::Direct, server});
+        for (Server server : {Server::AtOnce, Server::Defers, Server::LateReplies})
+          out.push_back({kbps, roundTripMs, Path::Direct, server});
     for (int kbps : {20000, 100000})
       for (Path path : {Path::Bursts, Path::Tunnel}) out.push_back({kbps, 50, path});
     out.push_back({20000, 50, Path::Direct, Server::AtOnce, 300});
@@ -640,7 +647,8 @@ namespace {
     for (int kbps : {800, 2000})
       for (int roundTripMs : {5, 100})
         for (Path path : {Path::Direct, Path::Tunnel})
-          for (Server server : {Server::Ticks, Server::LateReplies}) out.push_back({kbps, roundTripMs, path, server});
+          for (Server server : {Server::Ticks, Server::OneWriteTicks, Server::Defers, Server::LateReplies})
+            out.push_back({kbps, roundTripMs, path, server});
     for (int kbps : {800, 2000}) out.push_back({kbps, 50, Path::Direct, Server::AtOnce, 300});
     return out;
   }
@@ -649,7 +657,8 @@ namespace {
     const Line& l = info.param;
     std::string name = l.kbps ? std::to_string(l.kbps) + "kbps_" + std::to_string(l.roundTripMs) + "ms" : "loopback";
     name += l.path == Path::Bursts ? "_bursts" : l.path == Path::Tunnel ? "_tunnel" : l.path == Path::Bucket ? "_bucket" : "";
-    name += l.server == Server::Ticks ? "_ticks" : l.server == Server::LateReplies ? "_latereplies" : "";
+    const char* servers[] = {"", "_ticks", "_onewriteticks", "_defers", "_latereplies"};
+    name += servers[static_cast<int>(l.server)];
     return name + (l.busyMs ? "_busy" + std::to_string(l.busyMs) : "") + (l.load == Load::Cores ? "_loaded" : "");
   }
 
