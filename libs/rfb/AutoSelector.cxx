@@ -44,7 +44,7 @@ namespace rfb {
       colourLevelPF_(PixelFormat::pal8()),
       encodingChange(true), fastLine(false), incremental(false), autoSelect(true), fullColour(false),
       preferredEncoding(encodingZRLE), currentEncoding_(0), probeAnswered(false), probeNext(false), probeWhole(false),
-      probeBytes(firstProbeBytes), nextRound(0), roundInterval(firstRoundInterval),
+      probeBytes(firstProbeBytes), wholePending(false), nextRound(0), roundInterval(firstRoundInterval),
       fastAnswers(0), pingSentAt(0) {}
 
   AutoSelector::~AutoSelector() {
@@ -188,13 +188,16 @@ namespace rfb {
 
   void AutoSelector::requestUpdate() {
     if (!writer()) return;
+    wholePending = false;
     beginAnswer();
     update();
     sendPixelFormat();
-    if (probeDue())
+    if (probeDue()) {
       sendProbe();
-    else
+    } else {
+      wholePending = !incremental;
       writer()->writeFramebufferUpdateRequest(Rect(0, 0, conn->width(), conn->height()), incremental, false);
+    }
     incremental = true;
   }
 
@@ -218,13 +221,14 @@ namespace rfb {
   }
 
   int AutoSelector::probeWaitMs() const {
-    if (!autoSelect || fastLine || !incremental || probing()) return -1;
+    if (!autoSelect || fastLine || !incremental || probing() || wholePending) return -1;
     int64_t left = std::max<int64_t>(nextRound - clock(), 0) / plat::ticksPerMs;
     return static_cast<int>(std::min<int64_t>(left, INT_MAX));
   }
 
   void AutoSelector::probeWhenDue() {
-    if (!writer() || conn->state() != CConnection::stateNormal || formatChange || !probeDue()) return;
+    if (!writer() || conn->state() != CConnection::stateNormal || formatChange || wholePending || !probeDue())
+      return;
     beginAnswer();
     if (probeDue()) sendProbe();
   }

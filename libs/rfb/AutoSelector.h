@@ -150,6 +150,9 @@ namespace rfb {
     bool probeNext;
     bool probeWhole;
     int probeBytes;
+    // A whole-screen request awaits its update: the next request, which
+    // follows it, is where a probe may go.
+    bool wholePending;
     // When the next round is due (monotonic), and the wait after it.
     int64_t nextRound;
     int64_t roundInterval;

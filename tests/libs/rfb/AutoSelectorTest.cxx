@@ -191,39 +191,6 @@ namespace {
     return all;
   }
 
-  // The selection's messages until the request after the full-colour
-  // format, waiting for it.
-  std::vector<std::string> waitForFullColour(const zortest::ScriptedServer& server) {
-    auto fullColour = [](const ClientMessage& m) {
-      return m.kind == Kind::SetPixelFormat && m.format.bpp == 32;
-    };
-    server.waitForCount(fullColour, 1);
-    std::vector<std::string> all = describeAll(selectionMessages(server));
-    auto at = std::find(all.begin(), all.end(), "SetPixelFormat 32");
-    EXPECT_NE(all.end(), at);
-    if (at == all.end()) return all;
-    size_t n = static_cast<size_t>(at - all.begin()) + 2;
-    return waitForSelection(server, n);
-  }
-
-  // The messages with every probe after the first kept ones left out (its
-  // Raw list, its request and the list before it that restored the
-  // encoding); *sent: the probes in all.
-  std::vector<std::string> withoutLaterProbes(const std::vector<std::string>& messages, long kept,
-                                              long* sent) {
-    std::vector<std::string> out;
-    *sent = 0;
-    for (size_t i = 0; i < messages.size(); i++) {
-      if (messages[i] == "SetEncodings 0" && ++*sent > kept) {
-        if (!out.empty() && out.back().rfind("SetEncodings ", 0) == 0) out.pop_back();
-        i++;  // its request
-        continue;
-      }
-      out.push_back(messages[i]);
-    }
-    return out;
-  }
-
   // Runs the session until all but the last of the requests have been
   // answered, then checks the requests, how many were probes and whether
   // the line came out fast (full colour). Where the timing decides how
@@ -245,13 +212,6 @@ namespace {
     EXPECT_EQ(fastLine ? 1 : 0, log.count("Requesting full colour"));
   }
 
-  // The log's lines with the figures after "line speed" left out.
-  std::vector<std::string> withoutFigures(const std::vector<std::string>& lines) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines) out.push_back(l.substr(0, l.find(" (line speed ")));
-    return out;
-  }
-
   // Default options on 3.8 without the encoding list. A server whose
   // replies all come back within 2 ms is reached by no slow line: TRLE
   // and full colour from the start, and no probe. One slower to reply (a
@@ -269,7 +229,9 @@ namespace {
       s.startWithDefaults();
       ASSERT_TRUE(s.runUntil("updateEnd"));
       bool quick = s.selector.estimator().slowestReply() < 2 * plat::ticksPerMs;
-      if (lateMs > 0) EXPECT_FALSE(quick);
+      if (lateMs > 0) {
+        EXPECT_FALSE(quick);
+      }
       // A loaded machine may hold the server's replies back.
       if (!quick && lateMs == 0) continue;
       std::vector<std::string> expected = {"SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480",
@@ -496,12 +458,26 @@ namespace {
   }
 
   // While the colour level stays, rounds of probes come again 2, 4, 8 ...
-  // seconds apart, at the next request after their time; an update that
-  // shows the line slow meanwhile puts the next round off as far.
+  // seconds apart: on a still screen the session's timer sends each when
+  // due. An update that shows the line slow meanwhile puts the next round
+  // off as far (the clock's steps stop short of a round's time, which the
+  // timer would meet before the update).
   TEST(AutoSelectorLoopback, RoundsComeAgainAtGrowingIntervals) {
     const int64_t second = plat::ticksPerSecond;
-    for (bool slowUpdates : {false, true}) {
-      SCOPED_TRACE(slowUpdates ? "updates show the line" : "still screen");
+    struct Step {
+      int64_t lag;
+      long probes;
+    };
+    struct Case {
+      const char* name;
+      bool updates;
+      std::vector<Step> steps;
+    } cases[] = {
+      {"still screen", false, {{1, 1}, {2, 2}, {4, 2}, {6, 3}, {10, 3}, {14, 4}}},
+      {"updates show the line", true, {{1, 1}, {2, 1}, {4, 1}, {6, 1}, {9, 1}}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
       zortest::ServerConfig config;
       config.width = 640;
       config.height = 30;
@@ -520,15 +496,17 @@ namespace {
       // The first round: 16 KB over 800 kbit/s shows the line slow.
       ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > 0; }));
       EXPECT_EQ(1, probes());
-      for (int64_t lag : {1, 2, 4, 6, 10}) {
-        clockLag = lag * second;
-        long before = server.count(incremental);
-        // A corner, or the whole 19 KB screen; the request after it may probe.
-        server.sendPicture(slowUpdates ? zortest::Rect{0, 0, 640, 30} : zortest::Rect{0, 0, 2, 2},
-                           zortest::encoding::Raw);
-        ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > before; }));
-        long expected = slowUpdates ? 1 : lag < 2 ? 1 : lag < 6 ? 2 : lag < 14 ? 3 : 4;
-        EXPECT_EQ(expected, probes()) << lag << " s on";
+      for (const Step& step : c.steps) {
+        clockLag = step.lag * second;
+        if (c.updates) {
+          // The whole 19 KB screen, as slow as the line.
+          size_t before = server.count(incremental);
+          server.sendPicture(zortest::Rect{0, 0, 640, 30}, zortest::encoding::Raw);
+          ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > before; }));
+        }
+        // Until no round is due or under way.
+        ASSERT_TRUE(s.runUntil([&] { return s.selector.probeWaitMs() > 0; }));
+        EXPECT_EQ(step.probes, probes()) << step.lag << " s on" << ::testing::PrintToString(log.lines());
       }
       EXPECT_FALSE(s.selector.isFastLine());
     }
@@ -613,10 +591,14 @@ namespace {
       s.busyProbes = line.busyMs > 0 ? 1 : 0;
       s.startWithDefaults();
       bool fast = line.kbps == 0 || line.kbps >= 8000;
-      s.runUntil([&] { return s.selector.isFastLine() || log.count("Line-speed probes found no fast line") > 1; });
+      // Taken as fast before the first format went out, the session asks
+      // for full colour from the start rather than requesting a change.
+      auto fullColour = [&] { return log.count("Using pixel format") > 0 && s.conn.pixelFormat().trueColour; };
+      s.runUntil([&] { return fullColour() || log.count("Line-speed probes found no fast line") > 1; });
       EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
         << ::testing::PrintToString(log.lines());
-      EXPECT_EQ(fast ? 1 : 0, log.count("Requesting full colour"));
+      EXPECT_EQ(fast, fullColour());
+      EXPECT_GE(1, log.count("Requesting full colour"));
       // Straight over a slow line the figure is the line's, where the
       // server's window, still opening, does not hold the probe's answer
       // back by a round trip longer than the answer's time on the line.
