@@ -2,7 +2,9 @@
 
 #include "tests/support/Pacing.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -20,13 +22,16 @@ namespace {
 // would. Its buffer is its own for good: a copy allocates nothing, so it
 // never waits on an allocator's lock an ordinary thread holds.
 struct Way {
-  Way(int from, int to) : from(from), to(to), buf(262144) {}
+  Way(int from, int to, size_t pieceBytes = 0) : from(from), to(to), pieceBytes(pieceBytes), buf(262144) {}
 
   int from;
   int to;
+  size_t pieceBytes;
   std::vector<char> buf;
   size_t filled = 0;
   size_t written = 0;
+  // Bytes read in all.
+  size_t carried = 0;
   bool ended = false;
 
   bool wantsRead() const { return !ended && filled == 0; }
@@ -44,18 +49,22 @@ struct Way {
       return true;
     }
     filled = static_cast<size_t>(n);
+    carried += filled;
     written = 0;
     return write();
   }
 
   bool write()
   {
-    ssize_t n = ::send(to, buf.data() + written, filled - written, MSG_NOSIGNAL);
+    size_t left = filled - written;
+    ssize_t n = ::send(to, buf.data() + written, pieceBytes > 0 ? std::min(left, pieceBytes) : left, MSG_NOSIGNAL);
     if (n < 0)
       return errno == EAGAIN || errno == EINTR;
     written += static_cast<size_t>(n);
     if (written == filled)
       filled = written = 0;
+    else if (pieceBytes > 0)
+      return write();
     return true;
   }
 };
@@ -67,8 +76,8 @@ void setNonBlocking(int fd)
 
 } // namespace
 
-LoopbackTunnel::LoopbackTunnel(std::string serverAddress, int serverPort)
-  : serverAddress_(std::move(serverAddress)), serverPort_(serverPort),
+LoopbackTunnel::LoopbackTunnel(std::string serverAddress, int serverPort, Stall stall)
+  : serverAddress_(std::move(serverAddress)), serverPort_(serverPort), stall_(stall),
     listener_(TestSocket::listenLoopback(0))
 {
   port_ = listener_.port();
@@ -116,27 +125,40 @@ void LoopbackTunnel::carry(TestSocket client)
   }
   setNonBlocking(client.fd());
   setNonBlocking(server.fd());
-  Way ways[2] = {Way(client.fd(), server.fd()), Way(server.fd(), client.fd())};
+  Way ways[2] = {Way(client.fd(), server.fd()), Way(server.fd(), client.fd(), stall_.pieceBytes)};
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point asideUntil;
   while (!stopping_ && !(ways[0].ended && ways[1].ended)) {
     pollfd fds[3] = {{client.fd(), 0, 0}, {server.fd(), 0, 0}, {wake_[0], POLLIN, 0}};
+    const bool aside = Clock::now() < asideUntil;
     for (int i = 0; i < 2; i++) {
-      if (ways[i].wantsRead())
+      if (ways[i].wantsRead() && !(aside && i == 1))
         fds[i].events |= POLLIN;
-      if (ways[1 - i].wantsWrite())
+      if (ways[1 - i].wantsWrite() && !(aside && i == 0))
         fds[i].events |= POLLOUT;
       // A socket hung up would wake the poll at once with nothing to do.
       if (fds[i].events == 0)
         fds[i].fd = -1;
     }
-    if (poll(fds, 3, -1) < 0 && errno != EINTR)
+    int timeout = aside ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             asideUntil - Clock::now()).count()) + 1
+                        : -1;
+    if (poll(fds, 3, timeout) < 0 && errno != EINTR)
       return;
     if (fds[2].revents)
       return;
     for (int i = 0; i < 2; i++) {
       bool open = true;
-      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR) && ways[i].wantsRead())
+      const bool towardClient = i == 1;
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR) && ways[i].wantsRead() &&
+          !(towardClient && Clock::now() < asideUntil)) {
+        size_t before = ways[0].carried;
         open = ways[i].read();
-      if (open && fds[i].revents & (POLLOUT | POLLERR) && ways[1 - i].wantsWrite())
+        if (!towardClient && stall_.stallMs > 0 && ways[0].carried != before)
+          asideUntil = Clock::now() + std::chrono::milliseconds(stall_.stallMs);
+      }
+      if (open && fds[i].revents & (POLLOUT | POLLERR) && ways[1 - i].wantsWrite() &&
+          !(!towardClient && Clock::now() < asideUntil))
         open = ways[1 - i].write();
       if (!open)
         return;

@@ -18,8 +18,18 @@ namespace zortest {
 // trip.
 class LoopbackTunnel {
 public:
+  // As a tunnel on a busy machine: after passing on what the client sent,
+  // it is put aside for stallMs (0: never) before carrying the server's
+  // bytes on, then writes what it holds in pieces of at most pieceBytes
+  // (0: a whole read in one write), as a relay copying through a small
+  // buffer does.
+  struct Stall {
+    int stallMs;
+    size_t pieceBytes;
+  };
+
   // Throws std::runtime_error.
-  LoopbackTunnel(std::string serverAddress, int serverPort);
+  LoopbackTunnel(std::string serverAddress, int serverPort, Stall stall = {0, 0});
   ~LoopbackTunnel();
   LoopbackTunnel(const LoopbackTunnel&) = delete;
   LoopbackTunnel& operator=(const LoopbackTunnel&) = delete;
@@ -32,6 +42,7 @@ private:
 
   const std::string serverAddress_;
   const int serverPort_;
+  const Stall stall_;
   TestSocket listener_;
   int port_ = 0;
   int wake_[2] = {-1, -1};

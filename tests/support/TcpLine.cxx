@@ -501,7 +501,8 @@ int TcpLine::clientPort(int serverPort)
     return serverPort;
   std::unique_ptr<LoopbackTunnel>& tunnel = tunnels_[serverPort];
   if (!tunnel)
-    tunnel = std::make_unique<LoopbackTunnel>(serverAddress_, serverPort);
+    tunnel = std::make_unique<LoopbackTunnel>(
+      serverAddress_, serverPort, LoopbackTunnel::Stall{config_.tunnelStallMs, config_.tunnelPieceBytes});
   return tunnel->port();
 }
 

@@ -56,6 +56,11 @@ public:
     // client's own socket then has a loopback round trip, while the
     // answers to what it sends take the line's.
     bool tunnel = false;
+    // How the tunnel, where there is one, is put aside after each thing
+    // the client sends and writes the server's bytes on (see
+    // LoopbackTunnel::Stall).
+    int tunnelStallMs = 0;
+    size_t tunnelPieceBytes = 0;
   };
 
   // Whether lines can be made here; why not when they cannot (no root, no
