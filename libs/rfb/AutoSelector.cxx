@@ -31,6 +31,10 @@ namespace rfb {
     // A path may hold this much and let it pass at once (a token bucket, a
     // relay's buffer): only what an answer brings beyond it is the line's.
     const uint64_t heldBytes = 65536;
+    // What comes beyond that must be this much to time the line: a relay
+    // that sets free at once what it held through a pause passes some KB
+    // more in that burst.
+    const uint64_t timedBytes = 65536;
     // A round's probes ask for this much of Raw pixels at first, four
     // times more each time, up to the most.
     const int firstProbeBytes = 16384;
@@ -249,8 +253,8 @@ namespace rfb {
                  "fastest stretch %d kbit/s", probed ? " to a probe" : "",
                  static_cast<int>(std::min<uint64_t>(a.bytes, INT_MAX)), static_cast<int>(a.ticks / 10),
                  static_cast<int>(std::min<uint64_t>(a.bytesAfterFirst, INT_MAX)),
-                 static_cast<int>(a.ticksAfterFirst / 10), static_cast<int>(a.fastestKbits));
-    if (a.bytes > heldBytes) {
+                 static_cast<int>(a.ticksAfterFirst / 10), static_cast<int>(std::min<int64_t>(a.fastestKbits, INT_MAX)));
+    if (a.bytes >= heldBytes + timedBytes) {
       int64_t floor = a.kbitsBeyond(heldBytes);
       // A slower answer shows no slow line: a loss, a server's pause or a
       // window closed by a busy reader holds any answer back.

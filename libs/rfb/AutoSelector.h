@@ -29,8 +29,9 @@ namespace rfb {
   // a path may hold and let pass at once (a token bucket, a relay's buffer:
   // up to 64 KB): an answer's bytes after its first arrival, less those, over
   // the time to its last arrival, is a floor for the line's rate that no
-  // round trip, server's wait or late reader lowers. Two such answers
-  // that set the floor above the fast line make it fast.
+  // round trip, server's wait or late reader lowers. Two such answers,
+  // each bringing 64 KB more than a path holds to time, that set the floor
+  // above the fast line make it fast.
   //
   // While it is not, probes go out in rounds: each probe's answer is Raw
   // pixels from the top of the screen, 16 KB at first and four times more
@@ -156,7 +157,7 @@ namespace rfb {
     // When the next round is due (monotonic), and the wait after it.
     int64_t nextRound;
     int64_t roundInterval;
-    // The answers of more than 64 KB that have shown the line fast.
+    // The answers large enough to time that have shown the line fast.
     int fastAnswers;
     // When the line-speed sync went out, on the monotonic clock.
     int64_t pingSentAt;

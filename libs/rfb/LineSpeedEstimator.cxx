@@ -94,7 +94,9 @@ namespace rfb {
         if (!from->startsStretch) continue;
         for (auto to = from + 1; to != points.end(); ++to) {
           uint64_t bytes = to->bytes - from->bytes;
-          if (bytes >= Answer::stretchBytes) a.fastestKbits = std::max(a.fastestKbits, kbits(bytes, to->at - from->at));
+          // Stamps forced into order (see addPoint) time nothing.
+          if (bytes >= Answer::stretchBytes && to->at > from->at)
+            a.fastestKbits = std::max(a.fastestKbits, kbits(bytes, to->at - from->at));
         }
       }
     }

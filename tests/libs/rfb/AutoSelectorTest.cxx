@@ -648,14 +648,15 @@ namespace {
 
   // A line that becomes fast mid-session is taken as fast once an update
   // has measured it: a busy desktop over 2 Mbit/s keeps the colour level;
-  // then the line carries 20 Mbit/s, and the next whole screen, confirmed
-  // at once by a probe, brings full colour.
+  // then the line carries 20 Mbit/s, and the next whole screen (large
+  // enough to time: over 128 KB), confirmed at once by a probe, brings
+  // full colour.
   TEST(AutoSelectorLineChange, LineRaisedMidSessionIsTakenAsFast) {
     std::string why;
     if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
     zortest::checkAtThePaceSetUp([&] {
       zortest::ServerConfig config;
-      config.image = zortest::Image::photo(640, 480);
+      config.image = zortest::Image::photo(1024, 768);
       config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
       zortest::TcpLine line({2000, 50});
       config.listenAddress = line.serverAddress();
