@@ -5,10 +5,14 @@
 #include "lib1/plat/Timer.h"
 #include "lib2/tx/TXWindow.h"
 
+#include <array>
+
 // A hidden window that follows the local selections for a remote session
 // without ever blocking: asked, it fetches whichever of PRIMARY, CLIPBOARD
 // (and, when enabled, CUT_BUFFER0) is newer than what it last saw and hands
-// the text to its owner; it also publishes the server's text locally.
+// the text to its owner; it also publishes the server's text locally. An
+// owner that tells no usable time is read every time instead: its text is
+// new when it is not the one last read from that owner.
 class TXClipboardWindow : public TXWindow, public plat::Timer::Callback {
 public:
   class Callback {
@@ -23,9 +27,9 @@ public:
   explicit TXClipboardWindow(Callback* owner, size_t maxTextBytes = WindowProperty::defaultLimit);
   ~TXClipboardWindow() override;
 
-  // Selection None asks for the owner's preferred selection; time 0 first
-  // compares the selections' times.
-  void requestSelection(Atom selection, Time time);
+  // Looks at the local selections unless it is doing so already; the first
+  // time it only notes what they hold.
+  void requestSelection();
   void setSelectionText(int length, const char* text);
 
   void selectionNotify(XSelectionEvent* event, Atom type, int format, int itemCount,
@@ -36,22 +40,41 @@ public:
   Time selectionTime = 0;
 
 private:
-  bool timestampStep(XSelectionEvent* event, int format, int itemCount, unsigned char* data);
-  bool targetsStep(XSelectionEvent* event, Atom type, int format, int itemCount,
-                   unsigned char* data);
-  bool textStep(XSelectionEvent* event, int format, int itemCount, unsigned char* data);
-  void deliver(int length, const char* text);
+  // One local selection: what its owner tells in the current round, and
+  // what was read from it when it last told no time.
+  struct Local {
+    explicit Local(Atom atom) : atom(atom) {}
+    enum Step { askTime, askText, done };
+    Atom atom;
+    Window owner = None;  // None: not looked at in this round
+    Step step = done;
+    Time time = 0;        // 0: none usable
+    bool changed = false;
+    Window readOwner = None;
+    plat::MBuf<unsigned char> readText{nullptr, 0, true};
+  };
+  std::array<Local*, 2> locals() { return {&primary, &clipboard}; }
+
+  void next();
+  void ask(Local& s, Atom target);
+  void gotTime(Local& s, Time time);
+  void gotText(Local& s, const plat::MBuf<unsigned char>* utf8);
+  void decide();
+  bool deliverCutBuffer();
+  Time usableTime(Atom type, int format, int itemCount, const unsigned char* data) const;
+  void deliver(const plat::MBuf<unsigned char>& utf8);
   void endConversation();
   bool isLater(Time t) const;
   bool wanted(Atom selection) const;
-  Atom preferredSelection() const;
 
   Callback* owner;
   plat::Timer guardTimer;
-  Atom latestSelection = None;
-  plat::MBuf<unsigned char> text;
+  Local primary, clipboard;
+  Local* asked = nullptr;
+  Atom askedTarget = None;
+  Time roundStart = 0;
+  plat::MBuf<unsigned char> text{nullptr, 0, true};
   bool initial = true;
-  bool gotTime = false;
 };
 
 #endif

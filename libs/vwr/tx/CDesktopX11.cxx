@@ -489,7 +489,7 @@ namespace vwr {
   }
 
   void CDesktopX11::focusIn() {
-    if (clipboard) clipboard->requestSelection(None, 0);
+    if (clipboard) clipboard->requestSelection();
   }
 
   bool CDesktopX11::usePrimary() { return session && session->options.sendPrimary; }

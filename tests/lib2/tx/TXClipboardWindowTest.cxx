@@ -11,6 +11,7 @@
 
 #include <X11/Xatom.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,13 +58,13 @@ TEST(TXClipboardWindow, PrimingDeliversNothingThenNewerTextArrives)
     EXPECT_TRUE(owner.texts.empty());
 
     SelectionOwner later(peer, atomClipboard(), "Gr\xC3\xBC\xC3\x9F" "e");
-    window.requestSelection(None, 0);
+    window.requestSelection();
     converse(&later);
     EXPECT_EQ(owner.texts, (std::vector<std::string>{"Gr\xC3\xBC\xC3\x9F" "e"}));
 
     // Nothing newer since: the selections are old.
     LogCapture capture("TXClipboardWindow");
-    window.requestSelection(None, 0);
+    window.requestSelection();
     converse(&later);
     EXPECT_EQ(owner.texts.size(), 1u);
     EXPECT_EQ(capture.count("selections were old; ignoring"), 1);
@@ -75,7 +76,7 @@ TEST(TXClipboardWindow, StringOnlyOwnerIsReadAsLatin1WithEuro)
   inChild([] {
     Primed p;
     SelectionOwner latin1(p.peer, atomClipboard(), "\x80 5 \xE9", false);
-    p.window->requestSelection(None, 0);
+    p.window->requestSelection();
     converse(&latin1);
     EXPECT_EQ(p.owner.texts, (std::vector<std::string>{"\xE2\x82\xAC 5 \xC3\xA9"}));
   });
@@ -107,7 +108,7 @@ TEST(TXClipboardWindow, ServerTextIsPublishedAndNotEchoed)
     txtest::pump();
     EXPECT_EQ(p.window->ownedSelections.count(atomClipboard()), 0u);
     LogCapture capture("TXClipboardWindow");
-    p.window->requestSelection(None, 0);
+    p.window->requestSelection();
     converse(&same);
     EXPECT_TRUE(p.owner.texts.empty());
     EXPECT_EQ(capture.count("filtering out duplicate cut text"), 1);
@@ -121,7 +122,7 @@ TEST(TXClipboardWindow, PreferredPrimaryLosesToNewerClipboard)
     SelectionOwner primary(p.peer, XA_PRIMARY, "primary");
     Peer other;
     SelectionOwner clipboard(other, atomClipboard(), "clipboard");
-    p.window->requestSelection(None, 0);
+    p.window->requestSelection();
     for (int i = 0; i < 8; i++) {
       converse(&primary, 1);
       clipboard.serve();
@@ -155,7 +156,7 @@ TEST(TXClipboardWindow, TheSelectionTheWindowOwnsIsSkippedNotTheOther)
       SelectionOwner local(p.peer, c.clipboardTaken ? atomClipboard() : XA_PRIMARY, "local");
       txtest::pump();
       ASSERT_EQ(p.window->ownedSelections.size(), 1u);
-      p.window->requestSelection(None, 0);
+      p.window->requestSelection();
       converse(&local);
       EXPECT_EQ(p.owner.texts, c.expected);
     });
@@ -177,7 +178,7 @@ TEST(TXClipboardWindow, NewerCutBufferWinsWhenEnabled)
     XSync(peer.display, False);
     txtest::pump();
     ASSERT_NE(cutBufferTime, 0u);
-    window.requestSelection(None, 0);
+    window.requestSelection();
     converse(&clipboard);
     EXPECT_EQ(owner.texts, (std::vector<std::string>{"cut \xC3\xA9"}));
   });
@@ -188,8 +189,8 @@ TEST(TXClipboardWindow, SecondRequestDuringConversationIsIgnored)
   inChild([] {
     Primed p;
     SelectionOwner clipboard(p.peer, atomClipboard(), "x");
-    p.window->requestSelection(None, 0);
-    p.window->requestSelection(None, 0);
+    p.window->requestSelection();
+    p.window->requestSelection();
     txtest::pump();
     clipboard.serve();
     EXPECT_EQ(clipboard.requests, 1);
@@ -212,7 +213,7 @@ TEST(TXClipboardWindow, IncrTransferGivesNothingAndIsDrained)
     large.sendIncr({"first chunk", "second chunk"});
     txtest::pump();
     LogCapture capture("TXWindow");
-    window.requestSelection(None, 0);
+    window.requestSelection();
     converse(&large, 16);
     EXPECT_TRUE(owner.texts.empty());
     EXPECT_EQ(capture.count("Ignoring large selection sent in parts"), 1);
@@ -240,12 +241,12 @@ TEST(TXClipboardWindow, TextOverTheLimitGivesNothing)
       std::string text(c.size, 'x');
       text.back() = 'y';
       SelectionOwner clipboard(p.peer, atomClipboard(), text);
-      p.window->requestSelection(None, 0);
+      p.window->requestSelection();
       converse(&clipboard);
       EXPECT_EQ(p.owner.texts, c.taken ? std::vector<std::string>{text} : std::vector<std::string>{});
       // The conversation has ended: the next request is answered.
       SelectionOwner small(p.peer, atomClipboard(), "small");
-      p.window->requestSelection(None, 0);
+      p.window->requestSelection();
       converse(&small);
       EXPECT_EQ(p.owner.texts.back(), "small");
     });
@@ -305,7 +306,7 @@ TEST(TXClipboardWindow, ALocalTextOvertakenByTheServersTextIsDropped)
       Primed p(primary);
       Atom selection = primary ? XA_PRIMARY : atomClipboard();
       SelectionOwner local(p.peer, selection, "copied before");
-      p.window->requestSelection(None, 0);
+      p.window->requestSelection();
       // Its time and its targets answered; the text is asked for next.
       ASSERT_TRUE(answeredUpTo(local, 2));
       txtest::pump();
@@ -336,7 +337,7 @@ TEST(TXClipboardWindow, PrimaryTurnedOffMidConversationIsNeverSent)
       Peer other;
       SelectionOwner clipboard(other, atomClipboard(), "copied");
       SelectionOwner primary(p.peer, XA_PRIMARY, "selected");
-      p.window->requestSelection(None, 0);
+      p.window->requestSelection();
       ASSERT_TRUE(answeredUpTo(primary, c.primaryAnswers, {&clipboard}));
       p.owner.primary = false;
       converseWith({&primary, &clipboard});
@@ -352,7 +353,7 @@ TEST(TXClipboardWindow, InvalidUtf8FromAnOwnerIsMadeValid)
   inChild([] {
     Primed p;
     SelectionOwner local(p.peer, atomClipboard(), "abc\xff\xfe" "def");
-    p.window->requestSelection(None, 0);
+    p.window->requestSelection();
     converse(&local);
     EXPECT_EQ(std::vector<std::string>{"abc\xef\xbf\xbd\xef\xbf\xbd" "def"}, p.owner.texts);
   });
@@ -389,11 +390,235 @@ TEST(TXClipboardWindow, AFirstConversationWhoseOwnerDiedDoesNotSilenceTheNext)
         [&] {
           copied.serve();
           if (!recorder.texts.empty()) return true;
-          window.requestSelection(None, 0);
+          window.requestSelection();
           return false;
         },
         20000);
     EXPECT_TRUE(sent);
     EXPECT_EQ(std::vector<std::string>{"copied after start-up"}, recorder.texts);
+  });
+}
+
+namespace {
+
+// Answers TIMESTAMP with items of that type and format in place of one
+// time, as careless or hostile owners do.
+std::function<bool(XSelectionRequestEvent&)> timeAs(Peer& peer, const char* type, int format,
+                                                    std::vector<long> items)
+{
+  return [&peer, type, format, items](XSelectionRequestEvent& request) {
+    std::vector<char> bytes(items.begin(), items.end());
+    std::vector<short> shorts(items.begin(), items.end());
+    const void* data = format == 8 ? static_cast<const void*>(bytes.data())
+                     : format == 16 ? static_cast<const void*>(shorts.data())
+                                    : static_cast<const void*>(items.data());
+    XChangeProperty(peer.display, request.requestor, request.property, peer.atom(type), format,
+                    PropModeReplace, static_cast<const unsigned char*>(data),
+                    static_cast<int>(items.size()));
+    return true;
+  };
+}
+
+std::vector<long> itemsOf(const std::string& text)
+{
+  return std::vector<long>(text.begin(), text.end());
+}
+
+// How an owner answers TIMESTAMP when it tells no usable time.
+struct Untimed {
+  const char* how;
+  std::function<std::function<bool(XSelectionRequestEvent&)>(Peer&, const std::string& text)> answer;
+};
+
+// The command-line copy tool answers with its text; another owner may not
+// answer at all.
+const Untimed asTheCopyTool{"its text, as the copy tool answers", [](Peer& peer, const std::string& text) {
+  return timeAs(peer, "UTF8_STRING", 8, itemsOf(text));
+}};
+const Untimed notAtAll{"no answer at all", [](Peer&, const std::string&) {
+  return [](XSelectionRequestEvent&) { return false; };
+}};
+
+// A program copying text to CLIPBOARD that tells no time.
+struct Copy {
+  Copy(Peer& peer, const std::string& text, const Untimed& untimed)
+    : owner(peer, atomClipboard(), text)
+  {
+    owner.answerTime = untimed.answer(peer, text);
+  }
+  SelectionOwner owner;
+};
+
+// The user focuses the viewer: the window looks at the selections while
+// their owners answer, until copy's owner has been asked its time, its
+// targets and its text, and whatever the window asks next is answered.
+void focusWith(TXClipboardWindow& window, SelectionOwner& copy,
+               const std::vector<SelectionOwner*>& others = {})
+{
+  int before = copy.requests;
+  window.requestSelection();
+  auto serveAll = [&] {
+    copy.serve();
+    for (SelectionOwner* o : others)
+      o->serve();
+  };
+  ASSERT_TRUE(txtest::runUntil([&] {
+    serveAll();
+    return copy.requests == before + 3;
+  }));
+  for (int i = 0; i < 8; i++) {
+    txtest::pump();
+    serveAll();
+  }
+  txtest::pump();
+}
+
+} // namespace
+
+// A program that tells no time copies to CLIPBOARD, while nobody owns
+// PRIMARY or while an older PRIMARY that told one was sent: its text goes,
+// once, whatever SendPrimary says; a new text of the same length goes too,
+// the same text copied again by another program does not.
+TEST(TXClipboardWindow, ACopyThatTellsNoTimeIsSentOnce)
+{
+  for (const Untimed* untimed : {&asTheCopyTool, &notAtAll})
+    for (bool olderPrimary : {false, true})
+      for (bool sendPrimary : {true, false}) {
+        SCOPED_TRACE(std::string(untimed->how) + (olderPrimary ? ", older PRIMARY" : ", no PRIMARY") +
+                     (sendPrimary ? ", SendPrimary" : ", no SendPrimary"));
+        inChild([&] {
+          Primed p(sendPrimary);
+          std::vector<std::string> expected;
+          Peer terminal;
+          std::unique_ptr<SelectionOwner> selected;
+          if (olderPrimary) {
+            selected.reset(new SelectionOwner(terminal, XA_PRIMARY, "selected"));
+            p.window->requestSelection();
+            converse(selected.get());
+            if (sendPrimary) expected.push_back("selected");
+            EXPECT_EQ(expected, p.owner.texts);
+          }
+          std::vector<SelectionOwner*> others;
+          if (selected) others.push_back(selected.get());
+
+          Peer tool;
+          Copy first(tool, "pw-1", *untimed);
+          focusWith(*p.window, first.owner, others);
+          expected.push_back("pw-1");
+          EXPECT_EQ(expected, p.owner.texts);
+          // Nothing new.
+          focusWith(*p.window, first.owner, others);
+          EXPECT_EQ(expected, p.owner.texts);
+
+          // The same program copies another text of the same length.
+          Copy second(tool, "pw-2", *untimed);
+          focusWith(*p.window, second.owner, others);
+          expected.push_back("pw-2");
+          EXPECT_EQ(expected, p.owner.texts);
+
+          // Another program copies the same text.
+          Peer otherTool;
+          Copy again(otherTool, "pw-2", *untimed);
+          focusWith(*p.window, again.owner, others);
+          EXPECT_EQ(expected, p.owner.texts);
+        });
+      }
+}
+
+// Answers to TIMESTAMP that are not one time, as a careless or hostile
+// owner gives them: the copy is sent once, a new one too, and a program
+// that tells its time later is not held back.
+TEST(TXClipboardWindow, AnyAnswerThatIsNotOneTimeCountsAsNone)
+{
+  struct Case {
+    const char* how;
+    std::function<bool(XSelectionRequestEvent&)> (*answer)(Peer&);
+  };
+  const Case cases[] = {
+    {"refused", [](Peer&) -> std::function<bool(XSelectionRequestEvent&)> {
+       return [](XSelectionRequestEvent& r) { r.property = None; return true; };
+     }},
+    {"empty", [](Peer& peer) { return timeAs(peer, "INTEGER", 32, {}); }},
+    {"zero", [](Peer& peer) { return timeAs(peer, "INTEGER", 32, {0}); }},
+    {"two 16-bit halves", [](Peer& peer) { return timeAs(peer, "INTEGER", 16, {1, 1}); }},
+    {"two 32-bit times", [](Peer& peer) { return timeAs(peer, "INTEGER", 32, {1, 1}); }},
+    {"its targets", [](Peer& peer) { return timeAs(peer, "ATOM", 32, {long(peer.atom("UTF8_STRING"))}); }},
+    {"a time still to come", [](Peer& peer) { return timeAs(peer, "INTEGER", 32, {0xffffffffL}); }},
+    {"more than the window reads", [](Peer& peer) {
+       return timeAs(peer, "UTF8_STRING", 8, std::vector<long>(300000, 'x'));
+     }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    inChild([&] {
+      Primed p(true);
+      Peer tool;
+      SelectionOwner first(tool, atomClipboard(), "pw-1");
+      first.answerTime = c.answer(tool);
+      focusWith(*p.window, first);
+      focusWith(*p.window, first);
+      SelectionOwner second(tool, atomClipboard(), "pw-2");
+      second.answerTime = c.answer(tool);
+      focusWith(*p.window, second);
+      EXPECT_EQ((std::vector<std::string>{"pw-1", "pw-2"}), p.owner.texts);
+
+      Peer editor;
+      SelectionOwner timed(editor, atomClipboard(), "told its time");
+      p.window->requestSelection();
+      converse(&timed);
+      EXPECT_EQ("told its time", p.owner.texts.back());
+    });
+  }
+}
+
+// What a copy without a time held is not sent again once a newer
+// selection went: only a new copy sends it. A copy without a time and a
+// newer selection at the same focus: the copy goes, made on purpose, and
+// the selection is not sent later.
+TEST(TXClipboardWindow, ACopyThatTellsNoTimeIsNotSentAgainAfterANewerSelection)
+{
+  inChild([] {
+    Primed p(true);
+    Peer tool;
+    Copy copy(tool, "pw-1", asTheCopyTool);
+    focusWith(*p.window, copy.owner);
+    Peer terminal;
+    SelectionOwner selected(terminal, XA_PRIMARY, "selected");
+    focusWith(*p.window, copy.owner, {&selected});
+    focusWith(*p.window, copy.owner, {&selected});
+    EXPECT_EQ((std::vector<std::string>{"pw-1", "selected"}), p.owner.texts);
+
+    Peer toolAgain;
+    Copy again(toolAgain, "pw-1", asTheCopyTool);
+    focusWith(*p.window, again.owner, {&selected});
+    EXPECT_EQ((std::vector<std::string>{"pw-1", "selected", "pw-1"}), p.owner.texts);
+
+    SelectionOwner selectedLater(terminal, XA_PRIMARY, "selected later");
+    Copy another(toolAgain, "pw-3", asTheCopyTool);
+    focusWith(*p.window, another.owner, {&selectedLater});
+    focusWith(*p.window, another.owner, {&selectedLater});
+    EXPECT_EQ((std::vector<std::string>{"pw-1", "selected", "pw-1", "pw-3"}), p.owner.texts);
+  });
+}
+
+// The owner answers TIMESTAMP with its text, then goes before it is asked
+// for the text: nothing is sent, and the next copy is.
+TEST(TXClipboardWindow, AnOwnerGoneBeforeItsTextIsReadGivesNothing)
+{
+  inChild([] {
+    Primed p(true);
+    auto tool = std::make_unique<Peer>();
+    auto gone = std::make_unique<Copy>(*tool, "pw-1", asTheCopyTool);
+    p.window->requestSelection();
+    ASSERT_TRUE(answeredUpTo(gone->owner, 1));
+    gone.reset();
+    tool.reset();
+    converse(nullptr);
+    EXPECT_TRUE(p.owner.texts.empty());
+
+    Peer next;
+    Copy copy(next, "pw-2", asTheCopyTool);
+    focusWith(*p.window, copy.owner);
+    EXPECT_EQ(std::vector<std::string>{"pw-2"}, p.owner.texts);
   });
 }
