@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // The viewer as a user sees it: the desktop's pixels in its window, typing
 // and clicking in that window, and the clipboard between the two sides.
 
@@ -94,7 +96,11 @@ namespace {
         return o.rfind("AutoSelect=", 0) == 0;
       });
       if (!chooses) options.insert(options.end(), {"AutoSelect=0", "FullColor=1"});
-      options.insert(options.end(), {"Log=*:stderr:30", server.address()});
+      bool logs = std::any_of(options.begin(), options.end(), [](const std::string& o) {
+        return o.rfind("Log=", 0) == 0;
+      });
+      if (!logs) options.push_back("Log=*:stderr:30");
+      options.push_back(server.address());
       return options;
     }
 
@@ -568,6 +574,81 @@ TEST(ViewerViewing, ALocalCopyIsSentWhileTheViewerStillOwnsPrimary) {
     })) << session.server.record();
     EXPECT_EQ(std::string::npos, session.server.record().find("ClientCutText text=served text"))
         << session.server.record();
+
+    std::string log;
+    EXPECT_EQ(0, session.end(&log)) << log;
+  }
+}
+
+// The command-line copy tool copies to CLIPBOARD, telling no time when
+// asked for one. Its text reaches the server when the viewer gains the
+// focus, while nobody owns PRIMARY or an older PRIMARY tells its time,
+// whatever SendPrimary says; a focus with nothing new, or the same text
+// copied again, sends nothing more.
+TEST(ViewerViewing, ACopyByTheCommandLineToolReachesTheServer) {
+  const std::string tool = "/usr/bin/xclip";
+  ASSERT_EQ(0, access(tool.c_str(), X_OK)) << tool << " is missing (scripts/packages.txt)";
+  const struct Case {
+    bool olderPrimary;
+    const char* sendPrimary;
+  } cases[] = {
+    {false, "SendPrimary=1"},
+    {true, "SendPrimary=1"},
+    {false, "SendPrimary=0"},
+    {true, "SendPrimary=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.olderPrimary ? "older PRIMARY, " : "no PRIMARY, ") + c.sendPrimary);
+    e2e::TestScreen local(display());
+    Atom clipboard = local.atom("CLIPBOARD"), timestamp = local.atom("TIMESTAMP");
+    if (c.olderPrimary) local.own(XA_PRIMARY, "selected before");
+    Session session(std::string("zorE2e copy tool ") + c.sendPrimary,
+                    {}, {c.sendPrimary, "Log=*:stderr:30,TXClipboardWindow:stderr:100"});
+    bool asksPrimary = c.olderPrimary && std::string(c.sendPrimary) == "SendPrimary=1";
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      local.serve();
+      return !asksPrimary || local.served().count({XA_PRIMARY, timestamp}) == 1;
+    }));
+    Window desktop = session.waitForDesktop();
+    ASSERT_NE(None, desktop) << session.server.record();
+    e2e::TestScreen& screen = session.screen;
+
+    zortest::ScratchDir dir("zorE2eCopy");
+    std::vector<std::unique_ptr<e2e::Process>> copies;
+    auto copy = [&](const std::string& text) {
+      Window before = XGetSelectionOwner(local.display(), clipboard);
+      dir.write("copied.txt", text);
+      copies.emplace_back(new e2e::Process(
+        tool, {"-selection", "clipboard", "-i", "-quiet", dir.at("copied.txt")},
+        {{"DISPLAY", display()}}));
+      return e2e::pollUntil([&] {
+        Window now = XGetSelectionOwner(local.display(), clipboard);
+        return now != None && now != before;
+      });
+    };
+    // Each focus reads the tool's text once; that read shows the look over.
+    auto reads = [&] { return e2e::count(session.viewer.process.output(), "read CLIPBOARD selection"); };
+    auto focus = [&] {
+      size_t before = reads();
+      screen.focus(None);
+      screen.focus(desktop);
+      return e2e::pollUntil([&] {
+        local.serve();
+        return reads() > before;
+      });
+    };
+
+    ASSERT_TRUE(copy("pw-1"));
+    ASSERT_TRUE(focus());
+    EXPECT_TRUE(session.server.waitFor({"ClientCutText text=pw-1"})) << session.server.record();
+    ASSERT_TRUE(focus());
+    ASSERT_TRUE(copy("pw-1"));
+    ASSERT_TRUE(focus());
+    ASSERT_TRUE(copy("pw-2"));
+    ASSERT_TRUE(focus());
+    EXPECT_TRUE(session.server.waitFor({"ClientCutText text=pw-1", "ClientCutText text=pw-2"}))
+        << session.server.record();
+    EXPECT_EQ(2u, e2e::count(session.server.record(), "ClientCutText")) << session.server.record();
 
     std::string log;
     EXPECT_EQ(0, session.end(&log)) << log;
