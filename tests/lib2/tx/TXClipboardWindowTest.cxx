@@ -622,3 +622,18 @@ TEST(TXClipboardWindow, AnOwnerGoneBeforeItsTextIsReadGivesNothing)
     EXPECT_EQ(std::vector<std::string>{"pw-2"}, p.owner.texts);
   });
 }
+
+// A program holds PRIMARY and answers nothing: the copy on CLIPBOARD still
+// goes, once the window stops waiting for it.
+TEST(TXClipboardWindow, AnOwnerThatNeverAnswersHoldsNoCopyBack)
+{
+  inChild([] {
+    Primed p(true);
+    Peer hung;
+    SelectionOwner silent(hung, XA_PRIMARY, "never answered");
+    Peer tool;
+    Copy copy(tool, "pw-1", asTheCopyTool);
+    focusWith(*p.window, copy.owner);
+    EXPECT_EQ(std::vector<std::string>{"pw-1"}, p.owner.texts);
+  });
+}
