@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <sstream>
-
 namespace e2e {
 
   namespace {
@@ -65,13 +63,7 @@ namespace e2e {
   }
 
   std::string RunningSession::find(const std::string& dialog, const std::string& leaf) {
-    std::istringstream lines(channel().command("list " + dialog));
-    for (std::string line; std::getline(lines, line);) {
-      std::string path = line.substr(0, line.find(' '));
-      size_t dot = path.rfind('.');
-      if (path.substr(dot == std::string::npos ? 0 : dot + 1) == leaf) return dialog + "." + path;
-    }
-    return "";
+    return findElement(channel(), dialog, leaf);
   }
 
   void RunningSession::clickWithPointer(Window w, const std::string& address) {
