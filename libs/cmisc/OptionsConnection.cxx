@@ -5,6 +5,7 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/String.h"
+#include "lib2/http/ProxySettings.h"
 #include "lib2/mui/MuCheck.h"
 #include "lib2/mui/MuChoice.h"
 #include "lib2/mui/MuEdit.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace cmisc {
 
@@ -38,6 +40,25 @@ namespace cmisc {
       plat::String t = edit->getText();
       return t.get() ? t.get() : "";
     }
+
+    // A proxy address holding a password is shown and written without its
+    // user information, which goes into the fields of its own.
+    struct Proxy {
+      explicit Proxy(plat::String value) : whole(std::move(value)) {
+        carried = http::splitProxyCredentials(whole, address, user, password);
+      }
+      ~Proxy() {
+        plat::wipeAndReplace(whole, plat::String());
+        plat::wipeAndReplace(password, plat::String());
+      }
+      const char* server() const {
+        if (carried) return address;
+        return whole.get() ? whole.get() : "";
+      }
+
+      plat::String whole, address, user, password;
+      bool carried = false;
+    };
 
   }
 
@@ -78,8 +99,8 @@ namespace cmisc {
     plat::ConfigParameter* proxyType = options->get("ProxyType");
     plat::ConfigParameter* proxyUser = options->get("ProxyUserName");
     plat::ConfigParameter* proxyPassword = options->get("ProxyPassword");
-    plat::String value = proxyServer->getValueStr();
-    const char* serverText = value.get() ? value.get() : "";
+    Proxy proxy(proxyServer->getValueStr());
+    const char* serverText = proxy.server();
     for (mui::MuCheck* r : {disable, system, manual}) {
       r->setChecked(false);
       r->setLocked(isPolicy(proxyServer));
@@ -94,9 +115,9 @@ namespace cmisc {
     type->setLocked(isPolicy(proxyType));
     server->setText(serverText);
     server->setLocked(isPolicy(proxyServer));
-    userName->setText(proxyUser->getValueStr());
+    userName->setText(proxy.carried ? proxy.user : proxyUser->getValueStr());
     userName->setLocked(isPolicy(proxyUser));
-    plat::String plain = options->getProxyPassword();
+    plat::String plain = proxy.carried ? proxy.password : options->getProxyPassword();
     password->setText(plain.get() ? plain.get() : "");
     plat::wipeAndReplace(plain, plat::String());
     password->setLocked(isPolicy(proxyPassword));
@@ -121,6 +142,14 @@ namespace cmisc {
     if (!disable || !isProxyControl(element)) return;
     if (element == manual && manual->isChecked() && text(server).empty())
       server->setText("proxyserver:port");
+    if (element == server) {
+      Proxy typed(server->getText());
+      if (typed.carried) {
+        server->setText(typed.address);
+        userName->setText(typed.user);
+        password->setText(typed.password);
+      }
+    }
     std::string serverText, typeText, userText, passwordText;
     if (system->isChecked()) {
       serverText = environment;
@@ -140,8 +169,8 @@ namespace cmisc {
 
   bool OptionsConnection::validate() {
     if (!disable) return true;
-    plat::String value = options->get("ProxyServer")->getValueStr();
-    const char* proxy = value.get() ? value.get() : "";
+    Proxy stored(options->get("ProxyServer")->getValueStr());
+    const char* proxy = stored.server();
     if (!*proxy || strcmp(proxy, environment) == 0) return true;
     plat::String host;
     int port = 0;

@@ -24,8 +24,9 @@ namespace e2e {
   const char* const RunningSession::desktopName = "zorE2e session";
 
   RunningSession::RunningSession(std::vector<std::string> options, std::vector<std::string> serverOptions,
-                                 bool connect, zortest::ScratchDir* home)
-    : Session(named(std::move(serverOptions)), withChannel(std::move(options)), connect, false, home) {}
+                                 bool connect, zortest::ScratchDir* home, const ServerBound& serverBound)
+    : Session(named(std::move(serverOptions)), withChannel(std::move(options)), connect, false, home,
+              serverBound) {}
 
   Window RunningSession::shownDesktop() {
     if (top != None) return top;
