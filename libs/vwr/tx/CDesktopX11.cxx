@@ -485,7 +485,7 @@ namespace vwr {
     if (session->hasFocus || session->clipboardGraceTimer.isRunning())
       clipboard->setSelectionText(length, text);
     else
-      clipboard->selectionTime = getServerTime();
+      clipboard->serverTextArrived(length, text);
   }
 
   void CDesktopX11::focusIn() {
