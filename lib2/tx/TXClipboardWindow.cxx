@@ -15,6 +15,11 @@ namespace {
 
   plat::LogWriter vlog("TXClipboardWindow");
 
+  Atom atomSpare() {
+    static Atom atom = XInternAtom(toolkitDisplay, "_ZOR_SELECTION_SPARE", False);
+    return atom;
+  }
+
   plat::BoolParameter useCutBuffer("UseCutBuffer", "Use the cut buffer as well as the X selections",
                                    false, true);
 
@@ -113,6 +118,9 @@ void TXClipboardWindow::ask(Local& s, Atom target) {
   askedTarget = target;
   Atom property = target == atomTimestamp() || target == atomTargets() ? target
                                                                          : atomSelectionString();
+  // The parts of a large text still come to the property it was asked on,
+  // and are drained there: an answer written to it would be taken for one.
+  if (property == incrProperty) property = atomSpare();
   XConvertSelection(toolkitDisplay, s.atom, target, property, xWindow, CurrentTime);
   bool quick = target == atomTimestamp() || target == atomTargets();
   guardTimer.start(quick ? timeAnswerMs : textAnswerMs);

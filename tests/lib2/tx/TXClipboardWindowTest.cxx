@@ -815,3 +815,30 @@ TEST(TXClipboardWindow, ATimeLaterThanTheSelectionChangedHandsIsNone)
     EXPECT_EQ(std::vector<std::string>{"copied"}, p.owner.texts);
   });
 }
+
+// PRIMARY's large text is still coming in parts, which the window drains,
+// when a program of an older kind, telling no time and offering no
+// targets, gives the text it holds on CLIPBOARD: that text is not taken
+// for a part, and goes; the parts are drained to their end.
+TEST(TXClipboardWindow, ATextInPartsTakesNoOtherAnswerForAPart)
+{
+  inChild([] {
+    Primed p(true);
+    auto refuse = [](XSelectionRequestEvent& r) { r.property = None; return true; };
+    Peer terminal, older;
+    SelectionOwner large(terminal, XA_PRIMARY, "");
+    large.sendIncr({"first part", "second part"});
+    large.answerTime = refuse;
+    SelectionOwner old(older, atomClipboard(), "copied", false);
+    old.offerTargets = false;
+    old.answerTime = refuse;
+    txtest::pump();
+    p.window->requestSelection();
+    // Its time, its targets and the start of its text in parts.
+    ASSERT_TRUE(answeredUpTo(large, 3));
+    converse(&old);
+    converseWith({&large, &old}, 16);
+    EXPECT_EQ(std::vector<std::string>{"copied"}, p.owner.texts);
+    EXPECT_TRUE(large.incrDone);
+  });
+}
