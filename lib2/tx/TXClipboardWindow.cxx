@@ -95,6 +95,7 @@ void TXClipboardWindow::requestSelection() {
     return;
   }
   roundStart = getServerTime();
+  overtaken = false;
   for (Local* s : locals()) {
     s->owner = wanted(s->atom) ? XGetSelectionOwner(toolkitDisplay, s->atom) : None;
     s->step = s->owner != None ? Local::askTime : Local::done;
@@ -196,8 +197,8 @@ void TXClipboardWindow::gotTime(Local& s, Time time) {
 // server told it; one its owner changed in place is as new as any.
 void TXClipboardWindow::gotText(Local& s, const plat::MBuf<unsigned char>* utf8) {
   if (s.time) {
-    // The newest selection, taken.
-    if (utf8) deliver(*utf8);
+    // The newest selection, taken, unless the server's text came since.
+    if (utf8 && !overtaken) deliver(*utf8);
     endConversation();
     return;
   }
@@ -338,6 +339,7 @@ void TXClipboardWindow::setSelectionText(int length, const char* bytes) {
 void TXClipboardWindow::serverTextArrived(int length, const char* bytes) {
   serverHolds.assign(reinterpret_cast<const unsigned char*>(bytes), length);
   selectionTime = getServerTime();
+  overtaken = true;
 }
 
 bool TXClipboardWindow::selectionRequest(Window requestor, Atom, Atom property, Atom target) {

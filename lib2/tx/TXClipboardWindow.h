@@ -93,6 +93,8 @@ private:
   plat::MBuf<unsigned char> serverHolds{nullptr, 0, true};
   bool initial = true;
   bool askedAgain = false;
+  // The server's text came, unpublished, during the current round.
+  bool overtaken = false;
   // The X server's event telling a selection changed hands; -1: none.
   int handOverEvent = -1;
   Time watchStart = 0;

@@ -302,29 +302,35 @@ std::string pastedFrom(Peer& peer, Atom selection)
 } // namespace
 
 // The server's text came while the local text was being fetched: that text
-// is older than the server's, and the selection is the window's own now.
-// It is not sent, and it does not take the place of the server's text.
+// is older than the server's, and is not sent. Published, the selection is
+// the window's own now, and the local text does not take the place of the
+// server's there either.
 TEST(TXClipboardWindow, ALocalTextOvertakenByTheServersTextIsDropped)
 {
-  for (bool primary : {false, true}) {
-    SCOPED_TRACE(primary ? "PRIMARY" : "CLIPBOARD");
-    inChild([primary] {
-      Primed p(primary);
-      Atom selection = primary ? XA_PRIMARY : atomClipboard();
-      SelectionOwner local(p.peer, selection, "copied before");
-      p.window->requestSelection();
-      // Its time and its targets answered; the text is asked for next.
-      ASSERT_TRUE(answeredUpTo(local, 2));
-      txtest::pump();
-      std::string server = "server text";
-      p.window->setSelectionText(static_cast<int>(server.size()), server.data());
-      converse(&local);
-      EXPECT_EQ(3, local.requests);
-      EXPECT_TRUE(p.owner.texts.empty());
-      for (Atom s : {Atom(XA_PRIMARY), atomClipboard()})
-        EXPECT_EQ(server, pastedFrom(p.peer, s)) << s;
-    });
-  }
+  for (bool primary : {false, true})
+    for (bool published : {true, false}) {
+      SCOPED_TRACE(std::string(primary ? "PRIMARY, " : "CLIPBOARD, ") + (published ? "published" : "noted"));
+      inChild([primary, published] {
+        Primed p(primary);
+        Atom selection = primary ? XA_PRIMARY : atomClipboard();
+        SelectionOwner local(p.peer, selection, "copied before");
+        p.window->requestSelection();
+        // Its time and its targets answered; the text is asked for next.
+        ASSERT_TRUE(answeredUpTo(local, 2));
+        txtest::pump();
+        std::string server = "server text";
+        if (published)
+          p.window->setSelectionText(static_cast<int>(server.size()), server.data());
+        else
+          p.window->serverTextArrived(static_cast<int>(server.size()), server.data());
+        converse(&local);
+        EXPECT_EQ(3, local.requests);
+        EXPECT_TRUE(p.owner.texts.empty());
+        if (published)
+          for (Atom s : {Atom(XA_PRIMARY), atomClipboard()})
+            EXPECT_EQ(server, pastedFrom(p.peer, s)) << s;
+      });
+    }
 }
 
 // SendPrimary turned off while a conversation runs: PRIMARY's text is never
