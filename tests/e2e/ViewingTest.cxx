@@ -699,14 +699,25 @@ TEST(ViewerViewing, ACopyByTheCommandLineToolReachesTheServer) {
 // tool: the second copy is the newest local text, and reaches the server.
 // With the focus the viewer publishes the server's text, and the tool's
 // next copy may get the window of the one that lost the selection to it;
-// without the focus the viewer only notes the server's text.
+// without the focus, or with AcceptClipboard off, the viewer only notes
+// the server's text.
 TEST(ViewerViewing, TheSameCopyAfterTheServersTextReachesTheServer) {
   ASSERT_TRUE(CopyTool::present()) << CopyTool::path << " is missing (scripts/packages.txt)";
-  for (bool focused : {true, false}) {
-    SCOPED_TRACE(focused ? "focused" : "not focused");
-    Session session(std::string("zorE2e copy again ") + (focused ? "focused" : "unfocused"),
+  const struct Case {
+    bool focused;
+    const char* accept;
+  } cases[] = {
+    {true, "AcceptClipboard=1"},
+    {false, "AcceptClipboard=1"},
+    {true, "AcceptClipboard=0"},
+  };
+  for (const Case& c : cases) {
+    bool focused = c.focused, published = focused && std::string(c.accept) == "AcceptClipboard=1";
+    SCOPED_TRACE(std::string(focused ? "focused, " : "not focused, ") + c.accept);
+    Session session(std::string("zorE2e copy again ") + (focused ? "focused " : "unfocused ") + c.accept,
                     {"--cut-text", "served text", "--cut-text-on-input"},
-                    {"ServerClipboardGraceTime=0", "Log=*:stderr:30,TXClipboardWindow:stderr:100"});
+                    {"ServerClipboardGraceTime=0", c.accept,
+                     "Log=*:stderr:30,TXClipboardWindow:stderr:100"});
     Window desktop = session.waitForDesktop();
     ASSERT_NE(None, desktop) << session.server.record();
     e2e::TestScreen& screen = session.screen;
@@ -717,7 +728,7 @@ TEST(ViewerViewing, TheSameCopyAfterTheServersTextReachesTheServer) {
 
     if (!focused) screen.focus(None);
     ASSERT_TRUE(moveForCutText(session, desktop)) << session.server.record();
-    if (focused) {
+    if (published) {
       EXPECT_EQ("served text", screen.readSelection(tool.clipboard));
       ASSERT_TRUE(tool.lastEnded());
     }

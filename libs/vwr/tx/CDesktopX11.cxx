@@ -482,7 +482,8 @@ namespace vwr {
 
   void CDesktopX11::serverCutText(int length, const char* text) {
     if (!clipboard || !session) return;
-    if (session->hasFocus || session->clipboardGraceTimer.isRunning())
+    bool accepted = session->options.serverCutText;
+    if (accepted && (session->hasFocus || session->clipboardGraceTimer.isRunning()))
       clipboard->setSelectionText(length, text);
     else
       clipboard->serverTextArrived(length, text);
