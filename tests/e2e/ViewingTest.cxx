@@ -647,7 +647,8 @@ namespace {
 // asked for one. Its text reaches the server when the viewer gains the
 // focus, while nobody owns PRIMARY or an older PRIMARY tells its time,
 // whatever SendPrimary says; a focus with nothing new, or the same text
-// copied again, sends nothing more.
+// copied again, sends nothing more; of two copies between two focuses,
+// the last goes.
 TEST(ViewerViewing, ACopyByTheCommandLineToolReachesTheServer) {
   ASSERT_TRUE(CopyTool::present()) << CopyTool::path << " is missing (scripts/packages.txt)";
   const struct Case {
@@ -686,9 +687,14 @@ TEST(ViewerViewing, ACopyByTheCommandLineToolReachesTheServer) {
     ASSERT_TRUE(focus());
     ASSERT_TRUE(copy("pw-2"));
     ASSERT_TRUE(focus());
-    EXPECT_TRUE(session.server.waitFor({"ClientCutText text=pw-1", "ClientCutText text=pw-2"}))
+    // Two copies before the next focus: the last goes.
+    ASSERT_TRUE(copy("pw-3"));
+    ASSERT_TRUE(copy("pw-4"));
+    ASSERT_TRUE(focus());
+    EXPECT_TRUE(session.server.waitFor(
+      {"ClientCutText text=pw-1", "ClientCutText text=pw-2", "ClientCutText text=pw-4"}))
         << session.server.record();
-    EXPECT_EQ(2u, e2e::count(session.server.record(), "ClientCutText")) << session.server.record();
+    EXPECT_EQ(3u, e2e::count(session.server.record(), "ClientCutText")) << session.server.record();
 
     std::string log;
     EXPECT_EQ(0, session.end(&log)) << log;
@@ -751,6 +757,39 @@ std::string letters(size_t n, char first) {
   for (size_t i = 0; i < n; i++) text.push_back(static_cast<char>(first + i % 23));
   text.back() = 'Z';
   return text;
+}
+
+// The copy tool copies several megabytes, which it offers in parts, even
+// when asked for a time, while the user comes and goes: the text is not
+// sent, its parts are drained, the tool is not left waiting, and the next
+// copy goes, once.
+TEST(ViewerViewing, AHugeCopyByTheCommandLineToolHoldsNoLaterCopyBack) {
+  ASSERT_TRUE(CopyTool::present()) << CopyTool::path << " is missing (scripts/packages.txt)";
+  Session session("zorE2e huge copy", {}, {"Log=*:stderr:30,TXClipboardWindow:stderr:100"});
+  Window desktop = session.waitForDesktop();
+  ASSERT_NE(None, desktop) << session.server.record();
+  CopyTool tool(session, desktop);
+  ASSERT_TRUE(tool.copy(letters(5000000, 'a')));
+  for (int i = 0; i < 10; i++) {
+    session.screen.focus(None);
+    session.screen.focus(desktop);
+  }
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    return e2e::count(session.viewer.process.output(), "Ignoring large selection sent in parts") > 0;
+  })) << session.viewer.process.output();
+
+  ASSERT_TRUE(tool.copy("pw-1"));
+  EXPECT_EQ(0, tool.copies[0]->finishWithin(zortest::kEventDeadline.count()));
+  ASSERT_TRUE(tool.refocus());
+  EXPECT_TRUE(session.server.waitFor({"ClientCutText text=pw-1"}))
+      << session.server.record().substr(0, 4000);
+  session.screen.moveTo(desktop, 90, 90);
+  ASSERT_TRUE(session.server.waitFor({"PointerEvent mask=0 x=90 y=90"}));
+  EXPECT_EQ(1u, e2e::count(session.server.record(), "ClientCutText"))
+      << session.server.record().substr(0, 4000);
+
+  std::string log;
+  EXPECT_EQ(0, session.end(&log)) << log;
 }
 
 // Server text over MaxCutText (262144 bytes) leaves the user's own

@@ -848,3 +848,36 @@ TEST(TXClipboardWindow, ATextInPartsTakesNoOtherAnswerForAPart)
     EXPECT_TRUE(large.incrDone);
   });
 }
+
+// The server's text comes while a copy that tells no time is being read,
+// after its time or its targets were asked: the copy is older than the
+// server's text and goes neither then nor at the next focus; the same text
+// copied again does.
+TEST(TXClipboardWindow, ACopyWithoutATimeOvertakenByTheServersTextIsDropped)
+{
+  for (int answers : {1, 2})
+    for (bool published : {false, true}) {
+      SCOPED_TRACE(std::to_string(answers) + (published ? " answers, published" : " answers, noted"));
+      inChild([answers, published] {
+        Primed p(true);
+        Peer tool;
+        Copy first(tool, "pw-1", asTheCopyTool);
+        p.window->requestSelection();
+        ASSERT_TRUE(answeredUpTo(first.owner, answers));
+        txtest::pump();
+        std::string server = "server text";
+        if (published)
+          p.window->setSelectionText(static_cast<int>(server.size()), server.data());
+        else
+          p.window->serverTextArrived(static_cast<int>(server.size()), server.data());
+        converse(&first.owner);
+        EXPECT_TRUE(p.owner.texts.empty());
+        // Published, the window holds CLIPBOARD, and nobody else is asked.
+        if (!published) focusWith(*p.window, first.owner);
+        EXPECT_TRUE(p.owner.texts.empty());
+        Copy again(tool, "pw-1", asTheCopyTool);
+        focusWith(*p.window, again.owner);
+        EXPECT_EQ(std::vector<std::string>{"pw-1"}, p.owner.texts);
+      });
+    }
+}
