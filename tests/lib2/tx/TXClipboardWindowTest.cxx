@@ -184,7 +184,9 @@ TEST(TXClipboardWindow, NewerCutBufferWinsWhenEnabled)
   });
 }
 
-TEST(TXClipboardWindow, SecondRequestDuringConversationIsIgnored)
+// A second request while a conversation runs starts no second one beside
+// it: it is served once the first has ended.
+TEST(TXClipboardWindow, SecondRequestDuringConversationWaitsForIt)
 {
   inChild([] {
     Primed p;
@@ -194,6 +196,10 @@ TEST(TXClipboardWindow, SecondRequestDuringConversationIsIgnored)
     txtest::pump();
     clipboard.serve();
     EXPECT_EQ(clipboard.requests, 1);
+    converse(&clipboard);
+    EXPECT_EQ(p.owner.texts, std::vector<std::string>{"x"});
+    // Its time, targets and text, then its time again.
+    EXPECT_EQ(clipboard.requests, 4);
   });
 }
 
@@ -296,29 +302,35 @@ std::string pastedFrom(Peer& peer, Atom selection)
 } // namespace
 
 // The server's text came while the local text was being fetched: that text
-// is older than the server's, and the selection is the window's own now.
-// It is not sent, and it does not take the place of the server's text.
+// is older than the server's, and is not sent. Published, the selection is
+// the window's own now, and the local text does not take the place of the
+// server's there either.
 TEST(TXClipboardWindow, ALocalTextOvertakenByTheServersTextIsDropped)
 {
-  for (bool primary : {false, true}) {
-    SCOPED_TRACE(primary ? "PRIMARY" : "CLIPBOARD");
-    inChild([primary] {
-      Primed p(primary);
-      Atom selection = primary ? XA_PRIMARY : atomClipboard();
-      SelectionOwner local(p.peer, selection, "copied before");
-      p.window->requestSelection();
-      // Its time and its targets answered; the text is asked for next.
-      ASSERT_TRUE(answeredUpTo(local, 2));
-      txtest::pump();
-      std::string server = "server text";
-      p.window->setSelectionText(static_cast<int>(server.size()), server.data());
-      converse(&local);
-      EXPECT_EQ(3, local.requests);
-      EXPECT_TRUE(p.owner.texts.empty());
-      for (Atom s : {Atom(XA_PRIMARY), atomClipboard()})
-        EXPECT_EQ(server, pastedFrom(p.peer, s)) << s;
-    });
-  }
+  for (bool primary : {false, true})
+    for (bool published : {true, false}) {
+      SCOPED_TRACE(std::string(primary ? "PRIMARY, " : "CLIPBOARD, ") + (published ? "published" : "noted"));
+      inChild([primary, published] {
+        Primed p(primary);
+        Atom selection = primary ? XA_PRIMARY : atomClipboard();
+        SelectionOwner local(p.peer, selection, "copied before");
+        p.window->requestSelection();
+        // Its time and its targets answered; the text is asked for next.
+        ASSERT_TRUE(answeredUpTo(local, 2));
+        txtest::pump();
+        std::string server = "server text";
+        if (published)
+          p.window->setSelectionText(static_cast<int>(server.size()), server.data());
+        else
+          p.window->serverTextArrived(static_cast<int>(server.size()), server.data());
+        converse(&local);
+        EXPECT_EQ(3, local.requests);
+        EXPECT_TRUE(p.owner.texts.empty());
+        if (published)
+          for (Atom s : {Atom(XA_PRIMARY), atomClipboard()})
+            EXPECT_EQ(server, pastedFrom(p.peer, s)) << s;
+      });
+    }
 }
 
 // SendPrimary turned off while a conversation runs: PRIMARY's text is never
@@ -439,10 +451,10 @@ const Untimed notAtAll{"no answer at all", [](Peer&, const std::string&) {
   return [](XSelectionRequestEvent&) { return false; };
 }};
 
-// A program copying text to CLIPBOARD that tells no time.
+// A program copying text, to CLIPBOARD unless told, that tells no time.
 struct Copy {
-  Copy(Peer& peer, const std::string& text, const Untimed& untimed)
-    : owner(peer, atomClipboard(), text)
+  Copy(Peer& peer, const std::string& text, const Untimed& untimed, Atom selection = atomClipboard())
+    : owner(peer, selection, text)
   {
     owner.answerTime = untimed.answer(peer, text);
   }
@@ -456,6 +468,8 @@ void focusWith(TXClipboardWindow& window, SelectionOwner& copy,
                const std::vector<SelectionOwner*>& others = {})
 {
   int before = copy.requests;
+  // The focus comes after what the display told before it.
+  txtest::pump();
   window.requestSelection();
   auto serveAll = [&] {
     copy.serve();
@@ -636,4 +650,234 @@ TEST(TXClipboardWindow, AnOwnerThatNeverAnswersHoldsNoCopyBack)
     focusWith(*p.window, copy.owner);
     EXPECT_EQ(std::vector<std::string>{"pw-1"}, p.owner.texts);
   });
+}
+
+// A copy without a time and a selection made at different times before
+// one focus, in either order: the newer goes, and the older does not
+// follow at the next focus. The X server's record of when each changed
+// hands dates the copy.
+TEST(TXClipboardWindow, TheNewerOfACopyWithoutATimeAndASelectionGoes)
+{
+  struct Case {
+    const char* name;
+    bool copyFirst, selectionTimed;
+  };
+  const Case cases[] = {
+    {"copy, then a selection telling its time", true, true},
+    {"copy, then a selection telling none", true, false},
+    {"a selection telling its time, then copy", false, true},
+    {"a selection telling none, then copy", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    inChild([&] {
+      Primed p(true);
+      Peer tool, terminal;
+      std::unique_ptr<Copy> copy;
+      std::unique_ptr<SelectionOwner> selected;
+      auto select = [&] {
+        selected.reset(new SelectionOwner(terminal, XA_PRIMARY, "selected"));
+        if (!c.selectionTimed) selected->answerTime = asTheCopyTool.answer(terminal, "selected");
+      };
+      if (!c.copyFirst) select();
+      copy.reset(new Copy(tool, "copied", asTheCopyTool));
+      if (c.copyFirst) select();
+      focusWith(*p.window, copy->owner, {selected.get()});
+      focusWith(*p.window, copy->owner, {selected.get()});
+      EXPECT_EQ(std::vector<std::string>{c.copyFirst ? "selected" : "copied"}, p.owner.texts);
+    });
+  }
+}
+
+// PRIMARY was selected, by a program telling no time, while SendPrimary
+// was off, and a copy followed. Turned on, SendPrimary sends no older
+// PRIMARY over the copy; a newer one goes.
+TEST(TXClipboardWindow, SendPrimaryTurnedOnSendsOnlyANewerPrimary)
+{
+  inChild([] {
+    Primed p(false);
+    Peer terminal, tool;
+    Copy selected(terminal, "selected", asTheCopyTool, XA_PRIMARY);
+    Copy copy(tool, "copied", asTheCopyTool);
+    focusWith(*p.window, copy.owner, {&selected.owner});
+    EXPECT_EQ(std::vector<std::string>{"copied"}, p.owner.texts);
+
+    p.owner.primary = true;
+    focusWith(*p.window, copy.owner, {&selected.owner});
+    EXPECT_EQ(std::vector<std::string>{"copied"}, p.owner.texts);
+
+    Copy later(terminal, "selected later", asTheCopyTool, XA_PRIMARY);
+    focusWith(*p.window, copy.owner, {&later.owner});
+    EXPECT_EQ((std::vector<std::string>{"copied", "selected later"}), p.owner.texts);
+  });
+}
+
+// The server's text comes between two copies of one text by the same
+// program, which the X server may give the same window as before: the
+// second copy is the newest local text, and goes. The server's text is
+// published when the viewer has the focus, and only noted when not; a copy
+// made before it is older than it and does not go.
+TEST(TXClipboardWindow, TheSameTextCopiedAgainAfterTheServersTextGoes)
+{
+  for (bool published : {true, false}) {
+    SCOPED_TRACE(published ? "published" : "noted");
+    inChild([published] {
+      Primed p(true);
+      Peer tool, otherTool;
+      std::unique_ptr<Copy> copy(new Copy(tool, "pw-1", asTheCopyTool));
+      focusWith(*p.window, copy->owner);
+      ASSERT_EQ(std::vector<std::string>{"pw-1"}, p.owner.texts);
+
+      std::unique_ptr<Copy> older;
+      std::string server = "server text";
+      if (published) {
+        p.window->setSelectionText(static_cast<int>(server.size()), server.data());
+        converse(&copy->owner);
+      } else {
+        older.reset(new Copy(otherTool, "copied before", asTheCopyTool));
+        p.window->serverTextArrived(static_cast<int>(server.size()), server.data());
+        focusWith(*p.window, older->owner);
+        EXPECT_EQ(std::vector<std::string>{"pw-1"}, p.owner.texts);
+      }
+
+      copy.reset(new Copy(tool, "pw-1", asTheCopyTool));
+      focusWith(*p.window, copy->owner);
+      EXPECT_EQ((std::vector<std::string>{"pw-1", "pw-1"}), p.owner.texts);
+    });
+  }
+}
+
+// The user comes back to the viewer while it still looks at the
+// selections, having selected text elsewhere meanwhile: that text goes
+// once the look ends.
+TEST(TXClipboardWindow, AFocusWhileLookingLooksAgain)
+{
+  inChild([] {
+    Peer peer;
+    SelectionOwner slow(peer, atomClipboard(), "copied before");
+    Primed p(true);
+    converse(&slow);
+    p.window->requestSelection();
+    ASSERT_TRUE(answeredUpTo(slow, slow.requests + 1));
+    Peer terminal;
+    SelectionOwner selected(terminal, XA_PRIMARY, "selected meanwhile");
+    p.window->requestSelection();
+    converseWith({&slow, &selected});
+    EXPECT_EQ(std::vector<std::string>{"selected meanwhile"}, p.owner.texts);
+  });
+}
+
+// PRIMARY's owner told no time; before it gives its targets it goes, or
+// another program takes PRIMARY. The window does not wait out its answer:
+// the copy on CLIPBOARD goes at once, and a new PRIMARY at the next focus.
+TEST(TXClipboardWindow, AnOwnerGoneOrReplacedWhileAskedIsNotWaitedFor)
+{
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "gone");
+    inChild([replaced] {
+      Primed p(true);
+      auto hungPeer = std::make_unique<Peer>();
+      auto hung = std::make_unique<Copy>(*hungPeer, "never read", asTheCopyTool, XA_PRIMARY);
+      Peer tool, terminal;
+      Copy copy(tool, "copied", asTheCopyTool);
+      LogCapture capture("TXClipboardWindow");
+      p.window->requestSelection();
+      ASSERT_TRUE(answeredUpTo(hung->owner, 1));
+      txtest::pump();
+      std::unique_ptr<SelectionOwner> later;
+      if (replaced)
+        later.reset(new SelectionOwner(terminal, XA_PRIMARY, "selected later"));
+      else {
+        hung.reset();
+        hungPeer.reset();
+      }
+      ASSERT_TRUE(txtest::runUntil([&] {
+        copy.owner.serve();
+        return !p.owner.texts.empty();
+      }));
+      EXPECT_EQ(0, capture.count("no answer from the PRIMARY selection's owner"));
+      if (later) focusWith(*p.window, copy.owner, {later.get()});
+      std::vector<std::string> expected{"copied"};
+      if (replaced) expected.push_back("selected later");
+      EXPECT_EQ(expected, p.owner.texts);
+    });
+  }
+}
+
+// The program holding PRIMARY tells a time later than when it took PRIMARY,
+// though not one still to come: that is no time, and the copy made since it
+// took PRIMARY goes.
+TEST(TXClipboardWindow, ATimeLaterThanTheSelectionChangedHandsIsNone)
+{
+  inChild([] {
+    Primed p(true);
+    Peer terminal, editor;
+    SelectionOwner selected(terminal, XA_PRIMARY, "selected");
+    SelectionOwner copy(editor, atomClipboard(), "copied");
+    selected.answerTime = timeAs(terminal, "INTEGER", 32, {long(editor.nextTime())});
+    txtest::pump();
+    p.window->requestSelection();
+    converseWith({&selected, &copy});
+    EXPECT_EQ(std::vector<std::string>{"copied"}, p.owner.texts);
+  });
+}
+
+// PRIMARY's large text is still coming in parts, which the window drains,
+// when a program of an older kind, telling no time and offering no
+// targets, gives the text it holds on CLIPBOARD: that text is not taken
+// for a part, and goes; the parts are drained to their end.
+TEST(TXClipboardWindow, ATextInPartsTakesNoOtherAnswerForAPart)
+{
+  inChild([] {
+    Primed p(true);
+    auto refuse = [](XSelectionRequestEvent& r) { r.property = None; return true; };
+    Peer terminal, older;
+    SelectionOwner large(terminal, XA_PRIMARY, "");
+    large.sendIncr({"first part", "second part"});
+    large.answerTime = refuse;
+    SelectionOwner old(older, atomClipboard(), "copied", false);
+    old.offerTargets = false;
+    old.answerTime = refuse;
+    txtest::pump();
+    p.window->requestSelection();
+    // Its time, its targets and the start of its text in parts.
+    ASSERT_TRUE(answeredUpTo(large, 3));
+    converse(&old);
+    converseWith({&large, &old}, 16);
+    EXPECT_EQ(std::vector<std::string>{"copied"}, p.owner.texts);
+    EXPECT_TRUE(large.incrDone);
+  });
+}
+
+// The server's text comes while a copy that tells no time is being read,
+// after its time or its targets were asked: the copy is older than the
+// server's text and goes neither then nor at the next focus; the same text
+// copied again does.
+TEST(TXClipboardWindow, ACopyWithoutATimeOvertakenByTheServersTextIsDropped)
+{
+  for (int answers : {1, 2})
+    for (bool published : {false, true}) {
+      SCOPED_TRACE(std::to_string(answers) + (published ? " answers, published" : " answers, noted"));
+      inChild([answers, published] {
+        Primed p(true);
+        Peer tool;
+        Copy first(tool, "pw-1", asTheCopyTool);
+        p.window->requestSelection();
+        ASSERT_TRUE(answeredUpTo(first.owner, answers));
+        txtest::pump();
+        std::string server = "server text";
+        if (published)
+          p.window->setSelectionText(static_cast<int>(server.size()), server.data());
+        else
+          p.window->serverTextArrived(static_cast<int>(server.size()), server.data());
+        converse(&first.owner);
+        EXPECT_TRUE(p.owner.texts.empty());
+        // Published, the window holds CLIPBOARD, and nobody else is asked.
+        if (!published) focusWith(*p.window, first.owner);
+        EXPECT_TRUE(p.owner.texts.empty());
+        Copy again(tool, "pw-1", asTheCopyTool);
+        focusWith(*p.window, again.owner);
+        EXPECT_EQ(std::vector<std::string>{"pw-1"}, p.owner.texts);
+      });
+    }
 }

@@ -224,7 +224,7 @@ void SelectionOwner::answer(XSelectionRequestEvent& request)
     unsigned long t = time;
     XChangeProperty(peer.display, request.requestor, request.property, XA_INTEGER, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(&t), 1);
-  } else if (request.target == peer.atom("TARGETS")) {
+  } else if (request.target == peer.atom("TARGETS") && offerTargets) {
     unsigned long targets[2] = {XA_STRING, utf8};
     XChangeProperty(peer.display, request.requestor, request.property, XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(targets), offerUtf8 ? 2 : 1);

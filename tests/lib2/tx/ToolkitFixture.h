@@ -75,6 +75,8 @@ public:
   // none do: it may write the request's property, or set it to None to
   // refuse; false sends no reply at all.
   std::function<bool(XSelectionRequestEvent& request)> answerTime;
+  // False: refuses TARGETS, as programs of an older kind do.
+  bool offerTargets = true;
 
   Time time;
   int requests = 0;
