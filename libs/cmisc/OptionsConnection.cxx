@@ -1,8 +1,10 @@
 #include "libs/cmisc/OptionsConnection.h"
 
 #include "lib1/io/Endpoint.h"
+#include "lib1/io/EndpointUri.h"
 #include "lib1/loc/Localize.h"
 #include "lib1/plat/ConfigParameter.h"
+#include "lib1/plat/DString.h"
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/String.h"
 #include "lib2/http/ProxySettings.h"
@@ -101,6 +103,7 @@ namespace cmisc {
     plat::ConfigParameter* proxyPassword = options->get("ProxyPassword");
     Proxy proxy(proxyServer->getValueStr());
     const char* serverText = proxy.server();
+    plat::wipeAndReplace(movedUserInfo, plat::String());
     for (mui::MuCheck* r : {disable, system, manual}) {
       r->setChecked(false);
       r->setLocked(isPolicy(proxyServer));
@@ -142,14 +145,11 @@ namespace cmisc {
     if (!disable || !isProxyControl(element)) return;
     if (element == manual && manual->isChecked() && text(server).empty())
       server->setText("proxyserver:port");
-    if (element == server) {
-      Proxy typed(server->getText());
-      if (typed.carried) {
-        server->setText(typed.address);
-        userName->setText(typed.user);
-        password->setText(typed.password);
-      }
-    }
+    // The fields typed in hold the credentials now, or the server field
+    // was emptied: what comes is typed afresh.
+    if (element == userName || element == password || (element == server && text(server).empty()))
+      plat::wipeAndReplace(movedUserInfo, plat::String());
+    if (element == server) takeCredentialsFromServer();
     std::string serverText, typeText, userText, passwordText;
     if (system->isChecked()) {
       serverText = environment;
@@ -165,6 +165,33 @@ namespace cmisc {
     options->setProxyPassword(passwordText.c_str());
     std::fill(passwordText.begin(), passwordText.end(), '\0');
     enableManual();
+  }
+
+  // A password typed key by key into the server field is moved out at its
+  // first '@', which may be part of it: the parser's user information runs
+  // to the last '@' of the whole text typed, so a later one puts back what
+  // was moved before the address is taken apart again.
+  void OptionsConnection::takeCredentialsFromServer() {
+    plat::String shown = server->getText(), whole;
+    plat::WipeOnExit wipeShown{shown}, wipeWhole{whole};
+    size_t info = 0, infoLength = 0;
+    if (movedUserInfo.get() && io::findUriUserInfo(shown, info, infoLength)) {
+      plat::DString joined;
+      joined.setWipe(true);
+      joined.append(shown, static_cast<int>(info));
+      joined.append(movedUserInfo);
+      joined.append("@");
+      joined.append(shown.get() + info);
+      whole = joined.release();
+    } else {
+      whole = plat::strDup(shown);
+    }
+    Proxy typed(plat::strDup(whole));
+    if (!typed.carried || !io::findUriUserInfo(whole, info, infoLength)) return;
+    plat::wipeAndReplace(movedUserInfo, plat::strDup(whole.get() + info, static_cast<int>(infoLength)));
+    server->setText(typed.address);
+    userName->setText(typed.user);
+    password->setText(typed.password);
   }
 
   bool OptionsConnection::validate() {

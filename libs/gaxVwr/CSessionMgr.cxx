@@ -48,18 +48,19 @@ namespace gaxVwr {
              options->findSecretPart(*word, eq ? eq + 1 : word[1], start, length);
     }
 
-    // A word as process lists may show it: the secret part of a value it
-    // gives, or that the word before names a parameter for, as dots.
+    // A word as process lists may show it: the secret part of a value that
+    // the word before names a parameter for, whatever the word holds (an
+    // '=' too), or of a value it gives itself, as dots.
     plat::String shownWord(const plat::Configuration* options, const plat::String* word,
                            const plat::String* before) {
       plat::String shown(word->get());
       const char* eq = strchr(shown.get(), '=');
       size_t start, length;
-      if (eq && options->findSecretPart(shown.get(), eq + 1, start, length))
-        memset(shown.buf() + (eq + 1 - shown.get()) + start, '.', length);
-      else if (!eq && before && !strchr(before->get(), '=') &&
-               options->findSecretPart(before->get(), shown.get(), start, length))
+      if (before && !strchr(before->get(), '=') &&
+          options->findSecretPart(before->get(), shown.get(), start, length))
         memset(shown.buf() + start, '.', length);
+      else if (eq && options->findSecretPart(shown.get(), eq + 1, start, length))
+        memset(shown.buf() + (eq + 1 - shown.get()) + start, '.', length);
       return shown;
     }
 

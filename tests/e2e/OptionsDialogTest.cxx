@@ -239,7 +239,7 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
 // same way; the preferences then keep it as ProxyPassword is kept, the
 // window shows it so when opened again, and no log line shows either.
 TEST(OptionsDialog, APasswordInsideTheProxyAddressIsNeverShown) {
-  const std::string given = "Given-pw7", typed = "Typed-pw9";
+  const std::string given = "Given-pw7", typed = "Typed@pw9";
   e2e::RunningSession run({"Log=*:file:100", "ProxyServer=socks5://ann:" + given + "@127.0.0.1:1080"}, {}, false);
   ASSERT_TRUE(run.dialogShown("NewConnDlg"));
   auto openConnectionPage = [&] {

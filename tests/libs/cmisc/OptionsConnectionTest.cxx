@@ -128,6 +128,38 @@ namespace {
     EXPECT_EQ(1, d.applies);
   }
 
+  // Typed key by key, a password holding '@' is whole only at the last '@':
+  // what follows the first one typed is still password, never a user name
+  // or an address shown, stored and logged in the clear.
+  TEST_F(OptionsConnectionTest, APasswordHoldingAtSignsTypedKeyByKeyStaysWhole) {
+    struct Case {
+      const char* typed;
+      const char* server;
+      const char* password;
+    };
+    const Case cases[] = {
+      {"ann:p@ss@proxy:3128", "proxy:3128", "p@ss"},
+      {"socks5://ann:a@b:c@d@proxy:1080", "socks5://proxy:1080", "a@b:c@d"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.typed);
+      page->refresh();
+      click(page->getDisable());
+      click(page->getManual());
+      type(page->getServer(), "");
+      for (const char* end = c.typed; *end; end++) {
+        std::string now = page->getServer()->getText().get();
+        type(page->getServer(), (now + *end).c_str());
+      }
+      EXPECT_STREQ(c.server, page->getServer()->getText());
+      EXPECT_STREQ("ann", page->getUserName()->getText());
+      EXPECT_STREQ(c.password, page->getPassword()->getText());
+      EXPECT_EQ(c.server, value("ProxyServer"));
+      EXPECT_EQ("ann", value("ProxyUserName"));
+      EXPECT_STREQ(c.password, options.getProxyPassword());
+    }
+  }
+
   TEST_F(OptionsConnectionTest, DisableAfterManualEmptiesTheProxyAndResetsThePassword) {
     d.show();
     click(page->getManual());

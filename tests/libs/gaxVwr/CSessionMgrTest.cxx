@@ -214,6 +214,9 @@ TEST_F(Sessions, EverySecretValueTurnsToDotsOnceTheOptionsHoldIt) {
     {{"-ProxyServer", "ann:p@s:s@proxy", "-ProxyType=socks"},
      {"-ProxyServer", "ann:.....@proxy", "-ProxyType=socks"}},
     {{"-ProxyServer", "socks5://ann@proxy:1080"}, {"-ProxyServer", "socks5://ann@proxy:1080"}},
+    // The word after the name is its value whatever it holds, an '=' too.
+    {{"-ProxyServer", "socks5://ann:p=w@proxy:1080"}, {"-ProxyServer", "socks5://ann:...@proxy:1080"}},
+    {{"-proxyserver", "ann:=@proxy"}, {"-proxyserver", "ann:.@proxy"}},
   };
   for (const Case& c : cases) {
     gaxVwr::optionWords.clear();
