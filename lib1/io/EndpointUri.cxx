@@ -30,27 +30,33 @@ namespace {
 
   const char* findAny(const char* text, const char* set) { return text + strcspn(text, set); }
 
+  // The text after the scheme and its "://", or the whole text.
+  const char* afterScheme(const char* text) {
+    const char* s = text;
+    while (isSchemeChar(*s)) s++;
+    return s > text && strncmp(s, "://", 3) == 0 ? s + 3 : text;
+  }
+
+  // The '@' that ends the user information, or null. The last one: no
+  // host, path or port holds '@', while a password typed as it is may.
+  const char* userInfoEnd(const char* rest) { return strrchr(rest, '@'); }
+
 }
 
 namespace io {
 
   EndpointUri::EndpointUri(const char* text) {
-    const char* p = text ? text : "";
+    const char* whole = text ? text : "";
+    const char* p = afterScheme(whole);
+    if (p != whole) scheme = slice(whole, p - 3);
 
-    const char* s = p;
-    while (isSchemeChar(*s)) s++;
-    if (s > p && strncmp(s, "://", 3) == 0) {
-      scheme = slice(p, s);
-      p = s + 3;
-    }
-
-    const char* at = findAny(p, "/?#[]@");
-    if (*at == '@') {
+    if (const char* at = userInfoEnd(p)) {
       const char* colon = static_cast<const char*>(memchr(p, ':', at - p));
       if (colon) {
-        if (memchr(colon + 1, ':', at - colon - 1)) throw EndpointInvalid("io_error_endpoint_general");
         user = uriDecode(slice(p, colon), false);
-        password = uriDecode(slice(colon + 1, at), false);
+        plat::String written = slice(colon + 1, at);
+        plat::WipeOnExit wipe{written};
+        password = uriDecode(written, false);
       } else {
         user = uriDecode(slice(p, at), false);
       }
@@ -82,6 +88,28 @@ namespace io {
       p = queryEnd;
     }
     if (*p == '#') fragment = plat::String(p + 1);
+  }
+
+  EndpointUri::~EndpointUri() { plat::wipeAndReplace(password, plat::String()); }
+
+  bool findUriUserInfo(const char* text, size_t& start, size_t& length) {
+    if (!text) return false;
+    const char* rest = afterScheme(text);
+    const char* at = userInfoEnd(rest);
+    if (!at) return false;
+    start = static_cast<size_t>(rest - text);
+    length = static_cast<size_t>(at - rest);
+    return true;
+  }
+
+  bool findUriPassword(const char* text, size_t& start, size_t& length) {
+    size_t info, infoLength;
+    if (!findUriUserInfo(text, info, infoLength)) return false;
+    const char* colon = static_cast<const char*>(memchr(text + info, ':', infoLength));
+    if (!colon || colon + 1 == text + info + infoLength) return false;
+    start = static_cast<size_t>(colon + 1 - text);
+    length = info + infoLength - start;
+    return true;
   }
 
   UriQueryMap::UriQueryMap(const char* text) {
@@ -129,7 +157,11 @@ namespace io {
       } else if (c == '%') {
         int high = p[1] ? hexValue(p[1]) : -1;
         int low = high >= 0 && p[2] ? hexValue(p[2]) : -1;
-        if (low < 0) throw EndpointInvalid("io_error_endpoint_badescape");
+        if (low < 0) {
+          // What was decoded may be part of a password.
+          plat::wipe(result.buf(), length + 1);
+          throw EndpointInvalid("io_error_endpoint_badescape");
+        }
         c = static_cast<char>(high * 16 + low);
         p += 2;
       }

@@ -8,12 +8,16 @@
 namespace io {
 
   // [scheme://][user[:password]@]host[/path][?query][#fragment], where host
-  // is an endpoint text. Absent parts are null; path is "" when the text
-  // has none. User and password are %-decoded; path, query and fragment are
-  // kept as written. Throws EndpointInvalid.
+  // is an endpoint text. The user information runs to the text's last '@'
+  // and its first ':' ends the user, so a password may hold any character
+  // ('@', ':', '/'...) as typed. Absent parts are null; path is "" when the
+  // text has none. User and password are %-decoded; path, query and
+  // fragment are kept as written. Throws EndpointInvalid.
   class EndpointUri {
   public:
     explicit EndpointUri(const char* text);
+    // The password is wiped.
+    ~EndpointUri();
 
     plat::String scheme;
     plat::String user;
@@ -30,6 +34,13 @@ namespace io {
   public:
     explicit UriQueryMap(const char* query);
   };
+
+  // Where the user information ("user[:password]", before its '@') and the
+  // password of a URI text lie by the parser's rule, as written (escapes
+  // included): bytes start to start + length. False when the text has
+  // none (for the password: or an empty one).
+  bool findUriUserInfo(const char* text, size_t& start, size_t& length);
+  bool findUriPassword(const char* text, size_t& start, size_t& length);
 
   plat::String uriEncode(const char* text);
   plat::String uriDecode(const char* text, bool plusIsSpace);

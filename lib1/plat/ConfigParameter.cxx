@@ -28,6 +28,16 @@ namespace plat {
 
   const char* const hiddenValue = "<hidden>";
 
+  String hideSecretPart(const char* text, SecretPartFinder finder) {
+    size_t start = 0, length = 0;
+    if (!text || !finder || !finder(text, start, length)) return String(text);
+    DString shown;
+    shown.append(text, static_cast<int>(start));
+    shown.append(hiddenValue);
+    shown.append(text + start + length);
+    return shown.release();
+  }
+
   namespace detail {
     bool sameValue(const String& a, const String& b) {
       if (!a.get() || !b.get()) return !a.get() && !b.get();
@@ -74,7 +84,8 @@ namespace plat {
 
   ConfigParameter::ConfigParameter(const ConfigParameter& other, Configuration* conf)
     : next(nullptr), name(other.name), descText(other.descText), descKey(other.descKey),
-      advanced(other.advanced), owned(false), secret(other.secret), config(nullptr) {
+      advanced(other.advanced), owned(false), secret(other.secret), secretPart(other.secretPart),
+      config(nullptr) {
     if (other.owned) ownStrings();
     (conf ? conf : Configuration::global())->addParam(this);
   }
@@ -108,7 +119,32 @@ namespace plat {
   String ConfigParameter::getShownValueStr() const {
     if (secret) return String(hiddenValue);
     if (isBinary()) return String("<binary>");
-    return getValueStr();
+    if (!secretPart) return getValueStr();
+    String value = getValueStr();
+    WipeOnExit wipe{value};
+    return shownText(value);
+  }
+
+  String ConfigParameter::shownText(const char* text) const {
+    if (secret) return String(hiddenValue);
+    return hideSecretPart(text, secretPart);
+  }
+
+  String ConfigParameter::withSecretPartRestored(const char* typed) const {
+    size_t start = 0, length = 0, nowStart = 0, nowLength = 0;
+    if (!typed || !secretPart || !secretPart(typed, start, length) ||
+        length != strlen(hiddenValue) || memcmp(typed + start, hiddenValue, length) != 0)
+      return String(typed);
+    String now = getValueStr();
+    WipeOnExit wipeNow{now};
+    // Nothing to stand for: the typed text is taken as it is.
+    if (!now.get() || !secretPart(now, nowStart, nowLength)) return String(typed);
+    DString restored;
+    restored.setWipe(true);
+    restored.append(typed, static_cast<int>(start));
+    restored.append(now.get() + nowStart, static_cast<int>(nowLength));
+    restored.append(typed + start + length);
+    return restored.release();
   }
 
   void ConfigParameter::resetToDefault() {
@@ -118,8 +154,12 @@ namespace plat {
 
   void ConfigParameter::copyValues(const ConfigParameter& other) {
     if (&other == this) return;
-    for (const auto& entry : getValues()) unset(entry.first, true);
-    for (const auto& entry : other.getValues()) setParam(entry.second.get(), entry.first);
+    PriorityValues mine = getValues(), theirs = other.getValues();
+    for (const auto& entry : mine) unset(entry.first, true);
+    for (const auto& entry : theirs) setParam(entry.second.get(), entry.first);
+    // The copies may hold a secret.
+    for (PriorityValues* values : {&mine, &theirs})
+      for (auto& entry : *values) detail::wipeValue(entry.second);
   }
 
   void ConfigParameter::addCallback(ParameterChangedCallback* cb) { callbacks.push_back(cb); }
@@ -137,12 +177,12 @@ namespace plat {
   }
 
   void ConfigParameter::logSet(const char* valueText, int priority) const {
-    const char* shown = secret ? hiddenValue : isBinary() ? "<binary>" : valueText;
+    const char* shown = wipesValues() ? hiddenValue : isBinary() ? "<binary>" : valueText;
     vlog().debug("set %s(%s) to %s, priority %d", name, typeWord(), shown, priority);
   }
 
   void ConfigParameter::logUnset(int priority, const char* nowText, int nowPriority) const {
-    const char* shown = secret ? hiddenValue : isBinary() ? "<binary>" : nowText;
+    const char* shown = wipesValues() ? hiddenValue : isBinary() ? "<binary>" : nowText;
     vlog().debug("unset %s(%s) priority %d, now %s, priority %d", name, typeWord(), priority, shown,
                  nowPriority);
   }
@@ -270,7 +310,7 @@ namespace plat {
     if (!text) return false;
     if (!isValidUtf8(text)) throw BadUtf8("Bad UTF-8 string for %s", getName());
     String value(text);
-    if (!isSecret()) return setValue(value, priority);
+    if (!wipesValues()) return setValue(value, priority);
     WipeOnExit wipe{value};
     return setValue(value, priority);
   }

@@ -46,6 +46,13 @@ namespace plat {
   // What logs and messages show in place of a secret value.
   extern const char* const hiddenValue;
 
+  // Where the secret part of a value lies (a password inside an address):
+  // bytes start to start + length. False when the value holds none.
+  typedef bool (*SecretPartFinder)(const char* value, size_t& start, size_t& length);
+
+  // text with the part finder finds replaced by hiddenValue.
+  String hideSecretPart(const char* text, SecretPartFinder finder);
+
   // Whether the text is one of the boolean words ("1", "on", "true", "yes",
   // "0", "off", "false", "no"; null or empty mean true).
   bool parseBool(const char* text, bool* result);
@@ -85,9 +92,21 @@ namespace plat {
     // Secret values (passwords) never appear in logs, listings or dumps.
     bool isSecret() const { return secret; }
     void setSecret(bool s) { secret = s; }
+    // A value that holds a secret in part appears with that part hidden,
+    // and is wiped on release as a secret is. The lines that log each
+    // change hide it whole: a value being typed may hold a secret whose
+    // end has not come yet.
+    void setSecretPart(SecretPartFinder finder) { secretPart = finder; }
+    SecretPartFinder getSecretPart() const { return secretPart; }
     // The effective value as logs and dumps may show it: "<hidden>" for
-    // secrets, "<binary>" for binary values, else getValueStr.
+    // secrets, "<binary>" for binary values, else getValueStr with any
+    // secret part hidden.
     String getShownValueStr() const;
+    // A value's text as logs, listings and dialogs may show it.
+    String shownText(const char* text) const;
+    // A text typed over the shown value: a secret part still shown as
+    // hiddenValue stands for the effective value's. The caller wipes it.
+    String withSecretPartRestored(const char* typed) const;
 
     void resetToDefault();
     bool isLockedByPolicy() const { return getPriority() < PreferencePriority; }
@@ -107,6 +126,7 @@ namespace plat {
     void logSet(const char* valueText, int priority) const;
     void logUnset(int priority, const char* nowText, int nowPriority) const;
     void notify(int priority);
+    bool wipesValues() const { return secret || secretPart; }
 
   private:
     friend class Configuration;
@@ -117,6 +137,7 @@ namespace plat {
     bool advanced;
     bool owned;
     bool secret;
+    SecretPartFinder secretPart = nullptr;
     Configuration* config;
     std::vector<ParameterChangedCallback*> callbacks;
     std::vector<String> ownedStrings;
@@ -137,7 +158,7 @@ namespace plat {
   template<class T> class TypedParameter : public ConfigParameter {
   public:
     ~TypedParameter() override {
-      if (isSecret())
+      if (wipesValues())
         for (auto& entry : values) detail::wipeValue(entry.second);
     }
 
@@ -147,13 +168,14 @@ namespace plat {
       auto it = values.find(priority);
       if (it != values.end()) {
         if (detail::sameValue(it->second, value)) return true;
-        if (isSecret()) detail::wipeValue(it->second);
+        if (wipesValues()) detail::wipeValue(it->second);
         it->second = value;
       } else {
         values.emplace(priority, value);
       }
-      // A secret's text is never shown, so no copy of it is made.
-      logSet(isSecret() ? nullptr : valueText(value).get(), priority);
+      // A value holding a secret, whole or in part, is never shown here, so
+      // no copy of it is made.
+      logSet(wipesValues() ? nullptr : valueText(value).get(), priority);
       notify(priority);
       return true;
     }
@@ -162,9 +184,9 @@ namespace plat {
       if (priority == DefaultPriority) return;
       auto it = values.find(priority);
       if (it == values.end()) return;
-      if (isSecret()) detail::wipeValue(it->second);
+      if (wipesValues()) detail::wipeValue(it->second);
       values.erase(it);
-      logUnset(priority, isSecret() ? nullptr : valueText(values.begin()->second).get(),
+      logUnset(priority, wipesValues() ? nullptr : valueText(values.begin()->second).get(),
                values.begin()->first);
       if (notifyCallbacks) notify(priority);
     }

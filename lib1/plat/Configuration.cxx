@@ -21,6 +21,18 @@ namespace {
     return strcasecmp(a->getName(), b->getName()) < 0;
   }
 
+  // What use makes of the name an argument gives: "Name", "-Name" or
+  // "--Name", up to a '='. The word may be a secret value: it is copied
+  // only up to a '=', and that copy is wiped.
+  template <class Use> auto withArgName(const char* arg, Use use) {
+    const char* n = arg[0] == '-' ? arg + (arg[1] == '-' ? 2 : 1) : arg;
+    const char* eq = strchr(n, '=');
+    if (!eq) return use(n);
+    plat::String name = plat::strDup(n, static_cast<int>(eq - n));
+    plat::WipeOnExit wipe{name};
+    return use(name.get());
+  }
+
 }
 
 namespace plat {
@@ -250,19 +262,37 @@ namespace plat {
     return false;
   }
 
+  SecretPartFinder Configuration::secretPartOf(const char* n) const {
+    auto alias = aliases.find(n);
+    if (alias != aliases.end()) {
+      for (const String& target : alias->second->getTargets())
+        if (SecretPartFinder finder = secretPartOf(target.get())) return finder;
+      return nullptr;
+    }
+    if (ConfigParameter* p = findOwn(n, strlen(n))) return p->getSecretPart();
+    for (Configuration* c : children)
+      if (SecretPartFinder finder = c->secretPartOf(n)) return finder;
+    return nullptr;
+  }
+
   bool Configuration::isSecretArg(const char* arg) const {
     if (!arg) return false;
-    bool dashed = arg[0] == '-';
-    const char* n = dashed ? arg + (arg[1] == '-' ? 2 : 1) : arg;
-    const char* eq = strchr(n, '=');
-    if (!eq) return isSecretName(n);
-    return isSecretName(strDup(n, static_cast<int>(eq - n)).get());
+    return withArgName(arg, [this](const char* n) { return isSecretName(n); });
+  }
+
+  bool Configuration::findSecretPart(const char* arg, const char* value, size_t& start,
+                                     size_t& length) const {
+    if (!arg || !value) return false;
+    SecretPartFinder finder = withArgName(arg, [this](const char* n) { return secretPartOf(n); });
+    return finder && finder(value, start, length);
   }
 
   Exception Configuration::refuseArgument(const char* arg, bool withHelpHint) const {
     const char* eq = arg ? strchr(arg, '=') : nullptr;
-    if (!eq || !isSecretArg(arg)) return badArgument(arg, withHelpHint);
-    DString shown(DString::Fmt(), "%.*s%s", static_cast<int>(eq + 1 - arg), arg, hiddenValue);
+    if (!eq) return badArgument(arg, withHelpHint);
+    SecretPartFinder finder = withArgName(arg, [this](const char* n) { return secretPartOf(n); });
+    String value = isSecretArg(arg) ? String(hiddenValue) : hideSecretPart(eq + 1, finder);
+    DString shown(DString::Fmt(), "%.*s%s", static_cast<int>(eq + 1 - arg), arg, value.get());
     return badArgument(shown.str(), withHelpHint);
   }
 

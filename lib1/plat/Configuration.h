@@ -79,7 +79,12 @@ namespace plat {
     // through an alias: "Name", "-Name" or "--Name" (whose value would be
     // the next word), or "[-[-]]Name=value".
     bool isSecretArg(const char* arg) const;
-    // As badArgument, but a refused secret is named and its value hidden.
+    // For a parameter whose values hold a secret in part, named by arg as
+    // isSecretArg reads it: where that part lies in value, the text after
+    // arg's '=' or the word after arg.
+    bool findSecretPart(const char* arg, const char* value, size_t& start, size_t& length) const;
+    // As badArgument, but a refused secret is named and its value hidden,
+    // or the secret part of its value.
     Exception refuseArgument(const char* arg, bool withHelpHint) const;
 
     void printParameters(bool all, bool showDefaults, FILE* out, int width, int nameWidth) const;
@@ -102,6 +107,7 @@ namespace plat {
     void removeParam(ConfigParameter* p);
     ConfigParameter* findOwn(const char* name, size_t length) const;
     bool isSecretName(const char* name) const;
+    SecretPartFinder secretPartOf(const char* name) const;
 
     String name;
     const char* descKey;

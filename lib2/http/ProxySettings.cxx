@@ -8,6 +8,7 @@
 #include "lib1/io/Socks5Connector.h"
 #include "lib1/io/TcpConnector.h"
 #include "lib1/os/ShellVar.h"
+#include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/DString.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/rdr/Exception.h"
@@ -38,6 +39,15 @@ namespace {
   };
 
   bool sameText(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
+
+  // A '%' that begins no escape stands for itself.
+  plat::String decodedLeniently(const char* text) {
+    try {
+      return io::uriDecode(text, false);
+    } catch (const plat::Exception&) {
+      return plat::String(text);
+    }
+  }
 
   // The variable in the other case: wholly lower when it begins upper,
   // else wholly upper.
@@ -104,20 +114,23 @@ namespace http {
   }
 
   plat::String maskProxyText(const char* text) {
-    if (!text) return plat::String();
-    const char* scheme = strstr(text, "://");
-    const char* start = scheme ? scheme + 3 : text;
-    const char* hostEnd = start + strcspn(start, "/?#");
-    const char* at = nullptr;
-    for (const char* p = start; p < hostEnd; p++)
-      if (*p == '@') at = p;
-    const char* colon = at ? static_cast<const char*>(memchr(start, ':', at - start)) : nullptr;
-    if (!colon) return plat::String(text);
-    plat::DString out;
-    out.append(text, static_cast<int>(colon + 1 - text));
-    out.append("***");
-    out.append(at);
-    return out.release();
+    return plat::hideSecretPart(text, io::findUriPassword);
+  }
+
+  bool splitProxyCredentials(const char* text, plat::String& address, plat::String& user,
+                             plat::String& password) {
+    size_t info, infoLength, start, length;
+    if (!io::findUriPassword(text, start, length) || !io::findUriUserInfo(text, info, infoLength))
+      return false;
+    plat::DString rest;
+    rest.append(text, static_cast<int>(info));
+    rest.append(text + info + infoLength + 1);
+    address = rest.empty() ? plat::String("") : rest.release();
+    user = decodedLeniently(plat::strDup(text + info, static_cast<int>(start - 1 - info)));
+    plat::String written = plat::strDup(text + start, static_cast<int>(length));
+    plat::WipeOnExit wipe{written};
+    plat::wipeAndReplace(password, decodedLeniently(written));
+    return true;
   }
 
   // ---- configured text

@@ -14,7 +14,7 @@ namespace http {
 
   // Chooses the connector for one target from a proxy configuration: a
   // direct TCP connector, SOCKS5 or HTTP CONNECT. Credentials are never
-  // logged; a proxy text in a log line shows its password as "***".
+  // logged; a proxy text in a log line shows its password as "<hidden>".
   class ProxySettings {
   public:
     ProxySettings(const char* targetHost, int targetPort);
@@ -39,8 +39,15 @@ namespace http {
   // "host[:port]" with the default port, as "host:port".
   plat::String proxyEndpoint(const char* host, int defaultPort);
 
-  // A proxy text with any password replaced by "***", for log lines.
+  // A proxy text with any password replaced by "<hidden>", for log lines.
   plat::String maskProxyText(const char* text);
+
+  // A proxy text that carries a password, taken apart: the text without
+  // its user information, and the user and password (%-escapes decoded
+  // where they are whole) for the proxy's own settings. False, with
+  // nothing set, when it carries none.
+  bool splitProxyCredentials(const char* text, plat::String& address, plat::String& user,
+                             plat::String& password);
 
   // The session's choice: "_env_" or "<system>" as the host of the proxy
   // text mean the system's settings, anything else a manual proxy.

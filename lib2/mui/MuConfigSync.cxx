@@ -45,8 +45,28 @@ namespace mui {
   bool MuSync::isLockedIn(plat::Configuration* conf) { return isLocked(lookUp(conf, name)); }
 
   MuElement* MuSyncEdit::control() { return edit; }
-  void MuSyncEdit::load(plat::ConfigParameter* p) { edit->setText(p->getValueStr()); }
-  void MuSyncEdit::store(plat::ConfigParameter* p) { p->setParam(edit->getText(), priority); }
+  // A value holding a secret in part shows it hidden, and keeps it while
+  // the text still shows it so.
+  void MuSyncEdit::load(plat::ConfigParameter* p) {
+    plat::String value = p->getValueStr();
+    if (!p->getSecretPart()) {
+      edit->setText(value);
+      return;
+    }
+    plat::WipeOnExit wipe{value};
+    edit->setText(p->shownText(value));
+  }
+
+  void MuSyncEdit::store(plat::ConfigParameter* p) {
+    plat::String typed = edit->getText();
+    if (!p->getSecretPart()) {
+      p->setParam(typed, priority);
+      return;
+    }
+    plat::String value = p->withSecretPartRestored(typed);
+    plat::WipeOnExit wipeTyped{typed}, wipeValue{value};
+    p->setParam(value, priority);
+  }
 
   MuSyncCheck::MuSyncCheck(MuCheck* check, const char* name, const char* on, const char* off)
     : MuSync(name), check(check), onText(on), offText(off) {}

@@ -269,8 +269,9 @@ namespace mui {
       plat::ConfigParameter* p = selectedParameter();
       if (boundEdit && p) {
         plat::String now = editedText(p);
-        plat::String typed = boundEdit->getText();
-        plat::WipeOnExit wipeNow{now}, wipeTyped{typed};
+        plat::String shown = boundEdit->getText();
+        plat::String typed = p->withSecretPartRestored(shown);
+        plat::WipeOnExit wipeNow{now}, wipeShown{shown}, wipeTyped{typed};
         bool same = strcmp(now.get() ? now.get() : "", typed.get() ? typed.get() : "") == 0;
         boundEdit->setBackground(same ? white : refused);
       }

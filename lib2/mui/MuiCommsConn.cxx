@@ -1,5 +1,7 @@
 #include "lib2/mui/MuiCommsConn.h"
 
+#include "lib1/io/EndpointUri.h"
+#include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/rdr/InStream.h"
 #include "lib1/rdr/OutStream.h"
@@ -219,6 +221,13 @@ namespace mui {
       auto* edit = dynamic_cast<MuEdit*>(findElement(address.c_str()));
       if (text != std::string::npos && edit && edit->getType() == MuEdit::Password) {
         vlog.debug("Got command %s<hidden>", line.substr(0, text).c_str());
+        return;
+      }
+      // Any edit may take an address with a password inside (the proxy's,
+      // on the connection and expert pages).
+      if (text != std::string::npos) {
+        plat::String shown = plat::hideSecretPart(line.c_str() + text, io::findUriPassword);
+        vlog.debug("Got command %s%s", line.substr(0, text).c_str(), shown.get());
         return;
       }
     }

@@ -62,8 +62,6 @@ namespace {
     "  <!ATTLIST string advanced CDATA \"false\">\n"
     "]>\n";
 
-  const char* const hiddenValue = "<hidden>";
-
   const char* typeName(const plat::ConfigParameter* p) {
     if (p->isBool()) return "bool";
     if (p->isEnum()) return "enum";
@@ -111,7 +109,7 @@ namespace plat {
         out.appendFormat("        min=\"%i\"\n        max=\"%i\"", ip->getMinimum(), ip->getMaximum());
       out.append(">\n");
       for (const auto& value : p->getValues()) {
-        const char* shown = p->isSecret() ? hiddenValue : value.second.get();
+        String shown = p->shownText(value.second);
         out.appendFormat("    <value data=\"%s\" priority=\"%i\"/>\n",
                          valueText.escape(shown), value.first);
       }

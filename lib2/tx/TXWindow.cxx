@@ -522,7 +522,8 @@ bool TXWindow::convertSelection(Atom selection, Atom target, int timeoutMs) {
 
 void TXWindow::handleSelectionNotify(XSelectionEvent* event) {
   if (event->type == SelectionNotify && event->property != None) {
-    incrProperty = None;
+    // An answer on another property leaves a text in parts draining.
+    if (event->property == incrProperty) incrProperty = None;
     WindowProperty p(xWindow, event->property, AnyPropertyType, true, selectionLimit);
     if (p.valid && p.type == atomIncr()) {
       // Chunks are drained, never taken: a part is no text.

@@ -3,6 +3,7 @@
 #include "libs/vwr/CConn.h"
 
 #include "lib1/io/Endpoint.h"
+#include "lib1/io/EndpointUri.h"
 #include "lib1/io/IpInfo.h"
 #include "lib1/io/ProxyError.h"
 #include "lib1/io/TcpAddrConnector.h"
@@ -54,7 +55,8 @@ namespace cmisc {
     : vwr::CFeature("TcpConnect", manager) {}
 
   void CFeatureTcpConnect::registerParameters(vwr::CConnOptions& options) {
-    options.addStringParameter("ProxyServer", "cmisc_tcpconnect_param_proxyserver_unix", "", 0);
+    options.addStringParameter("ProxyServer", "cmisc_tcpconnect_param_proxyserver_unix", "", 0)
+      ->setSecretPart(io::findUriPassword);
     options.addEnumParameter("ProxyType", "cmisc_tcpconnect_param_proxytype", "", proxyTypes, 0);
     options.addStringParameter("ProxyUserName", "cmisc_tcpconnect_param_proxyusername", "", 0);
     options.addStringParameter("ProxyPassword", "cmisc_tcpconnect_param_proxypassword", "", 0,
@@ -63,6 +65,26 @@ namespace cmisc {
 
   void CFeatureTcpConnect::createModule(vwr::CSession* session) {
     addModule(new CModuleTcpConnect(session), true);
+  }
+
+  bool carriesProxyPassword(const vwr::CConnOptions& options) {
+    plat::ConfigParameter* server = options.find("ProxyServer");
+    size_t start, length;
+    plat::String text = server ? server->getValueStr() : plat::String();
+    plat::WipeOnExit wipe{text};
+    return io::findUriPassword(text, start, length);
+  }
+
+  void moveProxyCredentials(vwr::CConnOptions& options) {
+    plat::ConfigParameter* server = options.find("ProxyServer");
+    if (!server) return;
+    plat::String text = server->getValueStr(), address, user, password;
+    plat::WipeOnExit wipeText{text}, wipePassword{password};
+    if (!http::splitProxyCredentials(text, address, user, password)) return;
+    int priority = server->getPriority();
+    options.get("ProxyUserName")->setParam(user, priority);
+    vwr::CConnOptions::setSecretText(options.get("ProxyPassword"), password, priority);
+    server->setParam(address, priority);
   }
 
   const char* TcpConnectEntry::tooltip() { return PLAT_TEXT("cmisc_tcpConnect_tip"); }

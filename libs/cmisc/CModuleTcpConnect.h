@@ -15,6 +15,7 @@ namespace plat {
   class EnumParameter;
   class StringParameter;
 }
+namespace vwr { class CConnOptions; }
 
 namespace cmisc {
 
@@ -26,6 +27,14 @@ namespace cmisc {
     void registerParameters(vwr::CConnOptions& options) override;
     void createModule(vwr::CSession* session) override;
   };
+
+  // Whether ProxyServer carries a password inside its address.
+  bool carriesProxyPassword(const vwr::CConnOptions& options);
+  // Moves a password inside ProxyServer, with the user before it, into
+  // ProxyUserName and ProxyPassword (in its stored form) at the priority
+  // ProxyServer holds it, which keeps the address alone: the connection
+  // goes as before, and the password now lives where secrets are kept.
+  void moveProxyCredentials(vwr::CConnOptions& options);
 
   // A list entry for a TCP server name, shown as typed.
   class TcpConnectEntry : public vwr::ServerListEntry {

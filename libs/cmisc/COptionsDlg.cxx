@@ -10,6 +10,7 @@
 #include "lib2/mui/MuLayout.h"
 #include "lib2/qnutil/ConfigStoreFile.h"
 #include "lib2/qnutil/ProductInfo.h"
+#include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/cmisc/COptionsDlgCommon.h"
 #include "libs/cmisc/OptionsMessages.h"
 #include "libs/vwr/CConnOptions.h"
@@ -89,6 +90,10 @@ namespace cmisc {
   }
 
   void COptionsDlg::apply() {
+    // An address typed with a password in it keeps that as ProxyPassword,
+    // which the preferences and the session hold in its stored form.
+    if (carriesProxyPassword(*edited) && dialog->changedSinceLoad("ProxyServer"))
+      moveProxyCredentials(*edited);
     qnutil::ConfigStore* preferences = settings();
     if ((!save || save->isChecked()) && preferences) preferences->saveChanged(edited.get(), source);
     *source = *edited;

@@ -13,10 +13,12 @@
 #include "lib1/rdr/InStream.h"
 #include "lib1/rdr/OutStream.h"
 #include "lib2/plat/FileConfig.h"
+#include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/vwr/CConnOptions.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 namespace {
@@ -108,8 +110,15 @@ namespace cmisc {
     if (parameter.isSecret()) plat::wipeAndReplace(value, plat::String());
   }
 
-  void writeOptions(rdr::OutStream& os, const vwr::CConnOptions& options, bool includePassword,
+  void writeOptions(rdr::OutStream& os, const vwr::CConnOptions& given, bool includePassword,
                     OptionsFormatter* formatter, bool writeAll) {
+    std::unique_ptr<vwr::CConnOptions> moved;
+    if (carriesProxyPassword(given)) {
+      moved.reset(new vwr::CConnOptions(nullptr));
+      *moved = given;
+      moveProxyCredentials(*moved);
+    }
+    const vwr::CConnOptions& options = moved ? *moved : given;
     OptionsFormatter& f = formatter ? *formatter : defaultFormatter;
 
     f.beginSection("Connection", os);

@@ -37,7 +37,8 @@ namespace cmisc {
 
   // Parameters whose priority is at most 99 (every one with writeAll) of
   // the options' own set, then the kept extra pairs. Secret parameters and
-  // the stored password are written only with includePassword.
+  // the stored password are written only with includePassword; a password
+  // inside the proxy's address is written as ProxyPassword is.
   void writeOptions(rdr::OutStream& os, const vwr::CConnOptions& options, bool includePassword,
                     OptionsFormatter* formatter = nullptr, bool writeAll = false);
   void writeParameter(OptionsFormatter& formatter, const plat::ConfigParameter& parameter,

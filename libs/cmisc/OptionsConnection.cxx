@@ -1,10 +1,13 @@
 #include "libs/cmisc/OptionsConnection.h"
 
 #include "lib1/io/Endpoint.h"
+#include "lib1/io/EndpointUri.h"
 #include "lib1/loc/Localize.h"
 #include "lib1/plat/ConfigParameter.h"
+#include "lib1/plat/DString.h"
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/String.h"
+#include "lib2/http/ProxySettings.h"
 #include "lib2/mui/MuCheck.h"
 #include "lib2/mui/MuChoice.h"
 #include "lib2/mui/MuEdit.h"
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace cmisc {
 
@@ -38,6 +42,25 @@ namespace cmisc {
       plat::String t = edit->getText();
       return t.get() ? t.get() : "";
     }
+
+    // A proxy address holding a password is shown and written without its
+    // user information, which goes into the fields of its own.
+    struct Proxy {
+      explicit Proxy(plat::String value) : whole(std::move(value)) {
+        carried = http::splitProxyCredentials(whole, address, user, password);
+      }
+      ~Proxy() {
+        plat::wipeAndReplace(whole, plat::String());
+        plat::wipeAndReplace(password, plat::String());
+      }
+      const char* server() const {
+        if (carried) return address;
+        return whole.get() ? whole.get() : "";
+      }
+
+      plat::String whole, address, user, password;
+      bool carried = false;
+    };
 
   }
 
@@ -78,8 +101,9 @@ namespace cmisc {
     plat::ConfigParameter* proxyType = options->get("ProxyType");
     plat::ConfigParameter* proxyUser = options->get("ProxyUserName");
     plat::ConfigParameter* proxyPassword = options->get("ProxyPassword");
-    plat::String value = proxyServer->getValueStr();
-    const char* serverText = value.get() ? value.get() : "";
+    Proxy proxy(proxyServer->getValueStr());
+    const char* serverText = proxy.server();
+    plat::wipeAndReplace(movedUserInfo, plat::String());
     for (mui::MuCheck* r : {disable, system, manual}) {
       r->setChecked(false);
       r->setLocked(isPolicy(proxyServer));
@@ -94,9 +118,9 @@ namespace cmisc {
     type->setLocked(isPolicy(proxyType));
     server->setText(serverText);
     server->setLocked(isPolicy(proxyServer));
-    userName->setText(proxyUser->getValueStr());
+    userName->setText(proxy.carried ? proxy.user : proxyUser->getValueStr());
     userName->setLocked(isPolicy(proxyUser));
-    plat::String plain = options->getProxyPassword();
+    plat::String plain = proxy.carried ? proxy.password : options->getProxyPassword();
     password->setText(plain.get() ? plain.get() : "");
     plat::wipeAndReplace(plain, plat::String());
     password->setLocked(isPolicy(proxyPassword));
@@ -121,6 +145,11 @@ namespace cmisc {
     if (!disable || !isProxyControl(element)) return;
     if (element == manual && manual->isChecked() && text(server).empty())
       server->setText("proxyserver:port");
+    // The fields typed in hold the credentials now, or the server field
+    // was emptied: what comes is typed afresh.
+    if (element == userName || element == password || (element == server && text(server).empty()))
+      plat::wipeAndReplace(movedUserInfo, plat::String());
+    if (element == server) takeCredentialsFromServer();
     std::string serverText, typeText, userText, passwordText;
     if (system->isChecked()) {
       serverText = environment;
@@ -138,10 +167,37 @@ namespace cmisc {
     enableManual();
   }
 
+  // A password typed key by key into the server field is moved out at its
+  // first '@', which may be part of it: the parser's user information runs
+  // to the last '@' of the whole text typed, so a later one puts back what
+  // was moved before the address is taken apart again.
+  void OptionsConnection::takeCredentialsFromServer() {
+    plat::String shown = server->getText(), whole;
+    plat::WipeOnExit wipeShown{shown}, wipeWhole{whole};
+    size_t info = 0, infoLength = 0;
+    if (movedUserInfo.get() && io::findUriUserInfo(shown, info, infoLength)) {
+      plat::DString joined;
+      joined.setWipe(true);
+      joined.append(shown, static_cast<int>(info));
+      joined.append(movedUserInfo);
+      joined.append("@");
+      joined.append(shown.get() + info);
+      whole = joined.release();
+    } else {
+      whole = plat::strDup(shown);
+    }
+    Proxy typed(plat::strDup(whole));
+    if (!typed.carried || !io::findUriUserInfo(whole, info, infoLength)) return;
+    plat::wipeAndReplace(movedUserInfo, plat::strDup(whole.get() + info, static_cast<int>(infoLength)));
+    server->setText(typed.address);
+    userName->setText(typed.user);
+    password->setText(typed.password);
+  }
+
   bool OptionsConnection::validate() {
     if (!disable) return true;
-    plat::String value = options->get("ProxyServer")->getValueStr();
-    const char* proxy = value.get() ? value.get() : "";
+    Proxy stored(options->get("ProxyServer")->getValueStr());
+    const char* proxy = stored.server();
     if (!*proxy || strcmp(proxy, environment) == 0) return true;
     plat::String host;
     int port = 0;

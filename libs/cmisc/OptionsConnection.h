@@ -1,6 +1,7 @@
 #ifndef LIBS_CMISC_OPTIONSCONNECTION_H
 #define LIBS_CMISC_OPTIONSCONNECTION_H
 
+#include "lib1/plat/String.h"
 #include "lib2/mui/MuConfigDialog.h"
 
 namespace mui {
@@ -35,6 +36,7 @@ namespace cmisc {
   private:
     void enableManual();
     bool isProxyControl(mui::MuElement* element) const;
+    void takeCredentialsFromServer();
 
     vwr::CConnOptions* options;
     mui::MuCheck* disable = nullptr;
@@ -44,6 +46,11 @@ namespace cmisc {
     mui::MuChoice* type = nullptr;
     mui::MuEdit* userName = nullptr;
     mui::MuEdit* password = nullptr;
+    // The user information last moved out of the server field as typed
+    // (password included, escapes as written), while the user goes on
+    // typing there: a later '@' shows the password was not yet whole.
+    plat::String movedUserInfo;
+    plat::WipeOnExit wipeMoved{movedUserInfo};
   };
 
 }

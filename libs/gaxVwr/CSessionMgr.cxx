@@ -37,9 +37,31 @@ namespace gaxVwr {
       (plat::registerTranslations(), registerTranslations(), true);
 
     // The word sets a secret, or names one before a word that would be its
-    // value. A name alone holds nothing secret, and may be a host's.
+    // value; or it gives a value with a secret part, or names a parameter
+    // before such a value. A name alone holds nothing secret, and may be a
+    // host's.
     bool carriesSecret(const plat::Configuration* options, const char* const* word) {
-      return (strchr(*word, '=') || word[1]) && options->isSecretArg(*word);
+      const char* eq = strchr(*word, '=');
+      if (!eq && !word[1]) return false;
+      size_t start, length;
+      return options->isSecretArg(*word) ||
+             options->findSecretPart(*word, eq ? eq + 1 : word[1], start, length);
+    }
+
+    // A word as process lists may show it: the secret part of a value that
+    // the word before names a parameter for, whatever the word holds (an
+    // '=' too), or of a value it gives itself, as dots.
+    plat::String shownWord(const plat::Configuration* options, const plat::String* word,
+                           const plat::String* before) {
+      plat::String shown(word->get());
+      const char* eq = strchr(shown.get(), '=');
+      size_t start, length;
+      if (before && !strchr(before->get(), '=') &&
+          options->findSecretPart(before->get(), shown.get(), start, length))
+        memset(shown.buf() + start, '.', length);
+      else if (eq && options->findSecretPart(shown.get(), eq + 1, start, length))
+        memset(shown.buf() + (eq + 1 - shown.get()) + start, '.', length);
+      return shown;
     }
 
     void printWrapped(const char* text, int width, int indent) {
@@ -93,10 +115,13 @@ namespace gaxVwr {
       if (value < argWords.size()) secret[value] = true;
     }
     for (size_t i = 0; i < argWords.size(); i++) {
-      if (secret[i])
+      if (secret[i]) {
         os::hideArgument(shown[i]);
-      else
-        os::showArgument(shown[i], argWords[i].get());
+        continue;
+      }
+      plat::String text = shownWord(options, &argWords[i], i > 0 ? &argWords[i - 1] : nullptr);
+      plat::WipeOnExit wipe{text};
+      os::showArgument(shown[i], text.get());
     }
   }
 

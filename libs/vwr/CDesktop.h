@@ -31,7 +31,7 @@ namespace vwr {
     virtual void setPixelFormat(const rfb::PixelFormat& pf) = 0;
     virtual void colourMapChanged(int /*first*/, int /*count*/) {}
     virtual void bell() {}
-    // UTF-8 bytes.
+    // UTF-8 bytes; given also when the user refuses the server's text.
     virtual void serverCutText(int /*length*/, const char* /*text*/) {}
     virtual void layoutChanged() {}
     virtual void focusIn() {}

@@ -261,7 +261,8 @@ namespace vwr {
   void CSession::serverCutText(rfb::Connection*, int length, const char* text) {
     // Clipboard contents may be private: only the size is logged.
     vlog.debug("server cut text: %d bytes", length);
-    if (options.serverCutText && desktop) desktop->serverCutText(length, text);
+    // Refused, it is still what the server holds: the desktop notes it.
+    if (desktop) desktop->serverCutText(length, text);
   }
 
   void CSession::sync(rfb::Connection*, uint32_t id, bool reply) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,17 @@ namespace e2e {
     int first = 0, second = 0;
     if (sscanf(value.c_str(), "%d,%d", &first, &second) != 2) return {-1, -1};
     return {first, second};
+  }
+
+  std::string findElement(zortest::MuiClient& channel, const std::string& dialog,
+                          const std::string& leaf) {
+    std::istringstream lines(channel.command("list " + dialog));
+    for (std::string line; std::getline(lines, line);) {
+      std::string path = line.substr(0, line.find(' '));
+      size_t dot = path.rfind('.');
+      if (path.substr(dot == std::string::npos ? 0 : dot + 1) == leaf) return dialog + "." + path;
+    }
+    return "";
   }
 
 }

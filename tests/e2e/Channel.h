@@ -30,6 +30,9 @@ namespace e2e {
   // when the state has no such line.
   std::pair<int, int> statePair(zortest::MuiClient& channel, const std::string& element,
                                 const std::string& key);
+  // The address of the dialog's element whose name is leaf, or "".
+  std::string findElement(zortest::MuiClient& channel, const std::string& dialog,
+                          const std::string& leaf);
 
 }
 

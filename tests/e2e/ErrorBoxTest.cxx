@@ -177,7 +177,8 @@ TEST(ErrorBox, NoSecretStaysInTheArgumentsWhileTheBoxWaits) {
   for (const Case& c : cases) {
     for (bool secretsFirst : {true, false}) {
       SCOPED_TRACE(c.told + (secretsFirst ? ", secrets first" : ", secrets last"));
-      std::vector<std::string> secrets = {"-Ticket", ticket, "--proxypassword=" + password};
+      std::vector<std::string> secrets = {"-Ticket", ticket, "--proxypassword=" + password,
+                                          "ProxyServer=socks5://ann:" + password + "@127.0.0.1:1080"};
       std::vector<std::string> args = c.failing;
       args.push_back("127.0.0.1::1");
       args.insert(secretsFirst ? args.begin() : args.end(), secrets.begin(), secrets.end());
@@ -196,10 +197,13 @@ TEST(ErrorBox, NoSecretStaysInTheArgumentsWhileTheBoxWaits) {
         if (end == std::string::npos) end = text.size();
         words.push_back(text.substr(at, end - at));
       }
-      // The same words, the secrets' values dots.
+      // The same words, the secrets' values dots, and the password inside
+      // the proxy's address.
       std::vector<std::string> shown = args;
-      for (std::string& w : shown)
+      for (std::string& w : shown) {
         if (w == ticket || w == secrets[2]) w = std::string(w.size(), '.');
+        if (w == secrets[3]) w.replace(w.find(password), password.size(), password.size(), '.');
+      }
       ASSERT_LE(shown.size(), words.size());
       EXPECT_EQ(shown, std::vector<std::string>(words.end() - shown.size(), words.end()));
       std::string out;

@@ -122,6 +122,47 @@ namespace {
     std::string base;
   };
 
+  // The window's pixels once drawn and standing still.
+  zortest::Image settled(e2e::TestScreen& screen, Window w) {
+    zortest::Image last, now;
+    e2e::pollUntil([&] {
+      now = screen.grab(w);
+      bool still = !now.empty() && now == last;
+      last = now;
+      return still;
+    });
+    return now;
+  }
+
+  // Whether the edit at the address showed what it shows once the channel
+  // sets text in it: the window's pixels as they stood come back.
+  bool drawsAs(e2e::RunningSession& run, Window w, const std::string& address, const std::string& text) {
+    zortest::Image before = settled(run.screen, w);
+    if (run.channel().command("settext " + address + " " + text) != "1\n") return false;
+    return e2e::pollUntil([&] { return run.screen.grab(w) == before; });
+  }
+
+  // Empties the edit at the address and clicks where its text was drawn,
+  // giving it the keyboard as a user's click would. (Within a page of tabs
+  // the channel's positions leave out the tabs.)
+  void emptyAndClick(e2e::RunningSession& run, Window w, const std::string& address) {
+    zortest::Image before = settled(run.screen, w);
+    ASSERT_EQ("1\n", run.channel().command("settext " + address + " "));
+    zortest::Image after;
+    ASSERT_TRUE(e2e::pollUntil([&] { return !((after = run.screen.grab(w)) == before); }));
+    int left = after.width(), top = after.height(), right = -1, bottom = -1;
+    for (int y = 0; y < after.height(); y++)
+      for (int x = 0; x < after.width(); x++)
+        if (!(after.at(x, y) == before.at(x, y))) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    run.screen.focus(w);
+    run.screen.moveTo(w, (left + right) / 2, (top + bottom) / 2);
+    run.screen.button(1, true);
+    run.screen.button(1, false);
+  }
+
   // A home whose preference file holds stored, as a user's earlier run or
   // hand left it.
   void storePreferences(zortest::ScratchDir& home, const std::string& stored) {
@@ -189,6 +230,75 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
     EXPECT_TRUE(run.dialogShown("options"));
   }
   EXPECT_EQ(0u, run.channel().command("state " + manual).find("shown 1")) << manual;
+}
+
+// A password inside the proxy's address shows nowhere in the options
+// window: the connection page gives it to its password field, with the
+// user to the user name field, and shows the address alone, and the
+// expert page shows it hidden. One typed into the server field moves the
+// same way; the preferences then keep it as ProxyPassword is kept, the
+// window shows it so when opened again, and no log line shows either.
+TEST(OptionsDialog, APasswordInsideTheProxyAddressIsNeverShown) {
+  const std::string given = "Given-pw7", typed = "Typed@pw9";
+  e2e::RunningSession run({"Log=*:file:100", "ProxyServer=socks5://ann:" + given + "@127.0.0.1:1080"}, {}, false);
+  ASSERT_TRUE(run.dialogShown("NewConnDlg"));
+  auto openConnectionPage = [&] {
+    EXPECT_EQ("1\n", run.channel().command("click " + run.find("NewConnDlg", "options")));
+    ASSERT_TRUE(run.dialogShown("options"));
+    // Opened again, the window remembers the advanced view.
+    if (e2e::stateValue(run.channel(), "options.main.buttons.advanced", "shown") == "1")
+      EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
+    showPage(run, "Connection");
+  };
+  ASSERT_NO_FATAL_FAILURE(openConnectionPage());
+  Window options = run.window("Zor Viewer - Options");
+  ASSERT_NE(None, options);
+  std::string server = run.find("options", "server"), user = run.find("options", "username"),
+              password = run.find("options", "password");
+  EXPECT_EQ("socks5://127.0.0.1:1080", e2e::stateValue(run.channel(), server, "value"));
+  EXPECT_EQ("ann", e2e::stateValue(run.channel(), user, "value"));
+  EXPECT_EQ("Password", e2e::stateValue(run.channel(), password, "type"));
+  EXPECT_EQ("<hidden>", e2e::stateValue(run.channel(), password, "value"));
+  zortest::savePng(run.screen.grab(options), e2e::buildPath("tests/e2e/options-proxy-password.png"));
+
+  showPage(run, "Expert");
+  ExpertPage expert(run);
+  expert.filterBy("ProxyServer");
+  expert.select(0);
+  EXPECT_EQ("socks5://ann:<hidden>@127.0.0.1:1080", e2e::stateValue(run.channel(), expert.text(), "value"));
+  EXPECT_EQ("0:\"ProxyServer\"|\"socks5://ann:<hidden>@127.0.0.1:1080\"\n",
+            run.channel().command("listitems " + expert.at("list")));
+  zortest::savePng(run.screen.grab(options), e2e::buildPath("tests/e2e/options-proxy-expert.png"));
+
+  // The server field as drawn shows the address alone.
+  showPage(run, "Connection");
+  EXPECT_TRUE(drawsAs(run, options, server, "socks5://127.0.0.1:1080"));
+
+  // Typed key by key into the server field, by a user who empties it first.
+  ASSERT_NO_FATAL_FAILURE(emptyAndClick(run, options, server));
+  run.screen.type("ann:" + typed + "@proxy.example:3128");
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    return e2e::stateValue(run.channel(), server, "value") == "proxy.example:3128";
+  })) << e2e::stateValue(run.channel(), server, "value");
+  EXPECT_EQ("ann", e2e::stateValue(run.channel(), user, "value"));
+  zortest::savePng(run.screen.grab(options), e2e::buildPath("tests/e2e/options-proxy-typed.png"));
+  EXPECT_TRUE(drawsAs(run, options, server, "proxy.example:3128"));
+  ASSERT_EQ(Outcome::Closed, clickOk(run, "options-proxy-password-refused.png"));
+
+  std::string preferences = zortest::ScratchDir::read(run.viewer.home.at(".zor/config.d/zorviewer"));
+  for (const char* line : {"ProxyServer=proxy.example:3128\n", "ProxyUserName=ann\n", "ProxyPassword="})
+    EXPECT_NE(std::string::npos, preferences.find(line)) << line << "\n" << preferences;
+  ASSERT_NO_FATAL_FAILURE(openConnectionPage());
+  EXPECT_EQ("proxy.example:3128", e2e::stateValue(run.channel(), server, "value"));
+  EXPECT_EQ("<hidden>", e2e::stateValue(run.channel(), password, "value"));
+
+  std::string log = zortest::ScratchDir::read(run.viewer.home.at(".zor/zorviewer.log"));
+  EXPECT_NE(std::string::npos, log.find("ProxyServer=socks5://ann:<hidden>@127.0.0.1:1080 (Preference)")) << log;
+  for (const std::string& secret : {given, typed}) {
+    EXPECT_EQ(std::string::npos, preferences.find(secret)) << preferences;
+    EXPECT_EQ(std::string::npos, log.find(secret)) << log;
+    EXPECT_EQ(std::string::npos, run.viewer.process.output().find(secret));
+  }
 }
 
 // A LogDir naming a variable that is not set, typed on the Expert page

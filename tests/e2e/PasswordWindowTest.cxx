@@ -159,6 +159,41 @@ TEST(PasswordWindow, AProxyWantingCredentialsGetsThemFromItsWindow) {
   EXPECT_EQ(0, viewer.process.finish());
 }
 
+// A password inside the proxy's address, typed as it is ('@', ':' and '/'
+// in it), reaches the proxy whole with the user before it and no window
+// asks for one; no log line shows it at any level, and other users'
+// process listings show it as dots.
+TEST(PasswordWindow, APasswordInsideTheProxyAddressGoesToTheProxyAlone) {
+  using zortest::ScriptedProxy;
+  using zortest::bytes;
+  const char* const name = "zorE2e proxied";
+  const std::string password = "p@ss:w0rd/x";
+  e2e::ServerProcess server({"--name", name});
+  ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(bytes({5, 2})),
+                        ScriptedProxy::read(17), ScriptedProxy::send(bytes({1, 0})),
+                        ScriptedProxy::read(10), ScriptedProxy::send(bytes({5, 0, 0, 1, 0, 0, 0, 0, 0, 0})),
+                        ScriptedProxy::forward(std::stoi(server.port))}});
+  e2e::TestScreen screen(display());
+  const std::string setting = "ProxyServer=socks5://ann:" + password + "@" + proxy.endpoint();
+  e2e::Viewer viewer(display(), {"Log=*:file:100", setting, server.address()});
+  EXPECT_TRUE(e2e::pollUntil([&] { return screen.findDesktopWindow(name, 640, 480) != None; }));
+  EXPECT_EQ(0u, proxy.received(0).find(bytes({5, 2, 2, 0, 1, 3}) + "ann" + bytes({11}) + password +
+                                       bytes({5, 1, 0, 1, 127, 0, 0, 1})));
+  std::string line = commandLine(viewer.process.pid);
+  EXPECT_NE(std::string::npos, line.find("ProxyServer=socks5://ann:" + std::string(password.size(), '.') + "@"))
+      << line;
+  server.hangUp();
+  std::string output;
+  EXPECT_EQ(0, viewer.process.finish(&output));
+  std::string log = zortest::ScratchDir::read(viewer.home.at(".zor/zorviewer.log"));
+  EXPECT_NE(std::string::npos, log.find("ProxyServer=socks5://ann:<hidden>@" + proxy.endpoint() + " (Preference)"))
+      << log;
+  for (const char* part : {"p@ss", "w0rd"}) {
+    EXPECT_EQ(std::string::npos, log.find(part)) << part << "\n" << log;
+    EXPECT_EQ(std::string::npos, output.find(part)) << part << "\n" << output;
+  }
+}
+
 // Secrets given on the command line show as dots to other users.
 TEST(PasswordWindow, SecretsOnTheCommandLineTurnToDots) {
   struct Case {

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <sstream>
-
 namespace e2e {
 
   namespace {
@@ -26,8 +24,9 @@ namespace e2e {
   const char* const RunningSession::desktopName = "zorE2e session";
 
   RunningSession::RunningSession(std::vector<std::string> options, std::vector<std::string> serverOptions,
-                                 bool connect, zortest::ScratchDir* home)
-    : Session(named(std::move(serverOptions)), withChannel(std::move(options)), connect, false, home) {}
+                                 bool connect, zortest::ScratchDir* home, const ServerBound& serverBound)
+    : Session(named(std::move(serverOptions)), withChannel(std::move(options)), connect, false, home,
+              serverBound) {}
 
   Window RunningSession::shownDesktop() {
     if (top != None) return top;
@@ -65,13 +64,7 @@ namespace e2e {
   }
 
   std::string RunningSession::find(const std::string& dialog, const std::string& leaf) {
-    std::istringstream lines(channel().command("list " + dialog));
-    for (std::string line; std::getline(lines, line);) {
-      std::string path = line.substr(0, line.find(' '));
-      size_t dot = path.rfind('.');
-      if (path.substr(dot == std::string::npos ? 0 : dot + 1) == leaf) return dialog + "." + path;
-    }
-    return "";
+    return findElement(channel(), dialog, leaf);
   }
 
   void RunningSession::clickWithPointer(Window w, const std::string& address) {

@@ -18,9 +18,10 @@ namespace e2e {
     static const char* const desktopName;
 
     // connect: whether the viewer is given the server's address, or shows
-    // its new-connection window. home: as in Session.
+    // its new-connection window. home and serverBound: as in Session.
     RunningSession(std::vector<std::string> options, std::vector<std::string> serverOptions = {},
-                   bool connect = true, zortest::ScratchDir* home = nullptr);
+                   bool connect = true, zortest::ScratchDir* home = nullptr,
+                   const ServerBound& serverBound = nullptr);
 
     // The desktop's top-level window once it is drawn (the new-connection
     // window shows first), with the keyboard given to it; None when it

@@ -9,16 +9,23 @@ namespace e2e {
   namespace {
     const char* const sendFilesTitle = "Zor Viewer - Send files";
 
-    std::vector<std::string> addressed(std::vector<std::string> options, const ServerProcess& server, bool add) {
+    std::vector<std::string> addressed(std::vector<std::string> options, const ServerProcess& server, bool add,
+                                       const Session::ServerBound& serverBound) {
+      if (serverBound) {
+        std::vector<std::string> bound = serverBound(server);
+        options.insert(options.end(), bound.begin(), bound.end());
+      }
       if (add) options.push_back(server.address());
       return options;
     }
   }
 
   Session::Session(std::vector<std::string> serverOptions, std::vector<std::string> viewerOptions,
-                   bool withAddress, bool waitForDesktop, zortest::ScratchDir* home)
+                   bool withAddress, bool waitForDesktop, zortest::ScratchDir* home,
+                   const ServerBound& serverBound)
     : server(std::move(serverOptions)), screen(display()),
-      viewer(display(), addressed(std::move(viewerOptions), server, withAddress), home), menuKey(XK_F8) {
+      viewer(display(), addressed(std::move(viewerOptions), server, withAddress, serverBound), home),
+      menuKey(XK_F8) {
     if (withAddress && waitForDesktop) findDesktop();
   }
 

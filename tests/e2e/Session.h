@@ -4,6 +4,7 @@
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,17 @@ namespace e2e {
   // found and the new-connection window, which shows the attempt until
   // then, gone.
   struct Session {
+    // Viewer options that need the running server, such as those of a
+    // proxy that passes connections on to it.
+    typedef std::function<std::vector<std::string>(const ServerProcess&)> ServerBound;
+
     // withAddress false: the viewer is given no server; findDesktop waits
     // for the session the user starts. waitForDesktop false leaves finding
     // it to the caller. A home given is that of an earlier run (the
     // viewer's own new one otherwise).
     Session(std::vector<std::string> serverOptions, std::vector<std::string> viewerOptions,
-            bool withAddress = true, bool waitForDesktop = true, zortest::ScratchDir* home = nullptr);
+            bool withAddress = true, bool waitForDesktop = true, zortest::ScratchDir* home = nullptr,
+            const ServerBound& serverBound = nullptr);
     // Waits for the desktop window and for the new-connection window to go;
     // whether they did.
     bool findDesktop();

@@ -3,9 +3,11 @@
 #include "tests/e2e/Channel.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/Xvfb.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using Server = e2e::ServerProcess;
@@ -146,6 +149,100 @@ TEST(Viewer, ADisplayThatDiesEndsItAsASignalWould) {
     EXPECT_EQ(killDisplay ? 1u : 0u, e2e::count(log, "Lost the connection to the X display")) << log;
     EXPECT_EQ(std::vector<std::string>{}, socketsOf(pid));
     EXPECT_EQ(std::vector<std::string>{}, fetch.names());
+  }
+}
+
+namespace {
+
+  // Where the program waits for the user when its display dies.
+  enum Waiting { ErrorBox, Options, OptionsBox };
+
+  // The display killed while the program waits there: it ends as a signal
+  // would end it, status 1, no fault, its sockets gone.
+  void endsWhenTheDisplayDies(Waiting waiting, const char* timeName) {
+    zortest::Xvfb xvfb;
+    // The error box's failure: a port the test holds cannot be listened on.
+    zortest::LoopbackPort held;
+    std::vector<std::string> args = {"_EnableTest=1", "Log=*:stderr:30"};
+    if (waiting == ErrorBox) args.insert(args.end(), {"TcpListenAddresses=127.0.0.1", "-listen", held.port});
+    e2e::Viewer viewer(xvfb.display(), args);
+    const pid_t pid = viewer.process.pid;
+    std::unique_ptr<zortest::MuiClient> channel;
+    {
+      // The test's own connection goes before the display does.
+      e2e::TestScreen screen(xvfb.display());
+      // Painted, so that the window's loop runs: its grey has replaced the
+      // black of a new window.
+      auto drawn = [&](Window w) {
+        zortest::Image image = screen.grab(w);
+        if (image.empty()) return false;
+        const zortest::Rgba& corner = image.at(2, 2);
+        return corner.r == 216 && corner.g == 216 && corner.b == 216;
+      };
+      std::vector<Window> before;
+      if (waiting != ErrorBox) {
+        ASSERT_TRUE(e2e::pollUntil([&] {
+          channel = e2e::channelTo(viewer.process);
+          return channel->connected() && e2e::stateValue(*channel, "NewConnDlg", "shown") == "1";
+        })) << viewer.process.outputOnce();
+        EXPECT_EQ("1\n", channel->command("click " + e2e::findElement(*channel, "NewConnDlg", "options")));
+        Window options = screen.topLevel("Zor Viewer - Options");
+        ASSERT_NE(None, options);
+        ASSERT_TRUE(e2e::pollUntil([&] { return drawn(options); }));
+      }
+      if (waiting == OptionsBox) {
+        // A manual proxy left at its example address is refused.
+        EXPECT_EQ("1\n", channel->command("click options.main.buttons.advanced"));
+        EXPECT_EQ("1\n", channel->command("select options.main.hsplit.pager 2"));
+        EXPECT_EQ("1\n", channel->command("click " + e2e::findElement(*channel, "options", "manual") + " 1"));
+        before = screen.mappedTopLevels();
+        // Answered only once the box has gone.
+        const std::string ok = "click options.main.buttons.ok\n";
+        ASSERT_EQ(ssize_t(ok.size()), write(channel->fd, ok.data(), ok.size()));
+      }
+      if (waiting != Options) {
+        Window box = None;
+        ASSERT_TRUE(e2e::pollUntil([&] {
+          for (Window w : screen.mappedTopLevels())
+            if (std::find(before.begin(), before.end(), w) == before.end() && screen.title(w) == "Zor Viewer")
+              box = w;
+          return box != None && drawn(box);
+        })) << viewer.process.outputOnce();
+      }
+    }
+    if (channel) channel->onClosed = nullptr;
+    auto killed = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, kill(xvfb.pid(), SIGKILL));
+    std::string log;
+    std::optional<int> status = viewer.process.finishWithin(static_cast<int>(zortest::kEventDeadline.count()), &log);
+    ASSERT_TRUE(status) << "still running; its output:\n" << log;
+    EXPECT_EQ(1, *status) << log;
+    EXPECT_EQ(1u, e2e::count(log, "Lost the connection to the X display")) << log;
+    EXPECT_EQ(0u, e2e::count(log, "Sanitizer") + e2e::count(log, "runtime error")) << log;
+    EXPECT_EQ(std::vector<std::string>{}, socketsOf(pid));
+    // The goal is well under a second; it is read here, not asserted.
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+    ::testing::Test::RecordProperty(timeName, static_cast<int>(took.count()));
+  }
+
+}
+
+// The display dying while a window waits for the user ends the program,
+// also where the window runs a loop of its own that serves only the
+// display: the start-up error box, the box in which the options window
+// refuses a value.
+TEST(Viewer, ADisplayThatDiesUnderAWaitingWindowEndsItAsASignalWould) {
+  const struct {
+    Waiting waiting;
+    const char* name;
+  } cases[] = {
+    {ErrorBox, "msToEndBehindErrorBox"},
+    {Options, "msToEndBehindOptions"},
+    {OptionsBox, "msToEndBehindOptionsBox"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    endsWhenTheDisplayDies(c.waiting, c.name);
   }
 }
 

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // The viewer as a user sees it: the desktop's pixels in its window, typing
 // and clicking in that window, and the clipboard between the two sides.
 
@@ -94,7 +96,11 @@ namespace {
         return o.rfind("AutoSelect=", 0) == 0;
       });
       if (!chooses) options.insert(options.end(), {"AutoSelect=0", "FullColor=1"});
-      options.insert(options.end(), {"Log=*:stderr:30", server.address()});
+      bool logs = std::any_of(options.begin(), options.end(), [](const std::string& o) {
+        return o.rfind("Log=", 0) == 0;
+      });
+      if (!logs) options.push_back("Log=*:stderr:30");
+      options.push_back(server.address());
       return options;
     }
 
@@ -444,6 +450,26 @@ TEST(ViewerViewing, BurstOfMotionAndClicksReachesTheServerInOrder) {
   playInput(false);
 }
 
+namespace {
+
+  // Moves the pointer over the desktop, which makes a server started with
+  // --cut-text-on-input send its text; it follows the text with an update,
+  // and the request after that one shows the text handled. Whether that
+  // request came. Two places: the pointer may rest on one already.
+  bool moveForCutText(Session& session, Window desktop) {
+    session.screen.moveTo(desktop, 60, 60);
+    session.screen.moveTo(desktop, 70, 70);
+    return e2e::pollUntil([&] {
+      std::vector<std::string> record = lines(session.server.record());
+      auto input = std::find_if(record.begin(), record.end(), [](const std::string& line) {
+        return line.compare(0, 12, "PointerEvent") == 0;
+      });
+      return std::find(input, record.end(), updateRequest(true)) != record.end();
+    });
+  }
+
+}
+
 // Text the server cuts becomes both local selections while the window has
 // the focus or has just lost it; a window that never had it leaves the
 // selections alone.
@@ -465,20 +491,10 @@ TEST(ViewerViewing, ServerCutTextBecomesTheLocalSelectionsOnlyWithTheFocus) {
     ASSERT_NE(None, desktop) << session.server.record();
     e2e::TestScreen& screen = session.screen;
     // The focus first: the pointer event that makes the server cut its text
-    // follows it. Two places: the pointer may rest on one already.
+    // follows it.
     if (c.focused) screen.focus(desktop);
     if (c.leaves) screen.focus(None);
-    screen.moveTo(desktop, 60, 60);
-    screen.moveTo(desktop, 70, 70);
-    // The server follows its text with an update; the request after that
-    // one shows the text handled.
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      std::vector<std::string> record = lines(session.server.record());
-      auto input = std::find_if(record.begin(), record.end(), [](const std::string& line) {
-        return line.compare(0, 12, "PointerEvent") == 0;
-      });
-      return std::find(input, record.end(), updateRequest(true)) != record.end();
-    })) << session.server.record();
+    ASSERT_TRUE(moveForCutText(session, desktop)) << session.server.record();
 
     Atom clipboard = screen.atom("CLIPBOARD");
     if (c.taken) {
@@ -574,6 +590,166 @@ TEST(ViewerViewing, ALocalCopyIsSentWhileTheViewerStillOwnsPrimary) {
   }
 }
 
+namespace {
+
+  // The command-line copy tool copying to CLIPBOARD as a user does from a
+  // shell: each copy is a process of its own until another program takes
+  // the selection. It tells no time for its selection.
+  struct CopyTool {
+    static constexpr const char* path = "/usr/bin/xclip";
+    static bool present() { return access(path, X_OK) == 0; }
+
+    CopyTool(Session& session, Window desktop)
+      : session(session), desktop(desktop), clipboard(session.screen.atom("CLIPBOARD")) {}
+
+    // Whether the copy took CLIPBOARD.
+    bool copy(const std::string& text) {
+      Display* d = session.screen.display();
+      Window before = XGetSelectionOwner(d, clipboard);
+      dir.write("copied.txt", text);
+      copies.emplace_back(new e2e::Process(
+        path, {"-selection", "clipboard", "-i", "-quiet", dir.at("copied.txt")},
+        {{"DISPLAY", display()}}));
+      return e2e::pollUntil([&] {
+        Window now = XGetSelectionOwner(d, clipboard);
+        return now != None && now != before;
+      });
+    }
+
+    // Whether the last copy ended, as it does once CLIPBOARD is taken.
+    bool lastEnded() { return copies.back()->finishWithin(zortest::kEventDeadline.count()) == 0; }
+
+    // The user leaves the viewer and comes back, while serve answers what
+    // other programs are asked; whether the viewer read the tool's text,
+    // which it does once at each focus and which shows its look over.
+    bool refocus(const std::function<void()>& serve = [] {}) {
+      size_t before = reads();
+      session.screen.focus(None);
+      session.screen.focus(desktop);
+      return e2e::pollUntil([&] {
+        serve();
+        return reads() > before;
+      });
+    }
+
+    size_t reads() { return e2e::count(session.viewer.process.output(), "read CLIPBOARD selection"); }
+
+    Session& session;
+    Window desktop;
+    Atom clipboard;
+    zortest::ScratchDir dir{"zorE2eCopy"};
+    std::vector<std::unique_ptr<e2e::Process>> copies;
+  };
+
+}
+
+// The command-line copy tool copies to CLIPBOARD, telling no time when
+// asked for one. Its text reaches the server when the viewer gains the
+// focus, while nobody owns PRIMARY or an older PRIMARY tells its time,
+// whatever SendPrimary says; a focus with nothing new, or the same text
+// copied again, sends nothing more; of two copies between two focuses,
+// the last goes.
+TEST(ViewerViewing, ACopyByTheCommandLineToolReachesTheServer) {
+  ASSERT_TRUE(CopyTool::present()) << CopyTool::path << " is missing (scripts/packages.txt)";
+  const struct Case {
+    bool olderPrimary;
+    const char* sendPrimary;
+  } cases[] = {
+    {false, "SendPrimary=1"},
+    {true, "SendPrimary=1"},
+    {false, "SendPrimary=0"},
+    {true, "SendPrimary=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.olderPrimary ? "older PRIMARY, " : "no PRIMARY, ") + c.sendPrimary);
+    e2e::TestScreen local(display());
+    Atom timestamp = local.atom("TIMESTAMP");
+    if (c.olderPrimary) local.own(XA_PRIMARY, "selected before");
+    Session session(std::string("zorE2e copy tool ") + c.sendPrimary,
+                    {}, {c.sendPrimary, "Log=*:stderr:30,TXClipboardWindow:stderr:100"});
+    bool asksPrimary = c.olderPrimary && std::string(c.sendPrimary) == "SendPrimary=1";
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      local.serve();
+      return !asksPrimary || local.served().count({XA_PRIMARY, timestamp}) == 1;
+    }));
+    Window desktop = session.waitForDesktop();
+    ASSERT_NE(None, desktop) << session.server.record();
+
+    CopyTool tool(session, desktop);
+    auto copy = [&](const std::string& text) { return tool.copy(text); };
+    auto focus = [&] { return tool.refocus([&] { local.serve(); }); };
+
+    ASSERT_TRUE(copy("pw-1"));
+    ASSERT_TRUE(focus());
+    EXPECT_TRUE(session.server.waitFor({"ClientCutText text=pw-1"})) << session.server.record();
+    ASSERT_TRUE(focus());
+    ASSERT_TRUE(copy("pw-1"));
+    ASSERT_TRUE(focus());
+    ASSERT_TRUE(copy("pw-2"));
+    ASSERT_TRUE(focus());
+    // Two copies before the next focus: the last goes.
+    ASSERT_TRUE(copy("pw-3"));
+    ASSERT_TRUE(copy("pw-4"));
+    ASSERT_TRUE(focus());
+    EXPECT_TRUE(session.server.waitFor(
+      {"ClientCutText text=pw-1", "ClientCutText text=pw-2", "ClientCutText text=pw-4"}))
+        << session.server.record();
+    EXPECT_EQ(3u, e2e::count(session.server.record(), "ClientCutText")) << session.server.record();
+
+    std::string log;
+    EXPECT_EQ(0, session.end(&log)) << log;
+  }
+}
+
+// The server's text comes between two copies of one text by the copy
+// tool: the second copy is the newest local text, and reaches the server.
+// With the focus the viewer publishes the server's text, and the tool's
+// next copy may get the window of the one that lost the selection to it;
+// without the focus, or with AcceptClipboard off, the viewer only notes
+// the server's text.
+TEST(ViewerViewing, TheSameCopyAfterTheServersTextReachesTheServer) {
+  ASSERT_TRUE(CopyTool::present()) << CopyTool::path << " is missing (scripts/packages.txt)";
+  const struct Case {
+    bool focused;
+    const char* accept;
+  } cases[] = {
+    {true, "AcceptClipboard=1"},
+    {false, "AcceptClipboard=1"},
+    {true, "AcceptClipboard=0"},
+  };
+  for (const Case& c : cases) {
+    bool focused = c.focused, published = focused && std::string(c.accept) == "AcceptClipboard=1";
+    SCOPED_TRACE(std::string(focused ? "focused, " : "not focused, ") + c.accept);
+    Session session(std::string("zorE2e copy again ") + (focused ? "focused " : "unfocused ") + c.accept,
+                    {"--cut-text", "served text", "--cut-text-on-input"},
+                    {"ServerClipboardGraceTime=0", c.accept,
+                     "Log=*:stderr:30,TXClipboardWindow:stderr:100"});
+    Window desktop = session.waitForDesktop();
+    ASSERT_NE(None, desktop) << session.server.record();
+    e2e::TestScreen& screen = session.screen;
+    CopyTool tool(session, desktop);
+    ASSERT_TRUE(tool.copy("pw-1"));
+    ASSERT_TRUE(tool.refocus());
+    ASSERT_TRUE(session.server.waitFor({"ClientCutText text=pw-1"})) << session.server.record();
+
+    if (!focused) screen.focus(None);
+    ASSERT_TRUE(moveForCutText(session, desktop)) << session.server.record();
+    if (published) {
+      EXPECT_EQ("served text", screen.readSelection(tool.clipboard));
+      ASSERT_TRUE(tool.lastEnded());
+    }
+
+    ASSERT_TRUE(tool.copy("pw-1"));
+    ASSERT_TRUE(tool.refocus());
+    EXPECT_TRUE(session.server.waitFor({"ClientCutText text=pw-1", "ClientCutText text=pw-1"}))
+        << session.server.record();
+    EXPECT_EQ(2u, e2e::count(session.server.record(), "ClientCutText")) << session.server.record();
+
+    std::string log;
+    EXPECT_EQ(0, session.end(&log)) << log;
+  }
+}
+
 // A text of n letters, different at both ends, so that a part is told
 // from the whole.
 std::string letters(size_t n, char first) {
@@ -581,6 +757,39 @@ std::string letters(size_t n, char first) {
   for (size_t i = 0; i < n; i++) text.push_back(static_cast<char>(first + i % 23));
   text.back() = 'Z';
   return text;
+}
+
+// The copy tool copies several megabytes, which it offers in parts, even
+// when asked for a time, while the user comes and goes: the text is not
+// sent, its parts are drained, the tool is not left waiting, and the next
+// copy goes, once.
+TEST(ViewerViewing, AHugeCopyByTheCommandLineToolHoldsNoLaterCopyBack) {
+  ASSERT_TRUE(CopyTool::present()) << CopyTool::path << " is missing (scripts/packages.txt)";
+  Session session("zorE2e huge copy", {}, {"Log=*:stderr:30,TXClipboardWindow:stderr:100"});
+  Window desktop = session.waitForDesktop();
+  ASSERT_NE(None, desktop) << session.server.record();
+  CopyTool tool(session, desktop);
+  ASSERT_TRUE(tool.copy(letters(5000000, 'a')));
+  for (int i = 0; i < 10; i++) {
+    session.screen.focus(None);
+    session.screen.focus(desktop);
+  }
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    return e2e::count(session.viewer.process.output(), "Ignoring large selection sent in parts") > 0;
+  })) << session.viewer.process.output();
+
+  ASSERT_TRUE(tool.copy("pw-1"));
+  EXPECT_EQ(0, tool.copies[0]->finishWithin(zortest::kEventDeadline.count()));
+  ASSERT_TRUE(tool.refocus());
+  EXPECT_TRUE(session.server.waitFor({"ClientCutText text=pw-1"}))
+      << session.server.record().substr(0, 4000);
+  session.screen.moveTo(desktop, 90, 90);
+  ASSERT_TRUE(session.server.waitFor({"PointerEvent mask=0 x=90 y=90"}));
+  EXPECT_EQ(1u, e2e::count(session.server.record(), "ClientCutText"))
+      << session.server.record().substr(0, 4000);
+
+  std::string log;
+  EXPECT_EQ(0, session.end(&log)) << log;
 }
 
 // Server text over MaxCutText (262144 bytes) leaves the user's own

@@ -232,6 +232,9 @@ TEST(Main, ARefusedSecretIsNamedWithoutItsValue) {
     {{"--", "Ticket", secret}, "Ticket"},
     {{"--", "-ProxyPassword", secret}, "-ProxyPassword"},
     {{"Ticket", secret}, "Ticket"},
+    // A password inside the proxy's address.
+    {{"--", "ProxyServer=ann:" + secret + "@proxy"}, "ProxyServer=ann:<hidden>@proxy"},
+    {{"-listen", port.port, "--", "-ProxyServer", "ann:" + secret + "@proxy"}, "-ProxyServer"},
   };
   for (const Case& c : cases) {
     Viewer viewer(c.args);
@@ -323,10 +326,17 @@ TEST(Main, ASettingRightAfterListenReachesTheChild) {
   zortest::Xvfb xvfb;
   std::string address = "127.54." + std::to_string(getpid() % 250) + "." + std::to_string(getpid() / 250 % 250 + 1);
   const std::string secret = "0123456789abcdef";
-  for (const std::string& setting : {"Ticket=" + secret, "ProxyPassword=" + secret}) {
-    std::string name = setting.substr(0, setting.find('='));
-    SCOPED_TRACE(name);
-    expectChildLogs(xvfb, address, "5500", {"-listen", setting}, {name + "=<hidden> (Preference)"}, secret);
+  struct Case {
+    std::string setting, logged;
+  } cases[] = {
+    {"Ticket=" + secret, "Ticket=<hidden> (Preference)"},
+    {"ProxyPassword=" + secret, "ProxyPassword=<hidden> (Preference)"},
+    {"ProxyServer=socks5://ann:" + secret + "@127.0.0.1:1080",
+     "ProxyServer=socks5://ann:<hidden>@127.0.0.1:1080 (Preference)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting.substr(0, c.setting.find('=')));
+    expectChildLogs(xvfb, address, "5500", {"-listen", c.setting}, {c.logged}, secret);
   }
 }
 

@@ -482,14 +482,15 @@ namespace vwr {
 
   void CDesktopX11::serverCutText(int length, const char* text) {
     if (!clipboard || !session) return;
-    if (session->hasFocus || session->clipboardGraceTimer.isRunning())
+    bool accepted = session->options.serverCutText;
+    if (accepted && (session->hasFocus || session->clipboardGraceTimer.isRunning()))
       clipboard->setSelectionText(length, text);
     else
-      clipboard->selectionTime = getServerTime();
+      clipboard->serverTextArrived(length, text);
   }
 
   void CDesktopX11::focusIn() {
-    if (clipboard) clipboard->requestSelection(None, 0);
+    if (clipboard) clipboard->requestSelection();
   }
 
   bool CDesktopX11::usePrimary() { return session && session->options.sendPrimary; }

@@ -32,6 +32,12 @@ namespace {
       {"SOCKS5://x", "(null)", "(null)", "(null)", "SOCKS5:", "x", "(null)", "(null)"},
       {"http://[::1]:8080/p", "http", "(null)", "(null)", "[::1]:8080", "p", "(null)", "(null)"},
       {"u+1@h#", "(null)", "u+1", "(null)", "h", "", "(null)", ""},
+      // The user information runs to the last '@': a password holds any
+      // character as typed, and its first ':' ends the user.
+      {"socks5://a:p@s:s/w?d#@proxy:1080", "socks5", "a", "p@s:s/w?d#", "proxy:1080", "", "(null)",
+       "(null)"},
+      {"a:b:c@[::1]:1080/x", "(null)", "a", "b:c", "[::1]:1080", "x", "(null)", "(null)"},
+      {"a:@proxy", "(null)", "a", "", "proxy", "", "(null)", "(null)"},
     };
     for (const Case& c : cases) {
       io::EndpointUri u(c.uri);
@@ -47,9 +53,39 @@ namespace {
 
   TEST(EndpointUri, RefusesMalformedUris) {
     auto parseUri = [](const char* t) { io::EndpointUri u(t); };
-    EXPECT_EQ("Invalid endpoint", errorOf(parseUri, "socks5://a:b:c@proxy"));
     EXPECT_EQ("Invalid endpoint: unmatched \"[\" in host", errorOf(parseUri, "http://[::1/x"));
     EXPECT_EQ("Invalid endpoint: incorrect % escape", errorOf(parseUri, "a%4@host"));
+  }
+
+  // The spans the parser reads as the user information and the password,
+  // as written: what a log line hides and a setting moves elsewhere.
+  TEST(EndpointUri, FindsTheUserInformationAndThePasswordAsWritten) {
+    struct Case {
+      const char* uri;
+      const char *info, *password;
+    } cases[] = {
+      {"socks5://ann:pw@proxy:1080", "ann:pw", "pw"},
+      {"http://ann:p%40w@proxy", "ann:p%40w", "p%40w"},
+      {"ann:p@s:s/w@proxy", "ann:p@s:s/w", "p@s:s/w"},
+      {"ann:%zz@proxy", "ann:%zz", "%zz"},
+      {":pw@_env_", ":pw", "pw"},
+      {"ann:@proxy", "ann:", nullptr},
+      {"socks5://ann@proxy", "ann", nullptr},
+      {"socks5://proxy:1080", nullptr, nullptr},
+      {"SOCKS5://ann:pw@proxy", "SOCKS5://ann:pw", "//ann:pw"},
+      {"", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+      size_t start = 0, length = 0;
+      bool found = io::findUriUserInfo(c.uri, start, length);
+      EXPECT_EQ(c.info != nullptr, found) << c.uri;
+      if (found && c.info) EXPECT_EQ(c.info, std::string(c.uri + start, length)) << c.uri;
+      found = io::findUriPassword(c.uri, start, length);
+      EXPECT_EQ(c.password != nullptr, found) << c.uri;
+      if (found && c.password) EXPECT_EQ(c.password, std::string(c.uri + start, length)) << c.uri;
+    }
+    size_t start = 0, length = 0;
+    EXPECT_FALSE(io::findUriPassword(nullptr, start, length));
   }
 
   TEST(EndpointUri, EscapesAndUnescapes) {

@@ -2,11 +2,13 @@
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/Utf8.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SecretPart.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,45 @@ TEST(ConfigParameter, SecretValuesAreHiddenInLogs) {
   EXPECT_STREQ("<binary>", bytes.getShownValueStr());
   EXPECT_NE(log.lines().end(), std::find(log.lines().begin(), log.lines().end(),
                                         "set Bytes(Binary) to <binary>, priority 50"));
+}
+
+// A value with a secret part shows it hidden in listings, keeps it in
+// copies, and keeps it where a typed text still shows it hidden. The lines
+// of each change hide it whole: a value typed a key at a time holds its
+// password before the '@' that tells it is one.
+TEST(ConfigParameter, ASecretPartIsHiddenInLogsAndRestoredFromItsShownForm) {
+  plat::Configuration conf("Test");
+  plat::StringParameter proxy("Proxy", "", "", false, &conf);
+  proxy.setSecretPart(zortest::passwordBeforeAt);
+  LogCapture log("ConfigParameter");
+  proxy.setParam("ann:p@ss@proxy:3128", 50);
+  proxy.setParam("ann:hunter", 0);
+  proxy.unset(0);
+  EXPECT_EQ((std::vector<std::string>{"set Proxy(String) to <hidden>, priority 50",
+                                      "set Proxy(String) to <hidden>, priority 0",
+                                      "unset Proxy(String) priority 0, now <hidden>, priority 50"}),
+            log.lines());
+  EXPECT_STREQ("ann:<hidden>@proxy:3128", proxy.getShownValueStr());
+  EXPECT_STREQ("ann:p@ss@proxy:3128", proxy.getValueStr());
+
+  struct Case {
+    const char *typed, *stored;
+  } cases[] = {
+    {"ann:<hidden>@proxy:1080", "ann:p@ss@proxy:1080"},
+    {"bob:<hidden>@other", "bob:p@ss@other"},
+    {"ann:new@proxy:3128", "ann:new@proxy:3128"},
+    {"ann@proxy:3128", "ann@proxy:3128"},
+    {"<hidden>", "<hidden>"},
+  };
+  std::unique_ptr<plat::ConfigParameter> copy(proxy.clone(&conf));
+  for (const Case& c : cases) {
+    EXPECT_STREQ(c.stored, proxy.withSecretPartRestored(c.typed)) << c.typed;
+    EXPECT_STREQ(c.stored, copy->withSecretPartRestored(c.typed)) << c.typed;
+  }
+  EXPECT_STREQ("ann:<hidden>@proxy:3128", copy->getShownValueStr());
+  // Without a secret part to stand for, the marker is taken as typed.
+  proxy.setParam("proxy:3128", 50);
+  EXPECT_STREQ("ann:<hidden>@proxy", proxy.withSecretPartRestored("ann:<hidden>@proxy"));
 }
 
 TEST(ConfigParameter, CloneAndCopyValues) {

@@ -1,5 +1,6 @@
 #include "lib1/plat/Configuration.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SecretPart.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,9 @@ TEST_F(CommandLine, ARefusedSecretIsNamedWithoutItsValue) {
   plat::BinaryParameter key{"Key", "Key", 0, nullptr, &child, false, true};
   conf.addChild(&child, true);
   plat::ParameterAlias oldName("OldKey", &key, &conf);
+  plat::StringParameter proxy{"Proxy", "Proxy", "", false, &child};
+  proxy.setSecretPart(zortest::passwordBeforeAt);
+  plat::ParameterAlias oldProxy("Gateway", &proxy, &conf);
   struct Case { const char* arg; bool secret; const char* shown; } cases[] = {
     {"-Key=zz12", true, "-Key=<hidden>"},
     {"--key=1", true, "--key=<hidden>"},
@@ -133,6 +137,28 @@ TEST_F(CommandLine, ARefusedSecretIsNamedWithoutItsValue) {
       EXPECT_EQ(std::string("Bad argument '") + c.shown + "'.", e.str());
     }
   }
+  // A value with a secret part: that part is hidden, whatever spelling or
+  // alias gives it.
+  struct Refused { const char *arg, *shown; } refused[] = {
+    {"-Proxy=ann:zz12@proxy", "-Proxy=ann:<hidden>@proxy"},
+    {"gateway=ann:a:b@c@proxy", "gateway=ann:<hidden>@proxy"},
+    {"-Proxy=ann@proxy", "-Proxy=ann@proxy"},
+  };
+  for (const Refused& r : refused) {
+    EXPECT_FALSE(conf.isSecretArg(r.arg)) << r.arg;
+    EXPECT_EQ(std::string("Bad argument '") + r.shown + "'.", conf.refuseArgument(r.arg, false).str());
+  }
+  // Where the secret part of a value lies, given with the name or after it.
+  size_t start = 0, length = 0;
+  EXPECT_TRUE(conf.findSecretPart("--proxy=ann:zz12@proxy", "ann:zz12@proxy", start, length));
+  EXPECT_EQ(4u, start);
+  EXPECT_EQ(4u, length);
+  EXPECT_TRUE(conf.findSecretPart("-Gateway", ":pw@proxy", start, length));
+  EXPECT_EQ(1u, start);
+  EXPECT_EQ(2u, length);
+  EXPECT_FALSE(conf.findSecretPart("-Proxy", "proxy:3128", start, length));
+  EXPECT_FALSE(conf.findSecretPart("-Key", "ann:zz12@proxy", start, length));
+  EXPECT_FALSE(conf.findSecretPart("-Port", "ann:zz12@proxy", start, length));
   conf.addChild(&child, false);
 }
 
@@ -212,6 +238,9 @@ TEST(Configuration, LogValuesOrderAndSecrets) {
   plat::IntParameter def("Def", "", 1, false, &conf);
   plat::IntParameter hiddenName("_Hidden", "", 1, false, &conf);
   plat::StringParameter pw("Password", "", "", false, &conf, true);
+  plat::StringParameter proxy("Proxy", "", "", false, &conf);
+  proxy.setSecretPart(zortest::passwordBeforeAt);
+  proxy.setParam("ann:hunter2@proxy", 50);
   pref.setParam("2", 50);
   both.setParam("3", 50);
   both.setParam("4", 0);
@@ -225,6 +254,7 @@ TEST(Configuration, LogValuesOrderAndSecrets) {
     "30 Policy=5 (Policy)",
     "30 Password=<hidden> (Preference)",
     "30 Pref=2 (Preference)",
+    "30 Proxy=ann:<hidden>@proxy (Preference)",
     "100 Def=1 (Default)",
   };
   EXPECT_EQ(expected, log.lines());

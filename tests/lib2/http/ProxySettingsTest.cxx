@@ -167,24 +167,59 @@ TEST_F(ProxySettingsTest, BypassList) {
     EXPECT_EQ(c.bypassed, bypassed(c.list, c.target, c.port)) << c.list << " / " << c.target;
 }
 
+// The address without its user information, and the credentials decoded
+// where their escapes are whole; nothing for a text without a password.
+TEST(ProxyCredentials, SplitFromTheAddress) {
+  struct Case {
+    const char *text, *address, *user, *password;
+  } cases[] = {
+    {"socks5://ann:pw@proxy:1080", "socks5://proxy:1080", "ann", "pw"},
+    {"ann:p@s:s/w@proxy:3128", "proxy:3128", "ann", "p@s:s/w"},
+    {"http://a%20n:p%40w@[::1]:8080/x", "http://[::1]:8080/x", "a n", "p@w"},
+    {"ann:50%off@_env_", "_env_", "ann", "50%off"},
+    {":pw@proxy", "proxy", "", "pw"},
+    {"socks5://ann@proxy:1080", nullptr, nullptr, nullptr},
+    {"socks5://ann:@proxy:1080", nullptr, nullptr, nullptr},
+    {"proxy:3128", nullptr, nullptr, nullptr},
+    {"", nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    plat::String address, user, password;
+    bool split = http::splitProxyCredentials(c.text, address, user, password);
+    EXPECT_EQ(c.address != nullptr, split) << c.text;
+    if (!split || !c.address) continue;
+    EXPECT_STREQ(c.address, address.get()) << c.text;
+    EXPECT_STREQ(c.user, user.get()) << c.text;
+    EXPECT_STREQ(c.password, password.get()) << c.text;
+  }
+}
+
 TEST_F(ProxySettingsTest, CredentialsReachTheProxyButNoLogLine) {
-  EXPECT_STREQ("http://user:***@proxy.example:3128/x",
+  EXPECT_STREQ("http://user:<hidden>@proxy.example:3128/x",
                http::maskProxyText("http://user:secret@proxy.example:3128/x").get());
-  EXPECT_STREQ("user:***@proxy.example", http::maskProxyText("user:p@ss@proxy.example").get());
+  EXPECT_STREQ("user:<hidden>@proxy.example", http::maskProxyText("user:p@ss@proxy.example").get());
   EXPECT_STREQ("http://user@proxy.example", http::maskProxyText("http://user@proxy.example").get());
 
   io::FdSelectManager mgr(true);
-  // Manual SOCKS5 text with its own credentials.
-  {
+  // Manual SOCKS5 text with its own credentials, the password as typed
+  // ('@', ':' and '/' in it) or escaped: the proxy gets it whole, and the
+  // address after the last '@'.
+  for (const char* written : {"p", "p@s:s/w#d", "p%40s%3As%2Fw%23d"}) {
+    SCOPED_TRACE(written);
+    std::string password = written[1] ? "p@s:s/w#d" : "p";
     ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(zortest::bytes({5, 2})),
-                          ScriptedProxy::read(5), ScriptedProxy::close()}});
-    std::string text = "socks5://u:p@" + proxy.endpoint();
+                          ScriptedProxy::read(4 + password.size()), ScriptedProxy::close()}});
+    std::string text = "socks5://u:" + std::string(written) + "@" + proxy.endpoint();
+    zortest::LogCapture log("ProxySettings");
     std::unique_ptr<io::IoConnector> c(
       http::ConfigProxySettings("server.example", 5900, text.c_str()).createConnector(nullptr, "x", "y"));
+    EXPECT_EQ(1, log.count("Using SOCKS 5 proxy " + proxy.endpoint()));
     ProxyReceiver receiver;
     c->startConnect(&receiver);
     ASSERT_TRUE(pumpUntilScripts(mgr, proxy, 1));
-    EXPECT_EQ(zortest::bytes({5, 2, 2, 0, 1, 1}) + "u" + zortest::bytes({1}) + "p", proxy.received(0));
+    EXPECT_EQ(zortest::bytes({5, 2, 2, 0, 1, 1}) + "u" +
+                zortest::bytes({static_cast<uint8_t>(password.size())}) + password,
+              proxy.received(0));
   }
   // Environment entry with credentials: they answer the challenge, the log
   // shows them masked.
@@ -198,7 +233,7 @@ TEST_F(ProxySettingsTest, CredentialsReachTheProxyButNoLogLine) {
     zortest::LogCapture log("ProxySettings");
     std::unique_ptr<io::IoConnector> c(
       http::ConfigProxySettings("server.example", 5900, "_env_").createConnector(nullptr, nullptr, nullptr));
-    EXPECT_EQ(1, log.count("HTTP proxy is http://eu:***@" + proxy.endpoint()));
+    EXPECT_EQ(1, log.count("HTTP proxy is http://eu:<hidden>@" + proxy.endpoint()));
     EXPECT_EQ(0, log.count("envsecret"));
     ProxyReceiver receiver;
     c->startConnect(&receiver);

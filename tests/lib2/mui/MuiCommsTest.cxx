@@ -272,9 +272,11 @@ TEST_F(MuiCommsTest, FramingPiecesOverlongLinesAndPasswordsInTheLog) {
   zortest::LogCapture log("MuiComms");
   ask("settext " + d + ".panel.pw s3cret pass");
   ask("settext " + d + ".panel.nosuch plain");
-  ASSERT_EQ(2u, log.lines().size());
+  ask("settext " + d + ".panel.nosuch socks5://ann:s3c@ret@proxy:1080");
+  ASSERT_EQ(3u, log.lines().size());
   EXPECT_EQ("Got command settext " + d + ".panel.pw <hidden>", log.lines()[0]);
   EXPECT_EQ("Got command settext " + d + ".panel.nosuch plain", log.lines()[1]);
+  EXPECT_EQ("Got command settext " + d + ".panel.nosuch socks5://ann:<hidden>@proxy:1080", log.lines()[2]);
 }
 
 TEST_F(MuiCommsTest, MenuCommandsRunByName) {

@@ -1,5 +1,7 @@
 #include "lib2/plat/XmlConfig.h"
 
+#include "tests/support/SecretPart.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -43,6 +45,9 @@ namespace {
     plat::StringParameter hidden("_Hidden", "Not listed", "x", false, &conf);
     plat::StringParameter password("Password", "Secret \"pw\"", "", false, &conf, true);
     password.setParam("s3cret", 50);
+    plat::StringParameter proxy("Proxy", "Where", "", false, &conf);
+    proxy.setSecretPart(zortest::passwordBeforeAt);
+    proxy.setParam("ann:s3cret@proxy", 50);
 
     std::string expected = header() +
       "\n<config>\n"
@@ -73,6 +78,12 @@ namespace {
       "        advanced=\"false\">\n"
       "    <value data=\"&lt;hidden&gt;\" priority=\"50\"/>\n"
       "    <value data=\"&lt;hidden&gt;\" priority=\"100\"/>\n"
+      "</string>\n"
+      "<string name=\"Proxy\"\n"
+      "        description=\"Where\"\n"
+      "        advanced=\"false\">\n"
+      "    <value data=\"ann:&lt;hidden&gt;@proxy\" priority=\"50\"/>\n"
+      "    <value data=\"\" priority=\"100\"/>\n"
       "</string>\n"
       "</config>\n";
     EXPECT_EQ(expected, written(conf));

@@ -116,6 +116,30 @@ TEST(TXDialog, SignalsNeitherEndNorLengthenTheWait)
   });
 }
 
+// Nothing but the display could end a dialog whose display has died: its
+// loop ends, or it would spin on the dead connection for good.
+TEST(TXDialog, ALostDisplayEndsTheLoop)
+{
+  zortest::Xvfb xvfb;
+  pid_t server = xvfb.pid();
+  inChild(xvfb.display(), [server] {
+    plat::TimerManager timers;
+    Dialog dialog;
+    Call killServer([&] { kill(server, SIGKILL); });
+    plat::Timer killer(&killServer);
+    bool gaveUp = false;
+    Call giveUp([&] { gaveUp = true; dialog.endDialog(true); });
+    plat::Timer deadline(&giveUp);
+    dialog.onShow = [&] {
+      killer.start(0);
+      deadline.start(static_cast<int>(zortest::kEventDeadline.count()));
+    };
+    EXPECT_FALSE(dialog.runModal());
+    EXPECT_FALSE(gaveUp);
+    EXPECT_TRUE(displayLost());
+  });
+}
+
 TEST(TXDialog, ACentredDialogMovesBackToTheMiddleWhenResized)
 {
   inChild([] {

@@ -210,19 +210,21 @@ void SelectionOwner::serve()
 
 void SelectionOwner::answer(XSelectionRequestEvent& request)
 {
-  Atom utf8 = peer.atom("UTF8_STRING");
+  Atom utf8 = peer.atom("UTF8_STRING"), timestamp = peer.atom("TIMESTAMP");
   XEvent reply{};
   reply.xselection.type = SelectionNotify;
   reply.xselection.requestor = request.requestor;
   reply.xselection.selection = request.selection;
   reply.xselection.target = request.target;
-  reply.xselection.property = request.property;
   reply.xselection.time = request.time;
-  if (request.target == peer.atom("TIMESTAMP")) {
+  if (request.target == timestamp && answerTime) {
+    if (!answerTime(request))
+      return;
+  } else if (request.target == timestamp) {
     unsigned long t = time;
     XChangeProperty(peer.display, request.requestor, request.property, XA_INTEGER, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(&t), 1);
-  } else if (request.target == peer.atom("TARGETS")) {
+  } else if (request.target == peer.atom("TARGETS") && offerTargets) {
     unsigned long targets[2] = {XA_STRING, utf8};
     XChangeProperty(peer.display, request.requestor, request.property, XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(targets), offerUtf8 ? 2 : 1);
@@ -240,8 +242,9 @@ void SelectionOwner::answer(XSelectionRequestEvent& request)
                     PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
                     static_cast<int>(text.size()));
   } else {
-    reply.xselection.property = None;
+    request.property = None;
   }
+  reply.xselection.property = request.property;
   XSendEvent(peer.display, request.requestor, False, 0, &reply);
 }
 

@@ -71,6 +71,13 @@ public:
   void sendIncr(const std::vector<std::string>& chunks);
   void serve();
 
+  // Answers TIMESTAMP in place of the time when set, as owners that tell
+  // none do: it may write the request's property, or set it to None to
+  // refuse; false sends no reply at all.
+  std::function<bool(XSelectionRequestEvent& request)> answerTime;
+  // False: refuses TARGETS, as programs of an older kind do.
+  bool offerTargets = true;
+
   Time time;
   int requests = 0;
   std::vector<std::string> incrChunks;

@@ -173,11 +173,24 @@ TEST(CChatGui, AClickOnTheHiddenBarHoldsItUntilTheDesktopIsClicked)
     EXPECT_TRUE(b.settlesAt(600 - 88));
     EXPECT_TRUE(runUntil([&] { return b.focused() == b.panel()->xWindow; }));
 
-    // The server's hide is ignored while held; the pointer may leave.
+    // The server's hide is ignored while held; the pointer may leave: once
+    // the panel's leaving, which would send the bar out, has been handled,
+    // it still stays in.
     b.gui.showWindow(false);
+    struct Leaving : TXEventHandler {
+      explicit Leaving(Window panel) : panel(panel) {}
+      void handleEvent(TXWindow*, XEvent* e) override {
+        seen = seen || (e->type == LeaveNotify && e->xcrossing.window == panel);
+      }
+      Window panel;
+      bool seen = false;
+    } leaving(b.panel()->xWindow);
+    registerEventHandler(&leaving, true);
     b.user.moveTo(b.top()->xWindow, 400, 100);
-    txtest::pump();
-    EXPECT_FALSE(runUntil([&] { return b.place().tl.y != 512; }, 300));
+    EXPECT_TRUE(runUntil([&] { return leaving.seen; }));
+    registerEventHandler(&leaving, false);
+    EXPECT_TRUE(b.hider()->isShown());
+    EXPECT_EQ(b.place().tl.y, 512);
 
     // A click into the desktop lets go: hidden, focus back.
     b.clickAt(b.top()->xWindow, 400, 100);

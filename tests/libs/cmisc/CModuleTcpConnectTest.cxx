@@ -214,6 +214,46 @@ TEST_F(TcpSession, RejectedCredentialsAreNotRetried) {
   }
 }
 
+// Credentials inside the proxy's address reach the proxy whole, and the
+// same once they were moved into the proxy's own settings, as a saved
+// file or the options window keeps them.
+TEST_F(TcpSession, CredentialsMovedOutOfTheAddressReachTheProxyAsBefore) {
+  struct Case {
+    const char* type;
+    ScriptedProxy::Script script;
+    std::string credentials;
+  } cases[] = {
+    {"socks",
+     {ScriptedProxy::read(4), ScriptedProxy::send(bytes({5, 2})), ScriptedProxy::read(10),
+      ScriptedProxy::send(bytes({1, 0})), ScriptedProxy::close()},
+     bytes({1, 3}) + "ann" + bytes({4}) + "p@ss"},
+    {"httpconnect",
+     {ScriptedProxy::readHeader(), ScriptedProxy::send(challenge), ScriptedProxy::readHeader(),
+      ScriptedProxy::send("HTTP/1.1 200 OK\r\n\r\n"), ScriptedProxy::close()},
+     "Proxy-Authorization: Basic YW5uOnBAc3M="},
+  };
+  for (const Case& c : cases) {
+    for (bool moved : {false, true}) {
+      SCOPED_TRACE(std::string(c.type) + (moved ? ", moved" : ", in the address"));
+      ScriptedProxy proxy({c.script});
+      set("ProxyType", c.type);
+      set("ProxyServer", ("ann:p@ss@" + proxy.endpoint()).c_str());
+      set("ProxyUserName", "bob");
+      base.setProxyPassword("other");
+      if (moved) {
+        cmisc::moveProxyCredentials(base);
+        EXPECT_EQ(proxy.endpoint(), base.getStringParameter("ProxyServer")->getValueText());
+        EXPECT_STREQ("ann", base.getStringParameter("ProxyUserName")->getValueText());
+      }
+      owner.closed = false;
+      if (session) mgr.addSession(session.get(), false);
+      run("server.example:1");
+      ASSERT_TRUE(proxy.waitScripts(1));
+      EXPECT_NE(std::string::npos, proxy.received(0).find(c.credentials));
+    }
+  }
+}
+
 TEST_F(TcpSession, MissingPasswordOrProxyTypeFailsTheAttempt) {
   ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(bytes({5, 2})),
                         ScriptedProxy::readToEnd()}});

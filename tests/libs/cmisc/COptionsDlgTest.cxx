@@ -60,6 +60,18 @@ namespace {
     void global(const char* name, const char* value, int priority) {
       plat::Configuration::global()->get(name)->setParam(value, priority);
     }
+    // The expert page, in the advanced view, with the parameter of that
+    // name chosen as a user would: filtered, then its row selected.
+    mui::MuParamEditor& expertOn(cmisc::COptionsDlg& c, const char* name) {
+      if (!c.getDialog()->isAdvanced()) press(c.getDialog()->getAdvancedButton());
+      auto* expert = static_cast<mui::MuExpertSection*>(c.getDialog()->findSection("expert"));
+      c.getDialog()->showSection(expert);
+      mui::MuParamEditor& editor = expert->getEditor();
+      type(editor.getFilter(), name);
+      editor.getList()->setSelected(0);
+      editor.getList()->notify(editor.getList(), mui::MuElement::Changed);
+      return editor;
+    }
 
     Store store;
   };
@@ -138,18 +150,45 @@ namespace {
     options.setProxyPassword("before");
     cmisc::COptionsDlg c(&options, nullptr);
     c.show();
-    press(c.getDialog()->getAdvancedButton());
-    auto* expert = static_cast<mui::MuExpertSection*>(c.getDialog()->findSection("expert"));
-    c.getDialog()->showSection(expert);
-    mui::MuParamEditor& editor = expert->getEditor();
-    type(editor.getFilter(), "ProxyPassword");
-    editor.getList()->setSelected(0);
-    editor.getList()->notify(editor.getList(), mui::MuElement::Changed);
+    mui::MuParamEditor& editor = expertOn(c, "ProxyPassword");
     EXPECT_EQ("before", static_cast<fake::Edit*>(editor.getSecret())->text);
     type(editor.getSecret(), "proxy secret");
     press(bar(c, mui::MuButtonBar::Ok));
     EXPECT_STREQ("proxy secret", options.getProxyPassword());
     EXPECT_EQ(std::string::npos, value("ProxyPassword").find("proxy secret"));
+  }
+
+  // The expert page shows a password inside the proxy's address hidden,
+  // and a text that still shows it so keeps it. An address changed in the
+  // dialog with a password in it reaches the options, and so the saved
+  // preferences, with that password as ProxyPassword; one left alone stays.
+  TEST_F(COptionsDlgTest, TheExpertPageShowsAProxyAddressWithItsPasswordHidden) {
+    struct Case {
+      const char *typed, *server, *user, *password;
+    } cases[] = {
+      {"ann:<hidden>@proxy:1081", "proxy:1081", "ann", "pw"},
+      {"bob:new@proxy:1080", "proxy:1080", "bob", "new"},
+      {nullptr, "ann:pw@proxy:1080", "", nullptr},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.typed ? c.typed : "unchanged");
+      options.get("ProxyServer")->setParam("ann:pw@proxy:1080", plat::PreferencePriority);
+      options.get("ProxyUserName")->unset(plat::PreferencePriority);
+      options.setProxyPassword(nullptr);
+      cmisc::COptionsDlg dialog(&options, nullptr);
+      dialog.show();
+      mui::MuParamEditor& editor = expertOn(dialog, "ProxyServer");
+      EXPECT_EQ("ann:<hidden>@proxy:1080", static_cast<fake::Edit*>(editor.getText())->text);
+      if (c.typed)
+        type(editor.getText(), c.typed);
+      else
+        choose(expertOn(dialog, "Shared").getChoice(), 0);
+      EXPECT_EQ(std::string::npos, std::string(dialog.getDialog()->getDialog()->dumpState().str()).find(":pw@"));
+      press(bar(dialog, mui::MuButtonBar::Ok));
+      EXPECT_EQ(c.server, value("ProxyServer"));
+      EXPECT_EQ(c.user, value("ProxyUserName"));
+      EXPECT_STREQ(c.password, options.getProxyPassword());
+    }
   }
 
   TEST_F(COptionsDlgTest, AConnectedSessionHasNoConnectionPage) {

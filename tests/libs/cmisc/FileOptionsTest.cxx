@@ -7,7 +7,9 @@
 #include "lib1/rdr/Exception.h"
 #include "lib1/rdr/MemInStream.h"
 #include "lib1/rdr/MemOutStream.h"
+#include "libs/cmisc/CModuleTcpConnect.h"
 #include "libs/vwr/CConnOptions.h"
+#include "libs/vwr/CFeatureMgr.h"
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
@@ -23,22 +25,24 @@
 
 namespace {
 
-  // Connection options over a process-wide set of their own, so that no
-  // test touches the real "Global" configuration.
+  // Connection options with the proxy's parameters over a process-wide set
+  // of their own, so that no test touches the real "Global" configuration.
   struct Options {
     Options()
       : global("TestWide"),
         logFile("LogFile", "log file", "", false, &global),
         wide("ConnectInParallel", "process-wide", "0", false, &global),
         passwd("PasswordFile"), options(&global) {
-      options.addStringParameter("ProxyPassword", "proxy password", "", 0, true);
+      (new cmisc::CFeatureTcpConnect(&features))->registerParameters(options);
       options.addStringParameter("PasswordFile", "password file", "", 0);
       options.addAlias("passwd", &passwd);
     }
+    std::string value(const char* name) const { return options.get(name)->getValueStr().get(); }
     plat::Configuration global;
     plat::StringParameter logFile;
     plat::StringParameter wide;
     plat::ParameterAlias passwd;
+    vwr::CFeatureMgr features;
     vwr::CConnOptions options;
   };
 
@@ -183,6 +187,47 @@ TEST(ConnectionFile, SecretParametersFollowThePasswordChoice) {
   EXPECT_EQ(std::string::npos, text.find("proxy secret"));
 }
 
+// A password inside the proxy's address is saved as ProxyPassword is, with
+// the user before it, and the address alone: a file without passwords has
+// none, and a file with them reads back to the same credentials. The
+// options keep the address as it was given.
+TEST(ConnectionFile, APasswordInsideTheProxyAddressIsSavedAsProxyPasswordIs) {
+  struct Case {
+    const char *server, *proxyPassword, *address, *password;
+  } cases[] = {
+    {"socks5://ann:pw@proxy:1080", nullptr, "socks5://proxy:1080", "pw"},
+    {"ann:p@s:s%25@proxy:3128", nullptr, "proxy:3128", "p@s:s%"},
+    // Given twice, or two passwords: the one the connection uses.
+    {"socks5://ann:pw@proxy:1080", "pw", "socks5://proxy:1080", "pw"},
+    {"socks5://ann:pw@proxy:1080", "other", "socks5://proxy:1080", "pw"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
+    Options o;
+    o.options.get("ProxyServer")->setParam(c.server, plat::PreferencePriority);
+    o.options.get("ProxyUserName")->setParam("bob", plat::PreferencePriority);
+    if (c.proxyPassword) o.options.setProxyPassword(c.proxyPassword);
+    std::string plain = write(o.options);
+    EXPECT_NE(std::string::npos, plain.find(std::string("\nProxyServer=") + c.address + "\n")) << plain;
+    EXPECT_NE(std::string::npos, plain.find("\nProxyUserName=ann\n")) << plain;
+    EXPECT_EQ(std::string::npos, plain.find("ProxyPassword")) << plain;
+    EXPECT_EQ(std::string::npos, plain.find(std::string(":") + c.password)) << plain;
+
+    std::string kept = write(o.options, true);
+    EXPECT_EQ(std::string::npos, kept.find(std::string(":") + c.password)) << kept;
+    Options back;
+    read(back.options, kept);
+    EXPECT_EQ(c.address, back.value("ProxyServer"));
+    EXPECT_EQ("ann", back.value("ProxyUserName"));
+    EXPECT_STREQ(c.password, back.options.getProxyPassword());
+    EXPECT_EQ(c.server, o.value("ProxyServer"));
+  }
+  // An address without a password is written as it is.
+  Options o;
+  o.options.get("ProxyServer")->setParam("socks5://ann@proxy:1080", plat::PreferencePriority);
+  EXPECT_EQ("[Connection]\n[Options]\nProxyServer=socks5://ann@proxy:1080\n", write(o.options, true));
+}
+
 TEST(ConnectionFile, SavedPrivatelyThroughATemporaryFile) {
   zortest::ScratchDir dir;
   Options o;
@@ -209,13 +254,26 @@ namespace {
     zortest::SecretBytes passwordHex = zortest::SecretBytes::hexOf(password);
     zortest::SecretBytes proxyHex = zortest::SecretBytes::hexOf(
       zortest::SecretBytes(16, zortest::SecretBytes::Binary));
+    zortest::SecretBytes inAddress{16, zortest::SecretBytes::Letters};
 
     std::vector<std::string> found() const {
       std::vector<std::string> where;
       if (password.foundElsewhere()) where.push_back("password");
       if (passwordHex.foundElsewhere()) where.push_back("password text");
       if (proxyHex.foundElsewhere()) where.push_back("proxy password text");
+      if (inAddress.foundElsewhere()) where.push_back("password inside the proxy's address");
       return where;
+    }
+
+    // The proxy's address with the password inside, in a text the caller
+    // wipes: made in place, so that no other copy is left behind.
+    std::string address() const {
+      std::string text;
+      text.reserve(64);
+      text.append("socks5://ann:");
+      text.append(inAddress.c_str(), inAddress.size());
+      text.append("@proxy:1080");
+      return text;
     }
   };
 
@@ -233,7 +291,9 @@ TEST(ConnectionFile, NoCopyOfThePasswordsOutlivesReadingTheFile) {
   secrets.passwordHex.appendTo(fd);
   ASSERT_EQ(25, write(fd, "\n[Options]\nProxyPassword=", 25));
   secrets.proxyHex.appendTo(fd);
-  ASSERT_EQ(10, write(fd, "\nShared=0\n", 10));
+  ASSERT_EQ(35, write(fd, "\nShared=0\nProxyServer=socks5://ann:", 35));
+  secrets.inAddress.appendTo(fd);
+  ASSERT_EQ(12, write(fd, "@proxy:1080\n", 12));
   close(fd);
   {
     Options o;
@@ -258,10 +318,21 @@ TEST(ConnectionFile, NoCopyOfThePasswordsOutlivesWritingTheFile) {
     o.options.shared.setValue(false, 50);
     cmisc::saveOptionsFile(path.c_str(), o.options, true);
   }
+  {
+    Options o;
+    std::string address = secrets.address();
+    o.options.get("ProxyServer")->setParam(address.c_str(), 50);
+    plat::wipe(&address[0], address.size());
+    cmisc::saveOptionsFile(dir.at("proxy.zor").c_str(), o.options, true);
+  }
   EXPECT_EQ(std::vector<std::string>(), secrets.found());
   Options back;
   cmisc::loadOptionsFile(path.c_str(), back.options);
   EXPECT_TRUE(back.options.password == plat::MBuf<unsigned char>(secrets.password.data(), 16));
   EXPECT_STREQ(secrets.proxyHex.c_str(),
                back.options.getStringParameter("ProxyPassword")->getValueText());
+  Options proxy;
+  cmisc::loadOptionsFile(dir.at("proxy.zor").c_str(), proxy.options);
+  EXPECT_EQ("socks5://proxy:1080", proxy.value("ProxyServer"));
+  EXPECT_STREQ(secrets.inAddress.c_str(), proxy.options.getProxyPassword());
 }

@@ -83,6 +83,83 @@ namespace {
     }
   }
 
+  // A password inside the proxy's address, as given elsewhere, is shown in
+  // the password field, the user in the user name field and the address
+  // alone in the server field, which is also what Ok checks.
+  TEST_F(OptionsConnectionTest, AnAddressHoldingAPasswordShowsItInThePasswordField) {
+    options.get("ProxyServer")->setParam("ann:p@ss@proxy:3128", plat::PreferencePriority);
+    options.get("ProxyUserName")->setParam("bob", plat::PreferencePriority);
+    options.setProxyPassword("other");
+    d.show();
+    EXPECT_TRUE(page->getManual()->isChecked());
+    EXPECT_STREQ("proxy:3128", page->getServer()->getText());
+    EXPECT_STREQ("ann", page->getUserName()->getText());
+    EXPECT_STREQ("p@ss", page->getPassword()->getText());
+    EXPECT_EQ(std::string::npos, std::string(d.getDialog()->dumpState().str()).find("p@ss"));
+    EXPECT_TRUE(page->validate());
+    EXPECT_TRUE(messages.empty());
+    // Showing changes nothing; a change on the page writes what it shows.
+    EXPECT_EQ("ann:p@ss@proxy:3128", value("ProxyServer"));
+    choose(page->getType(), 1);
+    EXPECT_EQ("proxy:3128", value("ProxyServer"));
+    EXPECT_EQ("ann", value("ProxyUserName"));
+    EXPECT_STREQ("p@ss", options.getProxyPassword());
+  }
+
+  // An address typed with a password gives it to the password field as soon
+  // as it is whole; the server field keeps the address alone.
+  TEST_F(OptionsConnectionTest, AnAddressTypedWithAPasswordMovesItIntoThePasswordField) {
+    d.show();
+    click(page->getManual());
+    type(page->getServer(), "ann:pw");
+    EXPECT_EQ("ann:pw", value("ProxyServer"));
+    type(page->getServer(), "ann:pw@");
+    EXPECT_STREQ("", page->getServer()->getText());
+    type(page->getServer(), "proxy:3128");
+    EXPECT_STREQ("proxy:3128", page->getServer()->getText());
+    EXPECT_STREQ("ann", page->getUserName()->getText());
+    EXPECT_STREQ("pw", page->getPassword()->getText());
+    EXPECT_EQ("proxy:3128", value("ProxyServer"));
+    EXPECT_EQ("ann", value("ProxyUserName"));
+    EXPECT_STREQ("pw", options.getProxyPassword());
+    EXPECT_EQ(std::string::npos, std::string(d.getDialog()->dumpState().str()).find("pw@"));
+    ok();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(1, d.applies);
+  }
+
+  // Typed key by key, a password holding '@' is whole only at the last '@':
+  // what follows the first one typed is still password, never a user name
+  // or an address shown, stored and logged in the clear.
+  TEST_F(OptionsConnectionTest, APasswordHoldingAtSignsTypedKeyByKeyStaysWhole) {
+    struct Case {
+      const char* typed;
+      const char* server;
+      const char* password;
+    };
+    const Case cases[] = {
+      {"ann:p@ss@proxy:3128", "proxy:3128", "p@ss"},
+      {"socks5://ann:a@b:c@d@proxy:1080", "socks5://proxy:1080", "a@b:c@d"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.typed);
+      page->refresh();
+      click(page->getDisable());
+      click(page->getManual());
+      type(page->getServer(), "");
+      for (const char* end = c.typed; *end; end++) {
+        std::string now = page->getServer()->getText().get();
+        type(page->getServer(), (now + *end).c_str());
+      }
+      EXPECT_STREQ(c.server, page->getServer()->getText());
+      EXPECT_STREQ("ann", page->getUserName()->getText());
+      EXPECT_STREQ(c.password, page->getPassword()->getText());
+      EXPECT_EQ(c.server, value("ProxyServer"));
+      EXPECT_EQ("ann", value("ProxyUserName"));
+      EXPECT_STREQ(c.password, options.getProxyPassword());
+    }
+  }
+
   TEST_F(OptionsConnectionTest, DisableAfterManualEmptiesTheProxyAndResetsThePassword) {
     d.show();
     click(page->getManual());

@@ -209,6 +209,14 @@ TEST_F(Sessions, EverySecretValueTurnsToDotsOnceTheOptionsHoldIt) {
     {{"-ProxyPassword", "00ff", "-ProxyUserName", "ann"},
      {"-ProxyPassword", "....", "-ProxyUserName", "ann"}},
     {{"-FullScreen", "proxypassword=00ff"}, {"-FullScreen", ".................."}},
+    // A password inside the proxy's address, given with the name or after it.
+    {{"ProxyServer=socks5://ann:pw@proxy:1080"}, {"ProxyServer=socks5://ann:..@proxy:1080"}},
+    {{"-ProxyServer", "ann:p@s:s@proxy", "-ProxyType=socks"},
+     {"-ProxyServer", "ann:.....@proxy", "-ProxyType=socks"}},
+    {{"-ProxyServer", "socks5://ann@proxy:1080"}, {"-ProxyServer", "socks5://ann@proxy:1080"}},
+    // The word after the name is its value whatever it holds, an '=' too.
+    {{"-ProxyServer", "socks5://ann:p=w@proxy:1080"}, {"-ProxyServer", "socks5://ann:...@proxy:1080"}},
+    {{"-proxyserver", "ann:=@proxy"}, {"-proxyserver", "ann:.@proxy"}},
   };
   for (const Case& c : cases) {
     gaxVwr::optionWords.clear();
@@ -235,6 +243,7 @@ TEST_F(Sessions, EverySecretTurnsToDotsBeforeAnyWordIsRead) {
      {"-NoSuchOption", "..................", "S3", "....", "........."}},
     {{"-Ticket", "-ProxyPassword", "pw", "host"}, {"-Ticket", "..............", "..", "host"}},
     {{"-Ticket=", "host", "--", "-s3", "0102"}, {"........", "host", "--", "-s3", "...."}},
+    {{"-FetchDir=bad\xff", "--proxyserver=ann:pw@proxy"}, {"-FetchDir=bad\xff", "--proxyserver=ann:..@proxy"}},
   };
   for (const Case& c : cases) {
     try {
@@ -270,6 +279,8 @@ TEST_F(Sessions, AnOptionNobodyTakesIsABadArgument) {
     {{"-listen", "--", "-Ticket=" + secret}, "-Ticket=<hidden>"},
     {{"--", "ProxyPassword=" + secret}, "ProxyPassword=<hidden>"},
     {{"--", "--proxypassword=" + secret}, "--proxypassword=<hidden>"},
+    {{"--", "ProxyServer=socks5://ann:" + secret + "@proxy"}, "ProxyServer=socks5://ann:<hidden>@proxy"},
+    {{"--", "-ProxyServer", "ann:" + secret + "@proxy"}, "-ProxyServer"},
     // A secret's name in a host's place, its value in the next word.
     {{"--", "-Ticket", secret}, "-Ticket"},
     {{"--", "Ticket", secret}, "Ticket"},
@@ -296,23 +307,35 @@ TEST_F(Sessions, AnOptionNobodyTakesIsABadArgument) {
   EXPECT_EQ(std::string::npos, words_[1].find(secret)) << words_[1];
 }
 
-// The words kept for child viewers hold a secret only until they go.
+// The words kept for child viewers hold a secret only until they go, a
+// password inside the proxy's address too.
 TEST_F(Sessions, NoCopyOfASecretOptionOutlivesTheOptionWords) {
   zortest::SecretBytes secret = zortest::SecretBytes::hexOf({24, zortest::SecretBytes::Binary});
-  for (bool oneWord : {false, true}) {
-    // Writable words, as the program's own argument area is.
-    std::vector<char> option, value;
-    for (const char* c = oneWord ? "-Ticket=" : "-Ticket"; *c; c++) option.push_back(*c);
-    std::vector<char>& holder = oneWord ? option : value;
-    if (!oneWord) option.push_back('\0');
-    holder.insert(holder.end(), secret.c_str(), secret.c_str() + secret.size() + 1);
-    const char* words[] = {option.data(), oneWord ? nullptr : value.data(), nullptr};
-    mgr.processArgs(words);
-    EXPECT_EQ(24, rfbsec::ticket.length());
-    EXPECT_EQ(oneWord ? 1u : 2u, gaxVwr::optionWords.size());
-    gaxVwr::optionWords.clear();
-    rfbsec::ticket.unset(plat::PreferencePriority);
-    EXPECT_FALSE(secret.foundElsewhere()) << oneWord;
+  for (bool proxy : {false, true}) {
+    for (bool oneWord : {false, true}) {
+      // Writable words, as the program's own argument area is, made in
+      // place: no copy is left behind.
+      std::vector<char> option, value;
+      option.reserve(128);
+      value.reserve(128);
+      const char* name = proxy ? "-ProxyServer" : "-Ticket";
+      for (const char* c = name; *c; c++) option.push_back(*c);
+      if (oneWord) option.push_back('=');
+      std::vector<char>& holder = oneWord ? option : value;
+      if (!oneWord) option.push_back('\0');
+      for (const char* c = proxy ? "ann:" : ""; *c; c++) holder.push_back(*c);
+      holder.insert(holder.end(), secret.c_str(), secret.c_str() + secret.size());
+      for (const char* c = proxy ? "@proxy:3128" : ""; *c; c++) holder.push_back(*c);
+      holder.push_back('\0');
+      const char* words[] = {option.data(), oneWord ? nullptr : value.data(), nullptr};
+      mgr.processArgs(words);
+      if (!proxy) EXPECT_EQ(24, rfbsec::ticket.length());
+      EXPECT_EQ(oneWord ? 1u : 2u, gaxVwr::optionWords.size());
+      gaxVwr::optionWords.clear();
+      rfbsec::ticket.unset(plat::PreferencePriority);
+      options.get("ProxyServer")->unset(plat::PreferencePriority);
+      EXPECT_FALSE(secret.foundElsewhere()) << proxy << oneWord;
+    }
   }
 }
 

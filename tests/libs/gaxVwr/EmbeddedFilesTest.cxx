@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -331,18 +332,64 @@ TEST(EmbeddedFiles, TheSpinnerFramesAnimate) {
   spinner.stop();
 }
 
+// Every picture on grey, one to a cell, saved for a person to look at
+// (embedded-images.png). Each decodes to a picture of its size that shows
+// on the grey, is not one flat colour and is no other's picture; each
+// lands in its own cell alone.
 TEST(EmbeddedFiles, ContactSheetOfEveryImage) {
-  // Every picture on grey, to be looked at.
+  const int cell = 100, columns = 10, margin = 2;
+  const uint32_t grey = 0xb0b0b0;
   std::map<std::string, Point> images = expectedImages();
-  rfb::ManagedPixelBuffer sheet(rfb::PixelFormat::rgb888(), Point(10 * 100, 10 * 100));
-  sheet.fillRect(sheet.getRect(), 0xb0b0b0);
+  ASSERT_LE(images.size(), size_t(columns * columns));
+  rfb::ManagedPixelBuffer sheet(rfb::PixelFormat::rgb888(), Point(columns * cell, columns * cell));
+  sheet.fillRect(sheet.getRect(), grey);
+  // The same drawing on purpose, in the order of their names.
+  const std::set<std::pair<std::string, std::string>> drawnAlike = {
+    {"info.png", "infoframe_notify@2x.png"}, {"infoframe_preference@2x.png", "options.png"}};
+  std::map<std::vector<uint32_t>, std::string> pictures;
   int i = 0;
   for (const auto& image : images) {
+    SCOPED_TRACE(image.first);
     std::vector<uint8_t> png = resourceBytes(image.first);
-    qnutil::PngFile file(int(png.size()), png.data(), true, image.first.c_str());
-    rfb::ManagedPixelBuffer pixels(&file);
-    Point at(i % 10 * 100 + 2, i / 10 * 100 + 2);
-    pixels.applyPixelOp(Point(0, 0), &sheet, pixels.getRect() + at, rfb::pixelOpOver);
+    ASSERT_FALSE(png.empty());
+    std::unique_ptr<rfb::ManagedPixelBuffer> pixels;
+    try {
+      qnutil::PngFile file(int(png.size()), png.data(), true, image.first.c_str());
+      pixels.reset(new rfb::ManagedPixelBuffer(&file));
+    } catch (plat::Exception& e) {
+      FAIL() << e.str();
+    }
+    ASSERT_EQ(image.second, Point(pixels->width(), pixels->height()));
+    ASSERT_LE(pixels->width() + margin, cell);
+    ASSERT_LE(pixels->height() + margin, cell);
+    std::vector<uint32_t> decoded;
+    for (int y = 0; y < pixels->height(); y++)
+      for (int x = 0; x < pixels->width(); x++) decoded.push_back(pixels->getPixel(Point(x, y)));
+    auto added = pictures.emplace(decoded, image.first);
+    if (!added.second) {
+      EXPECT_EQ(1u, drawnAlike.count({added.first->second, image.first}))
+        << "the same picture as " << added.first->second;
+    }
+
+    rfb::Rect cellRect(i % columns * cell, i / columns * cell, i % columns * cell + cell,
+                       i / columns * cell + cell);
+    rfb::Rect placed = pixels->getRect() + (cellRect.tl + Point(margin, margin));
+    pixels->applyPixelOp(Point(0, 0), &sheet, placed, rfb::pixelOpOver);
+    std::set<uint32_t> shown;
+    int changed = 0, outside = 0;
+    for (int y = cellRect.tl.y; y < cellRect.br.y; y++)
+      for (int x = cellRect.tl.x; x < cellRect.br.x; x++) {
+        uint32_t p = sheet.getPixel(Point(x, y));
+        if (placed.contains(Point(x, y))) {
+          shown.insert(p);
+          changed += p != grey;
+        } else {
+          outside += p != grey;
+        }
+      }
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(shown.size(), 1u);
+    EXPECT_EQ(0, outside);
     i++;
   }
   savePng(sheet, "embedded-images.png");

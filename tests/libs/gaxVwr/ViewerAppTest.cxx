@@ -59,7 +59,8 @@ namespace {
 // Before the options exist, start-up reads the locale's files, looks up
 // the account and makes its folders, any of which may wait (a slow
 // network file system): every word is dots while it does, and once the
-// secrets are known every other word shows again.
+// secrets are known every other word shows again, a password inside the
+// proxy's address still as dots.
 TEST(ViewerApp, EveryWordIsDotsUntilTheSecretsAreKnown) {
   zortest::ScratchDir home("zorViewerApp");
   zortest::ScratchDir locales("zorViewerAppLoc");
@@ -73,7 +74,8 @@ TEST(ViewerApp, EveryWordIsDotsUntilTheSecretsAreKnown) {
   e2e::giveToNobody(home.path());
 
   const std::vector<std::string> args{"-ProxyPassword", "hunter2", "--Ticket=s3cret", "-Shared",
-                                      "-Log", "*:stderr:0", "127.0.0.1:1"};
+                                      "-ProxyServer", "ann:hunter3@proxy:3128", "-Log", "*:stderr:0",
+                                      "127.0.0.1:1"};
   e2e::Process viewer(e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer")), args,
                       {{"HOME", home.path()},
                        {"DISPLAY", ""},
@@ -89,6 +91,7 @@ TEST(ViewerApp, EveryWordIsDotsUntilTheSecretsAreKnown) {
 
   ASSERT_TRUE(preferences.reached()) << viewer.outputOnce();
   const std::vector<std::string> shown{"-ProxyPassword", dots("hunter2"), dots("--Ticket=s3cret"),
-                                       "-Shared", "-Log", "*:stderr:0", "127.0.0.1:1"};
+                                       "-Shared", "-ProxyServer", "ann:" + dots("hunter3") + "@proxy:3128",
+                                       "-Log", "*:stderr:0", "127.0.0.1:1"};
   EXPECT_EQ(shown, shownArgs(viewer.pid));
 }

@@ -153,11 +153,10 @@ TEST(FileTransferDialog, TheWindowShowsItsRows) {
     model->setIconPath({nullptr, 1}, (home.desktop() + "/report.txt").c_str());
     model->progress({nullptr, 1}, 3000, 10000, 1, 1);
     ASSERT_TRUE(txtest::runUntil([&] { return w.mapped(); }));
-    txtest::pump();
-    txtest::runUntil([] { return false; }, 300);
-    txtest::saveScreenshot(dlg.xWindow, "file-transfer-window");
     // The running row is selected; "Clear" is disabled while nothing finished.
-    EXPECT_EQ(0x3838c8ul, txtest::pixelAt(dlg.xWindow, 300, 10));
+    EXPECT_TRUE(txtest::runUntil([&] { return txtest::pixelAt(dlg.xWindow, 300, 10) == 0x3838c8ul; }))
+      << std::hex << txtest::pixelAt(dlg.xWindow, 300, 10);
+    txtest::saveScreenshot(dlg.xWindow, "file-transfer-window");
     EXPECT_FALSE(dlg.getClearButton()->isEnabled());
     model->downloadComplete({nullptr, 1});
     EXPECT_TRUE(dlg.getClearButton()->isEnabled());
