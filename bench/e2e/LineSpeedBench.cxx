@@ -16,13 +16,14 @@
 // benchmark is 20 sessions (ZOR_BENCH_SESSIONS for another number):
 //   full_colour  sessions whose decision was full colour
 //   late_full    on fast lines and loopback, sessions that kept the colour
-//                level but took full colour within 3 s after, in a later
-//                round of probes
+//                level but took full colour within 3 s after that was
+//                seen, in a later round of probes
 //   probes       line-speed probes a session up to the decision, on
 //                average
 //   decided_s    the median seconds from the first update request to the
-//                decision: full colour, or the first incremental request
-//                of a session that keeps the colour level (the end of the
+//                decision: full colour, or in a session that keeps the
+//                colour level its last request, an incremental one, once
+//                a second has passed without another (the end of the
 //                viewer's first round of probes; for late_full sessions
 //                the later full colour); 0 when both came within one look
 //                at the record, a few milliseconds; 60 when none came
@@ -67,6 +68,7 @@ using Clock = std::chrono::steady_clock;
 const int width = 640, height = 480;
 const int decisionTimeoutMs = 60000;
 const int laterLookMs = 3000;
+const auto keptQuiet = std::chrono::milliseconds(1000);
 // A line-speed probe lists Raw alone, first, then asks for a strip from
 // the top.
 const std::string probe = "SetEncodings 0,";
@@ -150,16 +152,26 @@ Outcome runSession(const Line& line, int session)
     load = std::make_unique<zortest::BusyLoops>(0);
   e2e::Viewer viewer(e2e::display(), {"AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100", server->address()});
   Outcome out;
-  Clock::time_point start{};
+  Clock::time_point start{}, changed{};
   std::string record;
   bool decided = e2e::pollUntil([&] {
-    record = server->record();
+    std::string now = server->record();
+    if (now != record) {
+      record = now;
+      changed = Clock::now();
+    }
     if (start == Clock::time_point{} && record.find("FramebufferUpdateRequest") != std::string::npos)
-      start = Clock::now();
+      start = changed;
     out.fullColour = record.find(fullColour) != std::string::npos;
-    if (!out.fullColour && record.find("incremental=1") == std::string::npos)
-      return false;
-    out.decidedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!out.fullColour) {
+      // Incremental requests come between a round's probes too: the level
+      // is kept once the viewer has asked for nothing else for a while.
+      size_t last = record.rfind("FramebufferUpdateRequest");
+      if (last == std::string::npos || record.find("incremental=1", last) == std::string::npos ||
+          record.find('\n', last) + 1 != record.size() || Clock::now() - changed < keptQuiet)
+        return false;
+    }
+    out.decidedSeconds = std::chrono::duration<double>(changed - start).count();
     out.probes = static_cast<long>(e2e::count(record, probe));
     return true;
   }, decisionTimeoutMs);
