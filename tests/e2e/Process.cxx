@@ -278,6 +278,15 @@ namespace e2e {
     }
   }
 
+  namespace {
+    std::string& viewerProgram() {
+      static std::string program = buildPath("zorviewer/zorviewer");
+      return program;
+    }
+  }
+
+  void setViewerProgram(const std::string& path) { viewerProgram() = path; }
+
   Viewer::Viewer(const std::string& display, const std::vector<std::string>& args,
                  bool securityNotices)
     : Viewer(display, args, nullptr, securityNotices) {}
@@ -288,7 +297,7 @@ namespace e2e {
 
   Viewer::Viewer(const std::string& display, const std::vector<std::string>& args,
                  zortest::ScratchDir* sharedHome, bool securityNotices)
-    : process(runnableByNobody(buildPath("zorviewer/zorviewer")), withNotices(args, securityNotices),
+    : process(runnableByNobody(viewerProgram()), withNotices(args, securityNotices),
               viewerEnv(sharedHome ? *sharedHome : home, display), true) {
     process.failOnUnaskedEnd();
   }

@@ -68,6 +68,10 @@ namespace e2e {
   // and toolbar out of tests of other things.
   std::vector<std::string> quietOptions();
 
+  // The viewer program the Viewers started from now on run (default the
+  // build's own), e.g. an older build to compare against.
+  void setViewerProgram(const std::string& path);
+
   // The viewer as a user would run it: a scratch HOME of its own and, when
   // the tests run as root, an account without privileges, so that neither
   // the real home nor the system's log or configuration is touched. Its
