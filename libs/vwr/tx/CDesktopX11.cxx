@@ -63,6 +63,11 @@ namespace vwr {
     window.setEventHandler(this);
     // The picture covers the whole window: a background would only flash.
     XSetWindowBackgroundPixmap(toolkitDisplay, window.xWindow, None);
+    // A size change keeps what the window shows, as the image does: only
+    // areas newly shown are exposed and drawn again.
+    XSetWindowAttributes attributes;
+    attributes.bit_gravity = NorthWestGravity;
+    XChangeWindowAttributes(toolkitDisplay, window.xWindow, CWBitGravity, &attributes);
     window.addEventMask(windowEvents);
     dotCursor.defineOn(window.xWindow);
     viewport.setChild(&window);
@@ -169,17 +174,35 @@ namespace vwr {
     setCursor();
   }
 
-  void CDesktopX11::resize(const rfb::Point& size) {
+  rfb::Rect CDesktopX11::shownInWindow() const {
+    return rfb::Rect(-viewport.xOffset, -viewport.yOffset, viewport.width - viewport.xOffset,
+                     viewport.height - viewport.yOffset);
+  }
+
+  rfb::Rect CDesktopX11::shownArea() const {
+    if (!framebuffer) return shownInWindow();
+    return scaleRect(shownInWindow(), scaler.coords_.dstSz, scaler.coords_.srcSz);
+  }
+
+  bool CDesktopX11::resize(const rfb::Point& size) {
     // Checked before anything changes, so that the connection ends with a
     // reason while the window keeps its last good picture.
     if (size.x < 0 || size.y < 0 || size.x > maxDesktopSide || size.y > maxDesktopSide)
       throw plat::ExceptionFmt("Desktop size %dx%d is too large to show", size.x, size.y);
-    renderBuffer()->setSize(size);
+    rfb::ConfigurablePixelBuffer* pb = renderBuffer();
+    bool whole = true;
+    if (pb->width() != size.x || pb->height() != size.y) {
+      rfb::Rect shared = pb->getRect().intersect(rfb::Rect(0, 0, size.x, size.y));
+      rfb::Rect kept = shared.intersect(shownArea());
+      whole = shared.is_empty() || kept == shared;
+      pb->resizeKeeping(size, kept);
+    }
     applyScalingOptions();
     configureRendering();
     rfb::Point s = scaledSize();
     window.resize(s.x, s.y);
     layout(false);
+    return whole;
   }
 
   void CDesktopX11::setPixelFormat(const rfb::PixelFormat& pf) {
@@ -234,8 +257,10 @@ namespace vwr {
   bool CDesktopX11::timerExpired(plat::Timer* timer) {
     if (timer == &colourMapTimer && session) {
       image.setColourMap(&session->colourMap);
+      // What is not shown is drawn when exposed: a huge desktop would
+      // otherwise be translated whole.
       rfb::Point s = scaledSize();
-      drawRect(rfb::Rect(0, 0, s.x, s.y));
+      drawRect(shownInWindow().intersect(rfb::Rect(0, 0, s.x, s.y)));
     }
     if (timer == &keyboardGrabRetry) updateKeyboardGrab();
     return false;

@@ -51,7 +51,10 @@ namespace vwr {
     void show() override;
     void updateTitle() override;
     // Throws for a size no image can have; the window stays as it was.
-    void resize(const rfb::Point& size) override;
+    // Of the old picture only what the viewport shows is kept: the rest
+    // would cost a copy of up to the whole desktop, and the server sends it
+    // again.
+    bool resize(const rfb::Point& size) override;
     rfb::PixelFormat getNativePixelFormat() override;
     void setPixelFormat(const rfb::PixelFormat& pf) override;
     void colourMapChanged(int first, int count) override;
@@ -94,6 +97,10 @@ namespace vwr {
     bool needsFramebuffer() const;
     // The render buffer the decoders draw into.
     rfb::ConfigurablePixelBuffer* renderBuffer();
+    // The part of the window, and of the desktop in its own pixels, that
+    // the viewport can show.
+    rfb::Rect shownInWindow() const;
+    rfb::Rect shownArea() const;
 
     TXViewport viewport;
     TXWindow window;
