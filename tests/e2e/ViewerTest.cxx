@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -210,4 +211,59 @@ TEST(Viewer, AFloodOfSizeChangesLeavesItAnsweringSignalsAndItsWindow) {
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - asked).count()));
   }
+}
+
+// Size changes as fast as the viewer reads them, up to 8192x8192: the
+// server's own sequence, or huge and tiny in turn (or one side 1, the other
+// 8192) with a rectangle after each, so that no change can wait for a later
+// one. Each costs the window what the new size needs and no copy of what it
+// does not show, so a signal, the window's close and the display's loss end
+// the program as at any other time: status 1 for a signal or a lost display,
+// 0 for the close. The goal, well under a second on a busy machine, is read
+// from the recorded times, not asserted.
+TEST(Viewer, AFloodOfSizeChangesAtFullSpeedEndsOnASignalACloseOrALostDisplay) {
+  enum class End { Signal, Close, LostDisplay };
+  struct Flood {
+    const char* name;
+    std::vector<std::string> options;
+  };
+  const Flood floods[] = {
+    {"Squares", {"--size-flood", "0"}},
+    {"HugeAndTiny", {"--size-flood", "0", "--flood-sizes", "8192x8192,1x1", "--flood-rect"}},
+    {"Strips", {"--size-flood", "0", "--flood-sizes", "1x8192,8192x1", "--flood-rect"}},
+  };
+  for (const Flood& flood : floods)
+    for (End end : {End::Signal, End::Close, End::LostDisplay}) {
+      const char* endName = end == End::Signal ? "Signal" : end == End::Close ? "Close" : "LostDisplay";
+      SCOPED_TRACE(std::string(flood.name) + ", " + endName);
+      zortest::Xvfb xvfb;
+      Server server(flood.options);
+      e2e::Viewer viewer(xvfb.display(), {"Log=*:stderr:30", server.address()});
+      ASSERT_TRUE(e2e::pollUntil([&] { return requests(server) >= 50; }))
+        << requests(server) << " requests" << viewer.process.outputOnce();
+      // The test's own connection would end the test with the display.
+      std::optional<e2e::TestScreen> screen;
+      std::vector<Window> tops;
+      if (end == End::Close) {
+        screen.emplace(xvfb.display());
+        tops = screen->mappedTopLevels();
+        ASSERT_EQ(1u, tops.size());
+      }
+      auto asked = std::chrono::steady_clock::now();
+      if (end == End::Signal)
+        ASSERT_EQ(0, kill(viewer.process.pid, SIGTERM));
+      else if (end == End::Close)
+        askToClose(screen->display(), tops[0]);
+      else
+        ASSERT_EQ(0, kill(xvfb.pid(), SIGKILL));
+      std::string log;
+      std::optional<int> status = viewer.process.finishWithin(20000, &log);
+      ASSERT_TRUE(status) << "still running; its output:\n" << log;
+      EXPECT_EQ(end == End::Close ? 0 : 1, *status) << log;
+      EXPECT_EQ(end == End::LostDisplay ? 1u : 0u, e2e::count(log, "Lost the connection to the X display")) << log;
+      EXPECT_EQ(0u, e2e::count(log, "Sanitizer") + e2e::count(log, "runtime error")) << log;
+      RecordProperty(std::string("msToEndOn") + endName + "During" + flood.name,
+                     static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - asked).count()));
+    }
 }
