@@ -193,7 +193,11 @@ namespace vwr {
     bool whole = true;
     if (pb->width() != size.x || pb->height() != size.y) {
       rfb::Rect shared = pb->getRect().intersect(rfb::Rect(0, 0, size.x, size.y));
-      rfb::Rect kept = shared.intersect(shownArea());
+      // Scaled to a size of its own, the picture changes its scale with the
+      // desktop: none of it is shown as it was, and the window keeps
+      // showing the old one until the server sends the new.
+      bool rescaled = framebuffer && scaling.mode != ScalingSetting::modeNone && !scaling.percent;
+      rfb::Rect kept = rescaled ? rfb::Rect() : shared.intersect(shownArea());
       whole = shared.is_empty() || kept == shared;
       pb->resizeKeeping(size, kept);
     }
