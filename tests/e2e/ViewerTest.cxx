@@ -243,17 +243,17 @@ TEST(Viewer, AFloodOfSizeChangesAtFullSpeedEndsOnASignalACloseOrALostDisplay) {
         << requests(server) << " requests" << viewer.process.outputOnce();
       // The test's own connection would end the test with the display.
       std::optional<e2e::TestScreen> screen;
-      std::vector<Window> tops;
+      Window session = None;
       if (end == End::Close) {
         screen.emplace(xvfb.display());
-        tops = screen->mappedTopLevels();
-        ASSERT_EQ(1u, tops.size());
+        session = screen->topLevel("scripted desktop - Zor Viewer");
+        ASSERT_NE(None, session);
       }
       auto asked = std::chrono::steady_clock::now();
       if (end == End::Signal)
         ASSERT_EQ(0, kill(viewer.process.pid, SIGTERM));
       else if (end == End::Close)
-        askToClose(screen->display(), tops[0]);
+        askToClose(screen->display(), session);
       else
         ASSERT_EQ(0, kill(xvfb.pid(), SIGKILL));
       std::string log;
