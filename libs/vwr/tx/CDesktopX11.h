@@ -4,6 +4,7 @@
 #include "lib1/plat/Timer.h"
 #include "lib2/qnutil/Scaler.h"
 #include "lib2/rfb/ManagedPixelBuffer.h"
+#include "lib2/rfb/Region.h"
 #include "lib2/tx/TXClipboardWindow.h"
 #include "lib2/tx/TXCursor.h"
 #include "lib2/tx/TXFocusManager.h"
@@ -95,6 +96,7 @@ namespace vwr {
     // The image translates only from native byte order: pixels in another
     // order are kept in the framebuffer and converted while drawn.
     bool needsFramebuffer() const;
+    bool needsFramebuffer(const rfb::Point& source, const rfb::Point& out) const;
     // The render buffer the decoders draw into.
     rfb::ConfigurablePixelBuffer* renderBuffer();
     // The part of the window, and of the desktop in its own pixels, that
@@ -107,6 +109,9 @@ namespace vwr {
     tx::TXFullScreenManager fullScreen;
     std::unique_ptr<TXClipboardWindow> clipboard;
     std::unique_ptr<rfb::ManagedPixelBuffer> framebuffer;
+    // The part of the framebuffer drawn into since it was made or resized,
+    // in its own pixels; the rest is black.
+    rfb::Region painted;
     TXImage image;
     tx::TXCursor dotCursor;
     tx::TXCursor emptyCursor;
@@ -129,8 +134,13 @@ namespace vwr {
 
   private:
     void handlePointer(XEvent* event, int mask);
-    // Moves the picture from the image into a new framebuffer.
-    void makeFramebuffer();
+    // The scaling for the session's desktop size and the fit area, whatever
+    // size the buffers have.
+    void updateScaling();
+    // A new framebuffer of size with the image's pixels of keep, and back:
+    // the rest comes black, as the server sends it again.
+    void makeFramebuffer(const rfb::Point& size, const rfb::Rect& keep);
+    void dropFramebuffer(const rfb::Point& size, const rfb::Rect& keep);
   };
 
 }
