@@ -14,6 +14,8 @@ namespace {
 
   // Read by the low-level function, which can reach nothing else.
   int sigSockets[2] = {-1, -1};
+  // Set by the low-level function, cleared before the socket is read.
+  volatile sig_atomic_t delivered = 0;
 
   std::unique_ptr<os::SignalHandler>& handlerInstance() {
     static std::unique_ptr<os::SignalHandler> inst;
@@ -23,6 +25,7 @@ namespace {
   void onSignal(int signal) {
     int savedErrno = errno;
     unsigned char byte = static_cast<unsigned char>(signal);
+    delivered = 1;
     // When the pair is full this delivery is lost; later ones still arrive.
     ssize_t ignored = write(sigSockets[1], &byte, 1);
     (void)ignored;
@@ -95,7 +98,10 @@ namespace os {
     if (!left) setAction(signal, SIG_DFL);
   }
 
+  bool SignalHandler::waiting() { return delivered != 0; }
+
   void SignalHandler::processReadable() {
+    delivered = 0;
     for (;;) {
       unsigned char byte;
       ssize_t n = read(fd, &byte, 1);

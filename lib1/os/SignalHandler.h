@@ -47,6 +47,10 @@ namespace os {
     void processReadable() override;
     void fdManagerDestroyed() override;
 
+    // A signal has been delivered and its callbacks have not run yet: long
+    // work stops at its next step and lets the loop handle it first.
+    static bool waiting();
+
     ~SignalHandler() override;
 
   private:

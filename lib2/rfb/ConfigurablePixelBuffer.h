@@ -16,6 +16,11 @@ namespace rfb {
     virtual void setPF(const PixelFormat& pf) = 0;
     // Width and height; the origin stays.
     virtual void setSize(const Point& size) = 0;
+    // Width and height, keeping only the pixels of keep that both sizes
+    // hold; the rest is black. The new memory comes zeroed and untouched,
+    // so that a size change costs the copy of keep and no more however
+    // large the new size.
+    virtual void resizeKeeping(const Point& size, const Rect& keep) = 0;
     // Moves the buffer in its coordinate space; the pixels stay.
     void setOrigin(const Point& p) { origin = p; }
     // Turning it off blackens the buffer.

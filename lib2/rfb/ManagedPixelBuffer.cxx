@@ -6,7 +6,9 @@
 #include "lib2/rfb/ImageLoader.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -15,6 +17,8 @@ namespace {
 }
 
 namespace rfb {
+
+  void ManagedPixelBuffer::FreeMemory::operator()(uint8_t* p) const { free(p); }
 
   ManagedPixelBuffer::ManagedPixelBuffer() : capacity_(0), ownColourMap(false) {}
 
@@ -69,13 +73,11 @@ namespace rfb {
       return;
     }
     if (size > capacity_) {
-      uint8_t* fresh;
-      try {
-        fresh = new uint8_t[size];
-      } catch (...) {
+      uint8_t* fresh = static_cast<uint8_t*>(malloc(size));
+      if (!fresh) {
         // Never keep a size that the memory held cannot back.
-        delete[] releaseData();
-        throw;
+        free(releaseData());
+        throw std::bad_alloc();
       }
       setData(fresh, size);
     }
@@ -83,7 +85,7 @@ namespace rfb {
   }
 
   void ManagedPixelBuffer::setData(uint8_t* mem, size_t capacity) {
-    std::unique_ptr<uint8_t[]> adopted(mem);
+    std::unique_ptr<uint8_t[], FreeMemory> adopted(mem);
     capacity_ = capacity;
     PLAT_ASSERT(capacity_ >= sizeBytes());
     memory = std::move(adopted);
@@ -92,7 +94,7 @@ namespace rfb {
   }
 
   void ManagedPixelBuffer::setDataRect(uint8_t* mem, size_t capacity, const Rect& r) {
-    std::unique_ptr<uint8_t[]> adopted(mem);
+    std::unique_ptr<uint8_t[], FreeMemory> adopted(mem);
     bytesFor(r.width(), r.height(), format.bpp);
     origin = r.tl;
     width_ = r.width();
@@ -121,21 +123,40 @@ namespace rfb {
 
   void ManagedPixelBuffer::setSize(const Point& size) {
     if (size.x == width_ && size.y == height_) return;
-    size_t newBytes = bytesFor(size.x, size.y, format.bpp);
-    if (!preserveOnResize) {
-      width_ = size.x;
-      height_ = size.y;
-      allocate();
+    if (preserveOnResize) {
+      resizeKeeping(size, getRect());
       return;
     }
-    Rect old = getRect();
-    int oldStride = stride;
-    std::unique_ptr<uint8_t[]> oldMemory(releaseData());
+    bytesFor(size.x, size.y, format.bpp);
     width_ = size.x;
     height_ = size.y;
     allocate();
-    if (newBytes) memset(memory.get(), 0, capacity_);
-    if (oldMemory) imageRect(old, oldMemory.get(), oldStride);
+  }
+
+  void ManagedPixelBuffer::resizeKeeping(const Point& size, const Rect& keep) {
+    if (size.x == width_ && size.y == height_) return;
+    size_t newBytes = bytesFor(size.x, size.y, format.bpp);
+    Rect kept = keep.intersect(getRect())
+                  .intersect(Rect(origin.x, origin.y, origin.x + size.x, origin.y + size.y));
+    std::unique_ptr<uint8_t[], FreeMemory> fresh;
+    if (newBytes) {
+      fresh.reset(static_cast<uint8_t*>(calloc(newBytes, 1)));
+      if (!fresh) throw std::bad_alloc();
+    }
+    if (!kept.is_empty()) {
+      int pixelBytes = bytesPerPixel();
+      size_t at = (static_cast<size_t>(kept.tl.y - origin.y) * size.x + (kept.tl.x - origin.x)) *
+                  pixelBytes;
+      int oldStride;
+      const uint8_t* from = getPixelsR(kept, &oldStride);
+      copyRows(from, fresh.get() + at, kept.width(), kept.height(), pixelBytes, oldStride, size.x);
+    }
+    memory = std::move(fresh);
+    capacity_ = newBytes;
+    width_ = size.x;
+    height_ = size.y;
+    stride = width_;
+    data = memory.get();
   }
 
 }

@@ -26,12 +26,13 @@ namespace rfb {
 
     void setPF(const PixelFormat& pf) override;
     void setSize(const Point& size) override;
+    void resizeKeeping(const Point& size, const Rect& keep) override;
 
     void allocate();
-    // Adopts memory made with new uint8_t[capacity].
+    // Adopts memory made with malloc or calloc of capacity bytes.
     void setData(uint8_t* memory, size_t capacity);
     void setDataRect(uint8_t* memory, size_t capacity, const Rect& r);
-    // Hands the memory (new[]) to the caller and leaves the buffer empty.
+    // Hands the memory (for free) to the caller and leaves the buffer empty.
     uint8_t* releaseData();
     void setColourMap(ColourMap* cm, bool own);
 
@@ -43,7 +44,11 @@ namespace rfb {
     static size_t bytesFor(int width, int height, int bpp);
 
   private:
-    std::unique_ptr<uint8_t[]> memory;
+    struct FreeMemory {
+      void operator()(uint8_t* p) const;
+    };
+    // From the C allocator, whose zeroed blocks stay untouched until used.
+    std::unique_ptr<uint8_t[], FreeMemory> memory;
     size_t capacity_;
     bool ownColourMap;
   };

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -34,16 +33,16 @@ namespace {
       throw plat::ExceptionFmt("Invalid image size %dx%d", width, height);
   }
 
-  // Zeroed pixel memory of width x height pixels; a size that cannot be
-  // had is an error, never a buffer without memory.
-  std::unique_ptr<uint8_t[]> allocatePixels(int width, int height, int bpp) {
-    size_t bytes = rfb::ManagedPixelBuffer::bytesFor(width, height, bpp);
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes ? bytes : 1]());
-    if (!pixels)
-      throw plat::ExceptionFmt("Not enough memory for an image of %dx%d", width, height);
-    return pixels;
-  }
+}
 
+void TXImage::FreeMemory::operator()(uint8_t* p) const { free(p); }
+
+TXImage::PixelMemory TXImage::allocatePixels(int width, int height, int bpp) {
+  size_t bytes = rfb::ManagedPixelBuffer::bytesFor(width, height, bpp);
+  PixelMemory pixels(static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1)));
+  if (!pixels)
+    throw plat::ExceptionFmt("Not enough memory for an image of %dx%d", width, height);
+  return pixels;
 }
 
 // A System V segment shared with the X server; removed from the system as
@@ -99,9 +98,11 @@ size_t TXImage::imageBytes() const {
   return perLine * rows;
 }
 
-int TXImage::imageStride() const {
-  int stride = xim->bytes_per_line / (xim->bits_per_pixel / 8);
-  return stride ? stride : width_;
+int TXImage::imageStride() const { return strideOf(xim.get(), width_); }
+
+int TXImage::strideOf(const XImage* image, int width) {
+  int pixels = image->bytes_per_line / (image->bits_per_pixel / 8);
+  return pixels ? pixels : width;
 }
 
 TXImage::XImagePtr TXImage::createXImage(std::unique_ptr<Segment>& newSegment) {
@@ -256,7 +257,7 @@ void TXImage::applyFormat(const rfb::PixelFormat& pf, bool clear) {
     logical.bpp = 8;
     logical.depth = 8;
   }
-  std::unique_ptr<uint8_t[]> newSeparate;
+  PixelMemory newSeparate;
   bool direct = logical.equal(nativePF) && logical.trueColour;
   if (!direct) newSeparate = allocatePixels(width_, height_, logical.bpp);
 
@@ -291,25 +292,19 @@ void TXImage::setColourMap(rfb::ColourMap* map) {
   if (translator) translator->initTranslation();
 }
 
-void TXImage::setSize(const rfb::Point& size) {
+void TXImage::setSize(const rfb::Point& size) { resizeKeeping(size, getRect()); }
+
+void TXImage::resizeKeeping(const rfb::Point& size, const rfb::Rect& keep) {
   if (size.x == width_ && size.y == height_) return;
   checkSize(size.x, size.y);
+  rfb::Rect kept = keep.intersect(getRect()).intersect(
+    rfb::Rect(origin.x, origin.y, origin.x + size.x, origin.y + size.y));
   int oldWidth = width_, oldHeight = height_, oldStride = stride;
-  int bytesPerPixel = format.bpp / 8;
+  const uint8_t* oldPixels = kept.is_empty() ? nullptr : getPixelsR(kept, &oldStride);
 
   // Everything new is made before anything changes, so that a size that
   // cannot be had leaves the image as it was.
-  std::unique_ptr<uint8_t[]> oldPixels;
-  if (translator) {
-    oldPixels = std::move(separate);
-  } else {
-    size_t bytes = imageBytes();
-    oldPixels.reset(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
-    if (!oldPixels)
-      throw plat::ExceptionFmt("Not enough memory for an image of %dx%d", width_, height_);
-    memcpy(oldPixels.get(), xim->data, bytes);
-  }
-  std::unique_ptr<uint8_t[]> newSeparate;
+  PixelMemory newSeparate;
   std::unique_ptr<Segment> newSegment;
   XImagePtr image;
   try {
@@ -320,23 +315,24 @@ void TXImage::setSize(const rfb::Point& size) {
   } catch (...) {
     width_ = oldWidth;
     height_ = oldHeight;
-    if (translator) separate = std::move(oldPixels);
     throw;
   }
-  // New memory comes zeroed.
-  replaceXImage(std::move(image), std::move(newSegment));
-  if (translator) {
-    separate = std::move(newSeparate);
-    data = separate.get();
-    stride = width_;
-    translator->setUnderlying(this);
-  } else {
-    data = reinterpret_cast<uint8_t*>(xim->data);
-    stride = imageStride();
+  // New memory comes zeroed; what is kept goes straight across, the old
+  // pixels living until the new ones replace them.
+  uint8_t* newData = translator ? newSeparate.get() : reinterpret_cast<uint8_t*>(image->data);
+  int newStride = translator ? width_ : strideOf(image.get(), width_);
+  if (oldPixels) {
+    int pixelBytes = format.bpp / 8;
+    size_t at = (static_cast<size_t>(kept.tl.y - origin.y) * newStride + (kept.tl.x - origin.x)) *
+                pixelBytes;
+    rfb::copyRows(oldPixels, newData + at, kept.width(), kept.height(), pixelBytes, oldStride,
+                  newStride);
   }
-  int w = std::min(oldWidth, width_), h = std::min(oldHeight, height_);
-  if (w > 0 && h > 0)
-    rfb::copyRows(oldPixels.get(), data, w, h, bytesPerPixel, oldStride, stride);
+  replaceXImage(std::move(image), std::move(newSegment));
+  if (translator) separate = std::move(newSeparate);
+  data = newData;
+  stride = newStride;
+  if (translator) translator->setUnderlying(this);
 }
 
 void TXImage::put(Window window, GC gc, const rfb::Rect& rect, rfb::Point offset) {

@@ -28,6 +28,7 @@ public:
   void setPF(const rfb::PixelFormat& pf) override;
   // Keeps the pixels of the area both sizes share.
   void setSize(const rfb::Point& size) override;
+  void resizeKeeping(const rfb::Point& size, const rfb::Rect& keep) override;
   void setColourMap(rfb::ColourMap* map);
   void put(Window window, GC gc, const rfb::Rect& rect, rfb::Point offset = rfb::Point());
 
@@ -43,6 +44,11 @@ private:
     void operator()(XImage* image) const;
   };
   typedef std::unique_ptr<XImage, XImageDeleter> XImagePtr;
+  struct FreeMemory {
+    void operator()(uint8_t* p) const;
+  };
+  // From calloc, whose large blocks stay untouched until drawn into.
+  typedef std::unique_ptr<uint8_t[], FreeMemory> PixelMemory;
 
   void findNativeFormat();
   void applyFormat(const rfb::PixelFormat& pf, bool clear);
@@ -53,6 +59,10 @@ private:
   void replaceXImage(XImagePtr image, std::unique_ptr<Segment> newSegment);
   size_t imageBytes() const;
   int imageStride() const;
+  static int strideOf(const XImage* image, int width);
+  // Zeroed; a size that cannot be had is an error, never a buffer without
+  // memory.
+  static PixelMemory allocatePixels(int width, int height, int bpp);
 
   XImagePtr xim;
   Visual* visual;
@@ -63,7 +73,7 @@ private:
   std::unique_ptr<rfb::ColourCube> defaultCube;
   rfb::ColourMap* givenMap = nullptr;
   // The logical pixels when they are not the XImage's own.
-  std::unique_ptr<uint8_t[]> separate;
+  PixelMemory separate;
 };
 
 #endif

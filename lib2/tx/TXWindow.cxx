@@ -278,13 +278,18 @@ void TXWindow::centreOnScreen() {
 void TXWindow::resize(int w, int h) {
   if (w < 1) w = 1;
   if (h < 1) h = 1;
-  XSync(toolkitDisplay, False);
-  XEvent event;
-  bool had = false;
-  while (XCheckTypedWindowEvent(toolkitDisplay, xWindow, ConfigureNotify, &event)) had = true;
-  if (had) {
-    width = event.xconfigure.width;
-    height = event.xconfigure.height;
+  // Only a window that hears of its configuration can have been resized by
+  // another client (the window manager); the size of any other is the one
+  // last asked for, and a round trip would only slow a flood of changes.
+  if (eventMask & StructureNotifyMask) {
+    XSync(toolkitDisplay, False);
+    XEvent event;
+    bool had = false;
+    while (XCheckTypedWindowEvent(toolkitDisplay, xWindow, ConfigureNotify, &event)) had = true;
+    if (had) {
+      width = event.xconfigure.width;
+      height = event.xconfigure.height;
+    }
   }
   if (w == width && h == height) return;
   bool wasFixed = fixedSize;

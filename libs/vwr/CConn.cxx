@@ -2,6 +2,7 @@
 
 #include "lib1/loc/Localize.h"
 #include "lib1/os/AppLoop.h"
+#include "lib1/os/SignalHandler.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Time.h"
 #include "lib1/rdr/Exception.h"
@@ -64,9 +65,14 @@ namespace vwr {
       int64_t end = plat::monotonicTime() + int64_t(batchMs) * plat::ticksPerMs;
       bool more = false;
       while (!os::AppLoop::ending() && processMsg())
-        if ((more = plat::monotonicTime() >= end)) break;
+        if ((more = plat::monotonicTime() >= end || os::SignalHandler::waiting())) break;
       if (os::AppLoop::ending()) return;
-      if (state() == stateNormal) session->applyDesktopSize();
+      // A signal waiting may end the program: it goes first, and the size
+      // is applied by the next batch if the program goes on.
+      if (os::SignalHandler::waiting())
+        more = true;
+      else if (state() == stateNormal)
+        session->applyDesktopSize();
       if (more && io) io->markReadable();
     } catch (rdr::EndOfStream& e) {
       const char* text = LOC_TRANSLATE("vwr_conn_close_unexpected");

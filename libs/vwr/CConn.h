@@ -29,10 +29,10 @@ namespace vwr {
     void close(const rfb::ConnClose& reason) override;
     void suspendMsgs(bool suspend) override;
 
-    // Reads messages in batches: a batch ends when the input runs dry or
-    // after batchMs, and the loop serves the user, signals and timers
-    // before the next, so that a server flooding the viewer cannot hold
-    // it. Once the loop is ending nothing more is read.
+    // Reads messages in batches: a batch ends when the input runs dry,
+    // after batchMs or at a signal, and the loop serves the user, signals
+    // and timers before the next, so that a server flooding the viewer
+    // cannot hold it. Once the loop is ending nothing more is read.
     void ioReadable(io::Io* io) override;
     void ioWritable(io::Io* io) override;
     void ioShutdown(io::Io* io) override;

@@ -24,7 +24,9 @@ namespace vwr {
     virtual void requestExitFullScreen() {}
     virtual void show() {}
     virtual void updateTitle() {}
-    virtual void resize(const rfb::Point& size) = 0;
+    // False when pixels both sizes share were not kept: the server must
+    // send them again.
+    virtual bool resize(const rfb::Point& size) = 0;
     // The window has drawn the last update: the connection may ask for more.
     virtual void updateDone();
     virtual rfb::PixelFormat getNativePixelFormat() = 0;

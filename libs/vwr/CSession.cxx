@@ -294,8 +294,11 @@ namespace vwr {
     cursorOverlay.hide();
     // Without a window that draws, the session's own buffer is the target.
     if (renderBuffer == &framebuffer) framebuffer.setSize(desktopSize);
-    if (desktop) desktop->resize(desktopSize);
+    bool whole = !desktop || desktop->resize(desktopSize);
     checkRenderBuffer();
+    // What the window did not keep comes from the server again: an
+    // incremental request would bring only what changes.
+    if (!whole && conn) conn->requestRefresh();
   }
 
   void CSession::setPixelFormat(rfb::Connection* c, const rfb::PixelFormat& pf) {

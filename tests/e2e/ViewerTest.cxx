@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -35,6 +36,18 @@ namespace {
   // Update requests the server has recorded: one follows each update of a
   // flood the viewer has handled.
   size_t requests(const Server& server) { return e2e::count(server.record(), "FramebufferUpdateRequest"); }
+
+  // Incremental requests follow only updates the viewer has drawn: at a
+  // flood's full speed these are its updates.
+  size_t incrementalRequests(const Server& server) {
+    return e2e::count(server.record(), "FramebufferUpdateRequest incremental=1");
+  }
+
+  // The window of the session with the scripted server, found by its title:
+  // no other window the program maps for a moment is taken for it.
+  Window sessionWindow(e2e::TestScreen& screen) {
+    return screen.topLevel("scripted desktop - Zor Viewer");
+  }
 
   // What a window manager sends when the user closes the window.
   void askToClose(Display* d, Window w) {
@@ -291,13 +304,13 @@ TEST(Viewer, AFloodOfSizeChangesLeavesItAnsweringSignalsAndItsWindow) {
     // About a second of the flood, handled.
     ASSERT_TRUE(e2e::pollUntil([&] { return requests(server) >= 100; }))
       << requests(server) << " requests" << viewer.process.outputOnce();
-    std::vector<Window> tops = screen.mappedTopLevels();
-    ASSERT_EQ(1u, tops.size());
+    Window session = sessionWindow(screen);
+    ASSERT_NE(None, session);
     auto asked = std::chrono::steady_clock::now();
     if (bySignal)
       ASSERT_EQ(0, kill(viewer.process.pid, SIGTERM));
     else
-      askToClose(screen.display(), tops[0]);
+      askToClose(screen.display(), session);
     std::string log;
     std::optional<int> status = viewer.process.finishWithin(20000, &log);
     ASSERT_TRUE(status) << "still running; its output:\n" << log;
@@ -307,4 +320,68 @@ TEST(Viewer, AFloodOfSizeChangesLeavesItAnsweringSignalsAndItsWindow) {
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - asked).count()));
   }
+}
+
+// Size changes as fast as the viewer reads them, up to 8192x8192: the
+// server's own sequence, or huge and tiny in turn (or one side 1, the other
+// 8192) with a rectangle after each, so that no change can wait for a later
+// one, also with the picture scaled to the window, where each change
+// rescales it. Each costs the window what the new size needs and no copy of
+// what it does not show, so a signal, the window's close and the display's
+// loss end the program as at any other time: status 1 for a signal or a
+// lost display, 0 for the close. The goal, well under a second on a busy
+// machine, is read from the recorded times, not asserted.
+TEST(Viewer, AFloodOfSizeChangesAtFullSpeedEndsOnASignalACloseOrALostDisplay) {
+  enum class End { Signal, Close, LostDisplay };
+  struct Flood {
+    const char* name;
+    std::vector<std::string> options;
+    const char* scaling;
+  };
+  const Flood floods[] = {
+    {"Squares", {"--size-flood", "0"}, "None"},
+    {"HugeAndTiny", {"--size-flood", "0", "--flood-sizes", "8192x8192,1x1", "--flood-rect"}, "None"},
+    {"Strips", {"--size-flood", "0", "--flood-sizes", "1x8192,8192x1", "--flood-rect"}, "None"},
+    {"HugeAndTinyFitted", {"--size-flood", "0", "--flood-sizes", "8192x8192,1x1", "--flood-rect"}, "Fit"},
+    {"SquaresFittedKeepingAspect", {"--size-flood", "0", "--flood-rect"}, "AspectFit"},
+  };
+  for (const Flood& flood : floods)
+    for (End end : {End::Signal, End::Close, End::LostDisplay}) {
+      const char* endName = end == End::Signal ? "Signal" : end == End::Close ? "Close" : "LostDisplay";
+      SCOPED_TRACE(std::string(flood.name) + ", " + endName);
+      zortest::Xvfb xvfb;
+      Server server(flood.options);
+      e2e::Viewer viewer(xvfb.display(),
+                         {"Log=*:stderr:30", std::string("Scaling=") + flood.scaling, server.address()});
+      // The flood under way: a few of its changes handled. How many more
+      // come before the end is asked for is the machine's affair: under
+      // the sanitizers on a busy machine a change to 8192x8192 takes tenths
+      // of a second.
+      ASSERT_TRUE(e2e::pollUntil([&] { return incrementalRequests(server) >= 3; }))
+        << requests(server) << " requests" << viewer.process.outputOnce();
+      // The test's own connection would end the test with the display.
+      std::optional<e2e::TestScreen> screen;
+      Window session = None;
+      if (end == End::Close) {
+        screen.emplace(xvfb.display());
+        session = sessionWindow(*screen);
+        ASSERT_NE(None, session);
+      }
+      auto asked = std::chrono::steady_clock::now();
+      if (end == End::Signal)
+        ASSERT_EQ(0, kill(viewer.process.pid, SIGTERM));
+      else if (end == End::Close)
+        askToClose(screen->display(), session);
+      else
+        ASSERT_EQ(0, kill(xvfb.pid(), SIGKILL));
+      std::string log;
+      std::optional<int> status = viewer.process.finishWithin(20000, &log);
+      ASSERT_TRUE(status) << "still running; its output:\n" << log;
+      EXPECT_EQ(end == End::Close ? 0 : 1, *status) << log;
+      EXPECT_EQ(end == End::LostDisplay ? 1u : 0u, e2e::count(log, "Lost the connection to the X display")) << log;
+      EXPECT_EQ(0u, e2e::count(log, "Sanitizer") + e2e::count(log, "runtime error")) << log;
+      RecordProperty(std::string("msToEndOn") + endName + "During" + flood.name,
+                     static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - asked).count()));
+    }
 }

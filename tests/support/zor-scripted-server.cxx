@@ -25,6 +25,9 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace zortest;
 
@@ -112,6 +115,11 @@ const char kUsage[] =
   "                           each an update of its own, sides from 512 to 8192 in turn, RATE a\n"
   "                           second (0: without pause, as fast as the client reads) until it\n"
   "                           goes; no request is answered, as the picture keeps its size\n"
+  "  --flood-sizes LIST       the size flood's sizes in turn instead, e.g. 8192x8192,1x1 (each\n"
+  "                           side 0 to 65535, also beyond what a client takes)\n"
+  "  --flood-rect             follow each size change in its update by a 1x1 Raw rectangle at\n"
+  "                           0,0 (none for a side of 0), so that no client can leave the\n"
+  "                           change for a later one\n"
   "  --cursor-flood RATE      the same with cursor shapes (32x32, two colours and a mask, each\n"
   "                           unlike the one before)\n"
   "  --mixed-flood RATE       the same with, in turn, an update of the picture in 8x8 Raw\n"
@@ -213,6 +221,9 @@ struct Actions {
   long cutRectAfter = -1;
   // Messages a second; 0: without pause; below 0: none.
   int sizeFlood = -1;
+  // The size flood's sizes in turn; empty: squares of 512 to 8192.
+  std::vector<std::pair<int, int>> floodSizes;
+  bool floodRect = false;
   int cursorFlood = -1;
   int mixedFlood = -1;
 };
@@ -252,10 +263,15 @@ void flood(ScriptedServer& server, int rate, const std::function<std::vector<Upd
   }
 }
 
-std::vector<UpdateRect> floodSize(int i)
+std::vector<UpdateRect> floodSize(const Actions& actions, int i)
 {
-  const int side = 512 * (1 + i % 16);
-  return {UpdateRect::withBody({0, 0, side, side}, encoding::DesktopSize, {})};
+  int width = 512 * (1 + i % 16), height = width;
+  if (!actions.floodSizes.empty())
+    std::tie(width, height) = actions.floodSizes[i % actions.floodSizes.size()];
+  std::vector<UpdateRect> update = {UpdateRect::withBody({0, 0, width, height}, encoding::DesktopSize, {})};
+  if (actions.floodRect && width > 0 && height > 0)
+    update.push_back(UpdateRect::picture({0, 0, 1, 1}, encoding::Raw));
+  return update;
 }
 
 std::vector<UpdateRect> floodCursor(int i)
@@ -530,6 +546,17 @@ int main(int argc, char** argv)
         usageError("bad " + opt + " " + std::to_string(rate));
       (opt == "--size-flood" ? actions.sizeFlood : actions.cursorFlood) = rate;
     }
+    else if (opt == "--flood-sizes") {
+      for (const std::string& item : split(value())) {
+        int w = -1, h = -1;
+        char rest = 0;
+        if (sscanf(item.c_str(), "%dx%d%c", &w, &h, &rest) != 2 || w < 0 || h < 0 || w > 65535 ||
+            h > 65535)
+          usageError("bad size " + item);
+        actions.floodSizes.emplace_back(w, h);
+      }
+    } else if (opt == "--flood-rect")
+      actions.floodRect = true;
     else if (opt == "--mixed-flood") {
       actions.mixedFlood = number(value());
       if (actions.mixedFlood < 0)
@@ -627,7 +654,7 @@ int main(int argc, char** argv)
         if (actions.cutRectAfter >= 0)
           sendCutRect(server, static_cast<size_t>(actions.cutRectAfter));
         if (actions.sizeFlood >= 0)
-          flood(server, actions.sizeFlood, floodSize);
+          flood(server, actions.sizeFlood, [&](int i) { return floodSize(actions, i); });
         if (actions.cursorFlood >= 0)
           flood(server, actions.cursorFlood, floodCursor);
         if (actions.mixedFlood >= 0)

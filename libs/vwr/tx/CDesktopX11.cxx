@@ -36,6 +36,13 @@ namespace vwr {
                               ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
                               PointerMotionMask | ExposureMask | FocusChangeMask;
 
+    // GraphicsExpose has the same layout.
+    rfb::Rect exposedRect(const XExposeEvent& e) {
+      return rfb::Rect(e.x, e.y, e.x + e.width, e.y + e.height);
+    }
+
+    rfb::Point sizeOf(const rfb::PixelBuffer& pb) { return rfb::Point(pb.width(), pb.height()); }
+
     // Buttons beyond the wheel have no bit in the protocol's mask.
     int buttonBit(unsigned int button) { return button >= 1 && button <= 5 ? 1 << (button - 1) : 0; }
 
@@ -44,8 +51,8 @@ namespace vwr {
                                                 CDesktopX11::maxDesktopSide));
     }
 
-    void copyPixels(rfb::PixelBuffer& from, rfb::FullFramePixelBuffer& to) {
-      rfb::Rect r = from.getRect().intersect(to.getRect());
+    void copyPixels(rfb::PixelBuffer& from, rfb::FullFramePixelBuffer& to, const rfb::Rect& area) {
+      rfb::Rect r = area.intersect(from.getRect()).intersect(to.getRect());
       if (r.is_empty()) return;
       int stride;
       const uint8_t* pixels = from.getPixelsR(r, &stride);
@@ -63,6 +70,11 @@ namespace vwr {
     window.setEventHandler(this);
     // The picture covers the whole window: a background would only flash.
     XSetWindowBackgroundPixmap(toolkitDisplay, window.xWindow, None);
+    // A size change keeps what the window shows, as the image does: only
+    // areas newly shown are exposed and drawn again.
+    XSetWindowAttributes attributes;
+    attributes.bit_gravity = NorthWestGravity;
+    XChangeWindowAttributes(toolkitDisplay, window.xWindow, CWBitGravity, &attributes);
     window.addEventMask(windowEvents);
     dotCursor.defineOn(window.xWindow);
     viewport.setChild(&window);
@@ -116,44 +128,58 @@ namespace vwr {
     if (s) configureRendering();
   }
 
-  void CDesktopX11::applyScalingOptions() {
-    if (!session) return;
+  void CDesktopX11::updateScaling() {
     scaling.desktopWidth = session->desktopSize.x;
     scaling.desktopHeight = session->desktopSize.y;
     scaling.update();
     scaling.parse(session->options.scaling.getValueText());
+  }
+
+  void CDesktopX11::applyScalingOptions() {
+    if (!session) return;
+    updateScaling();
     scaler.setSource(renderBuffer(), false);
     scaler.coords_.dstSz = scaledSize();
     scaler.update();
   }
 
   bool CDesktopX11::needsFramebuffer() const {
-    const rfb::PixelFormat& pf = framebuffer ? framebuffer->getPf() : image.getPf();
-    return isScaled() || !pf.isNativeEndian();
+    return needsFramebuffer(scaler.coords_.srcSz, scaler.coords_.dstSz);
   }
 
-  void CDesktopX11::makeFramebuffer() {
-    std::unique_ptr<rfb::ManagedPixelBuffer> fb(new rfb::ManagedPixelBuffer(
-      image.getPf(), rfb::Point(image.width(), image.height()), &session->colourMap));
+  bool CDesktopX11::needsFramebuffer(const rfb::Point& source, const rfb::Point& out) const {
+    const rfb::PixelFormat& pf = framebuffer ? framebuffer->getPf() : image.getPf();
+    return (scaling.mode != ScalingSetting::modeNone && out != source) || !pf.isNativeEndian();
+  }
+
+  void CDesktopX11::makeFramebuffer(const rfb::Point& size, const rfb::Rect& keep) {
+    std::unique_ptr<rfb::ManagedPixelBuffer> fb(
+      new rfb::ManagedPixelBuffer(image.getPf(), rfb::Point(), &session->colourMap));
     fb->preserveOnResize = true;
-    copyPixels(image, *fb);
+    fb->resizeKeeping(size, rfb::Rect());
+    copyPixels(image, *fb, keep);
+    painted = rfb::Region(keep.intersect(fb->getRect()));
     framebuffer = std::move(fb);
     scaler.setSource(framebuffer.get(), false);
+  }
+
+  void CDesktopX11::dropFramebuffer(const rfb::Point& size, const rfb::Rect& keep) {
+    // The image held a strip of scratch rows: none of them is kept.
+    image.resizeKeeping(size, rfb::Rect());
+    image.setPF(framebuffer->getPf());
+    copyPixels(*framebuffer, image, keep);
+    scaler.setSource(&image, true);
+    framebuffer.reset();
   }
 
   void CDesktopX11::configureRendering() {
     if (!session) return;
     if (!needsFramebuffer()) {
-      if (framebuffer) {
-        image.setSize(rfb::Point(framebuffer->width(), framebuffer->height()));
-        image.setPF(framebuffer->getPf());
-        copyPixels(*framebuffer, image);
-        scaler.setSource(&image, true);
-        framebuffer.reset();
-      }
+      if (framebuffer)
+        dropFramebuffer(sizeOf(*framebuffer), framebuffer->getRect());
     } else {
-      if (!framebuffer) makeFramebuffer();
-      image.setSize(rfb::Point(scaler.coords_.dstSz.x, stripHeight));
+      if (!framebuffer) makeFramebuffer(sizeOf(image), image.getRect());
+      image.resizeKeeping(rfb::Point(scaler.coords_.dstSz.x, stripHeight), rfb::Rect());
       const rfb::PixelFormat& fbPF = framebuffer->getPf();
       if (fbPF.trueColour && fbPF.depth >= 15 && fbPF.isNativeEndian())
         image.setPF(fbPF);
@@ -169,22 +195,58 @@ namespace vwr {
     setCursor();
   }
 
-  void CDesktopX11::resize(const rfb::Point& size) {
+  rfb::Rect CDesktopX11::shownInWindow() const {
+    return rfb::Rect(-viewport.xOffset, -viewport.yOffset, viewport.width - viewport.xOffset,
+                     viewport.height - viewport.yOffset);
+  }
+
+  rfb::Rect CDesktopX11::shownArea() const {
+    if (!framebuffer) return shownInWindow();
+    return scaleRect(shownInWindow(), scaler.coords_.dstSz, scaler.coords_.srcSz);
+  }
+
+  bool CDesktopX11::resize(const rfb::Point& size) {
     // Checked before anything changes, so that the connection ends with a
     // reason while the window keeps its last good picture.
     if (size.x < 0 || size.y < 0 || size.x > maxDesktopSide || size.y > maxDesktopSide)
       throw plat::ExceptionFmt("Desktop size %dx%d is too large to show", size.x, size.y);
-    renderBuffer()->setSize(size);
+    bool wasScaled = isScaled();
+    if (session) updateScaling();
+    rfb::Point out = scaledSize();
+    bool scaled = scaling.mode != ScalingSetting::modeNone && out != size;
+    bool drawnFromFramebuffer = needsFramebuffer(size, out);
+    rfb::ConfigurablePixelBuffer* pb = renderBuffer();
+    bool whole = true;
+    if (pb->width() != size.x || pb->height() != size.y) {
+      rfb::Rect shared = pb->getRect().intersect(rfb::Rect(0, 0, size.x, size.y));
+      // Scaled to a size of its own, before or after, the picture changes
+      // its scale with the desktop: none of it is shown as it was, and the
+      // window keeps showing the old one until the server sends the new.
+      bool rescaled = !scaling.percent && (wasScaled || scaled);
+      rfb::Rect kept = rescaled ? rfb::Rect() : shared.intersect(shownArea());
+      whole = shared.is_empty() || kept == shared;
+      // The buffer that draws the new size takes the kept pixels straight,
+      // so that a change between drawing scaled and not copies no more.
+      if (drawnFromFramebuffer && !framebuffer)
+        makeFramebuffer(size, kept);
+      else if (!drawnFromFramebuffer && framebuffer)
+        dropFramebuffer(size, kept);
+      else
+        pb->resizeKeeping(size, kept);
+      if (framebuffer) painted = rfb::Region(kept.intersect(framebuffer->getRect()));
+    }
     applyScalingOptions();
     configureRendering();
     rfb::Point s = scaledSize();
     window.resize(s.x, s.y);
     layout(false);
+    return whole;
   }
 
   void CDesktopX11::setPixelFormat(const rfb::PixelFormat& pf) {
-    if (!pf.isNativeEndian() && !framebuffer && session) makeFramebuffer();
+    if (!pf.isNativeEndian() && !framebuffer && session) makeFramebuffer(sizeOf(image), image.getRect());
     renderBuffer()->setPF(pf);
+    if (framebuffer) painted = rfb::Region(framebuffer->getRect());
     scaler.setSource(renderBuffer(), false);
     configureRendering();
   }
@@ -193,6 +255,7 @@ namespace vwr {
 
   void CDesktopX11::drawDamage(const rfb::Region& damage) {
     bool scaled = framebuffer != nullptr;
+    if (scaled) painted.setUnion(painted, damage);
     const rfb::RegionBox* boxes = damage.rects();
     int n = damage.is_empty() ? 0 : damage.numRects();
     for (int i = 0; i < n; i++) {
@@ -209,7 +272,24 @@ namespace vwr {
       return;
     }
     const rfb::Point& out = scaler.coords_.dstSz;
-    rfb::Rect r = rect.intersect(rfb::Rect(0, 0, out.x, out.y));
+    rfb::Rect shown = rect.intersect(rfb::Rect(0, 0, out.x, out.y));
+    if (shown.is_empty()) return;
+    // What no pixel was drawn into since the framebuffer was made or resized
+    // is black: filled, not scaled, so that a huge desktop just resized
+    // costs no pass over its untouched memory.
+    rfb::Rect r = shown.intersect(scaleRect(painted.getBoundingRect(), scaler.coords_.srcSz, out));
+    rfb::Region black;
+    black.setSubtract(rfb::Region(shown), rfb::Region(r));
+    if (!black.is_empty()) {
+      Display* dpy = toolkitDisplay;
+      XSetForeground(dpy, toolkitGC, BlackPixel(dpy, DefaultScreen(dpy)));
+      for (int i = 0; i < black.numRects(); i++) {
+        rfb::Rect b = black.rect(i);
+        if (!b.is_empty())
+          XFillRectangle(dpy, window.xWindow, toolkitGC, b.tl.x, b.tl.y, b.width(), b.height());
+      }
+      XSetForeground(dpy, toolkitGC, fgPixel);
+    }
     if (r.is_empty()) return;
     if (r.width() > image.width())
       throw plat::AssertionFail("r.width() <= im.width()", __FILE__, __LINE__);
@@ -234,8 +314,10 @@ namespace vwr {
   bool CDesktopX11::timerExpired(plat::Timer* timer) {
     if (timer == &colourMapTimer && session) {
       image.setColourMap(&session->colourMap);
+      // What is not shown is drawn when exposed: a huge desktop would
+      // otherwise be translated whole.
       rfb::Point s = scaledSize();
-      drawRect(rfb::Rect(0, 0, s.x, s.y));
+      drawRect(shownInWindow().intersect(rfb::Rect(0, 0, s.x, s.y)));
     }
     if (timer == &keyboardGrabRetry) updateKeyboardGrab();
     return false;
@@ -389,11 +471,21 @@ namespace vwr {
       // No key may stay pressed on the server.
       keyboard.releaseAllKeys();
       break;
-    case Expose:
-    case GraphicsExpose: {
-      const XExposeEvent& e = event->xexpose;
+    case Expose: {
+      // Exposures queued behind this one are drawn with it: a flood of size
+      // changes queues one for each, and each would draw the whole window.
+      rfb::Region exposed(exposedRect(event->xexpose));
+      XEvent next;
+      while (XCheckTypedWindowEvent(toolkitDisplay, window.xWindow, Expose, &next))
+        exposed.setUnion(exposed, rfb::Region(exposedRect(next.xexpose)));
       rfb::Point s = scaledSize();
-      drawRect(rfb::Rect(e.x, e.y, e.x + e.width, e.y + e.height).intersect(rfb::Rect(0, 0, s.x, s.y)));
+      exposed.setIntersect(exposed, rfb::Region(rfb::Rect(0, 0, s.x, s.y)));
+      for (int i = 0; !exposed.is_empty() && i < exposed.numRects(); i++) drawRect(exposed.rect(i));
+      break;
+    }
+    case GraphicsExpose: {
+      rfb::Point s = scaledSize();
+      drawRect(exposedRect(event->xexpose).intersect(rfb::Rect(0, 0, s.x, s.y)));
       break;
     }
     default:

@@ -4,6 +4,7 @@
 #include "lib1/plat/Timer.h"
 #include "lib2/qnutil/Scaler.h"
 #include "lib2/rfb/ManagedPixelBuffer.h"
+#include "lib2/rfb/Region.h"
 #include "lib2/tx/TXClipboardWindow.h"
 #include "lib2/tx/TXCursor.h"
 #include "lib2/tx/TXFocusManager.h"
@@ -51,7 +52,10 @@ namespace vwr {
     void show() override;
     void updateTitle() override;
     // Throws for a size no image can have; the window stays as it was.
-    void resize(const rfb::Point& size) override;
+    // Of the old picture only what the viewport shows is kept: the rest
+    // would cost a copy of up to the whole desktop, and the server sends it
+    // again.
+    bool resize(const rfb::Point& size) override;
     rfb::PixelFormat getNativePixelFormat() override;
     void setPixelFormat(const rfb::PixelFormat& pf) override;
     void colourMapChanged(int first, int count) override;
@@ -92,14 +96,22 @@ namespace vwr {
     // The image translates only from native byte order: pixels in another
     // order are kept in the framebuffer and converted while drawn.
     bool needsFramebuffer() const;
+    bool needsFramebuffer(const rfb::Point& source, const rfb::Point& out) const;
     // The render buffer the decoders draw into.
     rfb::ConfigurablePixelBuffer* renderBuffer();
+    // The part of the window, and of the desktop in its own pixels, that
+    // the viewport can show.
+    rfb::Rect shownInWindow() const;
+    rfb::Rect shownArea() const;
 
     TXViewport viewport;
     TXWindow window;
     tx::TXFullScreenManager fullScreen;
     std::unique_ptr<TXClipboardWindow> clipboard;
     std::unique_ptr<rfb::ManagedPixelBuffer> framebuffer;
+    // The part of the framebuffer drawn into since it was made or resized,
+    // in its own pixels; the rest is black.
+    rfb::Region painted;
     TXImage image;
     tx::TXCursor dotCursor;
     tx::TXCursor emptyCursor;
@@ -122,8 +134,13 @@ namespace vwr {
 
   private:
     void handlePointer(XEvent* event, int mask);
-    // Moves the picture from the image into a new framebuffer.
-    void makeFramebuffer();
+    // The scaling for the session's desktop size and the fit area, whatever
+    // size the buffers have.
+    void updateScaling();
+    // A new framebuffer of size with the image's pixels of keep, and back:
+    // the rest comes black, as the server sends it again.
+    void makeFramebuffer(const rfb::Point& size, const rfb::Rect& keep);
+    void dropFramebuffer(const rfb::Point& size, const rfb::Rect& keep);
   };
 
 }

@@ -84,11 +84,14 @@ namespace {
     sh->addCallback(SIGUSR1, &a, true);
     sh->addCallback(SIGUSR2, &other, true);
     sh->addCallback(SIGUSR1, &b, true);
+    REQUIRE(!os::SignalHandler::waiting());
     raise(SIGUSR1);
     raise(SIGUSR1);
     raise(SIGUSR2);
+    REQUIRE(os::SignalHandler::waiting());
     mgr.wait(-1);
     REQUIRE(log == "BSIGUSR1 ASIGUSR1 BSIGUSR1 ASIGUSR1 USIGUSR2 ");
+    REQUIRE(!os::SignalHandler::waiting());
 
     log.clear();
     b.action = [&] { sh->addCallback(SIGUSR1, &a, false); };
@@ -117,6 +120,7 @@ namespace {
       raise(SIGUSR2);
       mgr.wait(0);
       REQUIRE(log.empty());
+      REQUIRE(!os::SignalHandler::waiting());
 
       pid_t pid = fork();
       if (pid == 0) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 
 using rfb::ManagedPixelBuffer;
 using rfb::PixelFormat;
@@ -80,6 +81,18 @@ TEST(ManagedPixelBuffer, PreserveOnResizeKeepsTheTopLeft) {
     }
   pb.setSize(Point(1, 1));
   EXPECT_EQ(0x100u, pb.getPixel(Point(5, 5)));
+}
+
+TEST(ManagedPixelBuffer, ResizeKeepingKeepsOnlyTheGivenAreaOfBothSizes) {
+  ManagedPixelBuffer pb(PixelFormat::rgb888(), Rect(5, 5, 9, 9));
+  pb.fillRect(pb.getRect(), 0x42);
+  pb.resizeKeeping(Point(6, 3), Rect(6, 6, 20, 20));
+  EXPECT_EQ(Rect(5, 5, 11, 8), pb.getRect());
+  for (int y = 0; y < 3; y++)
+    for (int x = 0; x < 6; x++)
+      EXPECT_EQ(x >= 1 && x < 4 && y >= 1 ? 0x42u : 0u, pb.getPixel(Point(5 + x, 5 + y))) << x << "," << y;
+  pb.resizeKeeping(Point(0, 3), pb.getRect());
+  EXPECT_EQ(0u, pb.capacity());
 }
 
 TEST(ManagedPixelBuffer, OversizedBuffersAreRefused) {
@@ -187,5 +200,5 @@ TEST(FullFramePixelBuffer, ThreeBytePixelsAreLowByteFirst) {
 
 TEST(ManagedPixelBufferDeathTest, AdoptedMemoryMustHoldTheBuffer) {
   ManagedPixelBuffer pb(PixelFormat::rgb888(), Point(2, 2));
-  EXPECT_DEATH(pb.setData(new uint8_t[15], 15), "capacity_ >= sizeBytes\\(\\)");
+  EXPECT_DEATH(pb.setData(static_cast<uint8_t*>(malloc(15)), 15), "capacity_ >= sizeBytes\\(\\)");
 }

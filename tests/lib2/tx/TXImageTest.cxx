@@ -171,6 +171,14 @@ TEST_P(TXImageResize, KeepsTheSharedAreaAndZeroesTheRest)
     image.put(target.pixmap, toolkitGC, image.getRect());
     EXPECT_EQ(target.pixel(0, 0) != 0, true);
     EXPECT_EQ(target.pixel(0, 29), 0u);
+
+    // Only the area asked for, within both sizes, is kept.
+    image.fillRect(image.getRect(), 0x1234);
+    image.resizeKeeping(rfb::Point(6, 8), rfb::Rect(1, 2, 9, 5));
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 6; x++)
+        EXPECT_EQ(image.getPixel(rfb::Point(x, y)), x >= 1 && x < 4 && y >= 2 && y < 5 ? 0x1234u : 0u)
+          << x << "," << y;
   });
 }
 

@@ -18,7 +18,7 @@ namespace {
 
   struct Desktop : vwr::CDesktop {
     void requestExitFullScreen() override { exits++; }
-    void resize(const rfb::Point&) override {}
+    bool resize(const rfb::Point&) override { return true; }
     rfb::PixelFormat getNativePixelFormat() override { return rfb::PixelFormat(); }
     void setPixelFormat(const rfb::PixelFormat&) override {}
     int exits = 0;

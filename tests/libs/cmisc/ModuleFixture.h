@@ -14,7 +14,7 @@ namespace cmisctest {
 
   // A session window that only counts what it was asked.
   struct Desktop : vwr::CDesktop {
-    void resize(const rfb::Point&) override {}
+    bool resize(const rfb::Point&) override { return true; }
     rfb::PixelFormat getNativePixelFormat() override { return rfb::PixelFormat(); }
     void setPixelFormat(const rfb::PixelFormat&) override {}
     void requestExitFullScreen() override { exitRequests++; }

@@ -11,7 +11,7 @@ namespace cmisctest {
   // and hands out the window dialogs belong to.
   struct StubDesktop : vwr::CDesktop {
     void requestExitFullScreen() override { exitRequests++; }
-    void resize(const rfb::Point&) override {}
+    bool resize(const rfb::Point&) override { return true; }
     rfb::PixelFormat getNativePixelFormat() override { return rfb::PixelFormat(); }
     void setPixelFormat(const rfb::PixelFormat&) override {}
     TXWindow* getTopLevelWindow() override { return topLevel; }

@@ -18,7 +18,7 @@ namespace {
 
   // Records what reaches the screen and when the overlay waits for it.
   struct ScreenLog : vwr::CDesktop {
-    void resize(const rfb::Point&) override {}
+    bool resize(const rfb::Point&) override { return true; }
     rfb::PixelFormat getNativePixelFormat() override { return rfb::PixelFormat::rgb888(); }
     void setPixelFormat(const rfb::PixelFormat&) override {}
     void drawDamage(const rfb::Region& damage) override {

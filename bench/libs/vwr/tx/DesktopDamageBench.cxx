@@ -33,6 +33,7 @@ struct Viewer {
     desktop = std::make_unique<vwr::CDesktopX11>();
     session = std::make_unique<vwr::CSession>(nullptr, desktop.get(), nullptr);
     session->setDesktopSize(nullptr, rfb::Point(desktopWidth, desktopHeight));
+    session->applyDesktopSize();
     desktop->show();
     XSync(toolkitDisplay, False);
     handleXEvents();

@@ -7,12 +7,21 @@ namespace {
 zortest::Predicate updateRequests() {
   return zortest::is(zortest::ClientMessage::Kind::FramebufferUpdateRequest);
 }
+// Requests for the whole picture, of the given size or of any.
+zortest::Predicate fullRequests(int w = 0, int h = 0) {
+  return [w, h](const zortest::ClientMessage& m) {
+    return m.kind == zortest::ClientMessage::Kind::FramebufferUpdateRequest && !m.incremental &&
+           (!w || (m.w == w && m.h == h));
+  };
+}
+zortest::Predicate keyEvents() { return zortest::is(zortest::ClientMessage::Kind::KeyEvent); }
 } // namespace
 
 #include "libs/vwr/tx/CDesktopX11.h"
 
 #include "lib1/io/FdSelectManager.h"
 #include "lib1/io/TcpConnector.h"
+#include "lib1/os/SignalHandler.h"
 #include "lib1/plat/Configuration.h"
 #include "lib1/plat/TimerManager.h"
 #include "lib2/rfb/CursorWithAlpha.h"
@@ -31,6 +40,8 @@ zortest::Predicate updateRequests() {
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -64,14 +75,18 @@ struct CountingDesktop : vwr::CDesktopX11 {
     lastRects = damage.numRects();
     vwr::CDesktopX11::drawDamage(damage);
   }
-  void bell() override { bells++; }
+  void bell() override {
+    bells++;
+    if (onBell) onBell();
+  }
   bool setCursor() override { return canShowCursor && vwr::CDesktopX11::setCursor(); }
-  void resize(const rfb::Point& size) override {
+  bool resize(const rfb::Point& size) override {
     resizes++;
-    vwr::CDesktopX11::resize(size);
+    return vwr::CDesktopX11::resize(size);
   }
   int draws = 0, lastRects = 0, bells = 0, resizes = 0;
   bool canShowCursor = true;
+  std::function<void()> onBell;
 };
 
 // A shown session window without a connection; the test plays the
@@ -897,6 +912,97 @@ TEST(CDesktopX11, LiveSizeChangesSupersededInOneBatchAreNotApplied)
     })) << viewer.message();
     EXPECT_GE(viewer.desktop.resizes - before, 1);
     EXPECT_LE(viewer.desktop.resizes - before, 3);
+  });
+}
+
+// A signal delivered while a batch of messages is read ends the batch:
+// the loop handles it before the size changes read so far are applied,
+// which a signal that ends the program then spares.
+TEST(CDesktopX11, LiveASignalEndsTheBatchBeforeItsSizeIsApplied)
+{
+  inChild([] {
+    zortest::ServerConfig config;
+    config.width = 320;
+    config.height = 240;
+    zortest::ScriptedServer server(config);
+    LiveViewer viewer(server.port());
+    ASSERT_TRUE(viewer.runUntil([&] { return server.count(updateRequests()) >= 2; }));
+    struct Recorder : os::SignalHandler::Callback {
+      void handleSignal(int) override { resizesSeen = desktop->resizes; }
+      CountingDesktop* desktop = nullptr;
+      int resizesSeen = -1;
+    } recorder;
+    recorder.desktop = &viewer.desktop;
+    os::SignalHandler::instance()->addCallback(SIGUSR1, &recorder, true);
+    const int before = viewer.desktop.resizes;
+    viewer.desktop.onBell = [] { raise(SIGUSR1); };
+    // All of it waits in the socket, to be read in one batch.
+    server.sendBell();
+    for (int i = 1; i <= 10; i++) server.sendUpdate({zortest::UpdateRect::desktopSize(320 + i, 240)});
+    ASSERT_TRUE(server.waitForSession());
+    ASSERT_TRUE(zortest::waitUntil([&] { return server.unsent() == 0; }));
+    ASSERT_TRUE(viewer.runUntil([&] {
+      return recorder.resizesSeen >= 0 && viewer.session.desktopSize == rfb::Point(330, 240);
+    })) << viewer.message();
+    EXPECT_EQ(recorder.resizesSeen, before);
+    os::SignalHandler::instance()->addCallback(SIGUSR1, &recorder, false);
+  });
+}
+
+// A size change keeps of the old picture only what the viewport shows (the
+// window keeps showing it) and asks the server for the whole new picture,
+// as an incremental request would bring only what changes; a desktop shown
+// whole keeps all that both sizes share and asks for nothing more.
+TEST(CDesktopX11, LiveASizeChangeKeepsWhatIsShownAndAsksForTheRest)
+{
+  inChild([] {
+    auto rgb = [](const zortest::Rgba& c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; };
+    // Larger than the 1024x768 screen.
+    zortest::ServerConfig config;
+    config.width = 2000;
+    config.height = 1500;
+    zortest::ScriptedServer server(config);
+    LiveViewer viewer(server.port());
+    ASSERT_TRUE(viewer.runUntil([&] { return server.count(updateRequests()) >= 2; }));
+    const zortest::Image before = server.image();
+    const Window xw = viewer.desktop.window.xWindow;
+    TXViewport& viewport = viewer.desktop.viewport;
+    ASSERT_LT(viewport.width, 1100);
+    // What the scrollbars leave of the viewport.
+    const int bar = TXViewport::scrollbarWidth;
+    const zortest::Rect shown{0, 0, viewport.width - bar, viewport.height - bar};
+    ASSERT_EQ(mismatches(xw, before.crop(shown)), 0);
+
+    server.sendUpdate({zortest::UpdateRect::desktopSize(1990, 1490)});
+    ASSERT_TRUE(viewer.runUntil([&] { return viewer.session.desktopSize == rfb::Point(1990, 1490); }));
+    rfb::FullFramePixelBuffer* pb = viewer.session.renderBuffer;
+    EXPECT_EQ(pb->getPixel(rfb::Point(shown.w - 1, shown.h - 1)) & 0xffffff,
+              rgb(before.at(shown.w - 1, shown.h - 1)));
+    EXPECT_EQ(pb->getPixel(rfb::Point(shown.w + bar, 10)), 0u);
+    EXPECT_EQ(pb->getPixel(rfb::Point(1500, 1200)), 0u);
+    EXPECT_EQ(mismatches(xw, before.crop(shown)), 0);
+    ASSERT_TRUE(server.waitFor(fullRequests(1990, 1490)));
+    ASSERT_TRUE(viewer.runUntil([&] {
+      return (viewer.session.renderBuffer->getPixel(rfb::Point(1500, 1200)) & 0xffffff) ==
+             rgb(server.image().at(1500, 1200));
+    }));
+    EXPECT_EQ(mismatches(xw, server.image().crop(shown)), 0);
+
+    // Shown whole.
+    server.sendUpdate({zortest::UpdateRect::desktopSize(640, 480)});
+    server.sendFullPicture(zortest::encoding::Raw);
+    ASSERT_TRUE(viewer.runUntil([&] {
+      return viewer.session.desktopSize == rfb::Point(640, 480) && mismatches(xw, server.image()) == 0;
+    }));
+    const zortest::Image small = server.image();
+    const size_t full = server.count(fullRequests());
+    server.sendUpdate({zortest::UpdateRect::desktopSize(600, 400)});
+    ASSERT_TRUE(viewer.runUntil([&] { return viewer.session.desktopSize == rfb::Point(600, 400); }));
+    // Whatever the viewer sent before the key reaches the server first.
+    viewer.session.keyEvent(0x61, true);
+    ASSERT_TRUE(server.waitFor(keyEvents()));
+    EXPECT_EQ(server.count(fullRequests()), full);
+    EXPECT_EQ(mismatches(xw, small.crop({0, 0, 600, 400})), 0);
   });
 }
 
