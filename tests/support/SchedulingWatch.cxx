@@ -63,7 +63,7 @@ long long ms(std::chrono::microseconds us)
   return std::chrono::duration_cast<std::chrono::milliseconds>(us).count();
 }
 
-// "LineRelay fell 14 ms behind its schedule", and how often the fixtures did.
+// "TcpLine fell 14 ms behind its schedule", and how often the fixtures did.
 std::string paceLost(const PaceLosses& lost)
 {
   std::string text = lost.fixture + " fell " + std::to_string(ms(lost.worst)) + " ms behind its schedule";

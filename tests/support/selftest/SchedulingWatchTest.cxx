@@ -153,7 +153,7 @@ namespace {
     std::string path = ::testing::TempDir() + "pace-ledger-test";
     {
       std::ofstream out(path);
-      out << "ScriptedServer's line rate 12345\nLineRelay 2500\ngarbage\n";
+      out << "ScriptedServer's line rate 12345\nTcpLine 2500\ngarbage\n";
     }
     zortest::notePaceLossesFrom(path);
     std::remove(path.c_str());
