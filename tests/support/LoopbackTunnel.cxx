@@ -100,12 +100,7 @@ LoopbackTunnel::~LoopbackTunnel()
 void LoopbackTunnel::accept()
 {
   while (!stopping_) {
-    TestSocket client;
-    try {
-      client = listener_.accept(wake_[0]);
-    } catch (const std::exception&) {
-      return;
-    }
+    TestSocket client = listener_.acceptOrNone(wake_[0]);
     if (!client.valid())
       return;
     std::lock_guard<std::mutex> lock(mutex_);

@@ -56,12 +56,7 @@ void ScriptedServer::serve()
   // Its replies and answers at once are part of the pace a test sets up.
   paceThisThread();
   for (int i = 0; config_.connections == 0 || i < config_.connections; i++) {
-    TestSocket client;
-    try {
-      client = listener_.accept(wake_[0]);
-    } catch (const std::exception&) {
-      return;
-    }
+    TestSocket client = listener_.acceptOrNone(wake_[0]);
     if (!client.valid())
       return;
     std::shared_ptr<ServerConnection> conn;

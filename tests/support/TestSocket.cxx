@@ -88,6 +88,15 @@ int TestSocket::port() const
   return ntohs(addr.sin_port);
 }
 
+TestSocket TestSocket::acceptOrNone(int wakeFd) noexcept
+{
+  try {
+    return accept(wakeFd);
+  } catch (const std::exception&) {
+    return TestSocket();
+  }
+}
+
 TestSocket TestSocket::accept(int wakeFd)
 {
   for (;;) {

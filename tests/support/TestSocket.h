@@ -27,6 +27,9 @@ public:
   int port() const;
   // Waits for a client; an invalid socket when wakeFd became readable first.
   TestSocket accept(int wakeFd);
+  // The same, also invalid where accept throws: for a thread that serves
+  // clients and ends quietly then.
+  TestSocket acceptOrNone(int wakeFd) noexcept;
   // False at the end of the stream or on an error.
   bool readExact(void* buf, size_t n);
   // What has arrived, at most n bytes, waiting for at least one; 0 at the
