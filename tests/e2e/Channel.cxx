@@ -66,8 +66,13 @@ namespace e2e {
   std::string channelPath(pid_t pid) { return zortest::MuiClient::socketPathFor(pid, viewerUid()); }
 
   std::unique_ptr<zortest::MuiClient> channelTo(Process& viewer) {
-    std::unique_ptr<zortest::MuiClient> client(
-      new zortest::MuiClient(connectAsViewer(channelPath(viewer.pid))));
+    std::unique_ptr<zortest::MuiClient> client;
+    // A viewer still starting, or one busy on a loaded machine, may not
+    // have its channel ready for the first try.
+    pollUntil([&] {
+      client.reset(new zortest::MuiClient(connectAsViewer(channelPath(viewer.pid))));
+      return client->connected();
+    });
     client->onClosed = [&viewer] {
       ADD_FAILURE() << "the viewer's test channel closed or left a command unanswered"
                     << viewer.outputOnce();

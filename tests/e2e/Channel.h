@@ -15,8 +15,9 @@ namespace e2e {
   std::string channelPath(pid_t pid);
 
   // A client of the viewer's channel, connected as the user the viewer runs
-  // as (the channel closes every other user's connection unanswered); not
-  // connected when the socket is not there. Once connected, the channel
+  // as (the channel closes every other user's connection unanswered),
+  // tried again until the deadline; not connected when the socket never
+  // came. Once connected, the channel
   // closing or leaving a command unanswered fails the test, showing the
   // viewer's output; a test that ends the viewer on purpose clears
   // onClosed first.

@@ -47,12 +47,7 @@ namespace e2e {
   }
 
   zortest::MuiClient& RunningSession::channel() {
-    if (!client || !client->connected()) {
-      pollUntil([&] {
-        client = channelTo(viewer.process);
-        return client->connected();
-      });
-    }
+    if (!client || !client->connected()) client = channelTo(viewer.process);
     return *client;
   }
 
