@@ -141,9 +141,9 @@ namespace rfb {
   }
 
   void AutoSelector::update() {
-    int64_t replies = estimator_.slowestReply();
-    if (autoSelect && !fastLine && replies > 0 && replies < localRoundTrip) {
-      vlog.info("Every reply came back within %d ms: taking the line as fast",
+    int64_t reply = estimator_.fastestReply();
+    if (autoSelect && !fastLine && reply > 0 && reply < localRoundTrip) {
+      vlog.info("A reply came back within %d ms: taking the line as fast",
                 static_cast<int>(localRoundTrip / plat::ticksPerMs));
       fastLine = true;
     }

@@ -22,9 +22,10 @@ namespace rfb {
   // 4.0 on a format change as a handshake of a flagged request and a sync
   // whose reply lets SetPixelFormat and the next request follow cleanly.
   //
-  // The line counts as fast (full colour) on one of two facts. Replies that
-  // all come back within 2 ms cross no line that carries less than a fast
-  // one.
+  // The line counts as fast (full colour) on one of two facts. A reply
+  // that came back within 2 ms crossed no line that carries less than a
+  // fast one: no reply comes quicker than the path's round trip, and a
+  // busy machine only makes some later.
   // Otherwise bytes cross no faster than the line carries them, beyond what
   // a path may hold and let pass at once (a token bucket, a relay's buffer:
   // up to 64 KB): an answer's bytes after its first arrival, less those, over

@@ -29,7 +29,7 @@ namespace rfb {
 
   LineSpeedEstimator::LineSpeedEstimator(Clock c)
     : clock(c ? c : plat::monotonicTime), mark(0), roundTrip(0), kilobits(0), elapsed(0), readBytes(0),
-      lastArrival(0), awaitingAnswer(false), closely(false), requestAt(0), requestBytes(0), replySentAt(0), slowest(-1) {
+      lastArrival(0), awaitingAnswer(false), closely(false), requestAt(0), requestBytes(0), replySentAt(0), fastest(-1) {
     points.reserve(maxPoints);
   }
 
@@ -120,7 +120,7 @@ namespace rfb {
   }
 
   void LineSpeedEstimator::replyRoundTrip(int64_t ticks) {
-    if (ticks > 0) slowest = std::max(slowest, ticks);
+    if (ticks > 0 && (fastest < 0 || ticks < fastest)) fastest = ticks;
   }
 
   int64_t LineSpeedEstimator::kbitsPerSecond() const {

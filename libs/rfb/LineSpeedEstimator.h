@@ -65,8 +65,8 @@ namespace rfb {
     // replyRoundTrip adds one measured otherwise.
     void awaitReply(int64_t sentAt) { replySentAt = sentAt; }
     void replyRoundTrip(int64_t ticks);
-    // The longest of them (-1: none).
-    int64_t slowestReply() const { return slowest; }
+    // The shortest of them (-1: none): the path's round trip is no longer.
+    int64_t fastestReply() const { return fastest; }
     // When the latest bytes read had arrived.
     int64_t latestArrival() const { return lastArrival; }
 
@@ -101,7 +101,7 @@ namespace rfb {
     uint64_t requestBytes;
     std::vector<Point> points;
     int64_t replySentAt;
-    int64_t slowest;
+    int64_t fastest;
   };
 
 }

@@ -213,7 +213,7 @@ namespace {
   }
 
   // Default options on 3.8 without the encoding list. A server whose
-  // replies all come back within 2 ms is reached by no slow line: TRLE
+  // reply comes back within 2 ms is reached by no slow line: TRLE
   // and full colour from the start, and no probe. One slower to reply (a
   // busy machine, a line) gets ZRLE and the colour level, and probes.
   TEST(AutoSelectorLoopback, QuickRepliesMakeTheLineFastAtOnce) {
@@ -228,7 +228,7 @@ namespace {
       Session s(server);
       s.startWithDefaults();
       ASSERT_TRUE(s.runUntil("updateEnd"));
-      bool quick = s.selector.estimator().slowestReply() < 2 * plat::ticksPerMs;
+      bool quick = s.selector.estimator().fastestReply() < 2 * plat::ticksPerMs;
       if (lateMs > 0) {
         EXPECT_FALSE(quick);
       }
@@ -239,7 +239,7 @@ namespace {
       if (quick) expected = {"SetEncodings 15", "SetPixelFormat 32", "Request 0,0 640x480"};
       EXPECT_EQ(expected, waitForSelection(server, expected.size()));
       EXPECT_EQ(quick, s.selector.isFastLine());
-      EXPECT_EQ(quick ? 1 : 0, log.count("Every reply came back within 2 ms: taking the line as fast"));
+      EXPECT_EQ(quick ? 1 : 0, log.count("A reply came back within 2 ms: taking the line as fast"));
       EXPECT_EQ(quick ? 0 : 1, log.count("Making Assisted Line-Speed estimation request"));
     }
   }

@@ -48,19 +48,20 @@ namespace {
   }
 
   // The first bytes after a message went out time its reply, once; the
-  // longest of the round trips stands, and one with no time at all is none.
-  TEST_F(LineSpeed, ReplyRoundTripIsTheSlowestOfTheFirstReadsAfter) {
-    EXPECT_EQ(-1, estimator.slowestReply());
+  // shortest of the round trips stands (no reply comes quicker than the
+  // path's round trip), and one with no time at all is none.
+  TEST_F(LineSpeed, ReplyRoundTripIsTheFastestOfTheFirstReadsAfter) {
+    EXPECT_EQ(-1, estimator.fastestReply());
     estimator.awaitReply(fakeNow);
     arrive(12, 6 * ms);
     arrive(4, 10 * ms);
-    EXPECT_EQ(6 * ms, estimator.slowestReply());
+    EXPECT_EQ(6 * ms, estimator.fastestReply());
     estimator.replyRoundTrip(0);
-    estimator.replyRoundTrip(1 * ms);
-    EXPECT_EQ(6 * ms, estimator.slowestReply());
+    estimator.replyRoundTrip(20 * ms);
+    EXPECT_EQ(6 * ms, estimator.fastestReply());
     estimator.awaitReply(fakeNow);
-    arrive(12, 20 * ms);
-    EXPECT_EQ(20 * ms, estimator.slowestReply());
+    arrive(12, 1 * ms);
+    EXPECT_EQ(1 * ms, estimator.fastestReply());
     EXPECT_EQ(fakeNow, estimator.latestArrival());
   }
 
