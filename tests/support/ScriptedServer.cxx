@@ -54,7 +54,8 @@ ScriptedServer::~ScriptedServer()
 void ScriptedServer::serve()
 {
   // Its replies and answers at once are part of the pace a test sets up.
-  paceThisThread();
+  if (config_.paced())
+    paceThisThread();
   for (int i = 0; config_.connections == 0 || i < config_.connections; i++) {
     TestSocket client = listener_.acceptOrNone(wake_[0]);
     if (!client.valid())

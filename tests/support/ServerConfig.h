@@ -173,6 +173,14 @@ struct ServerConfig {
   // update nobody asked for.
   int unaskedBandMs = 0;
   static constexpr int kUnaskedBandRows = 64;
+  // Whether a mode above sets the server a pace of its own: only then do
+  // its threads run ahead of ordinary work (Pacing.h), so that a plain
+  // server busy encoding never holds back the X server or the viewer.
+  bool paced() const
+  {
+    return throttleKbps > 0 || latencyMs > 0 || refreshTicks || oneWriteTicks || deferAnswers || rectPauseMs > 0 ||
+           lateRepliesMs > 0 || unaskedBandMs > 0;
+  }
   // Encoding of the answers; kFirstClientEncoding takes the first of the
   // client's SetEncodings list that the server can produce (Raw without one).
   static constexpr int kFirstClientEncoding = INT_MIN;

@@ -972,7 +972,8 @@ void ServerConnection::holdRequest(const ClientMessage& request)
 
 void ServerConnection::answerWhenDue()
 {
-  paceThisThread();
+  if (config_.paced())
+    paceThisThread();
   for (;;) {
     std::vector<ClientMessage> due;
     Clock::duration tolerance = kTolerance;
@@ -1015,7 +1016,8 @@ void ServerConnection::answerWhenDue()
 
 void ServerConnection::tickRefresh()
 {
-  paceThisThread();
+  if (config_.paced())
+    paceThisThread();
   const std::chrono::milliseconds start(ServerConfig::kRefreshStartMs), step(ServerConfig::kRefreshStepMs),
     longest(ServerConfig::kRefreshMaxMs);
   std::chrono::milliseconds period = start;
@@ -1051,7 +1053,8 @@ void ServerConnection::tickRefresh()
 
 void ServerConnection::sendUnaskedBands()
 {
-  paceThisThread();
+  if (config_.paced())
+    paceThisThread();
   const std::chrono::milliseconds period(config_.unaskedBandMs);
   for (;;) {
     const Clock::time_point due = Clock::now() + period;
@@ -1344,7 +1347,8 @@ void ServerConnection::writePieces(const Bytes& bytes, const std::vector<Cut>& c
 
 void ServerConnection::writeQueued()
 {
-  paceThisThread();
+  if (config_.paced())
+    paceThisThread();
   // Something queued while the writer was still writing, held up by a
   // client that does not read or by the line's rate, is due from the
   // moment the writer is done.
