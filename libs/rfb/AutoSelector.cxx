@@ -172,6 +172,7 @@ namespace rfb {
     beginAnswer();
     w->writeFramebufferUpdateRequest(Rect(0, 0, conn->width(), conn->height()), false, true);
     w->writeSync(SYNC_ID_FORMAT_CHANGE, false);
+    formatSyncPending = true;
   }
 
   void AutoSelector::sendPixelFormat() {
@@ -195,6 +196,9 @@ namespace rfb {
     wholePending = false;
     beginAnswer();
     update();
+    // Judging the last answer may have begun a framed format change: the
+    // new format goes out after its sync's reply.
+    if (formatSyncPending) return;
     sendPixelFormat();
     if (probeDue()) {
       sendProbe();
@@ -346,14 +350,15 @@ namespace rfb {
       estimator_.pingReply();
       replyRead(pingSentAt);
     } else if (id == SYNC_ID_FORMAT_CHANGE) {
-      if (!formatChange) throw ProtocolError("SYNC_ID_FORMAT_CHANGE ack but !formatChange?");
+      if (!formatSyncPending) throw ProtocolError("SYNC_ID_FORMAT_CHANGE ack but !formatChange?");
+      formatSyncPending = false;
       requestUpdate();
     }
   }
 
   void AutoSelector::requestNextUpdate() {
     update();
-    if (formatChange && conn->majorVersion() >= 4) return;
+    if (formatSyncPending) return;
     requestUpdate();
   }
 

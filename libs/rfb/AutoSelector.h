@@ -125,6 +125,9 @@ namespace rfb {
     // read: its round trip, when the latest read ended with it.
     void replyRead(int64_t sentAt);
 
+    // A framed format change's flagged request and sync are out; the new
+    // format waits for the sync's reply.
+    bool formatSyncPending = false;
     CConnection* conn;  // not owned
     LineSpeedEstimator::Clock clock;
     LineSpeedEstimator estimator_;

@@ -384,6 +384,14 @@ namespace {
       Session s(server);
       s.startWithDefaults();
       ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine(); })) << ::testing::PrintToString(log.lines());
+      // The session goes on in full colour: the new format goes out after
+      // the sync's reply, not with the sync.
+      if (framed) {
+        ASSERT_TRUE(s.runUntil("sync 4028868548 reply"));
+      }
+      long updates = std::count(s.events.begin(), s.events.end(), std::string("updateEnd"));
+      EXPECT_TRUE(s.runUntil("updateEnd", updates + 1)) << s.conn.closeReason().message;
+      EXPECT_EQ(32, s.conn.pixelFormat().bpp);
       int width = c.resize ? 600 : 640;
       const std::string whole = "Request 0,0 " + std::to_string(width) + (c.resize ? "x400" : "x480");
       std::vector<std::string> expected = {"SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480"};
