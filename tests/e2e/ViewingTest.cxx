@@ -34,10 +34,9 @@ namespace {
   const int width = 203, height = 157;
 
   // The record line of the viewer's request for the whole desktop.
-  std::string updateRequest(bool incremental) {
+  std::string updateRequest(bool incremental, int w = width, int h = height) {
     return "FramebufferUpdateRequest incremental=" + std::to_string(incremental) +
-           " x=0 y=0 w=" + std::to_string(width) + " h=" + std::to_string(height) +
-           " formatChange=0";
+           " x=0 y=0 w=" + std::to_string(w) + " h=" + std::to_string(h) + " formatChange=0";
   }
 
   std::vector<std::string> lines(const std::string& text) {
@@ -57,12 +56,11 @@ namespace {
 
   // The scripted server serving the test pattern under a desktop name.
   struct Server : e2e::ServerProcess {
-    Server(const std::string& name, std::vector<std::string> options)
-      : e2e::ServerProcess(withPicture(name, options)) {}
+    Server(const std::string& name, std::vector<std::string> options, int w, int h)
+      : e2e::ServerProcess(withPicture(name, options, w, h)) {}
     static std::vector<std::string> withPicture(const std::string& name,
-                                                std::vector<std::string> options) {
-      options.insert(options.end(), {"--name", name, "--size",
-                                     std::to_string(width) + "x" + std::to_string(height)});
+                                                std::vector<std::string> options, int w, int h) {
+      options.insert(options.end(), {"--name", name, "--size", std::to_string(w) + "x" + std::to_string(h)});
       return options;
     }
     bool waitFor(const std::vector<std::string>& wanted) const {
@@ -83,9 +81,9 @@ namespace {
   // A viewer showing the server's desktop in full colour, pixel for pixel.
   struct Session {
     Session(const std::string& name, const std::vector<std::string>& serverOptions,
-            const std::vector<std::string>& viewerOptions = {})
-      : server(name, serverOptions), screen(display()),
-        viewer(display(), withOptions(viewerOptions)), name(name) {}
+            const std::vector<std::string>& viewerOptions = {}, int w = width, int h = height)
+      : server(name, serverOptions, w, h), screen(display()),
+        viewer(display(), withOptions(viewerOptions)), name(name), w(w), h(h) {}
 
     std::vector<std::string> withOptions(std::vector<std::string> options) const {
       // A session ends when its server hangs up, unless the test reconnects.
@@ -108,11 +106,11 @@ namespace {
     // that update the viewer asks for the next, incremental one. By then
     // the new-connection window, which showed the attempt, has gone too.
     Window waitForDesktop() {
-      if (!server.waitFor({updateRequest(false), updateRequest(true)})) return None;
-      Window w = None;
-      e2e::pollUntil([&] { return (w = screen.findDesktopWindow(name, width, height)) != None; });
+      if (!server.waitFor({updateRequest(false, w, h), updateRequest(true, w, h)})) return None;
+      Window desktop = None;
+      e2e::pollUntil([&] { return (desktop = screen.findDesktopWindow(name, w, h)) != None; });
       e2e::pollUntil([&] { return screen.mappedTopLevels().size() == 1; });
-      return w;
+      return desktop;
     }
 
     // The line-speed row of Connection Information, opened through the
@@ -147,6 +145,7 @@ namespace {
     e2e::TestScreen screen;
     e2e::Viewer viewer;
     std::string name;
+    int w, h;  // the desktop's size
   };
 
   // Mean and largest difference of any channel between two pictures,
@@ -268,26 +267,26 @@ TEST(ViewerViewing, DesktopWindowShowsTheSmallerServerFormatsItTakesOver) {
   }
 }
 
-// With automatic selection the viewer probes the line with about 16 KB of
-// Raw pixels after its first full request, and on loopback switches to
-// full colour: the window then shows the served picture exactly. A server
-// that answers each request once gets one probe, whatever its version
-// (again, up to four in all, when a loaded machine answered one too late
-// to show the line fast, or a slow line's answer left no figure yet). A
-// server whose desktop changes mode at once answers the first request with
-// the size change alone and then the whole still screen, and takes the
-// probe sent in between as answered by it: the viewer probes again. A
-// server that sends one-colour areas in a fill encoding whenever the
-// client lists one (a flat desktop with a window on it) still answers the
-// probe in Raw, the only picture encoding it then lists. On a slow line
-// the viewer keeps the colour level.
+// With automatic selection, and a server that replies to nothing within
+// 2 ms, the viewer measures the line with probes of Raw pixels, the first
+// about 16 KB from the top, after its first full request; on loopback two
+// answers of 128 KB or more show the line fast and the viewer switches to
+// full colour: the window then shows the served picture exactly. It is so
+// whatever the server's version, for a server whose desktop changes mode
+// at once (it answers the first request with the size change alone and
+// then the whole still screen) and for one that sends one-colour areas in
+// a fill encoding whenever the client lists one (a flat desktop with a
+// window on it): each probe lists Raw as its only picture encoding. On a
+// slow line the viewer keeps the colour level.
 TEST(ViewerViewing, AutomaticSelectionMeasuresTheLineAndThenShowsFullColour) {
+  // Large enough that an answer can time the line.
+  const int w = 640, h = 480;
   // Flat colours the 8-bit level does not hold, larger before the change.
-  zortest::Image before(width + 37, height + 23, {37, 113, 201, 255});
+  zortest::Image before(w + 37, h + 23, {37, 113, 201, 255});
   before.fill({20, 30, 90, 60}, {201, 77, 13, 255});
-  const zortest::Image served = before.crop({0, 0, width, height});
-  // A flat desktop with a terminal window below the probe's rows.
-  zortest::Image flat(width, height, {32, 128, 64, 255});
+  const zortest::Image served = before.crop({0, 0, w, h});
+  // A flat desktop with a terminal window below the first probe's rows.
+  zortest::Image flat(w, h, {32, 128, 64, 255});
   flat.fill({30, 96, 150, 52}, {12, 12, 12, 255});
   for (int line = 0; line < 4; line++)
     flat.fill({36, 102 + 10 * line, 40 + 25 * line, 4}, {230, 230, 230, 255});
@@ -295,56 +294,56 @@ TEST(ViewerViewing, AutomaticSelectionMeasuresTheLineAndThenShowsFullColour) {
   before.savePpm(dir.at("before.ppm"));
   served.savePpm(dir.at("served.ppm"));
   flat.savePpm(dir.at("flat.ppm"));
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  const std::string size = std::to_string(w) + "x" + std::to_string(h);
+  const std::string probeHead = "FramebufferUpdateRequest incremental=0 x=0 y=0 w=" + std::to_string(w) + " h=";
   // About 16 KB of 8-bit pixels from the top.
-  const std::string probe =
-    "FramebufferUpdateRequest incremental=0 x=0 y=0 w=203 h=81 formatChange=0";
+  const std::string firstProbe = probeHead + "26 formatChange=0";
+  const std::string fullColour =
+    "SetPixelFormat bpp=32 depth=24 bigEndian=0 trueColour=1 max=255,255,255 shift=16,8,0 alpha=0,0";
   struct Case {
     const char* name;
     std::vector<std::string> server;
-    int probes;
     bool fullColour;
     bool flat;
   } cases[] = {
-    {"zorE2e probe 3.3", {"--version", "3.3"}, 1, true, false},
-    {"zorE2e probe 3.8", {}, 1, true, false},
-    {"zorE2e probe 4.1", {"--version", "4.1"}, 1, true, false},
-    {"zorE2e probe after resize", {"--image", dir.at("before.ppm"), "--resize-first", size}, 2, true, false},
+    {"zorE2e probe 3.3", {"--version", "3.3"}, true, false},
+    {"zorE2e probe 3.8", {}, true, false},
+    {"zorE2e probe 4.1", {"--version", "4.1"}, true, false},
+    {"zorE2e probe after resize", {"--image", dir.at("before.ppm"), "--resize-first", size}, true, false},
     {"zorE2e probe after resize, slow line",
-     {"--image", dir.at("before.ppm"), "--resize-first", size, "--throttle", "800"}, 2, false, false},
-    {"zorE2e probe filled 3.3", {"--version", "3.3"}, 1, true, true},
-    {"zorE2e probe filled 3.8", {}, 1, true, true},
-    {"zorE2e probe filled 4.1", {"--version", "4.1"}, 1, true, true},
-    {"zorE2e probe filled, slow line", {"--throttle", "800"}, 1, false, true},
+     {"--image", dir.at("before.ppm"), "--resize-first", size, "--throttle", "800"}, false, false},
+    {"zorE2e probe filled 3.3", {"--version", "3.3"}, true, true},
+    {"zorE2e probe filled 3.8", {}, true, true},
+    {"zorE2e probe filled 4.1", {"--version", "4.1"}, true, true},
+    {"zorE2e probe filled, slow line", {"--throttle", "800"}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> serverOptions = {"--encoding", "client"};
+    std::vector<std::string> serverOptions = {"--encoding", "client", "--late-replies", "3"};
     if (c.flat) serverOptions.insert(serverOptions.end(), {"--image", dir.at("flat.ppm"), "--fill-solid"});
     else serverOptions.insert(serverOptions.end(), {"--image", dir.at("served.ppm")});
     serverOptions.insert(serverOptions.end(), c.server.begin(), c.server.end());
-    Session session(c.name, serverOptions, {"AutoSelect=1", "_EnableTest=1"});
-    std::vector<std::string> wanted(c.probes, probe);
-    if (c.fullColour)
-      wanted.insert(wanted.end(), {"SetPixelFormat bpp=32 depth=24 bigEndian=0 trueColour=1 "
-                                   "max=255,255,255 shift=16,8,0 alpha=0,0",
-                                   updateRequest(false)});
-    wanted.push_back(updateRequest(true));
+    Session session(c.name, serverOptions, {"AutoSelect=1", "_EnableTest=1"}, w, h);
+    std::vector<std::string> wanted = {firstProbe};
+    if (c.fullColour) wanted.insert(wanted.end(), {fullColour, updateRequest(false, w, h)});
+    wanted.push_back(updateRequest(true, w, h));
     ASSERT_TRUE(session.server.waitFor(wanted)) << session.server.record();
-    std::vector<std::string> record = lines(session.server.record());
-    long probes = std::count(record.begin(), record.end(), probe);
-    EXPECT_LE(c.probes, probes) << session.server.record();
-    EXPECT_GE(4, probes) << session.server.record();
     // Each probe lists Raw as its only picture encoding, the cursor and
-    // size pseudo-encodings kept; the next request has the full list back.
-    for (size_t i = 0; i < record.size(); i++) {
-      if (record[i] != probe) continue;
-      ASSERT_GT(i, 0u);
-      EXPECT_TRUE(rawAlone(record[i - 1])) << session.server.record();
+    // size pseudo-encodings kept, and the next request lists again (Raw
+    // for the next probe, or the full list back). None follows full colour.
+    std::vector<std::string> record = lines(session.server.record());
+    bool inFullColour = false;
+    std::string lastList;
+    for (size_t i = 1; i < record.size(); i++) {
+      inFullColour = inFullColour || record[i] == fullColour;
+      if (record[i].rfind("SetEncodings ", 0) == 0) lastList = record[i];
+      if (!rawAlone(record[i - 1])) continue;
+      EXPECT_FALSE(inFullColour) << session.server.record();
       ASSERT_LT(i + 1, record.size());
+      EXPECT_EQ(0u, record[i].rfind(probeHead, 0)) << session.server.record();
       EXPECT_EQ(0u, record[i + 1].rfind("SetEncodings ", 0)) << session.server.record();
-      EXPECT_FALSE(rawAlone(record[i + 1])) << session.server.record();
     }
+    EXPECT_FALSE(rawAlone(lastList)) << session.server.record();
     if (c.fullColour) {
       Window desktop = session.waitForDesktop();
       ASSERT_NE(None, desktop) << session.server.record();

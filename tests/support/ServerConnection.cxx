@@ -200,6 +200,8 @@ bool ServerConnection::handshake()
     if (config_.securityTypes.empty())
       return refuse(WireWriter().u32(0).string32(config_.failureReason).take());
     type = config_.securityTypes.front();
+    // The type stands for the offer: as late as an offer would be.
+    OnSchedule schedule(waitToReply());
     write(WireWriter().u32(type).take());
   } else {
     if (config_.securityTypes.empty())
