@@ -42,6 +42,15 @@ struct Primed {
   Peer peer;
   Owner owner;
   std::unique_ptr<TXClipboardWindow> window;
+
+  // The server's text: published as the selections (AcceptClipboard on)
+  // or only noted.
+  void serverText(const std::string& text, bool published) {
+    if (published)
+      window->setSelectionText(static_cast<int>(text.size()), text.data());
+    else
+      window->serverTextArrived(static_cast<int>(text.size()), text.data());
+  }
 };
 
 } // namespace
@@ -319,10 +328,7 @@ TEST(TXClipboardWindow, ALocalTextOvertakenByTheServersTextIsDropped)
         ASSERT_TRUE(answeredUpTo(local, 2));
         txtest::pump();
         std::string server = "server text";
-        if (published)
-          p.window->setSelectionText(static_cast<int>(server.size()), server.data());
-        else
-          p.window->serverTextArrived(static_cast<int>(server.size()), server.data());
+        p.serverText(server, published);
         converse(&local);
         EXPECT_EQ(3, local.requests);
         EXPECT_TRUE(p.owner.texts.empty());
@@ -731,11 +737,11 @@ TEST(TXClipboardWindow, TheSameTextCopiedAgainAfterTheServersTextGoes)
       std::unique_ptr<Copy> older;
       std::string server = "server text";
       if (published) {
-        p.window->setSelectionText(static_cast<int>(server.size()), server.data());
+        p.serverText(server, true);
         converse(&copy->owner);
       } else {
         older.reset(new Copy(otherTool, "copied before", asTheCopyTool));
-        p.window->serverTextArrived(static_cast<int>(server.size()), server.data());
+        p.serverText(server, false);
         focusWith(*p.window, older->owner);
         EXPECT_EQ(std::vector<std::string>{"pw-1"}, p.owner.texts);
       }
@@ -866,10 +872,7 @@ TEST(TXClipboardWindow, ACopyWithoutATimeOvertakenByTheServersTextIsDropped)
         ASSERT_TRUE(answeredUpTo(first.owner, answers));
         txtest::pump();
         std::string server = "server text";
-        if (published)
-          p.window->setSelectionText(static_cast<int>(server.size()), server.data());
-        else
-          p.window->serverTextArrived(static_cast<int>(server.size()), server.data());
+        p.serverText(server, published);
         converse(&first.owner);
         EXPECT_TRUE(p.owner.texts.empty());
         // Published, the window holds CLIPBOARD, and nobody else is asked.

@@ -818,6 +818,10 @@ struct LiveViewer {
   vwrtest::ReasonAlert alert;
   // The first close reason's message, or "".
   std::string message() const { return alert.messages.empty() ? "" : alert.messages[0]; }
+  // The first update is drawn: the connection has asked for the next.
+  bool firstUpdateDrawn(const zortest::ScriptedServer& server) {
+    return runUntil([&] { return server.count(updateRequests()) >= 2; });
+  }
 };
 
 // Pixels of the picture that differ from what the window shows.
@@ -881,7 +885,7 @@ TEST(CDesktopX11, LiveBigEndianServerFormatIsShown)
     config.format = zortest::WirePixelFormat::rgb888BigEndian();
     zortest::ScriptedServer server(config);
     LiveViewer viewer(server.port());
-    ASSERT_TRUE(viewer.runUntil([&] { return server.count(updateRequests()) >= 2; }));
+    ASSERT_TRUE(viewer.firstUpdateDrawn(server));
     EXPECT_EQ(mismatches(viewer.desktop.window.xWindow, server.image()), 0);
   });
 }
@@ -897,7 +901,7 @@ TEST(CDesktopX11, LiveSizeChangesSupersededInOneBatchAreNotApplied)
     config.height = 240;
     zortest::ScriptedServer server(config);
     LiveViewer viewer(server.port());
-    ASSERT_TRUE(viewer.runUntil([&] { return server.count(updateRequests()) >= 2; }));
+    ASSERT_TRUE(viewer.firstUpdateDrawn(server));
     const int before = viewer.desktop.resizes;
     for (int i = 0; i < 40; i++)
       server.sendUpdate({zortest::UpdateRect::withBody({0, 0, 1000 + 100 * i, 800 + 50 * i},
@@ -926,7 +930,7 @@ TEST(CDesktopX11, LiveASignalEndsTheBatchBeforeItsSizeIsApplied)
     config.height = 240;
     zortest::ScriptedServer server(config);
     LiveViewer viewer(server.port());
-    ASSERT_TRUE(viewer.runUntil([&] { return server.count(updateRequests()) >= 2; }));
+    ASSERT_TRUE(viewer.firstUpdateDrawn(server));
     struct Recorder : os::SignalHandler::Callback {
       void handleSignal(int) override { resizesSeen = desktop->resizes; }
       CountingDesktop* desktop = nullptr;
@@ -963,7 +967,7 @@ TEST(CDesktopX11, LiveASizeChangeKeepsWhatIsShownAndAsksForTheRest)
     config.height = 1500;
     zortest::ScriptedServer server(config);
     LiveViewer viewer(server.port());
-    ASSERT_TRUE(viewer.runUntil([&] { return server.count(updateRequests()) >= 2; }));
+    ASSERT_TRUE(viewer.firstUpdateDrawn(server));
     const zortest::Image before = server.image();
     const Window xw = viewer.desktop.window.xWindow;
     TXViewport& viewport = viewer.desktop.viewport;
