@@ -101,6 +101,12 @@ namespace rfb {
     update();
   }
 
+  bool AutoSelector::formatChangeUnderWay() const {
+    // Also while the new format goes out: the session's format is the new
+    // one before SetPixelFormat is written.
+    return formatChange && conn->majorVersion() >= 4;
+  }
+
   bool AutoSelector::lossyAllowed() const {
     if (!autoSelectLossy) return false;
     const std::vector<int>& list = conn->peerEncodings;

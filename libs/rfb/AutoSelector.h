@@ -101,6 +101,10 @@ namespace rfb {
     bool isFastLine() const { return fastLine; }
     // A line-speed probe awaits its answer.
     bool probing() const { return !probeArea.is_empty(); }
+    // A framed format change is under way: its own full request follows
+    // its sync's reply, and any request sent before that would be answered
+    // in the old format after the session has taken the new one.
+    bool formatChangeUnderWay() const;
 
     // A pixel-format change is due.
     bool formatChange;

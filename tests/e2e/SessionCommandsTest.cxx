@@ -87,6 +87,33 @@ TEST(SessionCommands, KeysRefreshAndCloseByTheirTextKeys) {
   EXPECT_EQ(0, run.viewer.process.finish());
 }
 
+// A refresh asked for while a framed format change waits for its sync's
+// reply (here 2 s late) waits with it: the change's own full request
+// follows the reply. Sent at once, it was answered in the old format after
+// the reply and ended the session.
+TEST(SessionCommands, RefreshDuringAFormatChangeWaitsForIt) {
+  Running run({"--version", "4.1", "--late-replies", "2000", "--image", "pattern", "--encoding", "client",
+               "--fill-solid"},
+              {});
+  ASSERT_TRUE(run.client->connected());
+  // Probes show the loopback line fast: full colour is then the handshake.
+  ASSERT_TRUE(run.recorded("formatChange=1"));
+  EXPECT_EQ("1\n", run.client->command("menu cmisc_refresh_f8menu"));
+  ASSERT_EQ(0u, count(run.server.record(), "SetPixelFormat bpp=32")) << "the reply came first";
+  ASSERT_TRUE(run.recorded("SetPixelFormat bpp=32"));
+  std::string record = run.server.record();
+  size_t sync = record.find("Sync id=0xf023a7c4 reply=0\n");
+  ASSERT_NE(std::string::npos, sync) << record;
+  EXPECT_EQ(record.find('\n', sync) + 1, record.find("SetPixelFormat bpp=32")) << record;
+  // The full-colour picture came and was taken: the session goes on.
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    std::string now = run.server.record();
+    return now.find("incremental=1", now.find("SetPixelFormat bpp=32")) != std::string::npos;
+  })) << run.server.record();
+  EXPECT_EQ("1\n", run.client->command("menu cmisc_closeconn_f8menu"));
+  EXPECT_EQ(0, run.viewer.process.finish());
+}
+
 TEST(SessionCommands, SelectDesktopGoesOutBeforeClientInit) {
   Running run({"--security", "1", "--version", "4.1", "--close-after-update"},
               {"HideCloseAlert=1", "SelectDesktop=kvm2"});
