@@ -14,6 +14,7 @@
 #include <memory>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zortest {
@@ -113,6 +114,18 @@ struct ServerConfig {
   // answered by that picture and gets nothing of its own.
   int resizeFirstWidth = 0;
   int resizeFirstHeight = 0;
+  // Size changes that meet a change of the client's format. The picture at
+  // each size is the served one's top left, padded black where it grows.
+  // resizeOnFormatChange (framed versions): the flagged whole request of a
+  // format change is answered by a size change alone to each size in turn,
+  // held until the sync after it and written with its reply in one write,
+  // as a server whose desktop changes mode when a client's format does.
+  // resizeMappedAnswers: while the client's format is colour-mapped, each
+  // answer to an update request ends with a size change to the next size
+  // in turn, as a desktop changing mode while a client starts in a low
+  // colour level.
+  std::vector<std::pair<int, int>> resizeOnFormatChange;
+  std::vector<std::pair<int, int>> resizeMappedAnswers;
   // Above 0, as a slow line: everything the server sends goes out at about
   // this many kilobits a second.
   int throttleKbps = 0;

@@ -98,7 +98,7 @@ Rect clip(const Rect& r, int width, int height)
 ServerConnection::ServerConnection(TestSocket socket, int index, const ServerConfig& config,
                                    Image picture, MessageLog& log)
   : socket_(std::move(socket)), index_(index), config_(config), log_(log),
-    picture_(std::move(picture)), clientFormat_(config.format)
+    picture_(picture), clientFormat_(config.format), served_(std::move(picture))
 {
   writer_ = std::thread([this] { writeQueued(); });
 }
@@ -853,7 +853,12 @@ void ServerConnection::handle(int type, const Bytes& body)
   case Kind::Sync:
     if (!m.flag && config_.answerSync) {
       OnSchedule schedule(waitToReply());
-      sendMessage(kSync, WireWriter().u32(m.value).u8(1).take());
+      std::lock_guard<std::mutex> lock(mutex_);
+      Bytes bytes = std::move(heldResizes_);
+      heldResizes_.clear();
+      Bytes reply = messageBytes(kSync, WireWriter().u32(m.value).u8(1).take());
+      bytes.insert(bytes.end(), reply.begin(), reply.end());
+      write(std::move(bytes));
     }
     break;
   default:
@@ -871,6 +876,13 @@ void ServerConnection::sendChatFlags(int64_t flags)
 
 void ServerConnection::answerRequest(const ClientMessage& request)
 {
+  if (request.formatChange) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::pair<int, int>& size : config_.resizeOnFormatChange) {
+      Bytes update = updateBytes({resizeTo(size)});
+      heldResizes_.insert(heldResizes_.end(), update.begin(), update.end());
+    }
+  }
   if (request.formatChange || config_.answer == UpdateAnswer::Never)
     return;
   bool resize = false;
@@ -934,6 +946,13 @@ void ServerConnection::answerRequest(const ClientMessage& request)
       Rect area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
       if (!area.empty())
         appendPicture(rects, area);
+    }
+  }
+  if (!ready && !config_.resizeMappedAnswers.empty()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!clientFormat_.trueColour) {
+      const auto& sizes = config_.resizeMappedAnswers;
+      rects.push_back(resizeTo(sizes[mappedResizes_++ % sizes.size()]));
     }
   }
   if (ready && !readyCuts.empty())
@@ -1131,6 +1150,11 @@ void ServerConnection::appendPicture(std::vector<UpdateRect>& rects, const Rect&
           solid = picture_.at(tx, ty) == picture_.at(t.x, t.y);
       rects.push_back(UpdateRect::picture(t, solid ? fill : answerEncoding()));
     }
+}
+
+UpdateRect ServerConnection::resizeTo(const std::pair<int, int>& size) const
+{
+  return UpdateRect::desktopSize(size.first, size.second, served_.crop({0, 0, size.first, size.second}));
 }
 
 void ServerConnection::violation(const std::string& text)

@@ -107,6 +107,8 @@ private:
   int answerEncoding() const;
   // The rectangles of an answer covering area (fillSolid); under mutex_.
   void appendPicture(std::vector<UpdateRect>& rects, const Rect& area) const;
+  // A size change to size, showing the top left of the picture served.
+  UpdateRect resizeTo(const std::pair<int, int>& size) const;
   // "Chat" type 2: the input bar the server wants.
   void sendChatFlags(int64_t flags);
   void violation(const std::string& text);
@@ -163,6 +165,13 @@ private:
   // The next request was already answered by an update sent for an
   // earlier one (resizeFirstWidth).
   bool nextRequestMerged_ = false;
+  // The picture served at the start, whose top left the size changes of
+  // resizeOnFormatChange and resizeMappedAnswers show.
+  const Image served_;
+  // resizeOnFormatChange: the size changes waiting for the sync's reply.
+  Bytes heldResizes_;
+  // resizeMappedAnswers: the size changes sent so far.
+  size_t mappedResizes_ = 0;
   std::unique_ptr<EncoderSet> encoders_;
   // Server thread only; made at ServerInit for each file-transfer extension
   // announced ("FileTransfer", "Printing"), by name.

@@ -85,6 +85,14 @@ const char kUsage[] =
   "  --resize-first WxH       answer the first request with a size change to WxH alone, then\n"
   "                           the whole new picture (the old one's top left); the next\n"
   "                           request gets nothing of its own, as if merged into it\n"
+  "  --resize-on-format-change LIST  framed versions: answer the flagged whole request of a\n"
+  "                           format change with a size change alone to each WxH of LIST in\n"
+  "                           turn, written with the reply to the sync after it in one write\n"
+  "  --resize-mapped-answers LIST  while the client's format is colour-mapped, end each\n"
+  "                           answer to an update request with a size change to the next WxH\n"
+  "                           of LIST in turn\n"
+  "                           (both: the picture at a size is the served one's top left,\n"
+  "                           padded black where it grows)\n"
   "  --throttle KBPS          send at about KBPS kilobits a second, as a slow line\n"
   "  --latency MS             send everything MS milliseconds late, as a long line's\n"
   "                           round trip\n"
@@ -204,6 +212,19 @@ std::vector<std::string> split(const std::string& list)
     start = comma + 1;
   }
   return items;
+}
+
+// WxH,WxH,... each side as sizeOption takes it.
+std::vector<std::pair<int, int>> sizeListOption(const std::string& text)
+{
+  std::vector<std::pair<int, int>> sizes;
+  for (const std::string& item : split(text)) {
+    sizes.emplace_back();
+    sizeOption(item, sizes.back().first, sizes.back().second);
+  }
+  if (sizes.empty())
+    usageError("no size in " + text);
+  return sizes;
 }
 
 struct Actions {
@@ -453,6 +474,10 @@ int main(int argc, char** argv)
       sizeOption(value(), config.width, config.height);
     else if (opt == "--resize-first")
       sizeOption(value(), config.resizeFirstWidth, config.resizeFirstHeight);
+    else if (opt == "--resize-on-format-change")
+      config.resizeOnFormatChange = sizeListOption(value());
+    else if (opt == "--resize-mapped-answers")
+      config.resizeMappedAnswers = sizeListOption(value());
     else if (opt == "--throttle") {
       config.throttleKbps = number(value());
       if (config.throttleKbps < 1)
@@ -608,6 +633,8 @@ int main(int argc, char** argv)
   // garbage rather than a message cut short.
   if (actions.cutRectAfter >= 0 && announcedMajor >= 4)
     usageError("--cut-rect needs a plain version (3.x)");
+  if (!config.resizeOnFormatChange.empty() && announcedMajor < 4)
+    usageError("--resize-on-format-change needs a framed version (4.x, 5.0)");
 
   FILE* record = nullptr;
   if (!recordPath.empty()) {
