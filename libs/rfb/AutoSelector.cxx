@@ -102,9 +102,10 @@ namespace rfb {
   }
 
   bool AutoSelector::formatChangeUnderWay() const {
-    // Also while the new format goes out: the session's format is the new
-    // one before SetPixelFormat is written.
-    return formatChange && conn->majorVersion() >= 4;
+    // Also while the new format goes out, on every version: the session's
+    // format is the new one before SetPixelFormat is written, and a size
+    // the session applies then may ask for a refresh.
+    return formatChange && (conn->majorVersion() >= 4 || formatGoingOut);
   }
 
   bool AutoSelector::lossyAllowed() const {
@@ -183,6 +184,11 @@ namespace rfb {
 
   void AutoSelector::sendPixelFormat() {
     if (!formatChange || !writer()) return;
+    struct GoingOut {
+      explicit GoingOut(bool& f) : flag(f) { flag = true; }
+      ~GoingOut() { flag = false; }
+      bool& flag;
+    } goingOut(formatGoingOut);
     conn->setPixelFormat(chosenPF());
     char text[PixelFormat::printBufferSize] = "";
     conn->pixelFormat().print(text);

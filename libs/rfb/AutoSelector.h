@@ -101,9 +101,10 @@ namespace rfb {
     bool isFastLine() const { return fastLine; }
     // A line-speed probe awaits its answer.
     bool probing() const { return !probeArea.is_empty(); }
-    // A framed format change is under way: its own full request follows
-    // its sync's reply, and any request sent before that would be answered
-    // in the old format after the session has taken the new one.
+    // A framed format change is under way, or any one is going out: its
+    // own full request follows (a framed one's after its sync's reply), and
+    // any request sent before that would be answered in the old format
+    // after the session has taken the new one.
     bool formatChangeUnderWay() const;
 
     // A pixel-format change is due.
@@ -132,6 +133,9 @@ namespace rfb {
     // A framed format change's flagged request and sync are out; the new
     // format waits for the sync's reply.
     bool formatSyncPending = false;
+    // sendPixelFormat is between the session taking the new format and
+    // SetPixelFormat.
+    bool formatGoingOut = false;
     CConnection* conn;  // not owned
     LineSpeedEstimator::Clock clock;
     LineSpeedEstimator estimator_;

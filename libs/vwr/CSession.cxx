@@ -302,7 +302,6 @@ namespace vwr {
   }
 
   void CSession::setPixelFormat(rfb::Connection* c, const rfb::PixelFormat& pf) {
-    applyDesktopSize();
     // Every format, big-endian ones included, takes these steps, so that
     // the render buffer never keeps a format the decoders no longer use.
     setCursor(c, nullptr);
@@ -314,6 +313,10 @@ namespace vwr {
     if (renderBuffer == &framebuffer) framebuffer.setPF(pf);
     if (desktop) desktop->setPixelFormat(pf);
     checkRenderBuffer();
+    // A size still pending (its update ended with it, in the same batch)
+    // is applied only now: the connection already has the new format, so
+    // buffers resized before taking it would fail every check.
+    applyDesktopSize();
     if (drawn) cursorOverlay.show();
     forEachModule(modules, [](CModule* m) { m->pixelFormatChanged(); });
   }

@@ -128,8 +128,8 @@ namespace vwr {
     // Rendering: decoders draw into the buffer the window hands over; what
     // they change is drawn once per update, or after damageDelayMs.
     // The window and buffers take the size the server gave last, if it
-    // has not been applied yet: before anything draws, for a new pixel
-    // format, and when a batch of messages ends.
+    // has not been applied yet: before anything draws, once a new pixel
+    // format is taken, and when a batch of messages ends.
     void applyDesktopSize();
     void setRenderBuffer(rfb::FullFramePixelBuffer* pb);
     void checkRenderBuffer();

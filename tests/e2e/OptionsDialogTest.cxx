@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using e2e::count;
@@ -469,6 +470,62 @@ TEST(OptionsDialog, TheExpertDetailsFollowTheHighlightedRowAcrossFilters) {
   std::string preferences = zortest::ScratchDir::read(run.viewer.home.at(".zor/config.d/zorviewer"));
   EXPECT_NE(std::string::npos, preferences.find("LogDir=/tmp/zz")) << preferences;
   EXPECT_EQ(std::string::npos, preferences.find("LogFile")) << preferences;
+}
+
+// The colour level changed in the options (full, on the Expert page) while
+// the server's desktop changes size: a 3.8 server ending every answer with
+// a size change while the viewer asks in the colour map, the change going
+// out after the next; a 4.1 server answering the flagged whole request of
+// the change's handshake with a size change alone, the sync's reply in the
+// same write. Both take effect and the session goes on: full colour at the
+// size of the moment, the picture exact.
+TEST(OptionsDialog, AColourLevelChangedDuringAResizeTakesEffectWithIt) {
+  zortest::Image served(640, 480, {37, 113, 201, 255});
+  served.fill({20, 30, 90, 60}, {201, 77, 13, 255});
+  zortest::ScratchDir dir("zorE2eLevel");
+  served.savePpm(dir.at("served.ppm"));
+  const std::string fullColour = "SetPixelFormat bpp=32 depth=24";
+  struct Case {
+    const char* name;
+    std::vector<std::string> server;
+  } cases[] = {
+    {"3.8", {"--answer", "every", "--resize-mapped-answers", "600x440,620x460"}},
+    {"4.1", {"--version", "4.1", "--resize-on-format-change", "600x440"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> server = {"--image", dir.at("served.ppm"), "--encoding", "client"};
+    server.insert(server.end(), c.server.begin(), c.server.end());
+    e2e::RunningSession run({"AutoSelect=0", "ColorLevel=pal8"}, server);
+    run.viewer.process.failOnUnaskedEnd();
+    ASSERT_TRUE(run.recorded("incremental=1"));
+    ASSERT_EQ("1\n", run.channel().command("menu cmisc_optionsdlg_f8menu"));
+    ASSERT_TRUE(run.dialogShown("options"));
+    EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
+    showPage(run, "Expert");
+    ExpertPage page(run);
+    page.filterBy("ColorLevel");
+    page.select(0);
+    ASSERT_EQ("ColorLevel", page.details());
+    EXPECT_EQ("1\n", run.channel().command("settext " + page.text() + " full"));
+    EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.ok"));
+    int w = 0, h = 0;
+    ASSERT_TRUE(e2e::pollUntil([&] { return e2e::wholeRequestAfter(run.server.record(), fullColour, w, h); }))
+      << run.server.record();
+    EXPECT_NE(std::make_pair(640, 480), std::make_pair(w, h)) << "no size change met it";
+    Window desktop = None;
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      return (desktop = run.screen.findDesktopWindow(e2e::RunningSession::desktopName, w, h)) != None;
+    }));
+    const zortest::Image expected = served.crop({0, 0, w, h});
+    EXPECT_TRUE(e2e::pollUntil([&] { return run.screen.grab(desktop) == expected; }));
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      std::string record = run.server.record();
+      return record.find("incremental=1", record.find(fullColour)) != std::string::npos;
+    })) << run.server.record();
+    EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
+    EXPECT_EQ(0, run.viewer.process.finish());
+  }
 }
 
 // The custom scaling row: the "x" between the two sizes stands on the

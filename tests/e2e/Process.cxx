@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <cstdlib>
 #include <ftw.h>
@@ -78,6 +79,15 @@ namespace e2e {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
     return n;
+  }
+
+  bool wholeRequestAfter(const std::string& record, const std::string& after, int& width, int& height) {
+    size_t at = record.find(after);
+    if (at == std::string::npos) return false;
+    const std::string head = "FramebufferUpdateRequest incremental=0 x=0 y=0 w=";
+    size_t request = record.find(head, at + after.size());
+    return request != std::string::npos &&
+           sscanf(record.c_str() + request + head.size(), "%d h=%d", &width, &height) == 2;
   }
 
   std::string buildPath(const std::string& relative) { return ZOR_BINARY_DIR "/" + relative; }

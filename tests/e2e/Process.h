@@ -129,6 +129,12 @@ namespace e2e {
   // How often part stands in text (overlaps counted).
   size_t count(const std::string& text, const std::string& part);
 
+  // In a server's record: the size of the first request for the whole
+  // desktop, not incremental, after the first line holding after (the
+  // desktop's size once the viewer took what that line records); false
+  // while there is none.
+  bool wholeRequestAfter(const std::string& record, const std::string& after, int& width, int& height);
+
   // The X display of one Xvfb that every test of the program shares.
   const std::string& display();
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -362,6 +363,75 @@ TEST(ViewerViewing, AutomaticSelectionMeasuresTheLineAndThenShowsFullColour) {
     std::string log;
     EXPECT_EQ(0, session.end(&log)) << log;
     EXPECT_EQ(c.fullColour, log.find("Requesting full colour") != std::string::npos) << log;
+  }
+}
+
+// A size change that meets the format change automatic selection decides
+// on: a 4.x server answering the flagged whole request of the handshake
+// with size changes alone, written with the sync's reply in one write, and
+// a plain server whose answers end with a size change while the viewer
+// asks in the colour map, the answer that decides full colour among them.
+// Both take effect and the session goes on: full colour at the last size,
+// the picture exact (scaled to a size of its own, a flat one stays flat).
+TEST(ViewerViewing, ASizeChangeMeetingTheChosenFormatTakesEffectWithIt) {
+  const int w = 640, h = 480;
+  const zortest::Rgba blue{37, 113, 201, 255};
+  zortest::Image served(w, h, blue);
+  served.fill({20, 30, 90, 60}, {201, 77, 13, 255});
+  // Shown only at the sizes that reach the corner.
+  served.fill({590, 420, 50, 60}, {90, 200, 40, 255});
+  zortest::ScratchDir dir("zorE2eSizeFormat");
+  served.savePpm(dir.at("served.ppm"));
+  zortest::Image(w, h, blue).savePpm(dir.at("flat.ppm"));
+  const std::string fullColour = "SetPixelFormat bpp=32 depth=24";
+  struct Case {
+    const char* name;
+    std::vector<std::string> server;
+    const char* scaling;  // the viewer's window size when scaled to one
+    int shownW, shownH;
+  } cases[] = {
+    {"zorE2e resized handshake 4.1", {"--version", "4.1", "--resize-on-format-change", "600x440"}, nullptr, 0, 0},
+    {"zorE2e resized twice handshake 4.1", {"--version", "4.1", "--resize-on-format-change", "700x500,600x440"},
+     nullptr, 0, 0},
+    {"zorE2e resized handshake 4.1 scaled", {"--version", "4.1", "--resize-on-format-change", "600x440"},
+     "Scaling=500x400", 500, 400},
+    {"zorE2e resized answers 3.8", {"--resize-mapped-answers", "600x440,620x460"}, nullptr, 0, 0},
+    {"zorE2e resized answers 3.3", {"--version", "3.3", "--resize-mapped-answers", "600x440,700x500"}, nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> serverOptions = {"--encoding", "client", "--late-replies", "3", "--image",
+                                              dir.at(c.scaling ? "flat.ppm" : "served.ppm")};
+    serverOptions.insert(serverOptions.end(), c.server.begin(), c.server.end());
+    std::vector<std::string> viewerOptions = {"AutoSelect=1"};
+    if (c.scaling) viewerOptions.push_back(c.scaling);
+    Session session(c.name, serverOptions, viewerOptions, w, h);
+    session.viewer.process.failOnUnaskedEnd();
+    int sizeW = 0, sizeH = 0;
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      return e2e::wholeRequestAfter(session.server.record(), fullColour, sizeW, sizeH);
+    })) << session.server.record() << session.viewer.process.outputOnce();
+    if (!c.scaling) EXPECT_NE(std::make_pair(w, h), std::make_pair(sizeW, sizeH)) << "no size change met it";
+    int shownW = c.scaling ? c.shownW : sizeW, shownH = c.scaling ? c.shownH : sizeH;
+    Window desktop = None;
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      return (desktop = session.screen.findDesktopWindow(c.name, shownW, shownH)) != None;
+    })) << shownW << "x" << shownH << session.viewer.process.outputOnce();
+    const zortest::Image expected =
+      c.scaling ? zortest::Image(shownW, shownH, blue) : served.crop({0, 0, sizeW, sizeH});
+    Difference d;
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      return (d = compare(session.screen.grab(desktop), expected)).largest == 0;
+    })) << "mean difference " << d.mean << ", largest " << d.largest << ", first at " << d.firstX << ","
+        << d.firstY << session.viewer.process.outputOnce();
+    // The session goes on: the next request is an incremental one.
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      std::string record = session.server.record();
+      return record.find("incremental=1", record.find(fullColour)) != std::string::npos;
+    })) << session.server.record();
+    std::string log;
+    EXPECT_EQ(0, session.end(&log)) << log;
+    EXPECT_EQ(std::string::npos, log.find("AssertionFail")) << log;
   }
 }
 

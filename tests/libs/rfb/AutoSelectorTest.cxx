@@ -21,6 +21,7 @@
 #include <memory>
 #include <poll.h>
 #include <thread>
+#include <vector>
 
 using rfb::AutoSelector;
 using zortest::ClientMessage;
@@ -74,6 +75,10 @@ namespace {
     void endRect(rfb::Connection* c, const rfb::Rect& r, int encoding) override {
       RecordingCallback::endRect(c, r, encoding);
       selector.endRect(r);
+    }
+    void setPixelFormat(rfb::Connection* c, const rfb::PixelFormat& pf) override {
+      RecordingCallback::setPixelFormat(c, pf);
+      formatsUnderWay.push_back(selector.formatChangeUnderWay());
     }
     void framebufferUpdateEnd(rfb::Connection* c) override {
       RecordingCallback::framebufferUpdateEnd(c);
@@ -144,6 +149,8 @@ namespace {
     // Ticks the line-speed sync's reply is read after it arrived (with
     // laggingClock).
     int64_t pingReadLate = 0;
+    // Whether the change counted as under way as each format was taken.
+    std::vector<bool> formatsUnderWay;
   };
 
   // The client's messages after ServerInit, the ones this selection writes.
@@ -274,6 +281,34 @@ namespace {
     EXPECT_EQ(expected, waitForSelection(server, expected.size()));
     EXPECT_FALSE(s.selector.formatChange);
     EXPECT_EQ(1, log.count("Using pixel format depth 8 (8 bpp) colour-map"));
+  }
+
+  // A format going out is a change under way on every version: the
+  // session takes it before SetPixelFormat is written, and a refresh it
+  // asked for then (for a size it applies with the format) would reach the
+  // server first and be answered in the old format.
+  TEST(AutoSelectorLoopback, AFormatGoingOutIsAChangeUnderWay) {
+    for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
+      SCOPED_TRACE(version);
+      zortest::ServerConfig config;
+      config.version = version;
+      config.width = 64;
+      config.height = 32;
+      zortest::ScriptedServer server(config);
+      Session s(server);
+      s.selector.setOptions(false, false, "pal8", rfb::encodingZRLE, false);
+      s.start();
+      ASSERT_TRUE(s.runUntil("updateEnd"));
+      // The server's own format, then the level's.
+      ASSERT_EQ(2u, s.formatsUnderWay.size());
+      s.selector.setOptions(false, true, "pal8", rfb::encodingZRLE, false);
+      // A plain version's change goes with the request after an update.
+      if (version[6] == '3') server.sendPicture({0, 0, 64, 32}, zortest::encoding::Raw);
+      ASSERT_TRUE(s.runUntil([&] { return s.formatsUnderWay.size() == 3; }));
+      EXPECT_TRUE(s.formatsUnderWay[1]);
+      EXPECT_TRUE(s.formatsUnderWay[2]);
+      EXPECT_FALSE(s.selector.formatChangeUnderWay());
+    }
   }
 
   TEST(AutoSelectorLoopback, StrayFormatChangeReplyEndsTheConnection) {

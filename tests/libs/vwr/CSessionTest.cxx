@@ -406,6 +406,49 @@ TEST_F(LiveSession, ServerNameAndPasswordOutliveOnlyAnInitialisedConnection) {
   }
 }
 
+// A size change and a format change in one batch both take effect,
+// whichever came first: a size still pending when the format changes (the
+// update that brought it ended with it) is applied in the new format, so
+// the buffer matches the connection at every check; with a cursor drawn
+// meanwhile too.
+TEST_F(LiveSession, ASizeAndAFormatInOneBatchBothTakeEffect) {
+  start();
+  vwr::CConn* conn = session.conn.get();
+  struct Case {
+    const char* name;
+    std::vector<rfb::Point> before;  // sizes read before the format changes
+    std::vector<rfb::Point> after;
+    bool cursor;
+  } cases[] = {
+    {"size, then format", {{300, 200}}, {}, false},
+    {"two sizes, then format", {{700, 500}, {320, 240}}, {}, false},
+    {"format, then size", {}, {{410, 300}}, false},
+    {"size, cursor, then format", {{260, 180}}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const rfb::PixelFormat& pf =
+      conn->pixelFormat().equal(rfb::PixelFormat::rgb565()) ? rfb::PixelFormat::rgb888() : rfb::PixelFormat::rgb565();
+    for (const rfb::Point& size : c.before) conn->setDesktopSize(size);
+    if (c.cursor) {
+      session.pointerEvent(rfb::Point(c.before.back().x - 2, c.before.back().y - 2), 0, false);
+      session.setCursor(conn, std::shared_ptr<rfb::Cursor>(rfb::dotCursor().clone()));
+    }
+    ASSERT_NO_THROW(conn->setPixelFormat(pf));
+    for (const rfb::Point& size : c.after) conn->setDesktopSize(size);
+    // The batch ends.
+    ASSERT_NO_THROW(session.applyDesktopSize());
+    const rfb::Point& size = c.after.empty() ? c.before.back() : c.after.back();
+    EXPECT_EQ(size, session.desktopSize);
+    EXPECT_EQ(rfb::Rect(0, 0, size.x, size.y), session.renderBuffer->getRect());
+    EXPECT_TRUE(session.renderBuffer->getPf().equal(pf));
+    EXPECT_NO_THROW(session.checkRenderBuffer());
+    if (!c.cursor) continue;
+    EXPECT_TRUE(session.cursorOverlay.isDrawn());
+    EXPECT_TRUE(session.renderBuffer->getRect().encloses(session.cursorOverlay.getDrawnRect()));
+  }
+}
+
 TEST_F(SessionStart, ACloseFromOutsideAsksTheHoldingModuleAgain) {
   module(0)->allowClose = false;
   const std::vector<std::string> held = {"Second mayClose", "First mayClose"};
