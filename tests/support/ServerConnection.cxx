@@ -820,6 +820,14 @@ void ServerConnection::handle(int type, const Bytes& body)
     break;
   }
   case Kind::FramebufferUpdateRequest:
+    // Whatever the server's clock, before the sync that follows.
+    if (m.formatChange) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const std::pair<int, int>& size : config_.resizeOnFormatChange) {
+        Bytes update = updateBytes({resizeTo(size)});
+        heldResizes_.insert(heldResizes_.end(), update.begin(), update.end());
+      }
+    }
     if (config_.refreshTicks || config_.oneWriteTicks || config_.deferAnswers)
       holdRequest(m);
     else
@@ -876,13 +884,6 @@ void ServerConnection::sendChatFlags(int64_t flags)
 
 void ServerConnection::answerRequest(const ClientMessage& request)
 {
-  if (request.formatChange) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::pair<int, int>& size : config_.resizeOnFormatChange) {
-      Bytes update = updateBytes({resizeTo(size)});
-      heldResizes_.insert(heldResizes_.end(), update.begin(), update.end());
-    }
-  }
   if (request.formatChange || config_.answer == UpdateAnswer::Never)
     return;
   bool resize = false;
