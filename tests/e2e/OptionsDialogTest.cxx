@@ -221,7 +221,11 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   std::string manual = run.find("options", "manual");
   EXPECT_EQ("1\n", run.channel().command("click " + manual + " 1"));
   std::string server = run.channel().command("state " + run.find("options", "server"));
-  EXPECT_NE(std::string::npos, server.find("proxyserver:port")) << server;
+  // The example shows greyed in the empty field.
+  EXPECT_EQ(0u, server.find("shown 1\nenabled 1\n")) << server;
+  EXPECT_NE(std::string::npos, server.find("\nvalue \nplaceholder proxyserver:port\n")) << server;
+  zortest::savePng(settled(run.screen, run.window("Zor Viewer - Options")),
+                   e2e::buildPath("tests/e2e/options-proxy-example.png"));
 
   std::string ok = "click options.main.buttons.ok\n";
   for (unsigned long key : {XK_Return, XK_Escape}) {
