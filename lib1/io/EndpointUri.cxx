@@ -102,6 +102,14 @@ namespace io {
     return true;
   }
 
+  bool findUriScheme(const char* text, size_t& length) {
+    if (!text) return false;
+    const char* rest = afterScheme(text);
+    if (rest == text) return false;
+    length = static_cast<size_t>(rest - 3 - text);
+    return true;
+  }
+
   bool findUriPassword(const char* text, size_t& start, size_t& length) {
     size_t info, infoLength;
     if (!findUriUserInfo(text, info, infoLength)) return false;

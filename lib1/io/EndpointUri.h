@@ -41,6 +41,9 @@ namespace io {
   // none (for the password: or an empty one).
   bool findUriUserInfo(const char* text, size_t& start, size_t& length);
   bool findUriPassword(const char* text, size_t& start, size_t& length);
+  // The length of a URI text's scheme, before its "://"; false when it
+  // has none.
+  bool findUriScheme(const char* text, size_t& length);
 
   plat::String uriEncode(const char* text);
   plat::String uriDecode(const char* text, bool plusIsSpace);

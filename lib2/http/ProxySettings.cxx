@@ -49,6 +49,12 @@ namespace {
     }
   }
 
+  http::ProxyKind proxyKind(const char* scheme) {
+    if (sameText(scheme, "http") || sameText(scheme, "httpconnect")) return http::ProxyKind::HttpConnect;
+    if (sameText(scheme, "socks") || sameText(scheme, "socks5")) return http::ProxyKind::Socks5;
+    return http::ProxyKind::Unknown;
+  }
+
   // The variable in the other case: wholly lower when it begins upper,
   // else wholly upper.
   plat::String otherCase(const char* name) {
@@ -113,6 +119,43 @@ namespace http {
     return io::formatEndpoint(name, port, -1, 0);
   }
 
+  ProxyKind proxyKindOfText(const char* text) {
+    size_t length;
+    if (!io::findUriScheme(text, length)) return ProxyKind::Unknown;
+    return proxyKind(plat::strDup(text, static_cast<int>(length)));
+  }
+
+  void parseManualProxy(const char* text, ProxyKind& kind, plat::String& endpoint) {
+    io::EndpointUri uri(text);
+    kind = proxyKind(uri.scheme);
+    if (kind == ProxyKind::Unknown)
+      throw plat::ExceptionFmt("Unknown proxy type '%s'", uri.scheme.get() ? uri.scheme.get() : "");
+    endpoint = proxyEndpoint(uri.host, kind == ProxyKind::Socks5 ? 1080 : 80);
+  }
+
+  plat::String joinProxyText(const char* type, const char* server) {
+    size_t length;
+    plat::DString text;
+    text.setWipe(true);
+    if (type && *type && !io::findUriScheme(server, length)) {
+      text.append(type);
+      text.append("://");
+    }
+    text.append(server ? server : "");
+    plat::String joined = text.release();
+    return joined.isNull() ? plat::String("") : joined;
+  }
+
+  plat::String withProxyScheme(const char* text, ProxyKind kind) {
+    size_t length;
+    if (!io::findUriScheme(text, length) || kind == ProxyKind::Unknown) return plat::strDup(text);
+    plat::DString out;
+    out.setWipe(true);
+    out.append(kind == ProxyKind::Socks5 ? "socks5" : "http");
+    out.append(text + length);
+    return out.release();
+  }
+
   plat::String maskProxyText(const char* text) {
     return plat::hideSecretPart(text, io::findUriPassword);
   }
@@ -163,12 +206,11 @@ namespace http {
       user = uri.user;
       password = uri.password;
     }
-    const char* scheme = uri.scheme;
-    if (sameText(scheme, "http") || sameText(scheme, "httpconnect"))
-      return httpConnectConnector(proxyEndpoint(uri.host, 80), prompt, user, password);
-    if (sameText(scheme, "socks") || sameText(scheme, "socks5"))
-      return socks5Connector(proxyEndpoint(uri.host, 1080), prompt, user, password);
-    throw plat::ExceptionFmt("Unknown proxy type '%s'", scheme ? scheme : "");
+    ProxyKind kind;
+    plat::String endpoint;
+    parseManualProxy(proxyText, kind, endpoint);
+    if (kind == ProxyKind::Socks5) return socks5Connector(endpoint, prompt, user, password);
+    return httpConnectConnector(endpoint, prompt, user, password);
   }
 
   // ---- by protocol

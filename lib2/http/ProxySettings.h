@@ -39,6 +39,28 @@ namespace http {
   // "host[:port]" with the default port, as "host:port".
   plat::String proxyEndpoint(const char* host, int defaultPort);
 
+  // The proxies a manual proxy text names by its scheme: http or
+  // httpconnect, socks or socks5.
+  enum class ProxyKind { Unknown, HttpConnect, Socks5 };
+
+  // The kind a proxy text names by its own scheme: Unknown when it has
+  // none or an unknown one.
+  ProxyKind proxyKindOfText(const char* text);
+
+  // A manual proxy text as the connector takes it: its kind and its
+  // "host:port", the kind's port when the text gives none. The text's
+  // credentials are left to the caller. Throws EndpointInvalid or
+  // "Unknown proxy type '%s'".
+  void parseManualProxy(const char* text, ProxyKind& kind, plat::String& endpoint);
+
+  // The proxy text of the ProxyServer and ProxyType settings: a scheme
+  // the server text carries itself is the one in force, else the type's.
+  plat::String joinProxyText(const char* type, const char* server);
+
+  // The text with its scheme made kind's ("http", "socks5"), when it
+  // carries one.
+  plat::String withProxyScheme(const char* text, ProxyKind kind);
+
   // A proxy text with any password replaced by "<hidden>", for log lines.
   plat::String maskProxyText(const char* text);
 

@@ -40,11 +40,17 @@ namespace mui {
     return value >= minimum && value <= maximum;
   }
 
+  void MuEdit::setPlaceholder(const char* example) {
+    placeholder = plat::String(example);
+    placeholderChanged();
+  }
+
   plat::DString MuEdit::dumpState() {
     static const char* const names[] = {"Text", "Password", "Multiline"};
     plat::DString s = MuElement::dumpState();
     s.appendFormat("element Edit\ntype %s\nvalue %s\n", (type >= 0 && type <= 2) ? names[type] : "",
                    type == Password ? "<hidden>" : escaped(getText()).get());
+    if (placeholder.get()) s.appendFormat("placeholder %s\n", escaped(placeholder).get());
     return s;
   }
 

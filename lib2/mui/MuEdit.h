@@ -36,6 +36,9 @@ namespace mui {
     virtual void setSelection(int start, int length) = 0;
     virtual void getSelection(int* start, int* length) = 0;
     virtual void setFilter(Filter* filter) = 0;
+    // An example of what the field takes, shown while it is empty and
+    // never part of its text.
+    void setPlaceholder(const char* example);
 
     // The shared filter of the whole int range.
     void setNumericFilter();
@@ -45,7 +48,10 @@ namespace mui {
     plat::DString dumpState() override;
 
   protected:
+    virtual void placeholderChanged() {}
+
     int type;
+    plat::String placeholder;
   };
 
   typedef MuEdit* (*MuEditFactory)(MuContainer* parent, const char* name, const char* label, int type);

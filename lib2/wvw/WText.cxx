@@ -253,6 +253,11 @@ namespace wvw {
     return true;
   }
 
+  void WText::setPlaceholder(const char* example) {
+    placeholder = example ? example : "";
+    invalidate();
+  }
+
   std::string WText::shown() const {
     if (!password) return text;
     return std::string(static_cast<size_t>(toShown(static_cast<int>(text.size()))), '*');
@@ -402,6 +407,13 @@ namespace wvw {
     scrollOffset = sx;
     rfb::Point pen(area.tl.x + sx, area.tl.y + (area.height() - f->height) / 2);
     uint32_t colour = pixel(pb, enabled ? s->text : s->disabledText);
+    if (text.empty() && !placeholder.empty()) {
+      rfb::Point example = pen;
+      f->drawText(&view, placeholder.c_str(), &example, pixel(pb, s->disabledText));
+      if (hasFocus())
+        view.fillRect(rfb::Rect(pen.x, pen.y, pen.x + s->borderWidth, pen.y + f->height), pixel(pb, s->text));
+      return;
+    }
     if (!hasFocus()) {
       f->drawText(&view, c, &pen, colour);
       return;

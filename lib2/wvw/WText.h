@@ -44,6 +44,9 @@ namespace wvw {
     // Sends valueChanged even for the same text; asks no filter.
     void setText(const char* text, bool cursorAtEnd = true);
     const char* getText() const { return text.c_str(); }
+    // An example drawn greyed while the field is empty; never part of the
+    // text.
+    void setPlaceholder(const char* example);
     void setMaxLength(int bytes);
     // end -1: the end of the text. The anchor is start.
     void setSelection(int start, int end);
@@ -94,6 +97,7 @@ namespace wvw {
     int toShown(int offset) const;
     int fromShown(int offset) const;
 
+    std::string placeholder;
     int scrollOffset = 0;
     bool dragging = false;
     bool editMenuEnabled;

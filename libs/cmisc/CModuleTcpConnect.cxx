@@ -155,14 +155,11 @@ namespace cmisc {
     int port = 0;
     if (!checkServerName(session->options.host.get(), host, port)) return nullptr;
 
-    plat::String type = proxyType->getValueStr();
     plat::String server = proxyServer->getValueStr();
-    plat::DString proxy;
-    proxy.append(type.get() ? type.get() : "");
-    if (type.get() && *type.get()) proxy.append("://");
-    proxy.append(server.get() ? server.get() : "");
-
-    http::ConfigProxySettings settings(host.get(), port, proxy.str());
+    plat::WipeOnExit wipe{server};
+    plat::String proxy = http::joinProxyText(proxyType->getValueStr(), server);
+    plat::WipeOnExit wipeProxy{proxy};
+    http::ConfigProxySettings settings(host.get(), port, proxy);
     return settings.createConnector(this, nullptr, nullptr);
   }
 

@@ -1,6 +1,5 @@
 #include "libs/cmisc/OptionsConnection.h"
 
-#include "lib1/io/Endpoint.h"
 #include "lib1/io/EndpointUri.h"
 #include "lib1/loc/Localize.h"
 #include "lib1/plat/ConfigParameter.h"
@@ -34,6 +33,8 @@ namespace cmisc {
     const char* const environment = "_env_";
     const char* const proxyTypes[] = {"httpconnect", "socks"};
 
+
+    int choiceOf(http::ProxyKind kind) { return kind == http::ProxyKind::Socks5 ? 1 : 0; }
 
     // The pages lock what they write themselves below the preference level.
     bool isPolicy(plat::ConfigParameter* p) { return p->isLockedByPolicy(); }
@@ -79,6 +80,7 @@ namespace cmisc {
     custom->setChildPolicy(v, mui::MuLayout::Stretch, 1);
     server = mui::MuEdit::create(v, "server", tr("cmisc_optionsconnection_proxy_server"));
     server->setTooltip(tr("cmisc_optionsconnection_proxy_server_tip"));
+    server->setPlaceholder("proxyserver:port");
     type = mui::MuChoice::create(v, "type", tr("cmisc_optionsconnection_proxy_type"));
     type->setTooltip(tr("cmisc_optionsconnection_proxy_type_tip"));
     type->setItem(0, tr("cmisc_optionsconnection_proxy_type_http"));
@@ -114,7 +116,8 @@ namespace cmisc {
       system->setChecked(true);
     else
       manual->setChecked(true);
-    type->setSelected(std::max(proxyType->getInt() - 1, 0));
+    http::ProxyKind kind = http::proxyKindOfText(serverText);
+    type->setSelected(kind != http::ProxyKind::Unknown ? choiceOf(kind) : std::max(proxyType->getInt() - 1, 0));
     type->setLocked(isPolicy(proxyType));
     server->setText(serverText);
     server->setLocked(isPolicy(proxyServer));
@@ -126,6 +129,8 @@ namespace cmisc {
     password->setLocked(isPolicy(proxyPassword));
     enableManual();
   }
+
+  int OptionsConnection::choice() const { return type->getSelected() == 1 ? 1 : 0; }
 
   void OptionsConnection::enableManual() {
     bool on = manual->isChecked();
@@ -143,19 +148,29 @@ namespace cmisc {
   void OptionsConnection::changed(mui::MuElement* element) {
     MuConfigSection::changed(element);
     if (!disable || !isProxyControl(element)) return;
-    if (element == manual && manual->isChecked() && text(server).empty())
-      server->setText("proxyserver:port");
     // The fields typed in hold the credentials now, or the server field
     // was emptied: what comes is typed afresh.
     if (element == userName || element == password || (element == server && text(server).empty()))
       plat::wipeAndReplace(movedUserInfo, plat::String());
-    if (element == server) takeCredentialsFromServer();
+    if (element == server) {
+      takeCredentialsFromServer();
+      http::ProxyKind kind = http::proxyKindOfText(text(server).c_str());
+      if (kind != http::ProxyKind::Unknown) type->setSelected(choiceOf(kind));
+    }
+    if (element == type) {
+      // The address's own scheme would overrule the choice.
+      http::ProxyKind chosen = choice() == 1 ? http::ProxyKind::Socks5 : http::ProxyKind::HttpConnect;
+      plat::String shown = server->getText();
+      http::ProxyKind written = http::proxyKindOfText(shown);
+      if (written != http::ProxyKind::Unknown && written != chosen)
+        server->setText(http::withProxyScheme(shown, chosen));
+    }
     std::string serverText, typeText, userText, passwordText;
     if (system->isChecked()) {
       serverText = environment;
     } else if (manual->isChecked()) {
       serverText = text(server);
-      typeText = proxyTypes[type->getSelected() == 1 ? 1 : 0];
+      typeText = proxyTypes[choice()];
       userText = text(userName);
       passwordText = text(password);
     }
@@ -195,16 +210,15 @@ namespace cmisc {
   }
 
   bool OptionsConnection::validate() {
-    if (!disable) return true;
-    Proxy stored(options->get("ProxyServer")->getValueStr());
-    const char* proxy = stored.server();
-    if (!*proxy || strcmp(proxy, environment) == 0) return true;
-    plat::String host;
-    int port = 0;
+    if (!disable || !manual->isChecked()) return true;
+    // What the connector will be given once the page's values are written.
+    plat::String proxy = http::joinProxyText(proxyTypes[choice()], text(server).c_str());
     bool valid = false;
     try {
-      io::parseEndpoint(proxy, host, &port, -1, 0);
-      valid = !host.isNull() && port >= 1 && port <= 65535;
+      http::ProxyKind kind;
+      plat::String endpoint;
+      http::parseManualProxy(proxy, kind, endpoint);
+      valid = !text(server).empty();
     } catch (const plat::Exception&) {
     }
     if (valid) return true;

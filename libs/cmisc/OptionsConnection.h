@@ -21,7 +21,7 @@ namespace cmisc {
 
     void changed(mui::MuElement* element) override;
     void refresh() override;
-    // A proxy given by hand needs a host and a port from 1 to 65535.
+    // A proxy given by hand must be one the connector takes.
     bool validate() override;
 
     bool hasProxy() const { return disable != nullptr; }
@@ -37,6 +37,8 @@ namespace cmisc {
     void enableManual();
     bool isProxyControl(mui::MuElement* element) const;
     void takeCredentialsFromServer();
+    // The type chosen: 0 HTTP CONNECT, 1 SOCKS.
+    int choice() const;
 
     vwr::CConnOptions* options;
     mui::MuCheck* disable = nullptr;

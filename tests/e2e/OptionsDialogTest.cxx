@@ -4,8 +4,10 @@
 
 #include "tests/e2e/Channel.h"
 #include "tests/e2e/RunningSession.h"
+#include "lib1/plat/Base64.h"
 #include "tests/support/Png.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/ScriptedProxy.h"
 #include "tests/support/SmallDisk.h"
 
 #include <X11/keysym.h>
@@ -220,7 +222,11 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   std::string manual = run.find("options", "manual");
   EXPECT_EQ("1\n", run.channel().command("click " + manual + " 1"));
   std::string server = run.channel().command("state " + run.find("options", "server"));
-  EXPECT_NE(std::string::npos, server.find("proxyserver:port")) << server;
+  // The example shows greyed in the empty field.
+  EXPECT_EQ(0u, server.find("shown 1\nenabled 1\n")) << server;
+  EXPECT_NE(std::string::npos, server.find("\nvalue \nplaceholder proxyserver:port\n")) << server;
+  zortest::savePng(settled(run.screen, run.window("Zor Viewer - Options")),
+                   e2e::buildPath("tests/e2e/options-proxy-example.png"));
 
   std::string ok = "click options.main.buttons.ok\n";
   for (unsigned long key : {XK_Return, XK_Escape}) {
@@ -299,6 +305,137 @@ TEST(OptionsDialog, APasswordInsideTheProxyAddressIsNeverShown) {
     EXPECT_EQ(std::string::npos, preferences.find(secret)) << preferences;
     EXPECT_EQ(std::string::npos, log.find(secret)) << log;
     EXPECT_EQ(std::string::npos, run.viewer.process.output().find(secret));
+  }
+}
+
+// Each form of proxy address the connector takes, typed by a user into
+// the server field after choosing a proxy by hand (where the example shows
+// greyed), is kept through the page: the type follows the address's
+// scheme, and a type chosen afterwards rewrites it; a password inside goes
+// to its hidden field. The session then reaches the server through the
+// proxy with what the page kept, the password sent whole and shown,
+// logged or saved nowhere.
+TEST(OptionsDialog, EveryProxyFormTheConnectorTakesIsKeptThroughThePage) {
+  using zortest::ScriptedProxy;
+  using zortest::bytes;
+  enum { Http = 0, Socks = 1, Untouched = -1 };
+  struct Case {
+    int before;        // the type chosen before typing
+    std::string typed; // "@P" stands for the proxy's endpoint
+    int after;         // the type chosen after typing
+    std::string server;
+    int type;
+    std::string user, password;
+  } cases[] = {
+    {Socks, "@P", Untouched, "@P", Socks, "", ""},
+    {Untouched, "@P", Untouched, "@P", Http, "", ""},
+    {Untouched, "socks5://@P", Untouched, "socks5://@P", Socks, "", ""},
+    {Socks, "http://@P", Untouched, "http://@P", Http, "", ""},
+    {Untouched, "http://user:S3cret@@P", Untouched, "http://@P", Http, "user", "S3cret"},
+    {Untouched, "socks5://ann:p@ss:w/0 rd@@P", Untouched, "socks5://@P", Socks, "ann", "p@ss:w/0 rd"},
+    {Socks, "http://ann:5O%40ff@@P", Untouched, "http://@P", Http, "ann", "5O@ff"},
+    {Socks, "bob:Pass word@@P", Untouched, "@P", Socks, "bob", "Pass word"},
+    {Untouched, "socks5://ann:Sw1tch@@P", Http, "http://@P", Http, "ann", "Sw1tch"},
+    {Untouched, "http://ann:Sw2tch@@P", Socks, "socks5://@P", Socks, "ann", "Sw2tch"},
+  };
+  const std::string challenge =
+      "HTTP/1.1 407 Proxy Authentication Required\r\n"
+      "Proxy-Authenticate: Basic realm=\"zor\"\r\nContent-Length: 0\r\n\r\n";
+  auto withEndpoint = [](std::string text, const std::string& endpoint) {
+    size_t at = text.find("@P");
+    return at == std::string::npos ? text : text.replace(at, 2, endpoint);
+  };
+  int shot = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + (c.after == Untouched ? "" : c.after == Socks ? ", then SOCKS" : ", then HTTP"));
+    e2e::RunningSession run({"Log=*:file:100"}, {}, false);
+    int serverPort = std::stoi(run.server.port);
+    const std::string& user = c.user;
+    ScriptedProxy::Script script;
+    if (c.type == Socks && user.empty())
+      script = {ScriptedProxy::read(4), ScriptedProxy::send(bytes({5, 0}))};
+    else if (c.type == Socks)
+      script = {ScriptedProxy::read(4), ScriptedProxy::send(bytes({5, 2})),
+                ScriptedProxy::read(3 + user.size() + c.password.size()), ScriptedProxy::send(bytes({1, 0}))};
+    if (c.type == Socks)
+      script.insert(script.end(), {ScriptedProxy::read(10),
+                                   ScriptedProxy::send(bytes({5, 0, 0, 1, 0, 0, 0, 0, 0, 0}))});
+    if (c.type == Http && !user.empty())
+      script = {ScriptedProxy::readHeader(), ScriptedProxy::send(challenge)};
+    if (c.type == Http)
+      script.insert(script.end(), {ScriptedProxy::readHeader(), ScriptedProxy::send("HTTP/1.1 200 OK\r\n\r\n")});
+    script.push_back(ScriptedProxy::forward(serverPort));
+    ScriptedProxy proxy({script});
+
+    ASSERT_TRUE(run.dialogShown("NewConnDlg"));
+    EXPECT_EQ("1\n", run.channel().command("click " + run.find("NewConnDlg", "options")));
+    ASSERT_TRUE(run.dialogShown("options"));
+    EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
+    showPage(run, "Connection");
+    Window options = run.window("Zor Viewer - Options");
+    ASSERT_NE(None, options);
+    std::string server = run.find("options", "server"), type = run.find("options", "type"),
+                userName = run.find("options", "username"), password = run.find("options", "password");
+    EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "manual") + " 1"));
+    if (c.before != Untouched) EXPECT_EQ("1\n", run.channel().command("select " + type + " " + std::to_string(c.before)));
+    // The user types at the end of what the field holds.
+    run.screen.focus(options);
+    run.clickWithPointer(options, server);
+    run.screen.key(XK_End, true);
+    run.screen.key(XK_End, false);
+    run.screen.type(withEndpoint(c.typed, proxy.endpoint()));
+    // Typed whole once the field ends with the address and holds no '@'.
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      std::string shown = e2e::stateValue(run.channel(), server, "value");
+      return shown.size() >= proxy.endpoint().size() && shown.find('@') == std::string::npos &&
+             shown.compare(shown.size() - proxy.endpoint().size(), std::string::npos, proxy.endpoint()) == 0;
+    })) << e2e::stateValue(run.channel(), server, "value");
+    std::string expected = withEndpoint(c.server, proxy.endpoint());
+    if (c.after != Untouched) EXPECT_EQ("1\n", run.channel().command("select " + type + " " + std::to_string(c.after)));
+    EXPECT_EQ(expected, e2e::stateValue(run.channel(), server, "value"));
+    EXPECT_EQ(std::to_string(c.type), e2e::stateValue(run.channel(), type, "value"));
+    EXPECT_EQ(user, e2e::stateValue(run.channel(), userName, "value"));
+    EXPECT_EQ("<hidden>", e2e::stateValue(run.channel(), password, "value"));
+    zortest::savePng(run.screen.grab(options),
+                     e2e::buildPath("tests/e2e/options-proxy-form-" + std::to_string(shot++) + ".png"));
+    ASSERT_EQ(Outcome::Closed, clickOk(run, "options-proxy-form-refused.png"));
+
+    ASSERT_TRUE(run.dialogShown("NewConnDlg"));
+    ASSERT_EQ("1\n", run.channel().command("settext NewConnDlg.lyt1.server " + run.server.address()));
+    ASSERT_EQ("1\n", run.channel().command("click NewConnDlg.lyt1.btnLyt.connect"));
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      return run.screen.findDesktopWindow(e2e::RunningSession::desktopName, 640, 480) != None;
+    }));
+    ASSERT_TRUE(run.recorded("incremental=0"));
+    std::string sent = proxy.received(0);
+    if (c.type == Socks && user.empty())
+      EXPECT_EQ(bytes({5, 2, 2, 0, 5, 1, 0, 1, 127, 0, 0, 1}), sent.substr(0, 12));
+    if (c.type == Socks && !user.empty())
+      EXPECT_EQ(bytes({5, 2, 2, 0, 1, static_cast<unsigned char>(user.size())}) + user +
+                    bytes({static_cast<unsigned char>(c.password.size())}) + c.password,
+                sent.substr(0, 7 + user.size() + c.password.size()));
+    if (c.type == Http) {
+      EXPECT_EQ(0u, sent.find("CONNECT 127.0.0.1:" + run.server.port)) << sent;
+      std::string pair = user + ":" + c.password;
+      plat::String basic = plat::base64Encode(static_cast<int>(pair.size()),
+                                              reinterpret_cast<const unsigned char*>(pair.data()), false);
+      EXPECT_EQ(user.empty() ? 0u : 1u, count(sent, "Proxy-Authorization: Basic " + std::string(basic.get()) + "\r\n"));
+    }
+
+    std::string preferences = zortest::ScratchDir::read(run.viewer.home.at(".zor/config.d/zorviewer"));
+    std::string ownType = c.type == Socks ? "socks" : "httpconnect";
+    for (const std::string& line : {"ProxyServer=" + expected + "\n", "ProxyType=" + ownType + "\n"})
+      EXPECT_NE(std::string::npos, preferences.find(line)) << line << "\n" << preferences;
+    if (c.password.empty()) continue;
+    std::string log = zortest::ScratchDir::read(run.viewer.home.at(".zor/zorviewer.log"));
+    std::string typed = withEndpoint(c.typed, proxy.endpoint());
+    std::string written = typed.substr(typed.find(user + ":") + user.size() + 1);
+    written = written.substr(0, written.rfind('@'));
+    for (const std::string& secret : {c.password, written}) {
+      EXPECT_EQ(std::string::npos, preferences.find(secret)) << preferences;
+      EXPECT_EQ(std::string::npos, log.find(secret)) << log;
+      EXPECT_EQ(std::string::npos, run.viewer.process.output().find(secret));
+    }
   }
 }
 

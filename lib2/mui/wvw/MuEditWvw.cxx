@@ -42,6 +42,8 @@ namespace mui {
     getEntry()->setText(text, true);
   }
 
+  void MuEditWvw::placeholderChanged() { getEntry()->setPlaceholder(placeholder); }
+
   plat::String MuEditWvw::getText() { return plat::String(getEntry()->getText()); }
 
   void MuEditWvw::setSelection(int start, int length) {

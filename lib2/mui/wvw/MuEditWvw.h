@@ -31,6 +31,7 @@ namespace mui {
 
   protected:
     wvw::WLabelWidget* labelled() override { return &widget; }
+    void placeholderChanged() override;
 
   private:
     wvw::WLabelText widget;

@@ -254,6 +254,32 @@ TEST_F(TcpSession, CredentialsMovedOutOfTheAddressReachTheProxyAsBefore) {
   }
 }
 
+// An address that carries its scheme, as the command line and the options
+// window give it, reaches the proxy it names whatever ProxyType says.
+TEST_F(TcpSession, AnAddressWithItsSchemeNamesItsProxyWhateverTheType) {
+  struct Case {
+    const char* type;
+    const char* scheme;
+    ScriptedProxy::Script script;
+    std::string greeting;
+  } cases[] = {
+    {"httpconnect", "socks5://", {ScriptedProxy::read(4), ScriptedProxy::close()}, bytes({5, 2, 2, 0})},
+    {"socks", "http://", {ScriptedProxy::readHeader(), ScriptedProxy::close()}, "CONNECT server.example:5901 "},
+    {"", "socks://", {ScriptedProxy::read(4), ScriptedProxy::close()}, bytes({5, 2, 2, 0})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.scheme);
+    ScriptedProxy proxy({c.script});
+    set("ProxyType", c.type);
+    set("ProxyServer", (c.scheme + proxy.endpoint()).c_str());
+    owner.closed = false;
+    if (session) mgr.addSession(session.get(), false);
+    run("server.example:1");
+    ASSERT_TRUE(proxy.waitScripts(1));
+    EXPECT_EQ(0u, proxy.received(0).find(c.greeting)) << proxy.received(0);
+  }
+}
+
 TEST_F(TcpSession, MissingPasswordOrProxyTypeFailsTheAttempt) {
   ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(bytes({5, 2})),
                         ScriptedProxy::readToEnd()}});

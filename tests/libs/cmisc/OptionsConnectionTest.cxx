@@ -48,12 +48,15 @@ namespace {
     EXPECT_FALSE(page->getUserName()->isLocked());
   }
 
-  TEST_F(OptionsConnectionTest, ManualFillsAPlaceholderThatOkRefuses) {
+  // The example the server field shows is no part of its text: Ok refuses
+  // a proxy chosen by hand and left empty.
+  TEST_F(OptionsConnectionTest, ManualShowsAnExampleThatOkRefusesLeftEmpty) {
     d.show();
     EXPECT_TRUE(page->getDisable()->isChecked());
     click(page->getManual());
-    EXPECT_STREQ("proxyserver:port", page->getServer()->getText());
-    EXPECT_EQ("proxyserver:port", value("ProxyServer"));
+    EXPECT_STREQ("", page->getServer()->getText());
+    EXPECT_NE(std::string::npos, std::string(page->getServer()->dumpState().str()).find("\nplaceholder proxyserver:port\n"));
+    EXPECT_EQ("", value("ProxyServer"));
     EXPECT_EQ("httpconnect", value("ProxyType"));
     EXPECT_TRUE(enabled(page->getServer()));
     ok();
@@ -65,19 +68,25 @@ namespace {
     EXPECT_EQ(0, d.applies);
   }
 
-  TEST_F(OptionsConnectionTest, OnlyAHostWithAPortInRangePasses) {
+  // Ok takes what the connector takes: a host with its port in range or
+  // the type's own, with or without a known scheme.
+  TEST_F(OptionsConnectionTest, OkTakesTheProxiesTheConnectorTakes) {
     struct Case {
       const char* server;
       bool valid;
     };
     const Case cases[] = {
-      {"proxy", false},        {"proxy:0", false},     {"proxy:65536", false},
-      {"proxy:3128", true},    {"10.0.0.1:8080", true}, {"[::1]:1080", true},
-      {"proxy:65535", true},   {"", true},              {"_env_", true},
+      {"proxy:0", false},      {"proxy:65536", false},      {"proxy:port", false},
+      {"ftp://proxy:21", false}, {"socks5://proxy:0", false}, {"[::1:1080", false},
+      {"proxy", true},         {"proxy:3128", true},        {"10.0.0.1:8080", true},
+      {"[::1]:1080", true},    {"proxy:65535", true},       {"socks5://proxy:1080", true},
+      {"socks://proxy", true}, {"http://proxy:3128", true}, {"httpconnect://[::1]:8080", true},
+      {"", true},              {"_env_", true},
     };
     for (const Case& c : cases) {
       messages.clear();
       options.get("ProxyServer")->setParam(c.server, plat::PreferencePriority);
+      page->refresh();
       EXPECT_EQ(c.valid, page->validate()) << c.server;
       EXPECT_EQ(c.valid ? 0u : 1u, messages.size()) << c.server;
     }
