@@ -15,7 +15,6 @@
 #include <poll.h>
 #include <grp.h>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -313,11 +312,14 @@ namespace e2e {
     options.insert(options.end(), {"--record", dir.at("record"), "--pace-record", dir.at("pace")});
     process.reset(new Process(buildPath("tests/support/zor-scripted-server"), options));
     port = process->waitForLine("PORT ");
-    // It runs, so it says why it gave no port, or its state says where it
-    // stands (a start that hangs, a crash before its first line).
-    if (port.empty())
-      throw std::runtime_error("the scripted server did not start: no port within a minute, " + process->state() +
+    // It ran: its output says why it gave no port, or its state where it
+    // stands (a start that hangs, a crash before its first line). Its
+    // output may end a moment before it can be reaped.
+    if (port.empty()) {
+      pollUntil([this] { return process->state() != "still running"; }, 1000);
+      throw std::runtime_error("the scripted server did not start: no port line (" + process->state() + ")" +
                                process->outputOnce());
+    }
   }
 
   ServerProcess::~ServerProcess() { zortest::notePaceLossesFrom(dir.at("pace")); }
