@@ -74,7 +74,7 @@ Prepared prepare(const SpawnSetup& setup)
     p.envp.push_back(&e[0]);
   p.envp.push_back(nullptr);
 
-  const std::string& program = setup.args[0];
+  const std::string& program = setup.program.empty() ? setup.args[0] : setup.program;
   if (program.find('/') != std::string::npos) {
     p.candidates.push_back(program);
   } else {

@@ -18,6 +18,9 @@ namespace zortest {
 struct SpawnSetup {
   // args[0] names the program: a path, or a name looked up on PATH.
   std::vector<std::string> args;
+  // The program run where it is not args[0] (args[0] then only the name
+  // it is given).
+  std::string program;
   // Changes to the environment; an empty value unsets.
   std::map<std::string, std::string> env;
   // Where standard input, output and error go: a descriptor, kInherit or
