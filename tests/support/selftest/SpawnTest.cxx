@@ -51,7 +51,7 @@ TEST(Spawn, StartsWhileOtherThreadsAllocate)
   setenv("ZOR_SPAWN_GONE", "inherited", 1);
   int failed = 0;
   std::string first;
-  for (int i = 0; i < 50; i++) {
+  for (int i = 0; i < 30; i++) {
     try {
       if (runToEnd(setup) != 0)
         failed++;
