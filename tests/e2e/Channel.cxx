@@ -30,6 +30,9 @@ namespace e2e {
 
     // In a child running as the viewer's user: connects and hands the
     // descriptor back over the pair; the peer credentials stay the child's.
+    // The child runs no program, so it makes only async-signal-safe calls
+    // (MuiClient's constructor allocates nothing): the test program's other
+    // threads may hold the allocator's locks at the fork.
     int connectAsViewer(const std::string& path) {
       int pair[2];
       if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;

@@ -1,6 +1,7 @@
 #include "tests/e2e/Process.h"
 
 #include "tests/support/Pacing.h"
+#include "tests/support/Spawn.h"
 
 #include "tests/support/Xvfb.h"
 
@@ -9,12 +10,12 @@
 #include <cstdio>
 #include <fstream>
 #include <cstdlib>
+#include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <grp.h>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -51,12 +52,13 @@ namespace e2e {
     auto known = copies.find(program);
     if (known != copies.end()) return known->second;
 
-    pid_t pid = fork();
-    if (pid == 0) _exit(dropRoot() && access(program.c_str(), X_OK) == 0 ? 0 : 1);
-    int status = 1;
-    waitpid(pid, &status, 0);
+    zortest::SpawnSetup check;
+    check.args = {"test", "-x", program};
+    check.switchUser = true;
+    check.uid = check.gid = nobody;
+    const bool runnable = zortest::runToEnd(check) == 0;
     std::string path = program;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!runnable) {
       static zortest::ScratchDir dir("zorE2eBin");
       chmod(dir.path().c_str(), 0755);
       path = dir.at(program.substr(program.rfind('/') + 1));
@@ -95,41 +97,33 @@ namespace e2e {
   Process::Process(const std::string& program, const std::vector<std::string>& args,
                    const std::map<std::string, std::string>& env, bool asNobody) {
     int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    fflush(stdout);
-    fflush(stderr);
-    pid_t parent = getpid();
-    pid = fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
-      for (const auto& e : env) {
-        if (e.second.empty()) unsetenv(e.first.c_str());
-        else setenv(e.first.c_str(), e.second.c_str(), 1);
-      }
-      if (asNobody && !dropRoot()) _exit(126);
-      // A group of its own: were the shell that started the run to exit
-      // while a test holds this process stopped, the run's group would be
-      // left orphaned with a stopped member, which the kernel hangs up.
-      // Keyboard signals miss it too, so it ends with the test program
-      // instead (set after dropping root, which clears it).
-      setpgid(0, 0);
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (getppid() != parent) _exit(125);
-      dup2(out[1], 1);
-      dup2(out[1], 2);
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    zortest::SpawnSetup setup;
+    setup.args = {program};
+    setup.args.insert(setup.args.end(), args.begin(), args.end());
+    setup.env = env;
+    setup.out = setup.err = out[1];
+    setup.switchUser = asNobody && dropsRoot();
+    setup.uid = setup.gid = nobody;
+    // A group of its own: were the shell that started the run to exit
+    // while a test holds this process stopped, the run's group would be
+    // left orphaned with a stopped member, which the kernel hangs up.
+    // Keyboard signals miss it too, so it ends with the test program
+    // instead.
+    setup.ownGroup = true;
+    setup.deathSignal = SIGTERM;
+    try {
+      pid = zortest::spawn(setup);
+    } catch (...) {
       close(out[0]);
       close(out[1]);
-      std::vector<std::string> copy = args;
-      std::string path = program;
-      std::vector<char*> argv{&path[0]};
-      for (std::string& a : copy) argv.push_back(&a[0]);
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
+      throw;
     }
     close(out[1]);
     outFd = out[0];
   }
+
+  std::string Process::state() const { return pid > 0 ? zortest::childState(pid) : "reaped"; }
 
   Process::~Process() {
     int status = 0;
@@ -321,7 +315,6 @@ namespace e2e {
     options.insert(options.end(), {"--listen", line.serverAddress()});
     // The program is forked there, and stays there.
     line.inServerNamespace([&] { start(std::move(options)); });
-    if (port.empty()) throw std::runtime_error("the scripted server did not start" + process->outputOnce());
     address_ = line.clientAddress() + "::" + std::to_string(line.clientPort(std::stoi(port)));
   }
 
@@ -329,6 +322,14 @@ namespace e2e {
     options.insert(options.end(), {"--record", dir.at("record"), "--pace-record", dir.at("pace")});
     process.reset(new Process(buildPath("tests/support/zor-scripted-server"), options));
     port = process->waitForLine("PORT ");
+    // It ran: its output says why it gave no port, or its state where it
+    // stands (a start that hangs, a crash before its first line). Its
+    // output may end a moment before it can be reaped.
+    if (port.empty()) {
+      pollUntil([this] { return process->state() != "still running"; }, 1000);
+      throw std::runtime_error("the scripted server did not start: no port line (" + process->state() + ")" +
+                               process->outputOnce());
+    }
   }
 
   ServerProcess::~ServerProcess() { zortest::notePaceLossesFrom(dir.at("pace")); }

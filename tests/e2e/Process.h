@@ -21,7 +21,9 @@ namespace e2e {
   class Process {
   public:
     // env: changes to the environment (an empty value unsets). asNobody:
-    // drops root to an account without privileges first.
+    // drops root to an account without privileges first. Throws
+    // std::runtime_error saying where the start stopped when the program
+    // does not come to run.
     Process(const std::string& program, const std::vector<std::string>& args,
             const std::map<std::string, std::string>& env = {}, bool asNobody = false);
     ~Process();
@@ -50,6 +52,9 @@ namespace e2e {
     // "; its output:" and output() the first time, "" later: for the
     // failures a test reports about the process.
     std::string outputOnce();
+    // "still running", or how it ended while nobody reaped it ("status N",
+    // "signal N (name)"); "reaped" after finish.
+    std::string state() const;
 
     pid_t pid = -1;
 

@@ -1,4 +1,5 @@
 #include "tests/support/AvahiDaemon.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/Wait.h"
 
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,28 +23,23 @@ constexpr int kStartTimeoutMs = static_cast<int>(kEventDeadline.count());
 
 // Starts args[0] with its standard output and error on a pipe whose read
 // end is returned in outFd.
-pid_t spawn(std::vector<std::string> args, int& outFd)
+pid_t startWithOutput(std::vector<std::string> args, int& outFd)
 {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) < 0)
     throw std::runtime_error(std::string("pipe: ") + strerror(errno));
-  std::vector<char*> argv;
-  for (std::string& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) {
+  SpawnSetup setup;
+  setup.args = std::move(args);
+  setup.out = setup.err = fds[1];
+  // A test that dies leaves no daemon behind.
+  setup.deathSignal = SIGTERM;
+  pid_t pid;
+  try {
+    pid = spawn(setup);
+  } catch (...) {
     close(fds[0]);
     close(fds[1]);
-    throw std::runtime_error(std::string("fork: ") + strerror(errno));
-  }
-  if (pid == 0) {
-    // A test that dies leaves no daemon behind.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    dup2(fds[1], STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    throw;
   }
   close(fds[1]);
   outFd = fds[0];
@@ -129,7 +124,7 @@ AvahiDaemon::AvahiDaemon(bool withDaemon) : dir_("zorAvahi")
   if (old)
     savedAddress_ = old;
 
-  bus_ = spawn({"dbus-daemon", "--config-file=" + dir_.at("bus.conf"), "--nofork",
+  bus_ = startWithOutput({"dbus-daemon", "--config-file=" + dir_.at("bus.conf"), "--nofork",
                 "--print-address=1"},
                busOutput_);
   std::string text;
@@ -148,7 +143,7 @@ AvahiDaemon::AvahiDaemon(bool withDaemon) : dir_("zorAvahi")
   // unshare and sh exec into the daemon, which keeps the pid.
   const std::string script = "ip link set lo up && mount -t tmpfs tmpfs /run && "
                              "exec avahi-daemon --no-drop-root --no-chroot --no-rlimits -f \"$0\"";
-  daemon_ = spawn({"unshare", "--net", "--mount", "--propagation", "private", "sh", "-c", script,
+  daemon_ = startWithOutput({"unshare", "--net", "--mount", "--propagation", "private", "sh", "-c", script,
                    dir_.at("avahi.conf")},
                   daemonOutput_);
   text.clear();
@@ -194,7 +189,7 @@ std::unique_ptr<AvahiDaemon::Publisher> AvahiDaemon::publish(const std::string& 
                                                              const std::string& type, int port)
 {
   int fd = -1;
-  pid_t pid = spawn({"avahi-publish", "-s", name, type, std::to_string(port)}, fd);
+  pid_t pid = startWithOutput({"avahi-publish", "-s", name, type, std::to_string(port)}, fd);
   std::unique_ptr<Publisher> publisher(new Publisher(pid, fd));
   std::string text;
   if (!waitForLine(fd, "Established under name", text))

@@ -1,11 +1,11 @@
 #include "tests/support/Cupsd.h"
+#include "tests/support/Spawn.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -71,23 +71,11 @@ const char* const kPpd =
 // Runs a program to its end; throws unless it exits with 0.
 void run(std::vector<std::string> args)
 {
-  pid_t pid = fork();
-  if (pid < 0)
-    throw std::runtime_error(std::string("fork: ") + strerror(errno));
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-      argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(args[0] + " failed");
+  SpawnSetup setup;
+  setup.args = std::move(args);
+  setup.err = SpawnSetup::kDevNull;
+  if (runToEnd(setup) != 0)
+    throw std::runtime_error(setup.args[0] + " failed");
 }
 
 // The client library takes CUPS_SERVER and HOME (whose .cups/lpoptions
@@ -158,19 +146,12 @@ Cupsd::Cupsd()
   ppd.replace(ppd.find("@FILTER@"), 8, dir_.at("filter"));
   dir_.write("test.ppd", ppd);
 
-  pid_ = fork();
-  if (pid_ < 0)
-    throw std::runtime_error(std::string("fork: ") + strerror(errno));
-  if (pid_ == 0) {
-    // A test program that dies leaves no print server behind.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
-    execlp("cupsd", "cupsd", "-f", "-c", dir_.at("cupsd.conf").c_str(), "-s",
-           dir_.at("cups-files.conf").c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  SpawnSetup daemon;
+  daemon.args = {"cupsd", "-f", "-c", dir_.at("cupsd.conf"), "-s", dir_.at("cups-files.conf")};
+  daemon.out = daemon.err = SpawnSetup::kDevNull;
+  // A test program that dies leaves no print server behind.
+  daemon.deathSignal = SIGTERM;
+  pid_ = spawn(daemon);
   // Wait for the daemon's socket, or for the daemon to die.
   for (int i = 0; i < 400 && !answers(socket_); i++) {
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
@@ -289,21 +270,17 @@ int Cupsd::runWithoutCups(const std::string& gtestFilter)
     return -1;
   self[n] = '\0';
   std::string script = std::string("mount --bind /dev/null '") + real + "' || exit 99; exec \"$0\" \"$1\"";
-  pid_t pid = fork();
-  if (pid < 0)
+  SpawnSetup setup;
+  setup.args = {"unshare", "--mount", "--propagation", "private", "sh", "-c", script, self,
+                "--gtest_filter=" + gtestFilter};
+  setup.env = {{"ZOR_CUPS_HIDDEN", "1"}};
+  int status;
+  try {
+    status = runToEnd(setup);
+  } catch (const std::exception&) {
     return -1;
-  if (pid == 0) {
-    setenv("ZOR_CUPS_HIDDEN", "1", 1);
-    std::string filter = "--gtest_filter=" + gtestFilter;
-    execlp("unshare", "unshare", "--mount", "--propagation", "private", "sh", "-c", script.c_str(),
-           self, filter.c_str(), static_cast<char*>(nullptr));
-    _exit(98);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) >= 98)
-    return -1;
-  return WEXITSTATUS(status);
+  return status >= 98 ? -1 : status;
 }
 
 bool Cupsd::cupsHidden()

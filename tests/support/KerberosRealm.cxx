@@ -1,8 +1,10 @@
 #include "tests/support/KerberosRealm.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/Wait.h"
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,11 +80,9 @@ KerberosRealm::KerberosRealm()
         service + "'");
   }
 
-  kdc_ = fork();
-  if (kdc_ == 0) {
-    execlp("krb5kdc", "krb5kdc", "-n", "-r", realm, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  SpawnSetup kdc;
+  kdc.args = {"krb5kdc", "-n", "-r", realm};
+  kdc_ = spawn(kdc);
   // Waits for the KDC's port.
   waitUntil([&] {
     if (waitpid(kdc_, nullptr, WNOHANG) == kdc_) {
@@ -102,7 +102,12 @@ KerberosRealm::~KerberosRealm()
   }
   for (const char* name : {"KRB5_CONFIG", "KRB5_KDC_PROFILE", "KRB5CCNAME", "KRB5_KTNAME"})
     unsetenv(name);
-  std::system(("rm -rf '" + dir_ + "'").c_str());
+  SpawnSetup remove;
+  remove.args = {"rm", "-rf", dir_};
+  try {
+    runToEnd(remove);
+  } catch (const std::exception&) {
+  }
 }
 
 void KerberosRealm::forgetTicket()
@@ -110,15 +115,32 @@ void KerberosRealm::forgetTicket()
   run("kdestroy -q");
 }
 
-void KerberosRealm::run(const std::string& command, const std::string& input)
+void KerberosRealm::run(const std::string& command, const std::string& text)
 {
-  std::string line = command + " > '" + dir_ + "/command.log' 2>&1";
-  FILE* f = popen(line.c_str(), "w");
-  if (!f)
+  // The input is a line or two: the pipe holds it whole, written before
+  // the command starts, so that a command that does not read it leaves
+  // nobody blocked or signalled.
+  int input[2];
+  if (pipe2(input, O_CLOEXEC) != 0)
     throw std::runtime_error("cannot run " + command);
-  if (!input.empty())
-    fputs(input.c_str(), f);
-  if (pclose(f) != 0)
+  bool written = write(input[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(input[1]);
+  if (!written) {
+    close(input[0]);
+    throw std::runtime_error("cannot hand " + command + " its input");
+  }
+  SpawnSetup setup;
+  setup.args = {"sh", "-c", command + " > '" + dir_ + "/command.log' 2>&1"};
+  setup.in = input[0];
+  int status;
+  try {
+    status = runToEnd(setup);
+  } catch (...) {
+    close(input[0]);
+    throw;
+  }
+  close(input[0]);
+  if (status != 0)
     throw std::runtime_error(command + " failed");
 }
 

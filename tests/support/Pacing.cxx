@@ -1,7 +1,11 @@
 #include "tests/support/Pacing.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sched.h>
@@ -16,6 +20,30 @@ std::mutex lock;
 PaceLosses losses;
 std::vector<PaceLosses*> watches;
 FILE* record = nullptr;
+
+// How a program of its own records the refusal of real-time scheduling,
+// with the error after it, for the test program to tell.
+const char kRefusedMark[] = "!real-time refused ";
+
+// Once per process, whichever fixture or thread meets it first: a program
+// with a record leaves it to the test program, which tells it for all its
+// fixtures and programs together.
+void noteRealTimeRefused(int error)
+{
+  static std::atomic<bool> told{false};
+  if (told.exchange(true))
+    return;
+  std::lock_guard<std::mutex> hold(lock);
+  if (record) {
+    fprintf(record, "%s%d\n", kRefusedMark, error);
+    fflush(record);
+    return;
+  }
+  fprintf(stderr,
+          "note: real-time scheduling refused (%s): the fixtures that keep a pace run as ordinary work, which a "
+          "busy machine may hold back\n",
+          strerror(error));
+}
 
 void add(PaceLosses& to, const char* fixture, std::chrono::microseconds late)
 {
@@ -86,6 +114,10 @@ void notePaceLossesFrom(const std::string& path)
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
+    if (line.compare(0, sizeof kRefusedMark - 1, kRefusedMark) == 0) {
+      noteRealTimeRefused(atoi(line.c_str() + sizeof kRefusedMark - 1));
+      continue;
+    }
     size_t space = line.rfind(' ');
     if (space == std::string::npos)
       continue;
@@ -101,7 +133,8 @@ void paceThisThread()
   param.sched_priority = 1;
   // Pid 0: the calling thread alone. Its threads and children start as
   // ordinary work, so that nothing else takes its place by inheritance.
-  (void)sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
+  if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) != 0)
+    noteRealTimeRefused(errno);
 }
 
 } // namespace zortest

@@ -50,7 +50,9 @@ void notePaceLossesFrom(const std::string& path);
 
 // The calling thread asks to run ahead of ordinary work (real-time
 // scheduling where the process may have it), so that a fixture keeps its
-// pace on a machine whose cores are busy; where it may not, nothing changes.
+// pace on a machine whose cores are busy; where it may not, it runs as
+// before, and the test program says so once on its standard error (a
+// fixture run as a program of its own, through its record of losses).
 // Threads and processes it starts later run as ordinary work.
 void paceThisThread();
 

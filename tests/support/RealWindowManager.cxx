@@ -1,4 +1,5 @@
 #include "tests/support/RealWindowManager.h"
+#include "tests/support/Spawn.h"
 
 #include <X11/Xlib.h>
 
@@ -16,12 +17,14 @@ RealWindowManager::RealWindowManager(const std::string& display)
   Display* d = XOpenDisplay(display.c_str());
   if (!d)
     throw std::runtime_error("cannot open " + display);
-  pid = fork();
-  if (pid == 0) {
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("HOME", home.path().c_str(), 1);
-    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-    _exit(127);
+  SpawnSetup setup;
+  setup.args = {"openbox", "--sm-disable"};
+  setup.env = {{"DISPLAY", display}, {"HOME", home.path()}};
+  try {
+    pid = spawn(setup);
+  } catch (...) {
+    XCloseDisplay(d);
+    throw;
   }
   // Ready once it has framed a window of its own: it announces itself on
   // the root window before it takes over mapping.

@@ -1392,7 +1392,11 @@ void ServerConnection::writeQueued()
       if (queueChanged_.wait_until(lock, next.due, [this] { return stopWriter_; }))
         return;
     }
-    notePaceLostPast("ScriptedServer's writer", std::max(next.due, done), next.tolerance);
+    // Without a pace of its own the server writes as soon as the machine
+    // lets it, as a real one beside the test would: late then, it lost
+    // no pace, and a run it took part in measured the line set up.
+    if (config_.paced())
+      notePaceLostPast("ScriptedServer's writer", std::max(next.due, done), next.tolerance);
     // A client that has gone is noticed by the reading side.
     const Bytes& bytes = next.shared ? *next.shared : next.bytes;
     if (config_.throttleKbps > 0) {

@@ -1,4 +1,5 @@
 #include "tests/support/Xvfb.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/Wait.h"
 
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -86,30 +86,20 @@ Xvfb::Xvfb(const Options& options)
     args.push_back("-extension");
     args.push_back("MIT-SHM");
   }
-  std::vector<char*> argv;
-  for (std::string& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_ = fork();
-  if (pid_ < 0) {
+  SpawnSetup setup;
+  setup.args = std::move(args);
+  // Only the pipe's write end crosses into Xvfb; its chatter stays out of
+  // the test output.
+  setup.keep = {fds[1]};
+  setup.out = setup.err = SpawnSetup::kDevNull;
+  // A test program that dies leaves no X server behind.
+  setup.deathSignal = SIGTERM;
+  try {
+    pid_ = spawn(setup);
+  } catch (...) {
     close(fds[0]);
     close(fds[1]);
-    throw std::runtime_error(std::string("fork: ") + strerror(errno));
-  }
-  if (pid_ == 0) {
-    // A test program that dies leaves no X server behind.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    // Only the pipe's write end crosses into Xvfb; its chatter stays out
-    // of the test output.
-    fcntl(fds[1], F_SETFD, 0);
-    int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) {
-      dup2(devNull, STDOUT_FILENO);
-      dup2(devNull, STDERR_FILENO);
-    }
-    execvp("Xvfb", argv.data());
-    _exit(127);
+    throw;
   }
   close(fds[1]);
   std::string number = readDisplayNumber(fds[0]);

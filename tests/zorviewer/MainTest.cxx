@@ -3,6 +3,7 @@
 #include "tests/e2e/Process.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/Spawn.h"
 #include "tests/support/TestSocket.h"
 #include "tests/support/Xvfb.h"
 
@@ -53,29 +54,28 @@ namespace {
       e2e::giveToNobody(home.path());
       std::string viewerPath = e2e::runnableByNobody(e2e::buildPath("zorviewer/zorviewer"));
       int errPipe[2];
-      if (pipe(errPipe) != 0) throw std::runtime_error("pipe");
-      fflush(stdout);
-      fflush(stderr);
-      pid = fork();
-      if (pid == 0) {
-        for (const auto& e : env) {
-          if (e.second.empty()) unsetenv(e.first.c_str());
-          else setenv(e.first.c_str(), e.second.c_str(), 1);
-        }
-        if (!e2e::dropRoot()) _exit(126);
-        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(errPipe[1], 2);
+      if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+      int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (out < 0) throw std::runtime_error("cannot write " + outFile);
+      e2e::giveToNobody(outFile);
+      zortest::SpawnSetup setup;
+      setup.program = viewerPath;
+      setup.args = {argv0.empty() ? viewerPath : argv0};
+      setup.args.insert(setup.args.end(), args.begin(), args.end());
+      setup.env = env;
+      setup.out = out;
+      setup.err = errPipe[1];
+      setup.switchUser = geteuid() == 0;
+      setup.uid = setup.gid = e2e::viewerUid();
+      try {
+        pid = zortest::spawn(setup);
+      } catch (...) {
+        close(out);
         close(errPipe[0]);
-        std::vector<char*> argv;
-        std::string program = argv0.empty() ? viewerPath : argv0;
-        argv.push_back(&program[0]);
-        std::vector<std::string> copy = args;
-        for (std::string& a : copy) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(viewerPath.c_str(), argv.data());
-        _exit(127);
+        close(errPipe[1]);
+        throw;
       }
+      close(out);
       close(errPipe[1]);
       errFd = errPipe[0];
     }

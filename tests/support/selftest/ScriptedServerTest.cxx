@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <linux/tcp.h>
 #include <netinet/in.h>
@@ -593,6 +594,41 @@ TEST(ScriptedServer, NotesWhenItFallsBehindItsLinesPace)
   EXPECT_LE(1, lost.count);
   EXPECT_LE(milliseconds(30), lost.worst);
   EXPECT_EQ("ScriptedServer's line rate", lost.fixture);
+}
+
+// Held up by the machine between queueing an answer and writing it, only a
+// server that keeps a pace of its own (here a latency) notes that it fell
+// behind: a plain one writes as soon as it can, as a real one beside the
+// test would, and a busy machine must not run a test's checks again for it.
+TEST(ScriptedServer, OnlyAPacedServersWriterNotesItFellBehind)
+{
+  for (int latencyMs : {20, 0}) {
+    ServerConfig config;
+    config.width = 4;
+    config.height = 4;
+    config.latencyMs = latencyMs;
+    ScriptedServer server(config);
+    RawClient client(server.port());
+    client.startSession(config, false);
+    PaceLossWatch watch;
+    // Requests and answers flow all along, so that pauses of the whole
+    // process fall between answers queued and written.
+    std::atomic<bool> stop{false};
+    std::thread flow([&] {
+      while (!stop) {
+        client.write(fullRequest(4, 4));
+        client.read(16 + 4 * 4 * 4);
+      }
+    });
+    for (int i = 0; i < 10; i++)
+      leaveThisProcessAside(milliseconds(30));
+    stop = true;
+    flow.join();
+    if (latencyMs)
+      EXPECT_LE(1, watch.seen().count);
+    else
+      EXPECT_EQ(0, watch.seen().count) << watch.seen().fixture;
+  }
 }
 
 // What the client sees of the security stage, per announced version.

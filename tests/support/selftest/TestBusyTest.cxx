@@ -1,5 +1,6 @@
 // scripts/test-busy, the suite's run beside busy loops.
 
+#include "tests/support/Spawn.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +18,11 @@ namespace {
 
   // The script started with args, its output thrown away.
   pid_t startScript(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"bash", std::string(ZOR_SOURCE_DIR) + "/scripts/test-busy"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    return pid;
+    zortest::SpawnSetup setup;
+    setup.args = {"bash", std::string(ZOR_SOURCE_DIR) + "/scripts/test-busy"};
+    setup.args.insert(setup.args.end(), args.begin(), args.end());
+    setup.out = setup.err = zortest::SpawnSetup::kDevNull;
+    return zortest::spawn(setup);
   }
 
   int exitStatus(pid_t pid) {
