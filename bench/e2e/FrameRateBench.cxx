@@ -11,9 +11,14 @@
 //   cpu_ms_per_frame  the viewer's user and system time per update
 //   peak_rss_MB       the viewer's peak resident memory (the largest)
 // Scaled runs show the Raw updates at 75 % and 50 %; a 3840x2160 Raw run
-// shows the memory of a large session (framebuffer_MB beside it).
+// shows the memory of a large session (framebuffer_MB beside it). The
+// rects:N runs send each picture as squares of side N (Hextile and TRLE,
+// as servers that send many small rectangles do), so that what each
+// rectangle costs shows.
 // Run it from a release build, pinned to a few otherwise idle cores:
 //   taskset -c 2-5 build/release/bench/e2e/FrameRateBench
+// ZOR_BENCH_VIEWER runs another viewer program (an older build's) against
+// this build's server, to compare the two interleaved.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +33,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -49,6 +55,8 @@ struct Run {
   int number;
   int width, height;
   const char* scaling;
+  // Side of the squares each picture is sent as; 0: one rectangle.
+  int rectSide;
 };
 
 zortest::Xvfb& display()
@@ -119,8 +127,12 @@ double peakRssMB(pid_t pid)
 
 std::vector<std::string> serverOptions(const Run& run)
 {
-  return {"--size", std::to_string(run.width) + "x" + std::to_string(run.height), "--encoding",
-          run.encoding, "--answer", "every", "--cycle-frames", std::to_string(cycleFrames)};
+  std::vector<std::string> options = {"--size", std::to_string(run.width) + "x" + std::to_string(run.height),
+                                      "--encoding", run.encoding, "--answer", "every", "--cycle-frames",
+                                      std::to_string(cycleFrames)};
+  if (run.rectSide > 0)
+    options.insert(options.end(), {"--cycle-rect-side", std::to_string(run.rectSide)});
+  return options;
 }
 
 // Waits up to a minute (the server encodes its pictures on the first
@@ -171,7 +183,7 @@ ViewerFigures runViewer(const Run& run)
 double runNullClient(const Run& run)
 {
   zortest::FrameCycle cycle(run.number, run.width, run.height, cycleFrames,
-                            zortest::WirePixelFormat::rgb888());
+                            zortest::WirePixelFormat::rgb888(), false, {}, run.rectSide);
   e2e::ServerProcess server(serverOptions(run));
   zortest::TestSocket socket = zortest::TestSocket::connectLoopback(std::stoi(server.port));
   zortest::Bytes buffer;
@@ -250,21 +262,29 @@ void frameRate(benchmark::State& state, Run run)
 int registerAll()
 {
   namespace enc = zortest::encoding;
+  if (const char* viewer = std::getenv("ZOR_BENCH_VIEWER"))
+    e2e::setViewerProgram(viewer);
   const Run runs[] = {
-    {"raw", enc::Raw, 1920, 1080, "None"},
-    {"hextile", enc::Hextile, 1920, 1080, "None"},
-    {"zlib", enc::Zlib, 1920, 1080, "None"},
-    {"trle", enc::TRLE, 1920, 1080, "None"},
-    {"zrle", enc::ZRLE, 1920, 1080, "None"},
-    {"jpeg", enc::JPEG, 1920, 1080, "None"},
-    {"jrle", enc::JRLE, 1920, 1080, "None"},
-    {"raw", enc::Raw, 1920, 1080, "75%"},
-    {"raw", enc::Raw, 1920, 1080, "50%"},
-    {"raw", enc::Raw, 3840, 2160, "None"},
+    {"raw", enc::Raw, 1920, 1080, "None", 0},
+    {"hextile", enc::Hextile, 1920, 1080, "None", 0},
+    {"zlib", enc::Zlib, 1920, 1080, "None", 0},
+    {"trle", enc::TRLE, 1920, 1080, "None", 0},
+    {"zrle", enc::ZRLE, 1920, 1080, "None", 0},
+    {"jpeg", enc::JPEG, 1920, 1080, "None", 0},
+    {"jrle", enc::JRLE, 1920, 1080, "None", 0},
+    {"hextile", enc::Hextile, 1920, 1080, "None", 64},
+    {"hextile", enc::Hextile, 1920, 1080, "None", 16},
+    {"trle", enc::TRLE, 1920, 1080, "None", 64},
+    {"trle", enc::TRLE, 1920, 1080, "None", 16},
+    {"raw", enc::Raw, 1920, 1080, "75%", 0},
+    {"raw", enc::Raw, 1920, 1080, "50%", 0},
+    {"raw", enc::Raw, 3840, 2160, "None", 0},
   };
   for (const Run& run : runs) {
     std::string name = std::string(run.encoding) + "/" + std::to_string(run.width) + "x" +
                        std::to_string(run.height) + "/scaling:" + run.scaling;
+    if (run.rectSide > 0)
+      name += "/rects:" + std::to_string(run.rectSide);
     benchmark::RegisterBenchmark(name.c_str(), frameRate, run)
       ->Iterations(1)
       ->UseManualTime()

@@ -22,6 +22,11 @@ namespace rdr {
   }
 
   bool BufferedInStream::overrun(int itemSize) {
+    // Asked whether anything waits (a parser between messages or
+    // rectangles), a window that holds the item is left as it is: moving
+    // what is unread to the front each time would copy up to the whole
+    // buffer for every small rectangle.
+    if (avail() >= static_cast<size_t>(itemSize > 0 ? itemSize : 1)) return true;
     uint8_t* buf = start.get();
     if (checkpointPtr != buf) {
       size_t dropped = static_cast<size_t>(checkpointPtr - buf);

@@ -217,6 +217,8 @@ struct ServerConfig {
   // of the whole size in answerEncoding, pre-encoded on the first request
   // in the client's format (see FrameCycle).
   int cycleFrames = 0;
+  // Each picture sent as squares of this side, row by row (0: one rectangle).
+  int cycleRectSide = 0;
   // Before the first pixels in a colour-mapped client format, send the
   // colour map the server packs with (WirePixelFormat::colourMap).
   bool sendColourMap = true;

@@ -916,12 +916,16 @@ void ServerConnection::answerRequest(const ClientMessage& request)
       if (!clientFormat_.trueColour)
         throw std::runtime_error("frame cycles go to true-colour clients only");
       if (!cycle_) {
-        // This connection's own form of an update of one rectangle.
-        auto wrap = [this](int encoding, const Rect& area, const Bytes& body) {
-          return updateBytes({UpdateRect::withBody(area, encoding, body)});
+        // This connection's own form of an update.
+        auto wrap = [this](int encoding, const std::vector<FrameCycle::Piece>& pieces) {
+          std::vector<UpdateRect> rects;
+          for (const FrameCycle::Piece& p : pieces)
+            rects.push_back(UpdateRect::withBody(p.area, encoding, p.body));
+          return updateBytes(rects);
         };
         cycle_ = std::make_unique<FrameCycle>(config_.answerEncoding, picture_.width(), picture_.height(),
-                                              config_.cycleFrames, clientFormat_, framed_, wrap);
+                                              config_.cycleFrames, clientFormat_, framed_, wrap,
+                                              config_.cycleRectSide);
       }
       ready = cycle_->update(n);
     } else if (config_.wholeScreenZrle) {

@@ -98,6 +98,8 @@ const char kUsage[] =
   "                           round trip\n"
   "  --cycle-frames N         answer with the next of N distinct desktop pictures of the\n"
   "                           whole size, pre-encoded (for frame-rate measurements)\n"
+  "  --cycle-rect-side N      send each of those pictures as squares of side N, row by row,\n"
+  "                           as a server sending many small rectangles\n"
   "  --announce-encodings LIST  encodings announced on framed versions, e.g. 16,22\n"
   "  --extensions LIST        extensions announced and enabled on framed versions,\n"
   "                           e.g. MStorageC,Chat,FileTransfer,Printing\n"
@@ -523,6 +525,11 @@ int main(int argc, char** argv)
     }
     else if (opt == "--cycle-frames")
       config.cycleFrames = number(value());
+    else if (opt == "--cycle-rect-side") {
+      config.cycleRectSide = number(value());
+      if (config.cycleRectSide < 1 || config.cycleRectSide > 65535)
+        usageError("bad --cycle-rect-side " + std::to_string(config.cycleRectSide));
+    }
     else if (opt == "--answer") {
       std::string v = value();
       if (v == "never")

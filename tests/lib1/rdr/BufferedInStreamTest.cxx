@@ -21,6 +21,29 @@ TEST(BufferedInStream, RefillKeepsBytesFromTheCheckpoint) {
   EXPECT_EQ('a', s.readU8());
 }
 
+// A parser asks between items whether anything waits: with bytes still in
+// the window nothing moves, as each small rectangle of an update would
+// otherwise copy the whole unread rest of the buffer to its front.
+TEST(BufferedInStream, AskingForBytesTheWindowHoldsMovesNothing) {
+  ScriptedInStream s(64);
+  s.feed("0123456789abcdefghij");
+  s.skip(10);
+  s.setCheckpoint();
+  const uint8_t* at = s.getPtr();
+  EXPECT_TRUE(s.check(false, 1));
+  EXPECT_TRUE(s.check(false, 10));
+  EXPECT_EQ(at, s.getPtr());
+  EXPECT_EQ(10, s.pos());
+  // More than the window holds still moves the rest to the front and reads.
+  s.feed("klmno");
+  EXPECT_TRUE(s.check(false, 15));
+  char buf[16];
+  EXPECT_EQ(0, memcmp(s.readBytes(buf, 15), "abcdefghijklmno", 15));
+  EXPECT_EQ(25, s.pos());
+  s.rewind();
+  EXPECT_EQ('a', s.readU8());
+}
+
 TEST(BufferedInStream, PositionsKeepCountingPastTheBufferSize) {
   ScriptedInStream s(8, false);
   for (int i = 0; i < 100; i++) s.feed("abcdefgh");

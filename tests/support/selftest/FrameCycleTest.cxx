@@ -48,5 +48,32 @@ TEST(FrameCycle, UpdatesComeBackRoundAndInflateAsOneStream)
   Deflater::setReplayable(false);
 }
 
+TEST(FrameCycle, PiecesCoverThePictureRowByRow)
+{
+  // Sides that do not divide the picture leave narrower pieces at the edges.
+  const int w = 40, h = 20, side = 16;
+  WirePixelFormat pf = WirePixelFormat::rgb888();
+  FrameCycle cycle(encoding::Raw, w, h, 2, pf, false, {}, side);
+  const Rect expected[] = {{0, 0, 16, 16}, {16, 0, 16, 16}, {32, 0, 8, 16},
+                           {0, 16, 16, 4}, {16, 16, 16, 4}, {32, 16, 8, 4}};
+  for (size_t n = 0; n < 2; n++) {
+    WireReader in(*cycle.update(n));
+    EXPECT_EQ(0u, in.u8());
+    in.skip(1);
+    ASSERT_EQ(6u, in.u16());
+    for (const Rect& r : expected) {
+      EXPECT_EQ((Bytes{uint8_t(r.x >> 8), uint8_t(r.x), uint8_t(r.y >> 8), uint8_t(r.y),
+                       uint8_t(r.w >> 8), uint8_t(r.w), uint8_t(r.h >> 8), uint8_t(r.h)}),
+                in.bytes(8));
+      EXPECT_EQ(encoding::Raw, in.s32());
+      std::vector<uint32_t> pixels = packRect(Image::desktop(w, h, int(n)), r, pf);
+      Bytes body = in.bytes(pixels.size() * 4);
+      ASSERT_EQ(0, memcmp(pixels.data(), body.data(), body.size())) << n;
+    }
+    EXPECT_TRUE(in.atEnd());
+  }
+  Deflater::setReplayable(false);
+}
+
 } // namespace
 } // namespace zortest
