@@ -68,18 +68,24 @@ namespace {
     return active;
   }
 
-  // What a window manager sends when the user closes the window.
-  void askToClose(Display* d, Window w) {
+  // A message about w of the type, with first and the current time, sent
+  // to target with the event mask.
+  void sendAbout(Display* d, Window w, const char* type, long first, Window target, long mask) {
     XEvent event;
     memset(&event, 0, sizeof(event));
     event.xclient.type = ClientMessage;
     event.xclient.window = w;
-    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(d, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = first;
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &event);
+    XSendEvent(d, target, False, mask, &event);
     XFlush(d);
+  }
+
+  // What a window manager sends when the user closes the window.
+  void askToClose(Display* d, Window w) {
+    sendAbout(d, w, "WM_PROTOCOLS", static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False)), w, NoEventMask);
   }
 
 }
@@ -440,26 +446,18 @@ TEST(Viewer, UnderAWindowManagerAFloodOfSizeChangesReachesItAtABoundedRate) {
     << requests(server) - before << " changes" << viewer.process.outputOnce();
   const int ms = msSince(counted);
   const int configures = counter.configures(), hintChanges = counter.hintChanges();
-  // At most 25 new layouts a second, each a move and a resize and up to
-  // three writes of the hints, with one more at each end.
-  const int layouts = ms * 25 / 1000 + 2;
+  // At most ten layouts a second (one each 100 ms), each a move, a resize
+  // and up to three writes of the hints, and one more at each end.
+  const int layouts = ms / 100 + 2;
   EXPECT_LE(configures, 2 * layouts) << ms << " ms";
   EXPECT_LE(hintChanges, 3 * layouts) << ms << " ms";
   RecordProperty("configureRequestsPerSecond", configures * 1000 / std::max(ms, 1));
   RecordProperty("hintChangesPerSecond", hintChanges * 1000 / std::max(ms, 1));
 
   // Alt+F4 acts on the active window: the viewer's is made active as a
-  // task bar would.
-  XEvent activate;
-  memset(&activate, 0, sizeof(activate));
-  activate.xclient.type = ClientMessage;
-  activate.xclient.window = session;
-  activate.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-  activate.xclient.format = 32;
-  activate.xclient.data.l[0] = 2;
-  activate.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
-  XFlush(d);
+  // task bar would (source 2).
+  sendAbout(d, session, "_NET_ACTIVE_WINDOW", 2, DefaultRootWindow(d),
+            SubstructureRedirectMask | SubstructureNotifyMask);
   ASSERT_TRUE(e2e::pollUntil([&] { return activeWindow(d) == session; }));
   const Clock::time_point asked = Clock::now();
   screen.key(XK_Alt_L, true);

@@ -181,6 +181,8 @@ TEST(CDesktopX11, LayoutCentresTheViewportInTheWorkArea)
   });
 }
 
+namespace {
+
 // What a window manager hears of the window: a second client watching
 // the top-level window counts its hint changes and its configurations
 // (with no manager running, moves and resizes are made at once).
@@ -205,6 +207,8 @@ struct ManagerView {
   Window w;
   int hintChanges = 0, configures = 0;
 };
+
+} // namespace
 
 // Size changes in quick succession reach the window manager as the size in
 // force when the layout interval ends: a flood of them costs the top-level
