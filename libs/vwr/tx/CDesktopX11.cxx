@@ -349,14 +349,15 @@ namespace vwr {
   }
 
   void CDesktopX11::layoutSoon() {
-    int64_t since = plat::monotonicTime() - lastLayout;
-    int64_t interval = int64_t(layoutIntervalMs) * plat::ticksPerMs;
-    if (!layoutTimer.isRunning() && (since >= interval || since < 0)) {
-      layout(false);
-      return;
-    }
-    if (!layoutTimer.isRunning())
+    if (!layoutTimer.isRunning()) {
+      int64_t since = plat::monotonicTime() - lastLayout;
+      int64_t interval = int64_t(layoutIntervalMs) * plat::ticksPerMs;
+      if (since >= interval || since < 0) {
+        layout(false);
+        return;
+      }
       layoutTimer.start(static_cast<int>((interval - since + plat::ticksPerMs - 1) / plat::ticksPerMs));
+    }
     // The picture moves in the viewport at once; only the top-level window
     // waits.
     viewport.resizeNotify();
