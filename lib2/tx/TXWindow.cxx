@@ -231,6 +231,10 @@ void TXWindow::setMinSize(int w, int h) {
 }
 
 void TXWindow::setMaxSize(int w, int h) {
+  // Each change of the hints costs the window manager a new reading of
+  // them: one that changes nothing is not made.
+  bool had = sizeHints.flags & PMaxSize;
+  if (w && h ? had && sizeHints.max_width == w && sizeHints.max_height == h : !had) return;
   if (w && h) {
     sizeHints.flags |= PMaxSize;
     sizeHints.max_width = w;

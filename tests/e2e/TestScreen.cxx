@@ -111,6 +111,15 @@ namespace e2e {
     return found;
   }
 
+  Window TestScreen::titledBelow(Window w, const std::string& prefix) {
+    const std::string named = title(w);
+    if (!named.empty() && named.compare(0, prefix.size(), prefix) == 0) return w;
+    Window found = None;
+    for (Window child : childrenOf(display_, w))
+      if ((found = titledBelow(child, prefix)) != None) break;
+    return found;
+  }
+
   std::vector<unsigned long> TestScreen::cardinals(Window w, const char* property) {
     Atom type;
     int format;

@@ -37,6 +37,10 @@ namespace e2e {
     // A mapped top-level window of the title (waiting for it); None when
     // none came.
     Window topLevel(const std::string& title);
+    // The window below w, w itself included, whose title begins with
+    // prefix: under a window manager a client's window hangs in its frame.
+    // None when there is none.
+    Window titledBelow(Window w, const std::string& prefix);
     // A property of 32-bit items, such as _NET_WM_ICON; empty when missing.
     std::vector<unsigned long> cardinals(Window w, const char* property);
     // The window's pixels as it shows them.

@@ -24,23 +24,6 @@ namespace {
     int x = 0, y = 0, width = 0, height = 0;
   };
 
-  // The window below w, w itself included, whose title begins with name.
-  Window titled(Display* dpy, Window w, const std::string& name) {
-    char* title = nullptr;
-    if (XFetchName(dpy, w, &title) && title) {
-      bool match = std::string(title).compare(0, name.size(), name) == 0;
-      XFree(title);
-      if (match) return w;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    Window found = None;
-    if (XQueryTree(dpy, w, &root, &parent, &children, &n))
-      for (unsigned i = 0; i < n && found == None; i++) found = titled(dpy, children[i], name);
-    if (children) XFree(children);
-    return found;
-  }
-
   const char* const desktopName = "Toolbar desktop";
 
   struct ToolbarSession {
@@ -52,7 +35,7 @@ namespace {
         wm(withWindowManager ? new zortest::RealWindowManager(display()) : nullptr),
         viewer(display(), withServer(options)) {
       e2e::pollUntil([&] {
-        top = titled(screen.display(), DefaultRootWindow(screen.display()), desktopName);
+        top = screen.titledBelow(DefaultRootWindow(screen.display()), desktopName);
         return top != None;
       });
     }

@@ -4,6 +4,8 @@
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
 #include "tests/support/LoopbackPort.h"
+#include "tests/support/RealWindowManager.h"
+#include "tests/support/RequestCounter.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/Xvfb.h"
 
@@ -16,6 +18,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,18 +53,39 @@ namespace {
     return screen.topLevel("scripted desktop - Zor Viewer");
   }
 
-  // What a window manager sends when the user closes the window.
-  void askToClose(Display* d, Window w) {
+  // The window the window manager has made active; None without one.
+  Window activeWindow(Display* d) {
+    Atom type;
+    int format;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    Window active = None;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &items, &left, &data) == Success &&
+        data && format == 32 && items == 1)
+      active = *reinterpret_cast<Window*>(data);
+    if (data) XFree(data);
+    return active;
+  }
+
+  // A message about w of the type, with first and the current time, sent
+  // to target with the event mask.
+  void sendAbout(Display* d, Window w, const char* type, long first, Window target, long mask) {
     XEvent event;
     memset(&event, 0, sizeof(event));
     event.xclient.type = ClientMessage;
     event.xclient.window = w;
-    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(d, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = first;
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &event);
+    XSendEvent(d, target, False, mask, &event);
     XFlush(d);
+  }
+
+  // What a window manager sends when the user closes the window.
+  void askToClose(Display* d, Window w) {
+    sendAbout(d, w, "WM_PROTOCOLS", static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False)), w, NoEventMask);
   }
 
 }
@@ -384,4 +409,67 @@ TEST(Viewer, AFloodOfSizeChangesAtFullSpeedEndsOnASignalACloseOrALostDisplay) {
                      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now() - asked).count()));
     }
+}
+
+// Under a real window manager a flood of size changes, larger than the
+// screen and tiny in turn with a rectangle after each (so that none waits
+// for a later one; sizes the sanitizers allocate quickly, so that many
+// come),
+// reaches the manager at a bounded rate: the viewer's top-level window
+// asks for a new geometry and new size hints a few times a second however
+// many changes it applies. The manager so keeps up with the user and the
+// other windows: its Alt+F4 closes the viewer during the flood (status 0,
+// as any close), and a window mapped after that is framed at once. The
+// goal for both, well under a second, is read from the recorded times.
+TEST(Viewer, UnderAWindowManagerAFloodOfSizeChangesReachesItAtABoundedRate) {
+  using Clock = std::chrono::steady_clock;
+  auto msSince = [](Clock::time_point t) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+  };
+  zortest::Xvfb xvfb;
+  zortest::RealWindowManager wm(xvfb.display());
+  e2e::TestScreen screen(xvfb.display());
+  Server server({"--size-flood", "0", "--flood-sizes", "2048x2048,1x1", "--flood-rect"});
+  e2e::Viewer viewer(xvfb.display(), {"Log=*:stderr:30", server.address()});
+  Display* d = screen.display();
+  Window session = None;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    session = screen.titledBelow(DefaultRootWindow(d), "scripted desktop - Zor Viewer");
+    return session != None;
+  })) << viewer.process.outputOnce();
+  zortest::RequestCounter counter(xvfb.display(), session);
+  const Clock::time_point counted = Clock::now();
+  const size_t before = requests(server);
+  // Enough changes that a request for each would be far beyond the bound.
+  const size_t changes = 600;
+  ASSERT_TRUE(e2e::pollUntil([&] { return requests(server) >= before + changes; }))
+    << requests(server) - before << " changes" << viewer.process.outputOnce();
+  const int ms = msSince(counted);
+  const int configures = counter.configures(), hintChanges = counter.hintChanges();
+  // At most ten layouts a second (one each 100 ms), each a move, a resize
+  // and up to three writes of the hints, and one more at each end.
+  const int layouts = ms / 100 + 2;
+  EXPECT_LE(configures, 2 * layouts) << ms << " ms";
+  EXPECT_LE(hintChanges, 3 * layouts) << ms << " ms";
+  RecordProperty("configureRequestsPerSecond", configures * 1000 / std::max(ms, 1));
+  RecordProperty("hintChangesPerSecond", hintChanges * 1000 / std::max(ms, 1));
+
+  // Alt+F4 acts on the active window: the viewer's is made active as a
+  // task bar would (source 2).
+  sendAbout(d, session, "_NET_ACTIVE_WINDOW", 2, DefaultRootWindow(d),
+            SubstructureRedirectMask | SubstructureNotifyMask);
+  ASSERT_TRUE(e2e::pollUntil([&] { return activeWindow(d) == session; }));
+  const Clock::time_point asked = Clock::now();
+  screen.key(XK_Alt_L, true);
+  screen.key(XK_F4, true);
+  screen.key(XK_F4, false);
+  screen.key(XK_Alt_L, false);
+  std::string log;
+  std::optional<int> status = viewer.process.finishWithin(20000, &log);
+  ASSERT_TRUE(status) << "still running; its output:\n" << log;
+  EXPECT_EQ(0, *status) << log;
+  RecordProperty("msToEndOnAltF4", msSince(asked));
+  const Clock::time_point mapped = Clock::now();
+  EXPECT_TRUE(wm.managesANewWindow(std::chrono::milliseconds(20000)));
+  RecordProperty("msToManageANewWindow", msSince(mapped));
 }

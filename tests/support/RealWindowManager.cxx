@@ -1,6 +1,8 @@
 #include "tests/support/RealWindowManager.h"
 #include "tests/support/Spawn.h"
 
+#include "tests/support/Wait.h"
+
 #include <X11/Xlib.h>
 
 #include <csignal>
@@ -12,7 +14,7 @@
 
 namespace zortest {
 
-RealWindowManager::RealWindowManager(const std::string& display)
+RealWindowManager::RealWindowManager(const std::string& display) : display_(display)
 {
   Display* d = XOpenDisplay(display.c_str());
   if (!d)
@@ -57,6 +59,36 @@ RealWindowManager::RealWindowManager(const std::string& display)
     waitpid(pid, nullptr, 0);
     throw std::runtime_error("openbox did not come up on " + display);
   }
+}
+
+bool RealWindowManager::managesANewWindow(std::chrono::milliseconds deadline)
+{
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d)
+    return false;
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 100, 0, 0, 0);
+  XSelectInput(d, w, StructureNotifyMask);
+  XMapWindow(d, w);
+  XFlush(d);
+  bool framed = false;
+  waitUntil(
+    [&] {
+      while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == ReparentNotify && e.xreparent.window == w)
+          framed = true;
+      }
+      return framed;
+    },
+    [&] {
+      struct pollfd p = {ConnectionNumber(d), POLLIN, 0};
+      poll(&p, 1, 50);
+    },
+    deadline);
+  XDestroyWindow(d, w);
+  XCloseDisplay(d);
+  return framed;
 }
 
 RealWindowManager::~RealWindowManager()

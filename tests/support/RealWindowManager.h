@@ -3,6 +3,7 @@
 
 #include "tests/support/ScratchDir.h"
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 
@@ -20,8 +21,14 @@ public:
   RealWindowManager(const RealWindowManager&) = delete;
   RealWindowManager& operator=(const RealWindowManager&) = delete;
 
+  // Maps a plain window of a client of its own, as any other application
+  // would, and waits until the manager has framed it: whether it did
+  // within the deadline. The window is gone again on return.
+  bool managesANewWindow(std::chrono::milliseconds deadline);
+
 private:
   ScratchDir home{"zorWm"};
+  std::string display_;
   pid_t pid = -1;
 };
 

@@ -3,6 +3,7 @@
 #include "lib1/plat/ConfigParameter.h"
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/LogWriter.h"
+#include "lib1/plat/Time.h"
 #include "lib2/qnutil/ScaleCursor.h"
 #include "lib2/rfb/Cursor.h"
 #include "lib2/rfb/CursorWithMask.h"
@@ -66,7 +67,7 @@ namespace vwr {
       fullScreen(&viewport, geometry.getValueText()),
       image(rfb::Point(window.width, window.height)), dotCursor(&rfb::dotCursor()),
       emptyCursor(&rfb::emptyCursor()), colourMapTimer(this), keyboardGrabRetry(this),
-      keyboard(nullptr, window.xWindow) {
+      layoutTimer(this), keyboard(nullptr, window.xWindow) {
     window.setEventHandler(this);
     // The picture covers the whole window: a background would only flash.
     XSetWindowBackgroundPixmap(toolkitDisplay, window.xWindow, None);
@@ -88,6 +89,7 @@ namespace vwr {
     setPointerGrab(false);
     colourMapTimer.stop();
     keyboardGrabRetry.stop();
+    layoutTimer.stop();
     viewport.callback = nullptr;
   }
 
@@ -239,7 +241,7 @@ namespace vwr {
     configureRendering();
     rfb::Point s = scaledSize();
     window.resize(s.x, s.y);
-    layout(false);
+    layoutSoon();
     return whole;
   }
 
@@ -320,6 +322,7 @@ namespace vwr {
       drawRect(shownInWindow().intersect(rfb::Rect(0, 0, s.x, s.y)));
     }
     if (timer == &keyboardGrabRetry) updateKeyboardGrab();
+    if (timer == &layoutTimer) layout(false);
     return false;
   }
 
@@ -345,8 +348,25 @@ namespace vwr {
     layout(true);
   }
 
+  void CDesktopX11::layoutSoon() {
+    if (!layoutTimer.isRunning()) {
+      int64_t since = plat::monotonicTime() - lastLayout;
+      int64_t interval = int64_t(layoutIntervalMs) * plat::ticksPerMs;
+      if (since >= interval || since < 0) {
+        layout(false);
+        return;
+      }
+      layoutTimer.start(static_cast<int>((interval - since + plat::ticksPerMs - 1) / plat::ticksPerMs));
+    }
+    // The picture moves in the viewport at once; only the top-level window
+    // waits.
+    viewport.resizeNotify();
+  }
+
   void CDesktopX11::layout(bool force) {
     if (!session) return;
+    layoutTimer.stop();
+    lastLayout = plat::monotonicTime();
     scaling.fitWidth = session->desktopSize.x;
     scaling.fitHeight = session->desktopSize.y;
     scaling.update();

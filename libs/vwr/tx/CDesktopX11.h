@@ -36,7 +36,7 @@ namespace vwr {
   public:
     enum {
       stripHeight = 256, colourMapDelayMs = 100, keyboardGrabRetryMs = 100,
-      maxDesktopSide = 32767
+      maxDesktopSide = 32767, layoutIntervalMs = 100
     };
 
     CDesktopX11();
@@ -80,6 +80,13 @@ namespace vwr {
     bool timerExpired(plat::Timer* timer) override;
 
     void layout(bool force);
+    // The layout after a desktop size change: at once unless one was made
+    // less than layoutIntervalMs ago, else when that interval ends, with
+    // the size then in force. Every layout tells the window manager new
+    // size hints and a new geometry; a flood of size changes told it each
+    // one would keep it too busy to serve anyone, the user's close
+    // included.
+    void layoutSoon();
     void viewportChanged(TXViewport* v);
     void applyScalingOptions();
     void configureRendering();
@@ -118,6 +125,9 @@ namespace vwr {
     tx::TXCursor serverCursor;
     plat::Timer colourMapTimer;
     plat::Timer keyboardGrabRetry;
+    plat::Timer layoutTimer;
+    // Monotonic ticks of the last layout.
+    int64_t lastLayout = 0;
     tx::TXFocusManager focusManager;
     CKeyboardX11 keyboard;
     int savedAccelNumerator = 0, savedAccelDenominator = 0, savedAccelThreshold = 0;

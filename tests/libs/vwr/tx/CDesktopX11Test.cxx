@@ -23,6 +23,7 @@ zortest::Predicate keyEvents() { return zortest::is(zortest::ClientMessage::Kind
 #include "lib1/io/TcpConnector.h"
 #include "lib1/os/SignalHandler.h"
 #include "lib1/plat/Configuration.h"
+#include "lib1/plat/Time.h"
 #include "lib1/plat/TimerManager.h"
 #include "lib2/rfb/CursorWithAlpha.h"
 #include "lib2/rfb/CursorWithMask.h"
@@ -177,6 +178,76 @@ TEST(CDesktopX11, LayoutCentresTheViewportInTheWorkArea)
     EXPECT_FALSE(rig.session.options.fullScreen);
     EXPECT_FALSE(rig.session.options.relativePtr);
     EXPECT_FALSE(rig.desktop.fullScreen.fullScreen);
+  });
+}
+
+namespace {
+
+// What a window manager hears of the window: a second client watching
+// the top-level window counts its hint changes and its configurations
+// (with no manager running, moves and resizes are made at once).
+struct ManagerView {
+  explicit ManagerView(Window w) : d(XOpenDisplay(DisplayString(toolkitDisplay))), w(w) {
+    XSelectInput(d, w, PropertyChangeMask | StructureNotifyMask);
+    XSync(d, False);
+  }
+  ~ManagerView() { XCloseDisplay(d); }
+  // Reads what has come since the last call.
+  void read() {
+    XSync(toolkitDisplay, False);
+    XSync(d, False);
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == PropertyNotify && e.xproperty.atom == XA_WM_NORMAL_HINTS) hintChanges++;
+      if (e.type == ConfigureNotify && e.xconfigure.window == w) configures++;
+    }
+  }
+  Display* d;
+  Window w;
+  int hintChanges = 0, configures = 0;
+};
+
+} // namespace
+
+// Size changes in quick succession reach the window manager as the size in
+// force when the layout interval ends: a flood of them costs the top-level
+// window one layout at most at its start and one at its end, not one each,
+// and the last size is laid out as any other.
+TEST(CDesktopX11, AFloodOfSizeChangesIsLaidOutAtABoundedRate)
+{
+  inChild([] {
+    Rig rig(rfb::Point(320, 240));
+    TXViewport& viewport = rig.desktop.viewport;
+    ManagerView manager(viewport.xWindow);
+    const rfb::Point sizes[] = {{2000, 1500}, {100, 80}};
+    for (int i = 0; i < 60; i++) {
+      rig.session.setDesktopSize(nullptr, sizes[i % 2]);
+      rig.session.applyDesktopSize();
+    }
+    manager.read();
+    // At most a move, a resize and three hint changes for the first.
+    EXPECT_LE(manager.configures, 2);
+    EXPECT_LE(manager.hintChanges, 3);
+    // The picture follows each size at once.
+    EXPECT_EQ(placement(rig.xw()).width(), 100);
+    EXPECT_EQ(placement(rig.xw()).height(), 80);
+    ASSERT_TRUE(rig.desktop.layoutTimer.isRunning());
+    zortest::expireTimer(rig.timers, rig.desktop.layoutTimer);
+    manager.read();
+    EXPECT_LE(manager.configures, 4);
+    EXPECT_LE(manager.hintChanges, 6);
+    EXPECT_EQ(maxSize(viewport), rfb::Point(100, 80));
+    const rfb::Rect top = placement(viewport.xWindow);
+    EXPECT_EQ(top.width(), 100);
+    EXPECT_EQ(top.height(), 80);
+
+    // A change after a quiet interval is laid out at once.
+    rig.desktop.lastLayout -= int64_t(vwr::CDesktopX11::layoutIntervalMs) * plat::ticksPerMs;
+    rig.session.setDesktopSize(nullptr, rfb::Point(300, 200));
+    rig.session.applyDesktopSize();
+    EXPECT_FALSE(rig.desktop.layoutTimer.isRunning());
+    EXPECT_EQ(maxSize(viewport), rfb::Point(300, 200));
   });
 }
 
