@@ -411,7 +411,9 @@ TEST(ViewerViewing, ASizeChangeMeetingTheChosenFormatTakesEffectWithIt) {
     ASSERT_TRUE(e2e::pollUntil([&] {
       return e2e::wholeRequestAfter(session.server.record(), fullColour, sizeW, sizeH);
     })) << session.server.record() << session.viewer.process.outputOnce();
-    if (!c.scaling) EXPECT_NE(std::make_pair(w, h), std::make_pair(sizeW, sizeH)) << "no size change met it";
+    if (!c.scaling) {
+      EXPECT_NE(std::make_pair(w, h), std::make_pair(sizeW, sizeH)) << "no size change met it";
+    }
     int shownW = c.scaling ? c.shownW : sizeW, shownH = c.scaling ? c.shownH : sizeH;
     Window desktop = None;
     ASSERT_TRUE(e2e::pollUntil([&] {
