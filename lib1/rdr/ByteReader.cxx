@@ -53,6 +53,12 @@ namespace rdr {
     return buffer;
   }
 
+  void ByteReader::moveTo(uint8_t* external) {
+    if (external == buffer) return;
+    own.reset();
+    buffer = external;
+  }
+
   void ByteReader::reset() {
     own.reset();
     buffer = nullptr;

@@ -27,6 +27,12 @@ namespace rdr {
     // The n bytes into the external memory given to init, never read in
     // place; a stream that can make them there does (readDirect).
     void readInto(rdr::InStream* is);
+    // Moves the read under way to external memory that already holds the
+    // bytes read so far, e.g. the same place in a buffer that replaced the
+    // one given to init, whose memory may be gone.
+    void moveTo(uint8_t* external);
+    // The bytes read so far of the read under way.
+    int done() const { return count; }
     void reset();
     bool busy() const { return length != 0; }
     // The length of the read under way, 0 when idle.

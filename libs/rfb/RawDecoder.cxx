@@ -6,10 +6,11 @@
 #include "libs/rfb/ProtocolError.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace rfb {
 
-  RawDecoder::RawDecoder(DecoderBuffer* b) : buffer(b), rowsDone(0) {}
+  RawDecoder::RawDecoder(DecoderBuffer* b) : buffer(b), rowsDone(0), readerDirect(false) {}
 
   void RawDecoder::readRect(const Rect& r, rdr::InStream* is, RenderingHandler* handler,
                             const PixelFormat& pf) {
@@ -48,16 +49,42 @@ namespace rfb {
 
     while (rowsDone < h) {
       int rows = std::min(h - rowsDone, rowsPerStrip);
+      // A strip under way keeps its rows, whatever the buffer is now.
+      if (reader.busy()) {
+        size_t length = static_cast<size_t>(reader.size());
+        if (length % rowBytes != 0 || length / rowBytes > static_cast<size_t>(h - rowsDone))
+          throw ProtocolError("pixel format changed within a Raw rectangle");
+        rows = static_cast<int>(length / rowBytes);
+      }
       Rect strip(r.tl.x, r.tl.y + rowsDone, r.br.x, r.tl.y + rowsDone + rows);
       int length = static_cast<int>(rowBytes * static_cast<size_t>(rows));
       const uint8_t* pixels = nullptr;
-      if (direct) {
-        if (!reader.busy()) reader.init(is, length, pb->getPixelsRW(strip, &stride));
-        reader.readInto(is);
-      } else {
-        if (!reader.busy()) reader.init(is, length, buffer->data());
-        pixels = reader.read(is);
+      if (!reader.busy()) {
+        readerDirect = direct;
+        reader.init(is, length, direct ? pb->getPixelsRW(strip, &stride) : buffer->data());
+      } else if (readerDirect) {
+        // While the strip waited for input the window may have replaced
+        // the buffer (a new size, scaling turned on or off): the rows read
+        // so far were carried over to the buffer there now, where the rest
+        // follows them, or through the shared buffer seeded with them.
+        int here = 0;
+        uint8_t* target = direct ? pb->getPixelsRW(strip, &here) : nullptr;
+        if (target && here == w) {
+          reader.moveTo(target);
+        } else {
+          readerDirect = false;
+          uint8_t* scratch = buffer->grow(static_cast<size_t>(length));
+          if (pb->getPf().equal(pf) && pb->getRect().encloses(strip))
+            pb->getImage(scratch, strip);
+          else
+            memset(scratch, 0, static_cast<size_t>(length));
+          reader.moveTo(scratch);
+        }
       }
+      if (readerDirect)
+        reader.readInto(is);
+      else
+        pixels = reader.read(is);
       struct Finish {
         rdr::InStream* is;
         rdr::ByteReader& reader;

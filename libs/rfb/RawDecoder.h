@@ -27,6 +27,8 @@ namespace rfb {
   private:
     int rowsDone;
     rdr::ByteReader reader;
+    // The strip under way is read straight into the framebuffer.
+    bool readerDirect;
   };
 
 }

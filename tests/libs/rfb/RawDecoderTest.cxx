@@ -49,3 +49,41 @@ TEST(RawDecoder, AnEmptyRectangleIsFinishedAtOnce) {
     EXPECT_EQ(d.consumed, 0u);
   }
 }
+
+TEST(RawDecoder, AStripWaitingForInputFollowsABufferThatReplacedItsOwn) {
+  // The window replaces its buffer between reads (a new size, scaling
+  // turned on or off), carrying the pixels over: the strip goes on at its
+  // place in the new one, or through the shared buffer when its rows no
+  // longer lie back to back there, and never writes to the freed one.
+  for (int newWidth : {100, 130}) {
+    SCOPED_TRACE(newWidth);
+    zortest::Image image = zortest::Image::testPattern(100, 100);
+    WirePixelFormat wpf = WirePixelFormat::rgb888();
+    rfb::PixelFormat pf = toPF(wpf);
+    DripStream source(zortest::encodeRaw(image, image.bounds(), wpf));
+    source.release(5000);
+    rfb::DecoderBuffer buffer;
+    rfb::registerBuiltinDecoders();
+    auto decoder = rfb::createDecoder(rfb::encodingRaw, &buffer);
+    auto old = std::make_unique<rfb::ManagedPixelBuffer>(pf, rfb::Point(100, 100));
+    struct Handler : rfb::RenderingHandler {
+      void rectDamaged(const rfb::Rect&) override {}
+    } handler;
+    handler.renderBuffer = old.get();
+    EXPECT_THROW(decoder->readRect(rfb::Rect(0, 0, 100, 100), &source, &handler, pf), rdr::BlockException);
+
+    auto replacement = std::make_unique<rfb::ManagedPixelBuffer>(pf, rfb::Point(newWidth, 100));
+    std::vector<uint8_t> carried(100 * 100 * 4);
+    old->getImage(carried.data(), old->getRect());
+    replacement->imageRect(old->getRect(), carried.data());
+    handler.renderBuffer = replacement.get();
+    old.reset();
+
+    source.release(source.size());
+    decoder->readRect(rfb::Rect(0, 0, 100, 100), &source, &handler, pf);
+    rfb::ManagedPixelBuffer shown(pf, rfb::Point(100, 100));
+    replacement->getImage(carried.data(), shown.getRect());
+    shown.imageRect(shown.getRect(), carried.data());
+    expectImage(shown, image, image.bounds(), wpf);
+  }
+}
