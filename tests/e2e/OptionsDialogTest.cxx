@@ -146,8 +146,7 @@ namespace {
   }
 
   // Empties the edit at the address and clicks where its text was drawn,
-  // giving it the keyboard as a user's click would. (Within a page of tabs
-  // the channel's positions leave out the tabs.)
+  // giving it the keyboard as a user's click would.
   void emptyAndClick(e2e::RunningSession& run, Window w, const std::string& address) {
     zortest::Image before = settled(run.screen, w);
     ASSERT_EQ("1\n", run.channel().command("settext " + address + " "));
@@ -219,8 +218,11 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   ASSERT_TRUE(run.dialogShown("options"));
   EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
   EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager 2"));
+  // Chosen with the pointer where the channel places it, below the tabs.
   std::string manual = run.find("options", "manual");
-  EXPECT_EQ("1\n", run.channel().command("click " + manual + " 1"));
+  run.screen.focus(run.window("Zor Viewer - Options"));
+  run.clickWithPointer(run.window("Zor Viewer - Options"), manual);
+  EXPECT_TRUE(e2e::pollUntil([&] { return e2e::stateValue(run.channel(), manual, "value") == "1"; }));
   std::string server = run.channel().command("state " + run.find("options", "server"));
   // The example shows greyed in the empty field.
   EXPECT_EQ(0u, server.find("shown 1\nenabled 1\n")) << server;
