@@ -62,16 +62,23 @@ namespace e2e {
     return findElement(channel(), dialog, leaf);
   }
 
-  void RunningSession::clickWithPointer(Window w, const std::string& address) {
+  zortest::Rect RunningSession::placeOf(const std::string& address) {
     // Positions are relative to the parent: the path's prefixes add up.
-    int x = 0, y = 0;
+    zortest::Rect r;
     for (size_t dot = address.find('.'); dot != std::string::npos; dot = address.find('.', dot + 1)) {
       std::pair<int, int> pos = statePair(channel(), address.substr(0, address.find('.', dot + 1)), "pos");
-      x += pos.first;
-      y += pos.second;
+      r.x += pos.first;
+      r.y += pos.second;
     }
     std::pair<int, int> size = statePair(channel(), address, "size");
-    screen.moveTo(w, x + size.first / 2, y + size.second / 2);
+    r.w = size.first;
+    r.h = size.second;
+    return r;
+  }
+
+  void RunningSession::clickWithPointer(Window w, const std::string& address) {
+    zortest::Rect r = placeOf(address);
+    screen.moveTo(w, r.x + r.w / 2, r.y + r.h / 2);
     screen.button(1, true);
     screen.button(1, false);
   }
