@@ -146,8 +146,7 @@ namespace {
   }
 
   // Empties the edit at the address and clicks where its text was drawn,
-  // giving it the keyboard as a user's click would. (Within a page of tabs
-  // the channel's positions leave out the tabs.)
+  // giving it the keyboard as a user's click would.
   void emptyAndClick(e2e::RunningSession& run, Window w, const std::string& address) {
     zortest::Image before = settled(run.screen, w);
     ASSERT_EQ("1\n", run.channel().command("settext " + address + " "));
@@ -219,12 +218,33 @@ TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   ASSERT_TRUE(run.dialogShown("options"));
   EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
   EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager 2"));
+  zortest::Rect row = run.placeOf(run.find("options", "server"));
+  auto drawnEnabled = [&] {
+    zortest::Image shown = run.screen.grab(run.window("Zor Viewer - Options"));
+    bool black = false, white = false;
+    for (int y = row.y; y < row.y + row.h && y < shown.height(); y++)
+      for (int x = row.x; x < row.x + row.w && x < shown.width(); x++) {
+        const zortest::Rgba& p = shown.at(x, y);
+        black = black || (p.r == 0 && p.g == 0 && p.b == 0);
+        white = white || (p.r == 255 && p.g == 255 && p.b == 255);
+      }
+    return black && white;
+  };
+  // Before the choice the row is drawn disabled.
+  settled(run.screen, run.window("Zor Viewer - Options"));
+  EXPECT_FALSE(drawnEnabled());
+  // Chosen with the pointer where the channel places it, below the tabs.
   std::string manual = run.find("options", "manual");
-  EXPECT_EQ("1\n", run.channel().command("click " + manual + " 1"));
+  run.screen.focus(run.window("Zor Viewer - Options"));
+  run.clickWithPointer(run.window("Zor Viewer - Options"), manual);
+  EXPECT_TRUE(e2e::pollUntil([&] { return e2e::stateValue(run.channel(), manual, "value") == "1"; }));
   std::string server = run.channel().command("state " + run.find("options", "server"));
-  // The example shows greyed in the empty field.
+  // The example shows greyed in the empty field, which is drawn enabled
+  // with its label: black label text and a white field, which a disabled
+  // row, all greys, has neither of.
   EXPECT_EQ(0u, server.find("shown 1\nenabled 1\n")) << server;
   EXPECT_NE(std::string::npos, server.find("\nvalue \nplaceholder proxyserver:port\n")) << server;
+  EXPECT_TRUE(e2e::pollUntil(drawnEnabled));
   zortest::savePng(settled(run.screen, run.window("Zor Viewer - Options")),
                    e2e::buildPath("tests/e2e/options-proxy-example.png"));
 

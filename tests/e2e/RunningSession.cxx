@@ -62,28 +62,23 @@ namespace e2e {
     return findElement(channel(), dialog, leaf);
   }
 
-  void RunningSession::clickWithPointer(Window w, const std::string& address) {
-    // Positions are relative to the parent: the path's prefixes add up. A
-    // pager of tabs puts its page below the tabs within an equal margin,
-    // which the page's position leaves out.
-    int x = 0, y = 0;
-    std::pair<int, int> pagerSize(-1, -1);
+  zortest::Rect RunningSession::placeOf(const std::string& address) {
+    // Positions are relative to the parent: the path's prefixes add up.
+    zortest::Rect r;
     for (size_t dot = address.find('.'); dot != std::string::npos; dot = address.find('.', dot + 1)) {
-      std::string prefix = address.substr(0, address.find('.', dot + 1));
-      std::pair<int, int> pos = statePair(channel(), prefix, "pos");
-      x += pos.first;
-      y += pos.second;
-      if (pagerSize.first >= 0) {
-        std::pair<int, int> page = statePair(channel(), prefix, "size");
-        int margin = (pagerSize.first - page.first) / 2;
-        x += margin;
-        y += pagerSize.second - page.second - margin;
-      }
-      bool pager = channel().command("state " + prefix).find("\nelement Pager\n") != std::string::npos;
-      pagerSize = pager ? statePair(channel(), prefix, "size") : std::make_pair(-1, -1);
+      std::pair<int, int> pos = statePair(channel(), address.substr(0, address.find('.', dot + 1)), "pos");
+      r.x += pos.first;
+      r.y += pos.second;
     }
     std::pair<int, int> size = statePair(channel(), address, "size");
-    screen.moveTo(w, x + size.first / 2, y + size.second / 2);
+    r.w = size.first;
+    r.h = size.second;
+    return r;
+  }
+
+  void RunningSession::clickWithPointer(Window w, const std::string& address) {
+    zortest::Rect r = placeOf(address);
+    screen.moveTo(w, r.x + r.w / 2, r.y + r.h / 2);
     screen.button(1, true);
     screen.button(1, false);
   }

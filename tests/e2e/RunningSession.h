@@ -2,6 +2,7 @@
 #define TESTS_E2E_RUNNINGSESSION_H
 
 #include "tests/e2e/Session.h"
+#include "tests/support/Image.h"
 #include "tests/support/MuiClient.h"
 
 #include <memory>
@@ -38,6 +39,9 @@ namespace e2e {
     // The address of the dialog's element whose name is leaf, or "".
     std::string find(const std::string& dialog, const std::string& leaf);
 
+    // Where the element at the address (a dialog's name and an element's
+    // path) lies in its dialog's window, as the test channel gives it.
+    zortest::Rect placeOf(const std::string& address);
     // Clicks with the pointer in the middle of the element at the address
     // (a dialog's name and an element's path), where it lies in the
     // dialog's window w.

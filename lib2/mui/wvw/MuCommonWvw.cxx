@@ -1,6 +1,7 @@
 #include "lib2/mui/wvw/MuCommonWvw.h"
 
 #include "lib1/plat/Exception.h"
+#include "lib2/wvw/WLayout.h"
 #include "lib2/wvw/Widget.h"
 
 namespace mui {
@@ -29,6 +30,11 @@ namespace mui {
 
   MuPoint MuCommonWvw::getPosition() {
     rfb::Point p = widget->getPosition();
+    // A layout between that is not in the ancestor (a hidden page's
+    // sheet) ends the sum.
+    for (wvw::WLayout* l = widget->getParentLayout(); origin && l && l != origin && l->getParentLayout();
+         l = l->getParentLayout())
+      p = p + l->getPosition();
     return MuPoint(p.x, p.y);
   }
 

@@ -32,9 +32,15 @@ namespace mui {
     static wvw::Widget* widgetOf(MuElement* element);
 
     wvw::Widget* getWidget() const { return widget; }
+    // The position is taken in this ancestor widget rather than in the
+    // widget's own layout: for a widget its parent element's widget holds
+    // through layouts of its own, as tabs hold a page in a sheet below
+    // their row.
+    void measureFrom(wvw::Widget* ancestor) { origin = ancestor; }
 
   private:
     wvw::Widget* widget;
+    wvw::Widget* origin = nullptr;
   };
 
   // Set for the length of one back-end call that changes a widget's value

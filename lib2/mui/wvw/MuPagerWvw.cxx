@@ -39,9 +39,11 @@ namespace mui {
   void MuPagerWvw::addChild(MuElement* element) {
     MuPager::addChild(element);
     // The model's title replaces the name once it is set.
-    if (tabs)
+    if (tabs) {
       tabs->insertSheet(element->getName(), MuCommonWvw::widgetOf(element), -1);
-    else
+      // A page lies in a sheet below the tabs: its position is the pager's.
+      static_cast<MuCommonWvw*>(element->getPeer())->measureFrom(tabs.get());
+    } else
       container->addChild(MuCommonWvw::widgetOf(element));
     currentPageChanged();
   }

@@ -3,6 +3,7 @@
 #include "lib2/mui/Mui.h"
 #include "lib2/mui/wvw/MuCommonWvw.h"
 #include "lib2/mui/wvw/MuPagerWvw.h"
+#include "lib2/wvw/WTabSheets.h"
 
 #include <X11/keysym.h>
 
@@ -57,6 +58,24 @@ TEST(MuPagerWvw, TheProgramsPageMovesTheTabSilently)
   p->destroyChild(p->childAt(2));
   EXPECT_EQ(p->getTabs()->getCurrentSheet(), p->currentPage());
   EXPECT_EQ(p->getTabs()->getSheetCount(), 2);
+}
+
+// A page's position, and so where the dialog has what it holds (a
+// superbox's pop-up, the test channel's positions), counts the row of tabs
+// its sheet lies below.
+TEST(MuPagerWvw, APageUnderTabsIsPlacedBelowTheTabs)
+{
+  wvwbe::Tree t(300, 200);
+  MuPagerWvw* p = pager(t, MuPagerWvw::Tabs);
+  p->setPage(1);
+  wvw::WTabSheets* tabs = p->getTabs();
+  rfb::Point content = tabs->getContentPosition();
+  EXPECT_GE(content.y, tabs->getTab(1)->height() - 1);
+  EXPECT_EQ(p->childAt(1)->getPosition(), mui::MuPoint(content.x, content.y));
+  mui::MuElement* text = static_cast<mui::MuLayout*>(p->childAt(1))->childAt(0);
+  rfb::Point drawn = mui::MuCommonWvw::widgetOf(text)->translateTo(rfb::Point(), tabs);
+  mui::MuPoint inPager = p->childAt(1)->getPosition() + text->getPosition();
+  EXPECT_EQ(inPager, mui::MuPoint(drawn.x, drawn.y));
 }
 
 TEST(MuPagerWvw, PagesWithoutTabsSitInsideTheMargin)
