@@ -273,8 +273,9 @@ TEST(OptionsDialog, APasswordInsideTheProxyAddressIsNeverShown) {
     EXPECT_EQ("1\n", run.channel().command("click " + run.find("NewConnDlg", "options")));
     ASSERT_TRUE(run.dialogShown("options"));
     // Opened again, the window remembers the advanced view.
-    if (e2e::stateValue(run.channel(), "options.main.buttons.advanced", "shown") == "1")
+    if (e2e::stateValue(run.channel(), "options.main.buttons.advanced", "shown") == "1") {
       EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
+    }
     showPage(run, "Connection");
   };
   ASSERT_NO_FATAL_FAILURE(openConnectionPage());
@@ -397,7 +398,9 @@ TEST(OptionsDialog, EveryProxyFormTheConnectorTakesIsKeptThroughThePage) {
     std::string server = run.find("options", "server"), type = run.find("options", "type"),
                 userName = run.find("options", "username"), password = run.find("options", "password");
     EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "manual") + " 1"));
-    if (c.before != Untouched) EXPECT_EQ("1\n", run.channel().command("select " + type + " " + std::to_string(c.before)));
+    if (c.before != Untouched) {
+      EXPECT_EQ("1\n", run.channel().command("select " + type + " " + std::to_string(c.before)));
+    }
     // The user types at the end of what the field holds.
     run.screen.focus(options);
     run.clickWithPointer(options, server);
@@ -411,7 +414,9 @@ TEST(OptionsDialog, EveryProxyFormTheConnectorTakesIsKeptThroughThePage) {
              shown.compare(shown.size() - proxy.endpoint().size(), std::string::npos, proxy.endpoint()) == 0;
     })) << e2e::stateValue(run.channel(), server, "value");
     std::string expected = withEndpoint(c.server, proxy.endpoint());
-    if (c.after != Untouched) EXPECT_EQ("1\n", run.channel().command("select " + type + " " + std::to_string(c.after)));
+    if (c.after != Untouched) {
+      EXPECT_EQ("1\n", run.channel().command("select " + type + " " + std::to_string(c.after)));
+    }
     EXPECT_EQ(expected, e2e::stateValue(run.channel(), server, "value"));
     EXPECT_EQ(std::to_string(c.type), e2e::stateValue(run.channel(), type, "value"));
     EXPECT_EQ(user, e2e::stateValue(run.channel(), userName, "value"));
@@ -428,12 +433,14 @@ TEST(OptionsDialog, EveryProxyFormTheConnectorTakesIsKeptThroughThePage) {
     }));
     ASSERT_TRUE(run.recorded("incremental=0"));
     std::string sent = proxy.received(0);
-    if (c.type == Socks && user.empty())
+    if (c.type == Socks && user.empty()) {
       EXPECT_EQ(bytes({5, 2, 2, 0, 5, 1, 0, 1, 127, 0, 0, 1}), sent.substr(0, 12));
-    if (c.type == Socks && !user.empty())
+    }
+    if (c.type == Socks && !user.empty()) {
       EXPECT_EQ(bytes({5, 2, 2, 0, 1, static_cast<unsigned char>(user.size())}) + user +
                     bytes({static_cast<unsigned char>(c.password.size())}) + c.password,
                 sent.substr(0, 7 + user.size() + c.password.size()));
+    }
     if (c.type == Http) {
       EXPECT_EQ(0u, sent.find("CONNECT 127.0.0.1:" + run.server.port)) << sent;
       std::string pair = user + ":" + c.password;
