@@ -422,9 +422,9 @@ TEST(Viewer, AFloodOfSizeChangesAtFullSpeedEndsOnASignalACloseOrALostDisplay) {
 // as any close), and a window mapped after that is framed at once. Also
 // scaled to the window, where the window laid out for the tiny desktop
 // shows the huge one in a pixel or two until the next layout: the few
-// pixels cost no pass over the whole huge desktop, which under the
-// sanitizers takes longer than the close's deadline. The goal for both,
-// well under a second, is read from the recorded times.
+// pixels cost no pass over the whole huge desktop, which took seconds a
+// change and held the close as long. The goal for both, well under a
+// second, is read from the recorded times.
 TEST(Viewer, UnderAWindowManagerAFloodOfSizeChangesReachesItAtABoundedRate) {
   using Clock = std::chrono::steady_clock;
   auto msSince = [](Clock::time_point t) {
