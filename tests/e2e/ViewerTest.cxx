@@ -419,57 +419,77 @@ TEST(Viewer, AFloodOfSizeChangesAtFullSpeedEndsOnASignalACloseOrALostDisplay) {
 // asks for a new geometry and new size hints a few times a second however
 // many changes it applies. The manager so keeps up with the user and the
 // other windows: its Alt+F4 closes the viewer during the flood (status 0,
-// as any close), and a window mapped after that is framed at once. The
-// goal for both, well under a second, is read from the recorded times.
+// as any close), and a window mapped after that is framed at once. Also
+// scaled to the window, where the window laid out for the tiny desktop
+// shows the huge one in a pixel or two until the next layout: the few
+// pixels cost no pass over the whole huge desktop, which took seconds a
+// change and held the close as long. The goal for both, well under a
+// second, is read from the recorded times.
 TEST(Viewer, UnderAWindowManagerAFloodOfSizeChangesReachesItAtABoundedRate) {
   using Clock = std::chrono::steady_clock;
   auto msSince = [](Clock::time_point t) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
   };
-  zortest::Xvfb xvfb;
-  zortest::RealWindowManager wm(xvfb.display());
-  e2e::TestScreen screen(xvfb.display());
-  Server server({"--size-flood", "0", "--flood-sizes", "2048x2048,1x1", "--flood-rect"});
-  e2e::Viewer viewer(xvfb.display(), {"Log=*:stderr:30", server.address()});
-  Display* d = screen.display();
-  Window session = None;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    session = screen.titledBelow(DefaultRootWindow(d), "scripted desktop - Zor Viewer");
-    return session != None;
-  })) << viewer.process.outputOnce();
-  zortest::RequestCounter counter(xvfb.display(), session);
-  const Clock::time_point counted = Clock::now();
-  const size_t before = requests(server);
-  // Enough changes that a request for each would be far beyond the bound.
-  const size_t changes = 600;
-  ASSERT_TRUE(e2e::pollUntil([&] { return requests(server) >= before + changes; }))
-    << requests(server) - before << " changes" << viewer.process.outputOnce();
-  const int ms = msSince(counted);
-  const int configures = counter.configures(), hintChanges = counter.hintChanges();
-  // At most ten layouts a second (one each 100 ms), each a move, a resize
-  // and up to three writes of the hints, and one more at each end.
-  const int layouts = ms / 100 + 2;
-  EXPECT_LE(configures, 2 * layouts) << ms << " ms";
-  EXPECT_LE(hintChanges, 3 * layouts) << ms << " ms";
-  RecordProperty("configureRequestsPerSecond", configures * 1000 / std::max(ms, 1));
-  RecordProperty("hintChangesPerSecond", hintChanges * 1000 / std::max(ms, 1));
+  struct Flood {
+    const char* name;
+    const char* sizes;
+    const char* scaling;
+    // Enough that a request for each would be far beyond the bound; under
+    // the sanitizers each 8192x8192 buffer takes a tenth of a second.
+    size_t changes;
+  };
+  const Flood floods[] = {
+    {"", "2048x2048,1x1", "None", 600},
+    {"Fitted", "8192x8192,1x1", "Fit", 100},
+  };
+  for (const Flood& flood : floods) {
+    SCOPED_TRACE(flood.scaling);
+    zortest::Xvfb xvfb;
+    zortest::RealWindowManager wm(xvfb.display());
+    e2e::TestScreen screen(xvfb.display());
+    Server server({"--size-flood", "0", "--flood-sizes", flood.sizes, "--flood-rect"});
+    e2e::Viewer viewer(xvfb.display(),
+                       {"Log=*:stderr:30", std::string("Scaling=") + flood.scaling, server.address()});
+    Display* d = screen.display();
+    Window session = None;
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      session = screen.titledBelow(DefaultRootWindow(d), "scripted desktop - Zor Viewer");
+      return session != None;
+    })) << viewer.process.outputOnce();
+    zortest::RequestCounter counter(xvfb.display(), session);
+    const Clock::time_point counted = Clock::now();
+    const size_t before = requests(server);
+    const size_t changes = flood.changes;
+    ASSERT_TRUE(e2e::pollUntil([&] { return requests(server) >= before + changes; }))
+      << requests(server) - before << " changes" << viewer.process.outputOnce();
+    const int ms = msSince(counted);
+    const int configures = counter.configures(), hintChanges = counter.hintChanges();
+    // At most ten layouts a second (one each 100 ms), each a move, a resize
+    // and up to three writes of the hints, and one more at each end.
+    const int layouts = ms / 100 + 2;
+    EXPECT_LE(configures, 2 * layouts) << ms << " ms";
+    EXPECT_LE(hintChanges, 3 * layouts) << ms << " ms";
+    const std::string name = flood.name;
+    RecordProperty("configureRequestsPerSecond" + name, configures * 1000 / std::max(ms, 1));
+    RecordProperty("hintChangesPerSecond" + name, hintChanges * 1000 / std::max(ms, 1));
 
-  // Alt+F4 acts on the active window: the viewer's is made active as a
-  // task bar would (source 2).
-  sendAbout(d, session, "_NET_ACTIVE_WINDOW", 2, DefaultRootWindow(d),
-            SubstructureRedirectMask | SubstructureNotifyMask);
-  ASSERT_TRUE(e2e::pollUntil([&] { return activeWindow(d) == session; }));
-  const Clock::time_point asked = Clock::now();
-  screen.key(XK_Alt_L, true);
-  screen.key(XK_F4, true);
-  screen.key(XK_F4, false);
-  screen.key(XK_Alt_L, false);
-  std::string log;
-  std::optional<int> status = viewer.process.finishWithin(20000, &log);
-  ASSERT_TRUE(status) << "still running; its output:\n" << log;
-  EXPECT_EQ(0, *status) << log;
-  RecordProperty("msToEndOnAltF4", msSince(asked));
-  const Clock::time_point mapped = Clock::now();
-  EXPECT_TRUE(wm.managesANewWindow(std::chrono::milliseconds(20000)));
-  RecordProperty("msToManageANewWindow", msSince(mapped));
+    // Alt+F4 acts on the active window: the viewer's is made active as a
+    // task bar would (source 2).
+    sendAbout(d, session, "_NET_ACTIVE_WINDOW", 2, DefaultRootWindow(d),
+              SubstructureRedirectMask | SubstructureNotifyMask);
+    ASSERT_TRUE(e2e::pollUntil([&] { return activeWindow(d) == session; }));
+    const Clock::time_point asked = Clock::now();
+    screen.key(XK_Alt_L, true);
+    screen.key(XK_F4, true);
+    screen.key(XK_F4, false);
+    screen.key(XK_Alt_L, false);
+    std::string log;
+    std::optional<int> status = viewer.process.finishWithin(20000, &log);
+    ASSERT_TRUE(status) << "still running; its output:\n" << log;
+    EXPECT_EQ(0, *status) << log;
+    RecordProperty("msToEndOnAltF4" + name, msSince(asked));
+    const Clock::time_point mapped = Clock::now();
+    EXPECT_TRUE(wm.managesANewWindow(std::chrono::milliseconds(20000)));
+    RecordProperty("msToManageANewWindow" + name, msSince(mapped));
+  }
 }

@@ -279,7 +279,16 @@ namespace vwr {
     // What no pixel was drawn into since the framebuffer was made or resized
     // is black: filled, not scaled, so that a huge desktop just resized
     // costs no pass over its untouched memory.
-    rfb::Rect r = shown.intersect(scaleRect(painted.getBoundingRect(), scaler.coords_.srcSz, out));
+    rfb::Rect paintedBox = painted.getBoundingRect();
+    rfb::Rect r = shown.intersect(scaleRect(paintedBox, scaler.coords_.srcSz, out));
+    // Shrunk so far that what was painted is under half a level of any
+    // output pixel (a mean of it and black), the picture is black as well:
+    // scaling it would read the whole untouched source for nothing, as a
+    // huge desktop in the window laid out for a tiny one would in a flood.
+    const rfb::Point& in = scaler.coords_.srcSz;
+    if (framebuffer->getPf().trueColour &&
+        (int64_t(paintedBox.width()) * 512 * out.x < in.x || int64_t(paintedBox.height()) * 512 * out.y < in.y))
+      r = rfb::Rect();
     rfb::Region black;
     black.setSubtract(rfb::Region(shown), rfb::Region(r));
     if (!black.is_empty()) {

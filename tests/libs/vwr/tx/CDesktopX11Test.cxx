@@ -353,6 +353,29 @@ TEST(CDesktopX11, TogglingScalingKeepsThePicture)
   });
 }
 
+// A huge desktop shrunk to a few window pixels, each the mean of a
+// 2048x2048 area, with a strip of it painted white: a strip too narrow to
+// move a pixel by half a level is drawn black without scaling the area,
+// and the window shows exactly what scaling it would give.
+TEST(CDesktopX11, AHugeDesktopShrunkToAFewPixelsShowsItsPaintedStrip)
+{
+  inChild([] {
+    struct Case { int width; uint32_t shown; };
+    // 255 x width / 2048, rounded.
+    const Case cases[] = {{1, 0}, {3, 0}, {4, 0}, {8, 0x010101}, {2048, white}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.width);
+      Rig rig(rfb::Point(4096, 4096));
+      rig.scale("2x2");
+      ASSERT_TRUE(rig.desktop.framebuffer);
+      rig.paint(rfb::Rect(0, 0, c.width, 4096), white);
+      rig.session.flushDamage();
+      EXPECT_EQ(pixelAt(rig.xw(), 0, 0), c.shown);
+      EXPECT_EQ(pixelAt(rig.xw(), 1, 0), 0u);
+    }
+  });
+}
+
 TEST(CDesktopX11, ColourMapChangesCoalesceIntoOneRedraw)
 {
   inChild([] {
