@@ -130,6 +130,9 @@ namespace http {
     kind = proxyKind(uri.scheme);
     if (kind == ProxyKind::Unknown)
       throw plat::ExceptionFmt("Unknown proxy type '%s'", uri.scheme.get() ? uri.scheme.get() : "");
+    // An empty host would be taken for this machine: "socks5://" typed
+    // before its host, or a scheme left half deleted ("//proxy:1080").
+    if (uri.host.isNull() || !*uri.host.get()) throw io::EndpointInvalid("io_error_endpoint_empty");
     endpoint = proxyEndpoint(uri.host, kind == ProxyKind::Socks5 ? 1080 : 80);
   }
 
