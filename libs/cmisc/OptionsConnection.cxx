@@ -118,7 +118,9 @@ namespace cmisc {
       manual->setChecked(true);
     http::ProxyKind kind = http::proxyKindOfText(serverText);
     type->setSelected(kind != http::ProxyKind::Unknown ? choiceOf(kind) : std::max(proxyType->getInt() - 1, 0));
-    type->setLocked(isPolicy(proxyType));
+    // A locked address with a scheme fixes the type: choosing another would
+    // rewrite the field's text only, never the locked value used.
+    type->setLocked(isPolicy(proxyType) || (isPolicy(proxyServer) && kind != http::ProxyKind::Unknown));
     server->setText(serverText);
     server->setLocked(isPolicy(proxyServer));
     userName->setText(proxy.carried ? proxy.user : proxyUser->getValueStr());
