@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 using zortest::ScratchDir;
 using zortest::ScriptedProxy;
@@ -208,10 +209,12 @@ TEST_F(ProxySettingsTest, CredentialsReachTheProxyButNoLogLine) {
   io::FdSelectManager mgr(true);
   // Manual SOCKS5 text with its own credentials, the password as typed
   // ('@', ':' and '/' in it) or escaped: the proxy gets it whole, and the
-  // address after the last '@'.
-  for (const char* written : {"p", "p@s:s/w#d", "p%40s%3As%2Fw%23d"}) {
+  // address after the last '@'; a '%' beginning no escape is its own, as
+  // the options page takes it.
+  const std::pair<const char*, std::string> passwords[] = {
+    {"p", "p"}, {"p@s:s/w#d", "p@s:s/w#d"}, {"p%40s%3As%2Fw%23d", "p@s:s/w#d"}, {"50%off", "50%off"}};
+  for (const auto& [written, password] : passwords) {
     SCOPED_TRACE(written);
-    std::string password = written[1] ? "p@s:s/w#d" : "p";
     ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(zortest::bytes({5, 2})),
                           ScriptedProxy::read(4 + password.size()), ScriptedProxy::close()}});
     std::string text = "socks5://u:" + std::string(written) + "@" + proxy.endpoint();
