@@ -10,7 +10,11 @@ namespace {
 
   const bool registered = (io::registerTranslations(), true);
 
-  bool isSchemeChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
+  // Letters of either case: a scheme is read without regard to case, so
+  // "SOCKS5://" is one and not a host named "SOCKS5".
+  bool isSchemeChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  }
 
   bool keptUnescaped(unsigned char c) {
     return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||

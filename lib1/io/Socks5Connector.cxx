@@ -88,6 +88,12 @@ namespace io {
       throwError(ProxyError::AuthenticationFailed, "Username not provided");
     if (password.isNull() || !*password.get())
       throwError(ProxyError::AuthenticationFailed, "Password not provided");
+    // Each goes with a one-byte length: a longer one cut short would be
+    // another user or password, refused for reasons nobody could see.
+    if (strlen(user.get()) > 255)
+      throwError(ProxyError::AuthenticationFailed, "Username longer than 255 bytes");
+    if (strlen(password.get()) > 255)
+      throwError(ProxyError::AuthenticationFailed, "Password longer than 255 bytes");
     out->writeU8(AuthVersion);
     out->writeString8(user);
     out->writeString8(password);

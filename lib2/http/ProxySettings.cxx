@@ -130,6 +130,9 @@ namespace http {
     kind = proxyKind(uri.scheme);
     if (kind == ProxyKind::Unknown)
       throw plat::ExceptionFmt("Unknown proxy type '%s'", uri.scheme.get() ? uri.scheme.get() : "");
+    // An empty host would be taken for this machine: "socks5://" typed
+    // before its host, or a scheme left half deleted ("//proxy:1080").
+    if (uri.host.isNull() || !*uri.host.get()) throw io::EndpointInvalid("io_error_endpoint_empty");
     endpoint = proxyEndpoint(uri.host, kind == ProxyKind::Socks5 ? 1080 : 80);
   }
 
@@ -185,12 +188,15 @@ namespace http {
                                                         const char* user, const char* password) {
     if (proxyText.isNull() || !*proxyText.get())
       return ManualProxySettings(targetHost, targetPort, proxyText).createConnector(prompt, nullptr, nullptr);
-    io::EndpointUri uri(proxyText);
+    plat::String address, ownUser, ownPassword;
+    plat::WipeOnExit wipe{ownPassword};
+    bool carried = splitProxyCredentials(proxyText, address, ownUser, ownPassword);
+    io::EndpointUri uri(carried ? address.get() : proxyText.get());
     if (uri.host.isNull() || (strcmp(uri.host, "_env_") != 0 && strcmp(uri.host, "<system>") != 0))
       return ManualProxySettings(targetHost, targetPort, proxyText).createConnector(prompt, nullptr, nullptr);
-    if (!uri.user.isNull() && !uri.password.isNull()) {
-      user = uri.user;
-      password = uri.password;
+    if (carried) {
+      user = ownUser;
+      password = ownPassword;
     }
     return UnixProxySettings(targetHost, targetPort).createConnector(prompt, user, password);
   }
@@ -201,14 +207,26 @@ namespace http {
   io::IoConnector* ManualProxySettings::createConnector(io::ProxyPasswdPrompt* prompt,
                                                         const char* user, const char* password) {
     if (proxyText.isNull() || !*proxyText.get()) return directConnector();
-    io::EndpointUri uri(proxyText);
-    if (!uri.user.isNull() || !uri.password.isNull()) {
-      user = uri.user;
-      password = uri.password;
+    // A password is taken as the options page takes it: a '%' that begins
+    // no escape is part of it, so "50%off" works given either way.
+    plat::String address, ownUser, ownPassword;
+    plat::WipeOnExit wipe{ownPassword};
+    const char* text = proxyText;
+    if (splitProxyCredentials(proxyText, address, ownUser, ownPassword)) {
+      user = ownUser;
+      password = ownPassword;
+      text = address;
+    } else {
+      io::EndpointUri uri(proxyText);
+      if (!uri.user.isNull()) {
+        ownUser = std::move(uri.user);
+        user = ownUser;
+        password = nullptr;
+      }
     }
     ProxyKind kind;
     plat::String endpoint;
-    parseManualProxy(proxyText, kind, endpoint);
+    parseManualProxy(text, kind, endpoint);
     if (kind == ProxyKind::Socks5) return socks5Connector(endpoint, prompt, user, password);
     return httpConnectConnector(endpoint, prompt, user, password);
   }

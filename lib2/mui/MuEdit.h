@@ -36,6 +36,8 @@ namespace mui {
     virtual void setSelection(int start, int length) = 0;
     virtual void getSelection(int* start, int* length) = 0;
     virtual void setFilter(Filter* filter) = 0;
+    // The most bytes the field holds; a longer text set or typed is cut.
+    virtual void setMaxLength(int) {}
     // An example of what the field takes, shown while it is empty and
     // never part of its text.
     void setPlaceholder(const char* example);

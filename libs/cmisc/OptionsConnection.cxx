@@ -32,6 +32,7 @@ namespace cmisc {
 
     const char* const environment = "_env_";
     const char* const proxyTypes[] = {"httpconnect", "socks"};
+    const int maxProxyText = 65536;
 
 
     int choiceOf(http::ProxyKind kind) { return kind == http::ProxyKind::Socks5 ? 1 : 0; }
@@ -90,6 +91,10 @@ namespace cmisc {
     password = mui::MuEdit::create(v, "password", tr("cmisc_optionsconnection_proxy_password"),
                                    mui::MuEdit::Password);
     password->setTooltip(tr("cmisc_optionsconnection_proxy_password_tip"));
+    // An edit holds 256 bytes: an address pasted with a longer password in
+    // it would be cut inside the password, its tail left in the server field
+    // and written out in the clear, and a long stored password shortened.
+    for (mui::MuEdit* e : {server, userName, password}) e->setMaxLength(maxProxyText);
     mui::MuElement* labelled[] = {server, type, userName, password};
     int width = 0;
     for (mui::MuElement* e : labelled) width = std::max(width, e->labelWidth());
@@ -118,7 +123,9 @@ namespace cmisc {
       manual->setChecked(true);
     http::ProxyKind kind = http::proxyKindOfText(serverText);
     type->setSelected(kind != http::ProxyKind::Unknown ? choiceOf(kind) : std::max(proxyType->getInt() - 1, 0));
-    type->setLocked(isPolicy(proxyType));
+    // A locked address with a scheme fixes the type: choosing another would
+    // rewrite the field's text only, never the locked value used.
+    type->setLocked(isPolicy(proxyType) || (isPolicy(proxyServer) && kind != http::ProxyKind::Unknown));
     server->setText(serverText);
     server->setLocked(isPolicy(proxyServer));
     userName->setText(proxy.carried ? proxy.user : proxyUser->getValueStr());

@@ -715,3 +715,33 @@ TEST(OptionsDialog, TheCustomScalingXStandsLevelWithTheSizes) {
   if (options != None)
     zortest::savePng(run.screen.grab(options), e2e::buildPath("tests/e2e/options-display.png"));
 }
+
+// An address pasted with a password longer than an edit's usual hold moves
+// whole: cut inside the password, its tail stayed in the server field and
+// went to the preferences in the clear, and the password was shortened.
+TEST(OptionsDialog, AProxyAddressWithALongPasswordMovesWhole) {
+  e2e::RunningSession run({}, {}, false);
+  ASSERT_TRUE(run.dialogShown("NewConnDlg"));
+  EXPECT_EQ("1\n", run.channel().command("click " + run.find("NewConnDlg", "options")));
+  ASSERT_TRUE(run.dialogShown("options"));
+  EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
+  EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager 2"));
+  EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "manual") + " 1"));
+  const std::string password = std::string(300, 'q') + "@" + std::string(300, 'w');
+  std::string server = run.find("options", "server");
+  EXPECT_EQ("1\n", run.channel().command("settext " + server + " socks5://ann:" + password + "@127.0.0.1:1080"));
+  EXPECT_EQ("socks5://127.0.0.1:1080", e2e::stateValue(run.channel(), server, "value"));
+  EXPECT_EQ("ann", e2e::stateValue(run.channel(), run.find("options", "username"), "value"));
+  EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.ok"));
+  EXPECT_TRUE(run.dialogShown("options", true));
+
+  std::string preferences = zortest::ScratchDir::read(run.viewer.home.at(".zor/config.d/zorviewer"));
+  EXPECT_NE(std::string::npos, preferences.find("ProxyServer=socks5://127.0.0.1:1080\n")) << preferences;
+  EXPECT_EQ(std::string::npos, preferences.find("qqqq")) << preferences;
+  EXPECT_EQ(std::string::npos, preferences.find("wwww")) << preferences;
+  // The stored form covers the whole password, eight bytes a block as hex.
+  const std::string key = "ProxyPassword=";
+  size_t stored = preferences.find(key);
+  ASSERT_NE(std::string::npos, stored) << preferences;
+  EXPECT_EQ(2 * ((password.size() + 7) / 8 * 8), preferences.find('\n', stored) - stored - key.size());
+}

@@ -23,6 +23,7 @@ namespace mui {
     void setSelection(int start, int length) override;
     void getSelection(int* start, int* length) override;
     void setFilter(MuEdit::Filter* filter) override;
+    void setMaxLength(int bytes) override { widget.getText()->setMaxLength(bytes); }
 
     bool valueChanged(wvw::Widget* w) override;
     bool isValid(wvw::WText* field, const char* text, int codePoint) override;

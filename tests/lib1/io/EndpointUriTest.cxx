@@ -29,7 +29,8 @@ namespace {
        "(null)"},
       {"proxy:3128/a//b?x=1#f", "(null)", "(null)", "(null)", "proxy:3128", "a//b", "x=1", "f"},
       {"host//a", "(null)", "(null)", "(null)", "host", "a", "(null)", "(null)"},
-      {"SOCKS5://x", "(null)", "(null)", "(null)", "SOCKS5:", "x", "(null)", "(null)"},
+      // A scheme is one in capitals too, never a host "SOCKS5:".
+      {"SOCKS5://x", "SOCKS5", "(null)", "(null)", "x", "", "(null)", "(null)"},
       {"http://[::1]:8080/p", "http", "(null)", "(null)", "[::1]:8080", "p", "(null)", "(null)"},
       {"u+1@h#", "(null)", "u+1", "(null)", "h", "", "(null)", ""},
       // The user information runs to the last '@': a password holds any
@@ -72,7 +73,7 @@ namespace {
       {"ann:@proxy", "ann:", nullptr},
       {"socks5://ann@proxy", "ann", nullptr},
       {"socks5://proxy:1080", nullptr, nullptr},
-      {"SOCKS5://ann:pw@proxy", "SOCKS5://ann:pw", "//ann:pw"},
+      {"SOCKS5://ann:pw@proxy", "ann:pw", "pw"},
       {"", nullptr, nullptr},
     };
     for (const Case& c : cases) {

@@ -121,6 +121,7 @@ TEST(Socks5Connector, TargetAddressFormsAndReplyCodes) {
 }
 
 TEST(Socks5Connector, CredentialFailures) {
+  const std::string long256(256, 'x');
   struct Case {
     std::string greeting;
     const char* user;
@@ -132,6 +133,10 @@ TEST(Socks5Connector, CredentialFailures) {
      "UserPass authentication selected by proxy but no password supplied"},
     {greetingUserPass, "", "secret", io::ProxyError::AuthenticationFailed, "Username not provided"},
     {greetingUserPass, "user", "", io::ProxyError::AuthenticationFailed, "Password not provided"},
+    {greetingUserPass, long256.c_str(), "secret", io::ProxyError::AuthenticationFailed,
+     "Username longer than 255 bytes"},
+    {greetingUserPass, "user", long256.c_str(), io::ProxyError::AuthenticationFailed,
+     "Password longer than 255 bytes"},
   };
   for (const Case& c : cases) {
     Socks5Run run({{ScriptedProxy::read(c.greeting.size()), ScriptedProxy::send(bytes({5, 2})),

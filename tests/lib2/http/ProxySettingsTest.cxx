@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 using zortest::ScratchDir;
 using zortest::ScriptedProxy;
@@ -83,6 +84,11 @@ TEST_F(ProxySettingsTest, ManualProxyTexts) {
     {"socks5://proxy.example:1085", "socks5 proxy.example:1085"},
     {"http://proxy.example:3128", "http proxy.example:3128"},
     {"httpconnect://u:p@proxy.example", "http proxy.example:80"},
+    {"SOCKS5://proxy.example:1085", "socks5 proxy.example:1085"},
+    {"Http://proxy.example", "http proxy.example:80"},
+    {"socks5://", "Invalid endpoint: empty host section"},
+    {"socks5://u:p@", "Invalid endpoint: empty host section"},
+    {"socks:////proxy.example:1080", "Invalid endpoint: empty host section"},
     {"ftp://proxy.example", "Unknown proxy type 'ftp'"},
     {"proxy.example:3128", "Unknown proxy type ''"},
     {"", "direct server.example:5900"},
@@ -203,10 +209,12 @@ TEST_F(ProxySettingsTest, CredentialsReachTheProxyButNoLogLine) {
   io::FdSelectManager mgr(true);
   // Manual SOCKS5 text with its own credentials, the password as typed
   // ('@', ':' and '/' in it) or escaped: the proxy gets it whole, and the
-  // address after the last '@'.
-  for (const char* written : {"p", "p@s:s/w#d", "p%40s%3As%2Fw%23d"}) {
+  // address after the last '@'; a '%' beginning no escape is its own, as
+  // the options page takes it.
+  const std::pair<const char*, std::string> passwords[] = {
+    {"p", "p"}, {"p@s:s/w#d", "p@s:s/w#d"}, {"p%40s%3As%2Fw%23d", "p@s:s/w#d"}, {"50%off", "50%off"}};
+  for (const auto& [written, password] : passwords) {
     SCOPED_TRACE(written);
-    std::string password = written[1] ? "p@s:s/w#d" : "p";
     ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(zortest::bytes({5, 2})),
                           ScriptedProxy::read(4 + password.size()), ScriptedProxy::close()}});
     std::string text = "socks5://u:" + std::string(written) + "@" + proxy.endpoint();

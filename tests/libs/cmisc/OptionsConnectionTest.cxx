@@ -82,6 +82,10 @@ namespace {
       {"[::1]:1080", true},    {"proxy:65535", true},       {"socks5://proxy:1080", true},
       {"socks://proxy", true}, {"http://proxy:3128", true}, {"httpconnect://[::1]:8080", true},
       {"", true},              {"_env_", true},
+      // A scheme in capitals is one; a scheme with no host after it is no
+      // address of this machine.
+      {"SOCKS5://proxy:1080", true}, {"HTTP://proxy", true},
+      {"socks5://", false},    {"//proxy:1080", false},     {"socks5:////proxy", false},
     };
     for (const Case& c : cases) {
       messages.clear();
@@ -167,6 +171,30 @@ namespace {
       EXPECT_EQ("ann", value("ProxyUserName"));
       EXPECT_STREQ(c.password, options.getProxyPassword());
     }
+  }
+
+  // The type follows the scheme whichever case it is typed in.
+  TEST_F(OptionsConnectionTest, ASchemeTypedInCapitalsChoosesTheType) {
+    d.show();
+    click(page->getManual());
+    type(page->getServer(), "SOCKS5://proxy:1080");
+    EXPECT_EQ(1, page->getType()->getSelected());
+    choose(page->getType(), 0);
+    EXPECT_STREQ("http://proxy:1080", page->getServer()->getText());
+  }
+
+  // A server address locked with its scheme fixes the type as well: a type
+  // chosen would rewrite only the field's text, while the connector keeps
+  // to the locked scheme.
+  TEST_F(OptionsConnectionTest, APolicyAddressWithASchemeLocksTheType) {
+    options.get("ProxyServer")->setParam("socks5://proxy:1080", plat::PolicyPriority);
+    d.show();
+    EXPECT_TRUE(page->getServer()->isLocked());
+    EXPECT_EQ(1, page->getType()->getSelected());
+    EXPECT_TRUE(page->getType()->isLocked());
+    options.get("ProxyServer")->setParam("proxy:1080", plat::PolicyPriority);
+    page->refresh();
+    EXPECT_FALSE(page->getType()->isLocked());
   }
 
   TEST_F(OptionsConnectionTest, DisableAfterManualEmptiesTheProxyAndResetsThePassword) {
