@@ -84,8 +84,7 @@ namespace {
     void framebufferUpdateEnd(rfb::Connection* c) override {
       RecordingCallback::framebufferUpdateEnd(c);
       if (conn.pixelFormat().bpp == 32) add("updateEnd in full colour");
-      if (!requestNext || (lastUpdate >= 0 && std::count(events.begin(), events.end(), "updateEnd") >= lastUpdate))
-        return;
+      if (!requestNext || !asking()) return;
       if (drawMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(drawMs));
       bool probing = selector.probing();
       selector.requestNextUpdate();
@@ -95,6 +94,11 @@ namespace {
         busyProbes--;
         std::this_thread::sleep_for(std::chrono::milliseconds(busyAfterProbe));
       }
+    }
+
+    // Short of lastUpdate: the session still sends requests and probes.
+    bool asking() const {
+      return lastUpdate < 0 || std::count(events.begin(), events.end(), "updateEnd") < lastUpdate;
     }
 
     void start() { conn.start(); }
@@ -115,7 +119,7 @@ namespace {
           while (conn.processMsg()) {
           }
           // The session's probe timer.
-          if (selector.probeWaitMs() == 0) selector.probeWhenDue();
+          if (asking() && selector.probeWaitMs() == 0) selector.probeWhenDue();
         } catch (plat::Exception& e) {
           conn.handleException(e);
         }
@@ -142,8 +146,8 @@ namespace {
     rfb::CConnection conn;
     AutoSelector selector;
     bool requestNext = true;
-    // The session asks for nothing more once it has drawn this many
-    // updates (-1: no end).
+    // The session asks for nothing more, not even a probe on its timer,
+    // once it has drawn this many updates (-1: no end).
     long lastUpdate = -1;
     // Milliseconds the session is busy once each of the first busyProbes
     // probes has gone out.
