@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -120,6 +122,10 @@ void LoopbackTunnel::carry(TestSocket client)
   }
   setNonBlocking(client.fd());
   setNonBlocking(server.fd());
+  if (stall_.nagle) {
+    int off = 0;
+    setsockopt(client.fd(), IPPROTO_TCP, TCP_NODELAY, &off, sizeof(off));
+  }
   Way ways[2] = {Way(client.fd(), server.fd()), Way(server.fd(), client.fd(), stall_.pieceBytes)};
   using Clock = std::chrono::steady_clock;
   Clock::time_point asideUntil;

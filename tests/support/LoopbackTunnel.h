@@ -22,14 +22,18 @@ public:
   // it is put aside for stallMs (0: never) before carrying the server's
   // bytes on, then writes what it holds in pieces of at most pieceBytes
   // (0: a whole read in one write), as a relay copying through a small
-  // buffer does.
+  // buffer does. With nagle, the client's side leaves Nagle's algorithm
+  // on, as a plain relay does: after one small segment the kernel holds
+  // what follows until the client acknowledges it, a delayed
+  // acknowledgement's wait later, and then sends it in one lump.
   struct Stall {
     int stallMs;
     size_t pieceBytes;
+    bool nagle;
   };
 
   // Throws std::runtime_error.
-  LoopbackTunnel(std::string serverAddress, int serverPort, Stall stall = {0, 0});
+  LoopbackTunnel(std::string serverAddress, int serverPort, Stall stall = {0, 0, false});
   ~LoopbackTunnel();
   LoopbackTunnel(const LoopbackTunnel&) = delete;
   LoopbackTunnel& operator=(const LoopbackTunnel&) = delete;

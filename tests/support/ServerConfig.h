@@ -42,7 +42,10 @@ enum SecurityTypeNumber : uint8_t {
 };
 
 // Which FramebufferUpdateRequests the server answers by itself with its
-// picture; the test pushes everything else.
+// picture; the test pushes everything else. Unless Never, a format
+// change's flagged request is answered at once with the requested area in
+// the client's format of the moment, as servers do, taking no scripted
+// answer (with resizeOnFormatChange, its size changes answer it instead).
 enum class UpdateAnswer {
   Never,
   NonIncremental, // full requests; incremental ones wait for the test

@@ -828,7 +828,9 @@ void ServerConnection::handle(int type, const Bytes& body)
         heldResizes_.insert(heldResizes_.end(), update.begin(), update.end());
       }
     }
-    if (config_.refreshTicks || config_.oneWriteTicks || config_.deferAnswers)
+    // A format change's flagged request is answered at once, in the format
+    // it came in, and so ahead of the reply to the sync that follows it.
+    if (!m.formatChange && (config_.refreshTicks || config_.oneWriteTicks || config_.deferAnswers))
       holdRequest(m);
     else
       answerRequest(m);
@@ -884,8 +886,22 @@ void ServerConnection::sendChatFlags(int64_t flags)
 
 void ServerConnection::answerRequest(const ClientMessage& request)
 {
-  if (request.formatChange || config_.answer == UpdateAnswer::Never)
+  if (config_.answer == UpdateAnswer::Never)
     return;
+  if (request.formatChange) {
+    // With resizeOnFormatChange the held size changes are its answer.
+    if (!config_.resizeOnFormatChange.empty())
+      return;
+    std::vector<UpdateRect> rects;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Rect area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
+      if (!area.empty())
+        appendPicture(rects, area);
+    }
+    sendUpdate(rects);
+    return;
+  }
   bool resize = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);

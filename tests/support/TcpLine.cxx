@@ -502,7 +502,7 @@ int TcpLine::clientPort(int serverPort)
   std::unique_ptr<LoopbackTunnel>& tunnel = tunnels_[serverPort];
   if (!tunnel)
     tunnel = std::make_unique<LoopbackTunnel>(
-      serverAddress_, serverPort, LoopbackTunnel::Stall{config_.tunnelStallMs, config_.tunnelPieceBytes});
+      serverAddress_, serverPort, LoopbackTunnel::Stall{config_.tunnelStallMs, config_.tunnelPieceBytes, config_.tunnelNagle});
   return tunnel->port();
 }
 

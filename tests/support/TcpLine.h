@@ -57,10 +57,12 @@ public:
     // answers to what it sends take the line's.
     bool tunnel = false;
     // How the tunnel, where there is one, is put aside after each thing
-    // the client sends and writes the server's bytes on (see
+    // the client sends, writes the server's bytes on and whether it
+    // leaves Nagle's algorithm on toward the client (see
     // LoopbackTunnel::Stall).
     int tunnelStallMs = 0;
     size_t tunnelPieceBytes = 0;
+    bool tunnelNagle = false;
   };
 
   // Whether lines can be made here; why not when they cannot (no root, no

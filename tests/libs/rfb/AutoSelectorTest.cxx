@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
@@ -82,7 +83,8 @@ namespace {
     }
     void framebufferUpdateEnd(rfb::Connection* c) override {
       RecordingCallback::framebufferUpdateEnd(c);
-      if (!requestNext) return;
+      if (conn.pixelFormat().bpp == 32) add("updateEnd in full colour");
+      if (!requestNext || !asking()) return;
       if (drawMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(drawMs));
       bool probing = selector.probing();
       selector.requestNextUpdate();
@@ -92,6 +94,11 @@ namespace {
         busyProbes--;
         std::this_thread::sleep_for(std::chrono::milliseconds(busyAfterProbe));
       }
+    }
+
+    // Short of lastUpdate: the session still sends requests and probes.
+    bool asking() const {
+      return lastUpdate < 0 || std::count(events.begin(), events.end(), "updateEnd") < lastUpdate;
     }
 
     void start() { conn.start(); }
@@ -112,7 +119,7 @@ namespace {
           while (conn.processMsg()) {
           }
           // The session's probe timer.
-          if (selector.probeWaitMs() == 0) selector.probeWhenDue();
+          if (asking() && selector.probeWaitMs() == 0) selector.probeWhenDue();
         } catch (plat::Exception& e) {
           conn.handleException(e);
         }
@@ -139,6 +146,9 @@ namespace {
     rfb::CConnection conn;
     AutoSelector selector;
     bool requestNext = true;
+    // The session asks for nothing more, not even a probe on its timer,
+    // once it has drawn this many updates (-1: no end).
+    long lastUpdate = -1;
     // Milliseconds the session is busy once each of the first busyProbes
     // probes has gone out.
     int busyAfterProbe = 300;
@@ -233,6 +243,10 @@ namespace {
       zortest::ScriptedServer server(config);
       zortest::LogCapture log("AutoSelector");
       Session s(server);
+      // The first update and, where the line is measured, the probe's
+      // answer: a drain of the socket that goes on past them finds no
+      // further probe on its way.
+      s.lastUpdate = 2;
       s.startWithDefaults();
       ASSERT_TRUE(s.runUntil("updateEnd"));
       bool quick = s.selector.estimator().fastestReply() < 2 * plat::ticksPerMs;
@@ -420,12 +434,9 @@ namespace {
       s.startWithDefaults();
       ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine(); })) << ::testing::PrintToString(log.lines());
       // The session goes on in full colour: the new format goes out after
-      // the sync's reply, not with the sync.
-      if (framed) {
-        ASSERT_TRUE(s.runUntil("sync 4028868548 reply"));
-      }
-      long updates = std::count(s.events.begin(), s.events.end(), std::string("updateEnd"));
-      EXPECT_TRUE(s.runUntil("updateEnd", updates + 1)) << s.conn.closeReason().message;
+      // the sync's reply, not with the sync (the server answers the flagged
+      // request in the old format before that reply).
+      EXPECT_TRUE(s.runUntil("updateEnd in full colour")) << s.conn.closeReason().message;
       EXPECT_EQ(32, s.conn.pixelFormat().bpp);
       int width = c.resize ? 600 : 640;
       const std::string whole = "Request 0,0 " + std::to_string(width) + (c.resize ? "x400" : "x480");
