@@ -44,6 +44,16 @@ namespace {
     showPage(run, title);
   }
 
+  // The advanced options dialog opened from the new-connection window,
+  // before a connection, on its connection page.
+  void openConnectionPageBeforeConnecting(e2e::RunningSession& run) {
+    ASSERT_TRUE(run.dialogShown("NewConnDlg"));
+    EXPECT_EQ("1\n", run.channel().command("click " + run.find("NewConnDlg", "options")));
+    ASSERT_TRUE(run.dialogShown("options"));
+    EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
+    EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager 2"));
+  }
+
   enum class Outcome { Refused, Closed, Neither };
 
   // What Ok, pressed by press, brings: the program's box refusing a value,
@@ -213,11 +223,7 @@ TEST(OptionsDialog, ViewOnlyFromTheF8MenuStopsTheKeysAndIsSaved) {
 // user has closed the box, with Return or, as it has Ok alone, Escape.
 TEST(OptionsDialog, AnInvalidProxyIsRefusedInABoxBeforeConnecting) {
   e2e::RunningSession run({}, {}, false);
-  ASSERT_TRUE(run.dialogShown("NewConnDlg"));
-  EXPECT_EQ("1\n", run.channel().command("click " + run.find("NewConnDlg", "options")));
-  ASSERT_TRUE(run.dialogShown("options"));
-  EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
-  EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager 2"));
+  ASSERT_NO_FATAL_FAILURE(openConnectionPageBeforeConnecting(run));
   zortest::Rect row = run.placeOf(run.find("options", "server"));
   auto drawnEnabled = [&] {
     zortest::Image shown = run.screen.grab(run.window("Zor Viewer - Options"));
@@ -721,11 +727,7 @@ TEST(OptionsDialog, TheCustomScalingXStandsLevelWithTheSizes) {
 // went to the preferences in the clear, and the password was shortened.
 TEST(OptionsDialog, AProxyAddressWithALongPasswordMovesWhole) {
   e2e::RunningSession run({}, {}, false);
-  ASSERT_TRUE(run.dialogShown("NewConnDlg"));
-  EXPECT_EQ("1\n", run.channel().command("click " + run.find("NewConnDlg", "options")));
-  ASSERT_TRUE(run.dialogShown("options"));
-  EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
-  EXPECT_EQ("1\n", run.channel().command("select options.main.hsplit.pager 2"));
+  ASSERT_NO_FATAL_FAILURE(openConnectionPageBeforeConnecting(run));
   EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "manual") + " 1"));
   const std::string password = std::string(300, 'q') + "@" + std::string(300, 'w');
   std::string server = run.find("options", "server");
