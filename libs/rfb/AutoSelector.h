@@ -106,6 +106,8 @@ namespace rfb {
     // any request sent before that would be answered in the old format
     // after the session has taken the new one.
     bool formatChangeUnderWay() const;
+    // The next request asks for the whole screen.
+    void requestWholeNext() { incremental = false; }
 
     // A pixel-format change is due.
     bool formatChange;

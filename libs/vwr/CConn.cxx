@@ -71,8 +71,10 @@ namespace vwr {
       // is applied by the next batch if the program goes on.
       if (os::SignalHandler::waiting())
         more = true;
-      else if (state() == stateNormal)
+      else if (state() == stateNormal) {
         session->applyDesktopSize();
+        updateDone();
+      }
       if (more && io) io->markReadable();
     } catch (rdr::EndOfStream& e) {
       const char* text = LOC_TRANSLATE("vwr_conn_close_unexpected");
@@ -138,6 +140,12 @@ namespace vwr {
 
   void CConn::updateDone() {
     if (state() != stateNormal || !updateArrived) return;
+    // Before 4.0 nothing ties an answer to its request, and a format change
+    // goes out at an update's end with no request out. A size the update
+    // ended with is applied first (when the batch ends), so that a window
+    // that loses its picture to it asks for the whole in this request: one
+    // of its own, still unanswered, would be answered in the old format.
+    if (majorVersion() < 4 && session->sizePending()) return;
     updateArrived = false;
     autoSelector->requestNextUpdate();
     waitForProbe();
@@ -164,6 +172,12 @@ namespace vwr {
   void CConn::requestRefresh() {
     // A format change under way ends in a full request of its own.
     if (state() != stateNormal || autoSelector->formatChangeUnderWay()) return;
+    // Before 4.0 the size is applied within an update or before the request
+    // that follows one (updateDone): that request asks for the whole.
+    if (majorVersion() < 4) {
+      autoSelector->requestWholeNext();
+      return;
+    }
     rfb::CMsgWriter* w = static_cast<rfb::CMsgWriter*>(writer());
     w->writeFramebufferUpdateRequest(rfb::Rect(0, 0, width(), height()), false, false);
     updateArrived = false;

@@ -131,6 +131,7 @@ namespace vwr {
     // has not been applied yet: before anything draws, once a new pixel
     // format is taken, and when a batch of messages ends.
     void applyDesktopSize();
+    bool sizePending() const { return newDesktopSize.has_value(); }
     void setRenderBuffer(rfb::FullFramePixelBuffer* pb);
     void checkRenderBuffer();
     void flushDamage();

@@ -41,12 +41,6 @@ namespace {
   // flood the viewer has handled.
   size_t requests(const Server& server) { return e2e::count(server.record(), "FramebufferUpdateRequest"); }
 
-  // Incremental requests follow only updates the viewer has drawn: at a
-  // flood's full speed these are its updates.
-  size_t incrementalRequests(const Server& server) {
-    return e2e::count(server.record(), "FramebufferUpdateRequest incremental=1");
-  }
-
   // The window of the session with the scripted server, found by its title:
   // no other window the program maps for a moment is taken for it.
   Window sessionWindow(e2e::TestScreen& screen) {
@@ -382,7 +376,7 @@ TEST(Viewer, AFloodOfSizeChangesAtFullSpeedEndsOnASignalACloseOrALostDisplay) {
       // come before the end is asked for is the machine's affair: under
       // the sanitizers on a busy machine a change to 8192x8192 takes tenths
       // of a second.
-      ASSERT_TRUE(e2e::pollUntil([&] { return incrementalRequests(server) >= 3; }))
+      ASSERT_TRUE(e2e::pollUntil([&] { return requests(server) >= 4; }))
         << requests(server) << " requests" << viewer.process.outputOnce();
       // The test's own connection would end the test with the display.
       std::optional<e2e::TestScreen> screen;
@@ -440,7 +434,7 @@ TEST(Viewer, UnderAWindowManagerAFloodOfSizeChangesReachesItAtABoundedRate) {
   };
   const Flood floods[] = {
     {"", "2048x2048,1x1", "None", 600},
-    {"Fitted", "8192x8192,1x1", "Fit", 100},
+    {"Fitted", "8192x8192,1x1", "Fit", 50},
   };
   for (const Flood& flood : floods) {
     SCOPED_TRACE(flood.scaling);

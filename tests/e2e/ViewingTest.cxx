@@ -397,6 +397,12 @@ TEST(ViewerViewing, ASizeChangeMeetingTheChosenFormatTakesEffectWithIt) {
      "Scaling=500x400", 500, 400},
     {"zorE2e resized answers 3.8", {"--resize-mapped-answers", "600x440,620x460"}, nullptr, 0, 0},
     {"zorE2e resized answers 3.3", {"--version", "3.3", "--resize-mapped-answers", "600x440,700x500"}, nullptr, 0, 0},
+    // Scaled, the window keeps no picture at a new size and asks for the
+    // whole, which before 4.0 nothing ties to its answer.
+    {"zorE2e resized probes 3.8 scaled", {"--resize-partial-answers", "600x440,620x460"}, "Scaling=500x400", 500,
+     400},
+    {"zorE2e resized probes 3.3 scaled", {"--version", "3.3", "--resize-partial-answers", "620x460,600x440"},
+     "Scaling=500x400", 500, 400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

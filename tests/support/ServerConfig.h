@@ -126,9 +126,11 @@ struct ServerConfig {
   // resizeMappedAnswers: while the client's format is colour-mapped, each
   // answer to an update request ends with a size change to the next size
   // in turn, as a desktop changing mode while a client starts in a low
-  // colour level.
+  // colour level; with resizePartialOnly, only answers to requests for the
+  // whole of part of the screen (a viewer's line probes).
   std::vector<std::pair<int, int>> resizeOnFormatChange;
   std::vector<std::pair<int, int>> resizeMappedAnswers;
+  bool resizePartialOnly = false;
   // Above 0, as a slow line: everything the server sends goes out at about
   // this many kilobits a second.
   int throttleKbps = 0;

@@ -971,7 +971,9 @@ void ServerConnection::answerRequest(const ClientMessage& request)
   }
   if (!ready && !config_.resizeMappedAnswers.empty()) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!clientFormat_.trueColour) {
+    bool partial = !request.incremental && (request.x > 0 || request.y > 0 || request.w < picture_.width() ||
+                                            request.h < picture_.height());
+    if (!clientFormat_.trueColour && (partial || !config_.resizePartialOnly)) {
       const auto& sizes = config_.resizeMappedAnswers;
       rects.push_back(resizeTo(sizes[mappedResizes_++ % sizes.size()]));
     }

@@ -91,6 +91,8 @@ const char kUsage[] =
   "  --resize-mapped-answers LIST  while the client's format is colour-mapped, end each\n"
   "                           answer to an update request with a size change to the next WxH\n"
   "                           of LIST in turn\n"
+  "  --resize-partial-answers LIST  as --resize-mapped-answers, for answers to a request\n"
+  "                           for the whole of part of the screen only\n"
   "                           (both: the picture at a size is the served one's top left,\n"
   "                           padded black where it grows)\n"
   "  --throttle KBPS          send at about KBPS kilobits a second, as a slow line\n"
@@ -480,6 +482,10 @@ int main(int argc, char** argv)
       config.resizeOnFormatChange = sizeListOption(value());
     else if (opt == "--resize-mapped-answers")
       config.resizeMappedAnswers = sizeListOption(value());
+    else if (opt == "--resize-partial-answers") {
+      config.resizeMappedAnswers = sizeListOption(value());
+      config.resizePartialOnly = true;
+    }
     else if (opt == "--throttle") {
       config.throttleKbps = number(value());
       if (config.throttleKbps < 1)
