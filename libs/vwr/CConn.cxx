@@ -169,15 +169,18 @@ namespace vwr {
     return false;
   }
 
+  void CConn::pictureLost() {
+    // Before 4.0 the size is applied within an update or before the request
+    // that follows one (updateDone): that request asks for the whole.
+    if (state() == stateNormal && majorVersion() < 4)
+      autoSelector->requestWholeNext();
+    else
+      requestRefresh();
+  }
+
   void CConn::requestRefresh() {
     // A format change under way ends in a full request of its own.
     if (state() != stateNormal || autoSelector->formatChangeUnderWay()) return;
-    // Before 4.0 the size is applied within an update or before the request
-    // that follows one (updateDone): that request asks for the whole.
-    if (majorVersion() < 4) {
-      autoSelector->requestWholeNext();
-      return;
-    }
     rfb::CMsgWriter* w = static_cast<rfb::CMsgWriter*>(writer());
     w->writeFramebufferUpdateRequest(rfb::Rect(0, 0, width(), height()), false, false);
     updateArrived = false;

@@ -49,7 +49,10 @@ namespace vwr {
     // The probe timer's, and the connection's own.
     bool timerExpired(plat::Timer* timer) override;
     enum { batchMs = 50 };
+    // A whole update request of its own.
     void requestRefresh();
+    // The window lost its picture to a size change: the whole comes again.
+    void pictureLost();
     void refreshOptions();
     CSession* session;
     CConnOptions* options;

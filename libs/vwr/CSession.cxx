@@ -298,7 +298,7 @@ namespace vwr {
     checkRenderBuffer();
     // What the window did not keep comes from the server again: an
     // incremental request would bring only what changes.
-    if (!whole && conn) conn->requestRefresh();
+    if (!whole && conn) conn->pictureLost();
   }
 
   void CSession::setPixelFormat(rfb::Connection* c, const rfb::PixelFormat& pf) {
