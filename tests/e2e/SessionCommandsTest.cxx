@@ -114,6 +114,27 @@ TEST(SessionCommands, RefreshDuringAFormatChangeWaitsForIt) {
   EXPECT_EQ(0, run.viewer.process.finish());
 }
 
+// Before 4.0, on a still screen (the server holds the incremental request
+// until something changes), a refresh from the menu goes out at once: left
+// for the request after the next update, it would never be sent.
+TEST(SessionCommands, ARefreshBefore40GoesOutOnAStillScreen) {
+  const std::string whole = "incremental=0 x=0 y=0 w=640 h=480 ";
+  for (const char* version : {"3.3", "3.8"}) {
+    SCOPED_TRACE(version);
+    Running run({"--version", version}, {"AutoSelect=0", "FullColor=1"});
+    ASSERT_TRUE(run.client->connected());
+    ASSERT_TRUE(run.recorded("incremental=1"));
+    for (size_t n = 2; n <= 3; n++) {
+      EXPECT_EQ("1\n", run.client->command("menu cmisc_refresh_f8menu"));
+      ASSERT_TRUE(run.recorded(whole, n)) << run.server.record();
+    }
+    // Each answer is followed by one request of the session's, as before.
+    EXPECT_TRUE(run.recorded("incremental=1", 3)) << run.server.record();
+    EXPECT_EQ("1\n", run.client->command("menu cmisc_closeconn_f8menu"));
+    EXPECT_EQ(0, run.viewer.process.finish());
+  }
+}
+
 TEST(SessionCommands, SelectDesktopGoesOutBeforeClientInit) {
   Running run({"--security", "1", "--version", "4.1", "--close-after-update"},
               {"HideCloseAlert=1", "SelectDesktop=kvm2"});
