@@ -255,7 +255,7 @@ namespace rfb {
 
   void AutoSelector::beginAnswer() {
     if (probing()) return;
-    judge(estimator_.endAnswer());
+    judge(estimator_.endAnswer(autoSelect && !fastLine));
     rdr::FdInStream* socket = socketStream();
     estimator_.requestSent(plat::monotonicTime(), socket && socket->nothingWaiting());
   }

@@ -80,7 +80,7 @@ namespace rfb {
     addPoint({readBytes, at, drained});
   }
 
-  LineSpeedEstimator::Answer LineSpeedEstimator::endAnswer() {
+  LineSpeedEstimator::Answer LineSpeedEstimator::endAnswer(bool stretches) {
     Answer a;
     if (!points.empty() && requestAt > 0 && points.back().at > requestAt) {
       a.bytes = points.back().bytes - requestBytes;
@@ -90,7 +90,7 @@ namespace rfb {
     if (first != points.end()) {
       a.bytesAfterFirst = points.back().bytes - first->bytes;
       a.ticksAfterFirst = points.back().at - first->at;
-      for (auto from = first; from != points.end(); ++from) {
+      for (auto from = first; stretches && from != points.end(); ++from) {
         if (!from->startsStretch) continue;
         for (auto to = from + 1; to != points.end(); ++to) {
           uint64_t bytes = to->bytes - from->bytes;

@@ -48,8 +48,10 @@ namespace rfb {
     // byte of it arrived after at, and it is timed from there too.
     void requestSent(int64_t at, bool nothingWaiting);
     // The answer since the latest request, also counted in the figure;
-    // nothing more joins it.
-    Answer endAnswer();
+    // nothing more joins it. stretches: find its fastest stretch, a pass
+    // over every pair of its arrivals that a session no longer judging the
+    // line does without (reads that keep emptying the socket add hundreds).
+    Answer endAnswer(bool stretches = true);
 
     void socketRead(size_t bytes, int64_t at, bool drained) override;
     // The first read of an answer also learns when the first of its bytes

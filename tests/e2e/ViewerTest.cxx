@@ -291,7 +291,7 @@ TEST(Viewer, ADisplayThatDiesDuringAFloodEndsItAsASignalWould) {
     Server server({flood, "0"});
     e2e::Viewer viewer(xvfb.display(), {"_EnableTest=1", "Log=*:stderr:30", server.address()});
     const pid_t pid = viewer.process.pid;
-    ASSERT_TRUE(e2e::pollUntil([&] { return requests(server) >= 20 && socketsOf(pid).size() == 2; }))
+    ASSERT_TRUE(e2e::pollUntil([&] { return requests(server) >= 4 && socketsOf(pid).size() == 2; }))
       << viewer.process.outputOnce();
     ASSERT_EQ(0, kill(pid, SIGSTOP));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -147,6 +147,11 @@ TEST(TcpListener, OutOfDescriptorsPausesThenAccepts) {
   zortest::TestSocket first = zortest::TestSocket::connectLoopback(listener.localInfo().port());
   runUntil(mgr, [&] { return !acceptor.accepted.empty(); });
   ASSERT_EQ(1u, acceptor.accepted.size());
+  // So does the pause's timer calling the listener: once now, as a busy
+  // machine may fire it before the descriptors are given back.
+  plat::Timer warm(&listener);
+  warm.start(0);
+  ASSERT_TRUE(runUntil(mgr, [&] { return !warm.isRunning(); }));
   zortest::TestSocket second = zortest::TestSocket::connectLoopback(listener.localInfo().port());
   try {
     throw plat::SystemException("accept", EMFILE);
