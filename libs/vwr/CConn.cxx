@@ -192,6 +192,9 @@ namespace vwr {
     useCursor = lastUseLocalCursor;
     autoSelector->setOptions(options->autoSelect, options->fullColor, options->colorLevel,
                              options->getPreferredEncoding(), cursorChanged);
+    // AutoSelect turned on again judges the line anew, and on a still
+    // screen only the probe timer asks for anything.
+    if (state() == stateNormal) waitForProbe();
   }
 
 }
