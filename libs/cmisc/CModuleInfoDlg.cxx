@@ -69,7 +69,7 @@ namespace cmisc {
     rows.emplace_back(selector ? rfb::encodingName(selector->currentEncoding()) : "");
     rows.emplace_back(rfb::encodingName(session->lastEncoding));
     if (selector) {
-      int64_t kbits = selector->estimator().kbitsPerSecond();
+      int64_t kbits = selector->lineKbits();
       int shown = kbits > INT_MAX ? INT_MAX : static_cast<int>(kbits);
       plat::DString speed;
       loc::format(speed, PLAT_RAW_TEXT("vwr_line_speed"),

@@ -118,6 +118,14 @@ namespace rfb {
     return fullColour || forcedPF || (autoSelect && (fastLine || lossyAllowed()));
   }
 
+  int64_t AutoSelector::lineKbits() const {
+    // Answers that a shaper's burst let pass come faster than its line:
+    // while the colour level is kept for a slow line, the figure says no
+    // more than that.
+    int64_t kbits = estimator_.kbitsPerSecond();
+    return autoSelect && !wantFullColour() ? std::min(kbits, fastLineKbits) : kbits;
+  }
+
   const PixelFormat& AutoSelector::chosenPF() const {
     return wantFullColour() ? fullColourPF_ : colourLevelPF_;
   }
@@ -164,15 +172,14 @@ namespace rfb {
     // A probe due next lists Raw alone; the chosen encoding follows it.
     if (encodingChange && conn->state() == CConnection::stateNormal && !probeDue()) {
       vlog.info("Requesting %s encoding (line speed %d kbit/s)", encodingName(currentEncoding_),
-                static_cast<int>(estimator_.kbitsPerSecond()));
+                static_cast<int>(lineKbits()));
       writer()->setPreferredEncoding(currentEncoding_);
       encodingChange = false;
     }
     if (formatChange) return;
     if (conn->pixelFormat().equal(chosenPF())) return;
     if (autoSelect && wantFullColour())
-      vlog.info("Requesting full colour (line speed %d kbit/s)",
-                static_cast<int>(estimator_.kbitsPerSecond()));
+      vlog.info("Requesting full colour (line speed %d kbit/s)", static_cast<int>(lineKbits()));
     formatChange = true;
     CMsgWriter* w = writer();
     if (!w || conn->majorVersion() < 4) return;

@@ -93,6 +93,9 @@ namespace rfb {
     int chooseEncoding() const;
 
     LineSpeedEstimator& estimator() { return estimator_; }
+    // The line's figure as shown: no more than a fast line's while the
+    // colour level is kept for a slow one.
+    int64_t lineKbits() const;
     const PixelFormat& fullColourPF() const { return fullColourPF_; }
     const PixelFormat& colourLevelPF() const { return colourLevelPF_; }
     int currentEncoding() const { return currentEncoding_; }

@@ -577,8 +577,8 @@ namespace {
   // How the line is reached: straight; through a router that hands over
   // what has crossed in bursts every 10 ms; through a tunnel on this
   // machine whose far end crosses the line; or through a token bucket
-  // that lets 64 KB pass at once and then the line's rate.
-  enum class Path { Direct, Bursts, Tunnel, Bucket };
+  // that lets 64 KB (or 128 KB) pass at once and then the line's rate.
+  enum class Path { Direct, Bursts, Tunnel, Bucket, BigBucket };
 
   // What else runs: nothing, or a spinning process on each core.
   enum class Load { None, Cores };
@@ -628,7 +628,7 @@ namespace {
         c.kbps = line.kbps;
         c.roundTripMs = line.roundTripMs;
         c.tickMs = line.path == Path::Bursts ? 10 : 0;
-        c.bucketBytes = line.path == Path::Bucket ? 65536 : 0;
+        c.bucketBytes = line.path == Path::Bucket ? 65536 : line.path == Path::BigBucket ? 131072 : 0;
         c.tunnel = line.path == Path::Tunnel;
         tcpLine = std::make_unique<zortest::TcpLine>(c);
         config.listenAddress = tcpLine->serverAddress();
@@ -648,11 +648,16 @@ namespace {
       // Taken as fast before the first format went out, the session asks
       // for full colour from the start rather than requesting a change.
       auto fullColour = [&] { return log.count("Using pixel format") > 0 && s.conn.pixelFormat().trueColour; };
-      s.runUntil([&] { return fullColour() || log.count("Line-speed probes found no fast line") > 1; });
+      // A bucket refills between rounds: a larger one is watched longer.
+      int rounds = line.path == Path::BigBucket ? 4 : 2;
+      s.runUntil([&] { return fullColour() || log.count("Line-speed probes found no fast line") >= rounds; });
       EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
         << ::testing::PrintToString(log.lines());
       EXPECT_EQ(fast, fullColour());
       EXPECT_GE(1, log.count("Requesting full colour"));
+      if (!fast) {
+        EXPECT_GE(3000, s.selector.lineKbits());
+      }
       // Straight over a slow line the figure is the line's, where the
       // server's window, still opening, does not hold the probe's answer
       // back by a round trip longer than the answer's time on the line.
@@ -686,13 +691,15 @@ namespace {
           for (Server server : {Server::Ticks, Server::OneWriteTicks, Server::Defers, Server::LateReplies})
             out.push_back({kbps, roundTripMs, path, server});
     for (int kbps : {800, 2000}) out.push_back({kbps, 50, Path::Direct, Server::AtOnce, 300});
+    for (int roundTripMs : {50, 100}) out.push_back({2000, roundTripMs, Path::BigBucket});
     return out;
   }
 
   std::string lineName(const ::testing::TestParamInfo<Line>& info) {
     const Line& l = info.param;
     std::string name = l.kbps ? std::to_string(l.kbps) + "kbps_" + std::to_string(l.roundTripMs) + "ms" : "loopback";
-    name += l.path == Path::Bursts ? "_bursts" : l.path == Path::Tunnel ? "_tunnel" : l.path == Path::Bucket ? "_bucket" : "";
+    const char* paths[] = {"", "_bursts", "_tunnel", "_bucket", "_bucket128k"};
+    name += paths[static_cast<int>(l.path)];
     const char* servers[] = {"", "_ticks", "_onewriteticks", "_defers", "_latereplies"};
     name += servers[static_cast<int>(l.server)];
     return name + (l.busyMs ? "_busy" + std::to_string(l.busyMs) : "") + (l.load == Load::Cores ? "_loaded" : "");
@@ -842,6 +849,26 @@ namespace {
     sel.setOptions(true, false, "pal8", rfb::encodingHextile, false);
     EXPECT_EQ(rfb::encodingZRLE, sel.chooseEncoding());
     lossy->setParam("1", 50);
+  }
+
+  // An answer that a shaper's burst let pass reads faster than the line;
+  // while the colour level stays for a slow line the figure says so too.
+  TEST_F(AutoSelectorOptions, TheFigureShownAgreesWithTheLevelKept) {
+    rfb::LineSpeedEstimator& estimator = selector.estimator();
+    estimator.requestSent(plat::ticksPerMs, true);
+    estimator.socketRead(65536, 2 * plat::ticksPerMs, true);
+    estimator.socketRead(262144, 50 * plat::ticksPerMs, true);
+    estimator.endAnswer();
+    ASSERT_LT(10000, estimator.kbitsPerSecond());
+    selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
+    EXPECT_FALSE(selector.wantFullColour());
+    EXPECT_EQ(3000, selector.lineKbits());
+    // Where the level follows no judgement of the line, the figure is the
+    // estimator's own.
+    selector.setOptions(true, true, "pal8", rfb::encodingZRLE, false);
+    EXPECT_EQ(estimator.kbitsPerSecond(), selector.lineKbits());
+    selector.setOptions(false, false, "pal8", rfb::encodingZRLE, false);
+    EXPECT_EQ(estimator.kbitsPerSecond(), selector.lineKbits());
   }
 
   TEST_F(AutoSelectorOptions, SwitchingAutoSelectOffKeepsThePreferredEncoding) {
