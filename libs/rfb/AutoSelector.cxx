@@ -157,7 +157,7 @@ namespace rfb {
 
   void AutoSelector::update() {
     int64_t reply = estimator_.fastestReply();
-    if (autoSelect && !fastLine && reply > 0 && reply < localRoundTrip) {
+    if (judgesLine() && reply > 0 && reply < localRoundTrip) {
       vlog.info("A reply came back within %d ms: taking the line as fast",
                 static_cast<int>(localRoundTrip / plat::ticksPerMs));
       fastLine = true;
@@ -206,7 +206,7 @@ namespace rfb {
   }
 
   bool AutoSelector::probeDue() const {
-    if (!autoSelect || fastLine || !incremental || probing()) return false;
+    if (!judgesLine() || !incremental || probing()) return false;
     return probeNext || clock() >= nextRound;
   }
 
@@ -248,7 +248,7 @@ namespace rfb {
   }
 
   int AutoSelector::probeWaitMs() const {
-    if (!autoSelect || fastLine || !incremental || probing() || wholePending) return -1;
+    if (!judgesLine() || !incremental || probing() || wholePending) return -1;
     int64_t left = std::max<int64_t>(nextRound - clock(), 0) / plat::ticksPerMs;
     return static_cast<int>(std::min<int64_t>(left, INT_MAX));
   }
@@ -262,7 +262,7 @@ namespace rfb {
 
   void AutoSelector::beginAnswer() {
     if (probing()) return;
-    judge(estimator_.endAnswer(autoSelect && !fastLine));
+    judge(estimator_.endAnswer(judgesLine()));
     rdr::FdInStream* socket = socketStream();
     estimator_.requestSent(plat::monotonicTime(), socket && socket->nothingWaiting());
   }
@@ -270,7 +270,7 @@ namespace rfb {
   void AutoSelector::judge(const LineSpeedEstimator::Answer& a) {
     bool probed = probeAnswered;
     probeAnswered = false;
-    if (!autoSelect || fastLine) return;
+    if (!judgesLine()) return;
     if (a.bytes > 0)
       vlog.debug("Answer%s: %d bytes %d us after its request, %d bytes in %d us after its first arrival, "
                  "fastest stretch %d kbit/s", probed ? " to a probe" : "",

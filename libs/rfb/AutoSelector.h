@@ -121,6 +121,9 @@ namespace rfb {
     void beginAnswer();
     void judge(const LineSpeedEstimator::Answer& a);
     void endRound();
+    // Automatic selection is on and the line not yet taken as fast: its
+    // answers are judged and probes may go out.
+    bool judgesLine() const { return autoSelect && !fastLine; }
     bool probeDue() const;
     void sendProbe();
     void update();
