@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -776,4 +777,32 @@ TEST(OptionsDialog, AProxyAddressWithALongPasswordMovesWhole) {
   size_t stored = preferences.find(key);
   ASSERT_NE(std::string::npos, stored) << preferences;
   EXPECT_EQ(2 * ((password.size() + 7) / 8 * 8), preferences.find('\n', stored) - stored - key.size());
+}
+
+// AutoSelect turned off and on again once the line was found fast, on a
+// screen that stays still: before 4.0 the colour level it drops to waits
+// for the next update, so full colour stays meanwhile, and the connection
+// information must not show it with a slow line's figure.
+TEST(OptionsDialog, TheLineSpeedShownAgreesWithTheColourLevelInUseAfterAutoSelectIsToggled) {
+  const std::string fullColour = "SetPixelFormat bpp=32 depth=24";
+  e2e::RunningSession run({"AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100"}, {"--latency", "30"});
+  run.viewer.process.failOnUnaskedEnd();
+  ASSERT_TRUE(run.recorded(fullColour)) << run.viewer.process.outputOnce();
+  auto setAutoSelect = [&](bool on) {
+    ASSERT_EQ("1\n", run.channel().command("menu cmisc_optionsdlg_f8menu"));
+    ASSERT_TRUE(run.dialogShown("options"));
+    EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "AutoSelect") + (on ? " 1" : " 0")));
+    EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.ok"));
+    ASSERT_TRUE(run.dialogShown("options", true));
+  };
+  ASSERT_NO_FATAL_FAILURE(setAutoSelect(false));
+  ASSERT_NO_FATAL_FAILURE(setAutoSelect(true));
+  ASSERT_EQ("1\n", run.channel().command("menu cmisc_infodlg_f8menu"));
+  ASSERT_TRUE(run.dialogShown("infodlg"));
+  std::string format = e2e::stateValue(run.channel(), "infodlg.vlay.3.value", "label");
+  std::string speed = e2e::stateValue(run.channel(), "infodlg.vlay.7.value", "label");
+  EXPECT_EQ(0u, format.find("depth 24")) << format;
+  EXPECT_GT(std::atoi(speed.c_str()), 3000) << format << " / " << speed << "\n" << run.viewer.process.outputOnce();
+  EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
+  EXPECT_EQ(0, run.viewer.process.finish());
 }
