@@ -119,11 +119,17 @@ namespace rfb {
   }
 
   int64_t AutoSelector::lineKbits() const {
+    // The level in use: a change of level may wait for the next update.
+    return lineKbitsAt(conn->pixelFormat());
+  }
+
+  int64_t AutoSelector::lineKbitsAt(const PixelFormat& level) const {
     // Answers that a shaper's burst let pass come faster than its line:
     // while the colour level is kept for a slow line, the figure says no
     // more than that.
     int64_t kbits = estimator_.kbitsPerSecond();
-    return autoSelect && !wantFullColour() ? std::min(kbits, fastLineKbits) : kbits;
+    bool keptForTheLine = autoSelect && !fullColour && !forcedPF && !level.equal(fullColourPF_);
+    return keptForTheLine ? std::min(kbits, fastLineKbits) : kbits;
   }
 
   const PixelFormat& AutoSelector::chosenPF() const {
@@ -172,14 +178,14 @@ namespace rfb {
     // A probe due next lists Raw alone; the chosen encoding follows it.
     if (encodingChange && conn->state() == CConnection::stateNormal && !probeDue()) {
       vlog.info("Requesting %s encoding (line speed %d kbit/s)", encodingName(currentEncoding_),
-                static_cast<int>(lineKbits()));
+                static_cast<int>(lineKbitsAt(chosenPF())));
       writer()->setPreferredEncoding(currentEncoding_);
       encodingChange = false;
     }
     if (formatChange) return;
     if (conn->pixelFormat().equal(chosenPF())) return;
     if (autoSelect && wantFullColour())
-      vlog.info("Requesting full colour (line speed %d kbit/s)", static_cast<int>(lineKbits()));
+      vlog.info("Requesting full colour (line speed %d kbit/s)", static_cast<int>(lineKbitsAt(chosenPF())));
     formatChange = true;
     CMsgWriter* w = writer();
     if (!w || conn->majorVersion() < 4) return;

@@ -94,7 +94,7 @@ namespace rfb {
 
     LineSpeedEstimator& estimator() { return estimator_; }
     // The line's figure as shown: no more than a fast line's while the
-    // colour level is kept for a slow one.
+    // colour level in use is kept for a slow one.
     int64_t lineKbits() const;
     const PixelFormat& fullColourPF() const { return fullColourPF_; }
     const PixelFormat& colourLevelPF() const { return colourLevelPF_; }
@@ -124,6 +124,8 @@ namespace rfb {
     // Automatic selection is on and the line not yet taken as fast: its
     // answers are judged and probes may go out.
     bool judgesLine() const { return autoSelect && !fastLine; }
+    // The figure shown for the line while this is the level.
+    int64_t lineKbitsAt(const PixelFormat& level) const;
     bool probeDue() const;
     void sendProbe();
     void update();
