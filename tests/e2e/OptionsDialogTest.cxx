@@ -806,3 +806,28 @@ TEST(OptionsDialog, TheLineSpeedShownAgreesWithTheColourLevelInUseAfterAutoSelec
   EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
   EXPECT_EQ(0, run.viewer.process.finish());
 }
+
+// Ok pressed ten times on a slow line, probes under way: the options stay
+// as they were, so nothing more than the line's own round of probes goes
+// out; no format change and no request for the whole screen.
+TEST(OptionsDialog, OkPressedTenTimesOnASlowLineAsksForNothingMore) {
+  for (const char* version : {"3.8", "4.1"}) {
+    SCOPED_TRACE(version);
+    e2e::RunningSession run({"AutoSelect=1"}, {"--version", version, "--throttle", "1000"});
+    run.viewer.process.failOnUnaskedEnd();
+    ASSERT_TRUE(run.recorded("incremental=1")) << run.viewer.process.outputOnce();
+    std::string before = run.server.record();
+    for (int i = 0; i < 10; i++) {
+      ASSERT_EQ("1\n", run.channel().command("menu cmisc_optionsdlg_f8menu"));
+      ASSERT_TRUE(run.dialogShown("options"));
+      EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.ok"));
+      ASSERT_TRUE(run.dialogShown("options", true));
+    }
+    std::string record = run.server.record();
+    EXPECT_EQ(count(before, "SetPixelFormat"), count(record, "SetPixelFormat")) << record;
+    EXPECT_EQ(count(before, "incremental=0 x=0 y=0 w=640 h=480"), count(record, "incremental=0 x=0 y=0 w=640 h=480"))
+      << record;
+    EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
+    EXPECT_EQ(0, run.viewer.process.finish());
+  }
+}
