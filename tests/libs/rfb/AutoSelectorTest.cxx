@@ -862,6 +862,10 @@ namespace {
     ASSERT_LT(10000, estimator.kbitsPerSecond());
     selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
     EXPECT_FALSE(selector.wantFullColour());
+    // Full colour stays in use until the change to the level goes out.
+    conn.setPixelFormat(selector.fullColourPF());
+    EXPECT_EQ(estimator.kbitsPerSecond(), selector.lineKbits());
+    conn.setPixelFormat(rfb::PixelFormat::pal8());
     EXPECT_EQ(3000, selector.lineKbits());
     // Where the level follows no judgement of the line, the figure is the
     // estimator's own.
