@@ -26,6 +26,15 @@ using e2e::count;
 
 namespace {
 
+  // AutoSelect set through the options window, closed with Ok.
+  void setAutoSelect(e2e::RunningSession& run, bool on) {
+    ASSERT_EQ("1\n", run.channel().command("menu cmisc_optionsdlg_f8menu"));
+    ASSERT_TRUE(run.dialogShown("options"));
+    EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "AutoSelect") + (on ? " 1" : " 0")));
+    EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.ok"));
+    ASSERT_TRUE(run.dialogShown("options", true));
+  }
+
   // The advanced options dialog's page with this title.
   void showPage(e2e::RunningSession& run, const std::string& title) {
     std::string pages = run.channel().command("listitems options.main.hsplit.pager");
@@ -713,16 +722,9 @@ TEST(OptionsDialog, AutoSelectTurnedOffAndOnAgainOnAStillScreenJudgesTheLineAgai
     return at != std::string::npos && record.find(what, at) != std::string::npos;
   };
   ASSERT_TRUE(run.recorded(fullColour)) << run.viewer.process.outputOnce();
-  auto setAutoSelect = [&](bool on) {
-    ASSERT_EQ("1\n", run.channel().command("menu cmisc_optionsdlg_f8menu"));
-    ASSERT_TRUE(run.dialogShown("options"));
-    EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "AutoSelect") + (on ? " 1" : " 0")));
-    EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.ok"));
-    ASSERT_TRUE(run.dialogShown("options", true));
-  };
-  ASSERT_NO_FATAL_FAILURE(setAutoSelect(false));
+  ASSERT_NO_FATAL_FAILURE(setAutoSelect(run, false));
   ASSERT_TRUE(e2e::pollUntil([&] { return after("incremental=1", mapped); })) << run.server.record();
-  ASSERT_NO_FATAL_FAILURE(setAutoSelect(true));
+  ASSERT_NO_FATAL_FAILURE(setAutoSelect(run, true));
   EXPECT_TRUE(e2e::pollUntil([&] { return after(fullColour, mapped); }))
     << run.server.record() << run.viewer.process.outputOnce();
   EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
@@ -788,15 +790,8 @@ TEST(OptionsDialog, TheLineSpeedShownAgreesWithTheColourLevelInUseAfterAutoSelec
   e2e::RunningSession run({"AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100"}, {"--latency", "30"});
   run.viewer.process.failOnUnaskedEnd();
   ASSERT_TRUE(run.recorded(fullColour)) << run.viewer.process.outputOnce();
-  auto setAutoSelect = [&](bool on) {
-    ASSERT_EQ("1\n", run.channel().command("menu cmisc_optionsdlg_f8menu"));
-    ASSERT_TRUE(run.dialogShown("options"));
-    EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "AutoSelect") + (on ? " 1" : " 0")));
-    EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.ok"));
-    ASSERT_TRUE(run.dialogShown("options", true));
-  };
-  ASSERT_NO_FATAL_FAILURE(setAutoSelect(false));
-  ASSERT_NO_FATAL_FAILURE(setAutoSelect(true));
+  ASSERT_NO_FATAL_FAILURE(setAutoSelect(run, false));
+  ASSERT_NO_FATAL_FAILURE(setAutoSelect(run, true));
   ASSERT_EQ("1\n", run.channel().command("menu cmisc_infodlg_f8menu"));
   ASSERT_TRUE(run.dialogShown("infodlg"));
   std::string format = e2e::stateValue(run.channel(), "infodlg.vlay.3.value", "label");
