@@ -5,9 +5,14 @@
 // restart after idle). The desktop is a flat 640x480, its one-colour tiles
 // in a fill encoding (as independent servers send them). Lines: 8, 20 and
 // 100 Mbit/s with round trips of 5, 20, 50 and 100 ms, where the viewer
-// should take full colour; 800 kbit/s and 2 Mbit/s with 5, 50 and 100 ms,
-// and a 2 Mbit/s token bucket of 64 KB with 50 ms ("bucket64k"), where it
-// should keep the colour level. Servers: "atonce" answers each request at
+// should take full colour, and 4 Mbit/s with 5, 50 and 100 ms, and 8, 20
+// and 100 Mbit/s with 20 ms behind a relay on the viewer's machine that
+// leaves Nagle's algorithm on ("nagle"); 800 kbit/s and 2 Mbit/s with 5,
+// 50 and 100 ms, a 2 Mbit/s token bucket of 64 KB with 50 ms
+// ("bucket64k"), token buckets of 800 kbit/s and 2 Mbit/s with bursts of
+// 128 and 256 KB and 5, 50 and 100 ms, and 2 Mbit/s behind the relay,
+// where it should keep the colour level (bursts of 512 KB and 1 MB, with
+// 50 ms, show what a larger burst gets). Servers: "atonce" answers each request at
 // once; "ticks" on its own tick, each answer in one write, later while the
 // screen stays still (--one-write-ticks); "defer" 20-40 ms after each
 // request, or 100-300 ms after a pause (--defer-answers). Fast lines have
@@ -15,9 +20,10 @@
 // on loopback also "loaded", beside a spinning process on each core. Each
 // benchmark is 20 sessions (ZOR_BENCH_SESSIONS for another number):
 //   full_colour  sessions whose decision was full colour
-//   late_full    on fast lines and loopback, sessions that kept the colour
-//                level but took full colour within 3 s after that was
-//                seen, in a later round of probes
+//   late_full    sessions that kept the colour level but took full colour
+//                later, in a later round of probes: on fast lines and
+//                loopback within 3 s after that was seen; on slow ones
+//                within the hold, 30 s (ZOR_BENCH_HOLD_S for another)
 //   probes       line-speed probes a session up to the decision, on
 //                average
 //   decided_s    the median seconds from the first update request to the
@@ -74,10 +80,10 @@ const auto keptQuiet = std::chrono::milliseconds(1000);
 const std::string probe = "SetEncodings 0,";
 const std::string fullColour = "SetPixelFormat bpp=32";
 
-int sessions()
+int fromEnvironment(const char* name, int otherwise)
 {
-  const char* n = std::getenv("ZOR_BENCH_SESSIONS");
-  return n && std::atoi(n) > 0 ? std::atoi(n) : 20;
+  const char* n = std::getenv(name);
+  return n && std::atoi(n) > 0 ? std::atoi(n) : otherwise;
 }
 
 enum class Server { AtOnce, Ticks, Defer };
@@ -88,13 +94,15 @@ struct Line {
   Server server;
   size_t bucketBytes = 0;
   bool loaded = false;
+  bool nagle = false;
 
-  bool fast() const { return kbps == 0 || kbps >= 8000; }
+  bool fast() const { return kbps == 0 || kbps >= 4000; }
   std::string name() const
   {
     std::string n = "LineSpeed/";
     n += kbps ? std::to_string(kbps) + "kbps_" + std::to_string(roundTripMs) + "ms" : "loopback";
     if (bucketBytes) n += "/bucket" + std::to_string(bucketBytes / 1024) + "k";
+    if (nagle) n += "/nagle";
     n += server == Server::Ticks ? "/ticks" : server == Server::Defer ? "/defer" : "/atonce";
     if (loaded) n += "/loaded";
     return n;
@@ -142,6 +150,7 @@ Outcome runSession(const Line& line, int session)
   if (line.kbps > 0) {
     zortest::TcpLine::Config config{line.kbps, line.roundTripMs};
     config.bucketBytes = line.bucketBytes;
+    config.tunnel = config.tunnelNagle = line.nagle;
     tcp = std::make_unique<zortest::TcpLine>(config);
     server = std::make_unique<e2e::ServerProcess>(options, *tcp);
   } else {
@@ -177,14 +186,14 @@ Outcome runSession(const Line& line, int session)
   }, decisionTimeoutMs);
   out.figure = lastFigure(viewer.process.output());
   // A fast line's first round can meet answers held back; a later round
-  // may still find it.
-  if (decided && line.fast() && !out.fullColour) {
+  // may still find it. A slow one must keep the level in later rounds.
+  if (decided && !out.fullColour) {
     out.lateFull = e2e::pollUntil([&] { return server->record().find(fullColour) != std::string::npos; },
-                                  laterLookMs);
+                                  line.fast() ? laterLookMs : fromEnvironment("ZOR_BENCH_HOLD_S", 30) * 1000);
     if (out.lateFull) out.decidedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   }
   const char* logs = std::getenv("ZOR_BENCH_LOGS");
-  if (logs && (!decided || out.fullColour != line.fast())) {
+  if (logs && (!decided || (out.fullColour || out.lateFull) != line.fast())) {
     std::string name = line.name().substr(line.name().find('/') + 1);
     std::replace(name.begin(), name.end(), '/', '_');
     std::ofstream(std::string(logs) + "/" + name + "_" + std::to_string(session) + ".log")
@@ -195,7 +204,7 @@ Outcome runSession(const Line& line, int session)
 
 void decide(benchmark::State& state, Line line)
 {
-  const int count = sessions();
+  const int count = fromEnvironment("ZOR_BENCH_SESSIONS", 20);
   for (auto _ : state) {
     int full = 0, lateFull = 0, paceLost = 0;
     long probes = 0;
@@ -236,6 +245,13 @@ const bool registered = [] {
       for (int ms : {5, 50, 100})
         for (Server s : {Server::AtOnce, Server::Ticks, Server::Defer}) all.push_back({kbps, ms, s});
     for (Server s : {Server::AtOnce, Server::Ticks, Server::Defer}) all.push_back({2000, 50, s, 65536});
+    for (int ms : {5, 50, 100}) all.push_back({4000, ms, Server::AtOnce});
+    for (int kbps : {8000, 20000, 100000}) all.push_back({kbps, 20, Server::AtOnce, 0, false, true});
+    all.push_back({2000, 50, Server::AtOnce, 0, false, true});
+    for (int kbps : {800, 2000})
+      for (size_t burst : {131072, 262144})
+        for (int ms : {5, 50, 100}) all.push_back({kbps, ms, Server::AtOnce, burst});
+    for (size_t burst : {524288, 1048576}) all.push_back({2000, 50, Server::AtOnce, burst});
   }
   for (const Line& l : all)
     benchmark::RegisterBenchmark(l.name().c_str(), decide, l)->Iterations(1)->Unit(benchmark::kSecond);

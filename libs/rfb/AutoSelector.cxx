@@ -28,13 +28,17 @@ namespace rfb {
     const int64_t fastLineKbits = 3000;
     // Replies this quick cross no line that carries less than a fast one.
     const int64_t localRoundTrip = 2 * plat::ticksPerMs;
-    // A path may hold this much and let it pass at once (a token bucket, a
-    // relay's buffer): only what an answer brings beyond it is the line's.
-    const uint64_t heldBytes = 65536;
-    // What comes beyond that must be this much to time the line: a relay
-    // that sets free at once what it held through a pause passes some KB
-    // more in that burst.
-    const uint64_t timedBytes = 65536;
+    // A line of up to this rate behind a shaper must not pass for a fast
+    // one: through its token bucket (of up to 256 KB) and 64 KB that a
+    // relay or a router's buffer held back meanwhile it passes no more
+    // than burstBytes beyond its rate.
+    const int64_t shapedKbits = 2000;
+    const int64_t burstBytes = 262144 + 65536;
+    // Probes of the most go on while their answers fill the meter this
+    // much beyond the round's best: two in a row that do not end the
+    // round, as the fast line would take too long to show (one may have
+    // waited for a lost segment's second sending).
+    const int64_t meterStep = 16384;
     // A round's probes ask for this much of Raw pixels at first, four
     // times more each time, up to the most.
     const int firstProbeBytes = 16384;
@@ -44,12 +48,12 @@ namespace rfb {
   }
 
   AutoSelector::AutoSelector(CConnection* c, LineSpeedEstimator::Clock clock_)
-    : formatChange(true), conn(c), clock(clock_ ? clock_ : plat::monotonicTime), estimator_(clock),
+    : formatChange(true), conn(c), clock(clock_ ? clock_ : plat::monotonicTime), estimator_(clock, shapedKbits),
       colourLevelPF_(PixelFormat::pal8()),
       encodingChange(true), fastLine(false), incremental(false), autoSelect(true), fullColour(false),
       preferredEncoding(encodingZRLE), currentEncoding_(0), probeAnswered(false), probeNext(false), probeWhole(false),
       probeBytes(firstProbeBytes), wholePending(false), nextRound(0), roundInterval(firstRoundInterval),
-      fastAnswers(0), pingSentAt(0) {}
+      roundMeter(0), roundStalls(0), pingSentAt(0) {}
 
   AutoSelector::~AutoSelector() {
     if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(nullptr);
@@ -95,8 +99,10 @@ namespace rfb {
     }
     preferredEncoding = preferred;
     if (!autoSelect) {
+      // Once it is on again, the line is judged by what comes after.
       fastLine = false;
       probeNext = false;
+      estimator_.emptyMeter();
     }
     update();
   }
@@ -235,6 +241,10 @@ namespace rfb {
   }
 
   void AutoSelector::sendProbe() {
+    if (!probeNext) {
+      roundMeter = estimator_.meterBytes();
+      roundStalls = 0;
+    }
     probeNext = false;
     int width = conn->width(), height = conn->height();
     int bytesPerPixel = std::max(conn->pixelFormat().bpp / 8, 1);
@@ -263,6 +273,8 @@ namespace rfb {
     if (!writer() || conn->state() != CConnection::stateNormal || formatChange || wholePending || !probeDue())
       return;
     beginAnswer();
+    // Judging the answer may have found the line fast.
+    update();
     if (probeDue()) sendProbe();
   }
 
@@ -283,33 +295,31 @@ namespace rfb {
                  static_cast<int>(std::min<uint64_t>(a.bytes, INT_MAX)), static_cast<int>(a.ticks / 10),
                  static_cast<int>(std::min<uint64_t>(a.bytesAfterFirst, INT_MAX)),
                  static_cast<int>(a.ticksAfterFirst / 10), static_cast<int>(std::min<int64_t>(a.fastestKbits, INT_MAX)));
-    if (a.bytes >= heldBytes + timedBytes) {
-      int64_t floor = a.kbitsBeyond(heldBytes);
-      // A slower answer shows no slow line: a loss, a server's pause or a
-      // window closed by a busy reader holds any answer back.
-      if (floor > fastLineKbits && ++fastAnswers >= 2) {
-        vlog.info("A second answer arrived at %d kbit/s or more: taking the line as fast",
-                  static_cast<int>(std::min<int64_t>(floor, INT_MAX)));
-        fastLine = true;
-        return;
-      }
-      if (floor > fastLineKbits) {
-        // Another such answer must confirm it: asked for at once.
-        probeNext = true;
-        probeBytes = mostProbeBytes;
-        return;
-      }
+    if (estimator_.meterBytes() > burstBytes && estimator_.kbitsPerSecond() > fastLineKbits) {
+      vlog.info("Answers brought %d KB more than a shaped line passes in their time: taking the line as fast",
+                static_cast<int>(estimator_.meterBytes() / 1024));
+      fastLine = true;
+      return;
     }
     // A stretch that came slower than the fast line shows the line no
     // faster; one that came faster, or none to tell, leaves it open while
     // a larger probe could show more.
-    bool slow = a.fastestKbits >= 0 && a.fastestKbits <= fastLineKbits;
+    bool slow = a.spreadStretch && a.fastestKbits <= fastLineKbits;
     if (!probed) {
       // It measured the line as a probe would have.
       if (slow) nextRound = std::max(nextRound, clock() + roundInterval);
-    } else if (slow || probeWhole) {
+      return;
+    }
+    if (estimator_.meterBytes() >= roundMeter + meterStep) {
+      roundMeter = estimator_.meterBytes();
+      roundStalls = 0;
+    } else if (probeWhole) {
+      roundStalls++;
+    }
+    if (slow || roundStalls >= 2) {
       endRound();
     } else {
+      // At once, before a shaper's bucket fills again.
       probeNext = true;
       probeBytes = std::min(probeBytes * 4, mostProbeBytes);
     }
@@ -319,6 +329,7 @@ namespace rfb {
     vlog.info("Line-speed probes found no fast line; probing again in %d s",
               static_cast<int>(roundInterval / plat::ticksPerSecond));
     probeNext = false;
+    probeBytes = firstProbeBytes;
     nextRound = clock() + roundInterval;
     roundInterval = std::min(roundInterval * 2, mostRoundInterval);
   }

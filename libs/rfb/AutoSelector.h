@@ -26,20 +26,24 @@ namespace rfb {
   // that came back within 2 ms crossed no line that carries less than a
   // fast one: no reply comes quicker than the path's round trip, and a
   // busy machine only makes some later.
-  // Otherwise bytes cross no faster than the line carries them, beyond what
-  // a path may hold and let pass at once (a token bucket, a relay's buffer:
-  // up to 64 KB): an answer's bytes after its first arrival, less those, over
-  // the time to its last arrival, is a floor for the line's rate that no
-  // round trip, server's wait or late reader lowers. Two such answers,
-  // each bringing 64 KB more than a path holds to time, that set the floor
-  // above the fast line make it fast.
+  // Otherwise the line's figure must exceed the fast line's, and the
+  // answers must have brought more than a shaped line passes: a shaper
+  // lets a burst of its token bucket's size (up to 256 KB) pass at once
+  // and then no more than its rate, so that no span of what crosses it
+  // brings more than that burst, and what a relay held meanwhile, beyond
+  // what its rate carries in that span. The estimator's meter, emptied at
+  // the rate of the fastest line that must not pass for fast (2000
+  // kbit/s), holds the most any span brought beyond it.
   //
   // While it is not, probes go out in rounds: each probe's answer is Raw
   // pixels from the top of the screen, 16 KB at first and four times more
-  // each time (up to 256 KB) while the answers do not show the line slow.
+  // each time (up to 512 KB), asked for at once while the answers do not
+  // show the line slow and, once at the most, fill the meter further.
   // An answer shows it slow when its fastest stretch of 8 KB came slower
   // than the fast line: a window still opening holds an answer back by
   // round trips, between which its segments come at the line's own rate.
+  // A stretch that ends in a lump, most of it arriving at once after a
+  // pause, shows only that something held it.
   // Rounds come again 2, 4, 8 ... up to 60 seconds apart, later when an
   // update has shown the line slow meanwhile.
   class AutoSelector {
@@ -179,8 +183,11 @@ namespace rfb {
     // When the next round is due (monotonic), and the wait after it.
     int64_t nextRound;
     int64_t roundInterval;
-    // The answers large enough to time that have shown the line fast.
-    int fastAnswers;
+    // The fullest the round's probe answers left the meter (at first, as
+    // it was when the round began), and the answers to probes of the most
+    // since then.
+    int64_t roundMeter;
+    int roundStalls;
     // When the line-speed sync went out, on the monotonic clock.
     int64_t pingSentAt;
   };

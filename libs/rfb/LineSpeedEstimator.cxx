@@ -15,20 +15,17 @@ namespace rfb {
     // An answer of many reads keeps this many arrivals: enough to find its
     // fast stretches, few enough to look through at once.
     const size_t maxPoints = 512;
+    // Bytes that arrive this close together came at once: a relay's lump
+    // the kernel split into pieces.
+    const int64_t atOnceTicks = plat::ticksPerMs;
 
     int64_t kbits(uint64_t bytes, int64_t ticks) {
       return static_cast<int64_t>(bytes) * 8 * plat::ticksPerSecond / 1000 / std::max<int64_t>(ticks, 1);
     }
   }
 
-  int64_t LineSpeedEstimator::Answer::kbitsBeyond(uint64_t ahead) const {
-    int64_t fromRequest = bytes > ahead ? kbits(bytes - ahead, ticks) : 0;
-    int64_t fromFirst = bytesAfterFirst > ahead ? kbits(bytesAfterFirst - ahead, ticksAfterFirst) : 0;
-    return std::max(fromRequest, fromFirst);
-  }
-
-  LineSpeedEstimator::LineSpeedEstimator(Clock c)
-    : clock(c ? c : plat::monotonicTime), mark(0), roundTrip(0), kilobits(0), elapsed(0), readBytes(0),
+  LineSpeedEstimator::LineSpeedEstimator(Clock c, int64_t kbits)
+    : clock(c ? c : plat::monotonicTime), meterKbits(kbits), meter(0), meterBytesIn(0), meterAt(0), mark(0), roundTrip(0), kilobits(0), elapsed(0), readBytes(0),
       lastArrival(0), awaitingAnswer(false), closely(false), requestAt(0), requestBytes(0), replySentAt(0), fastest(-1) {
     points.reserve(maxPoints);
   }
@@ -49,11 +46,23 @@ namespace rfb {
     points.clear();
   }
 
+  void LineSpeedEstimator::fillMeter(uint64_t bytes, int64_t at) {
+    if (at > meterAt) {
+      meter = std::max<int64_t>(meter - (at - meterAt) * meterKbits * 125 / plat::ticksPerSecond, 0);
+      meterAt = at;
+    }
+    if (bytes > meterBytesIn) {
+      meter += static_cast<int64_t>(bytes - meterBytesIn);
+      meterBytesIn = bytes;
+    }
+  }
+
   void LineSpeedEstimator::addPoint(const Point& p) {
     Point q = p;
     // Out of order segments keep their own stamps; the stream's bytes are
     // in order, so none arrived before the ones ahead of them.
     if (!points.empty()) q.at = std::max(q.at, points.back().at);
+    fillMeter(q.bytes, q.at);
     if (points.size() == maxPoints) points.pop_back();
     points.push_back(q);
   }
@@ -63,7 +72,7 @@ namespace rfb {
   }
 
   void LineSpeedEstimator::arrival(int64_t at, size_t bytes) {
-    if (wantArrivals() != NoArrivals) addPoint({readBytes + bytes, at, true});
+    if (wantArrivals() != NoArrivals) addPoint({readBytes + bytes, at, true, 0});
   }
 
   void LineSpeedEstimator::socketRead(size_t bytes, int64_t at, bool drained) {
@@ -77,7 +86,7 @@ namespace rfb {
     awaitingAnswer = false;
     // A read that left the socket empty took all that had come: whatever
     // follows arrived after it.
-    addPoint({readBytes, at, drained});
+    addPoint({readBytes, at, drained, 0});
   }
 
   LineSpeedEstimator::Answer LineSpeedEstimator::endAnswer(bool stretches) {
@@ -90,13 +99,24 @@ namespace rfb {
     if (first != points.end()) {
       a.bytesAfterFirst = points.back().bytes - first->bytes;
       a.ticksAfterFirst = points.back().at - first->at;
+      if (stretches) {
+        // Each point's lump: the bytes that arrived at once with its own.
+        auto before = points.begin();
+        for (Point& p : points) {
+          while (p.at - before->at > atOnceTicks) ++before;
+          p.lump = p.bytes - (before == points.begin() ? requestBytes : (before - 1)->bytes);
+        }
+      }
       for (auto from = first; stretches && from != points.end(); ++from) {
         if (!from->startsStretch) continue;
+        uint64_t lump = 0;
         for (auto to = from + 1; to != points.end(); ++to) {
           uint64_t bytes = to->bytes - from->bytes;
+          lump = std::max(lump, std::min(to->lump, bytes));
           // Stamps forced into order (see addPoint) time nothing.
-          if (bytes >= Answer::stretchBytes && to->at > from->at)
-            a.fastestKbits = std::max(a.fastestKbits, kbits(bytes, to->at - from->at));
+          if (bytes < Answer::stretchBytes || to->at <= from->at) continue;
+          a.fastestKbits = std::max(a.fastestKbits, kbits(bytes, to->at - from->at));
+          if (2 * lump <= bytes) a.spreadStretch = true;
         }
       }
     }

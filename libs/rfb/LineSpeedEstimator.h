@@ -32,14 +32,16 @@ namespace rfb {
       int64_t ticksAfterFirst = 0;
       // In kbit/s; -1 when its arrivals were too few to show a stretch.
       int64_t fastestKbits = -1;
-      // The faster of the two timings, less ahead of its bytes, in kbit/s
-      // (0 for none).
-      int64_t kbitsBeyond(uint64_t ahead) const;
+      // Some stretch brought no more than half its bytes in one lump. One
+      // that brought more shows only that something held them through a
+      // pause (a relay waiting for an acknowledgement), not how fast the
+      // line brought them.
+      bool spreadStretch = false;
     };
 
     // clock (for the sync's round trip): null for the monotonic clock;
-    // tests pass their own.
-    explicit LineSpeedEstimator(Clock clock = nullptr);
+    // tests pass their own. meterKbits: the rate the meter empties at.
+    explicit LineSpeedEstimator(Clock clock = nullptr, int64_t meterKbits = 2000);
 
     void pingSent();
     void pingReply();
@@ -72,6 +74,14 @@ namespace rfb {
     // When the latest bytes read had arrived.
     int64_t latestArrival() const { return lastArrival; }
 
+    // The meter: every byte read fills it when it arrived, and it empties
+    // at meterKbits, so that it holds the most bytes that any span of the
+    // latest arrivals brought beyond what meterKbits carries in that span.
+    // A path that carries no more than that passes no more at once than it
+    // can hold.
+    int64_t meterBytes() const { return meter; }
+    void emptyMeter() { meter = 0; }
+
     // Over about the latest 256 KB of answers, at most 20000 kbit/s.
     int64_t kbitsPerSecond() const;
     unsigned int latencyMs() const;
@@ -85,10 +95,18 @@ namespace rfb {
       uint64_t bytes;
       int64_t at;
       bool startsStretch;
+      // Those of them that arrived at once with the last (endAnswer).
+      uint64_t lump;
     };
     void addPoint(const Point& p);
+    void fillMeter(uint64_t bytes, int64_t at);
 
     Clock clock;
+    int64_t meterKbits;
+    int64_t meter;
+    // The bytes the meter has taken in, and when the latest arrived.
+    uint64_t meterBytesIn;
+    int64_t meterAt;
     int64_t mark;
     int64_t roundTrip;
     int64_t kilobits;

@@ -2,8 +2,9 @@
 // TCP connection end to end, against servers whose own delays could pass
 // for a line's or hide one: slow to set a session up (handshake and sync
 // replies late, answers at once), or answering on their own refresh clock.
-// A slow line keeps the colour map however the server answers; a fast one,
-// with a round trip of 100 ms, takes full colour.
+// A slow line keeps the colour map however the server answers, behind a
+// shaper's burst too; a fast one takes full colour, with a round trip of
+// 100 ms and through a relay that leaves Nagle's algorithm on.
 
 #include "tests/support/Xvfb.h"
 
@@ -34,6 +35,10 @@ struct ServerLine {
   // A photo 640x112 in Raw, the whole of it answering every request: each
   // update is about 70 KB.
   bool busyDesktop = false;
+  // Above 0, a shaper's token bucket of this many bytes.
+  size_t bucketBytes = 0;
+  // The tunnel leaves Nagle's algorithm on toward the viewer.
+  bool nagle = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const ServerLine& l)
@@ -41,6 +46,8 @@ std::ostream& operator<<(std::ostream& os, const ServerLine& l)
   os << l.version << " " << l.kbps << " kbit/s " << l.roundTripMs << " ms" << (l.tunnel ? " through a tunnel" : "");
   if (l.tunnelStallMs > 0) os << " put aside " << l.tunnelStallMs << " ms";
   if (l.busyDesktop) os << " busy desktop";
+  if (l.bucketBytes > 0) os << " bucket " << l.bucketBytes;
+  if (l.nagle) os << " with Nagle's algorithm";
   for (const std::string& o : l.server) os << " " << o;
   return os;
 }
@@ -59,6 +66,8 @@ TEST_P(ServerLines, ColourFollowsTheLine)
     config.tunnel = l.tunnel;
     config.tunnelStallMs = l.tunnelStallMs;
     config.tunnelPieceBytes = l.tunnelStallMs > 0 ? 4096 : 0;
+    config.bucketBytes = l.bucketBytes;
+    config.tunnelNagle = l.nagle;
     zortest::TcpLine line(config);
     std::vector<std::string> options = {"--version", l.version, "--image", dir.at("flat.ppm"), "--encoding", "client",
                                         "--fill-solid"};
@@ -75,13 +84,20 @@ TEST_P(ServerLines, ColourFollowsTheLine)
     // back; a slow one ends its first round of probes in the colour map, and
     // keeps it while a desktop that changes all the time is shown.
     auto has = [&](const std::string& text) { return server.record().find(text) != std::string::npos; };
-    bool fast = l.kbps >= 8000;
+    bool fast = l.kbps >= 4000;
     if (fast) {
       EXPECT_TRUE(e2e::pollUntil([&] { return has("SetPixelFormat bpp=32"); }))
         << server.record() << viewer.process.outputOnce();
     } else {
+      // A bucket fills again between rounds: three are watched.
+      size_t rounds = l.bucketBytes > 0 ? 3 : 1;
       ASSERT_TRUE(e2e::pollUntil([&] {
-        return viewer.process.output().find("Line-speed probes found no fast line") != std::string::npos;
+        const std::string out = viewer.process.output();
+        size_t n = 0;
+        for (size_t at = out.find("Line-speed probes found no fast line"); at != std::string::npos;
+             at = out.find("Line-speed probes found no fast line", at + 1))
+          n++;
+        return n >= rounds;
       })) << server.record() << viewer.process.outputOnce();
       if (l.busyDesktop) {
         auto requests = [&] {
@@ -114,6 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ServerLine{"3.8", 20000, 50, false, {"--defer-answers"}},
                     // Each update held whole by the stalled tunnel and let
                     // go at once.
-                    ServerLine{"3.8", 2000, 5, true, {}, 300, true}));
+                    ServerLine{"3.8", 2000, 5, true, {}, 300, true},
+                    ServerLine{"4.1", 2000, 50, false, {}, 0, false, 262144},
+                    ServerLine{"3.8", 800, 100, false, {"--defer-answers"}, 0, false, 262144},
+                    ServerLine{"3.8", 4000, 50, false, {"--defer-answers"}},
+                    ServerLine{"4.1", 20000, 20, true, {}, 0, false, 0, true}));
 
 } // namespace

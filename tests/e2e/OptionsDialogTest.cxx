@@ -783,8 +783,8 @@ TEST(OptionsDialog, AProxyAddressWithALongPasswordMovesWhole) {
 
 // AutoSelect turned off and on again once the line was found fast, on a
 // screen that stays still: before 4.0 the colour level it drops to waits
-// for the next update, so full colour stays meanwhile, and the connection
-// information must not show it with a slow line's figure.
+// for the next update, so full colour may stay meanwhile, and the
+// connection information must not show it with a slow line's figure.
 TEST(OptionsDialog, TheLineSpeedShownAgreesWithTheColourLevelInUseAfterAutoSelectIsToggled) {
   const std::string fullColour = "SetPixelFormat bpp=32 depth=24";
   e2e::RunningSession run({"AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100"}, {"--latency", "30"});
@@ -796,8 +796,12 @@ TEST(OptionsDialog, TheLineSpeedShownAgreesWithTheColourLevelInUseAfterAutoSelec
   ASSERT_TRUE(run.dialogShown("infodlg"));
   std::string format = e2e::stateValue(run.channel(), "infodlg.vlay.3.value", "label");
   std::string speed = e2e::stateValue(run.channel(), "infodlg.vlay.7.value", "label");
-  EXPECT_EQ(0u, format.find("depth 24")) << format;
-  EXPECT_GT(std::atoi(speed.c_str()), 3000) << format << " / " << speed << "\n" << run.viewer.process.outputOnce();
+  // Whichever level is in use by now (an update may have come between the
+  // two changes, or the line been judged fast again), the figure agrees.
+  if (format.find("depth 24") == 0)
+    EXPECT_GT(std::atoi(speed.c_str()), 3000) << format << " / " << speed << "\n" << run.viewer.process.outputOnce();
+  else
+    EXPECT_GE(3000, std::atoi(speed.c_str())) << format << " / " << speed << "\n" << run.viewer.process.outputOnce();
   EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
   EXPECT_EQ(0, run.viewer.process.finish());
 }

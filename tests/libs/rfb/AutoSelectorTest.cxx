@@ -397,9 +397,9 @@ namespace {
 
   // Over loopback, from a server slow to reply: each probe's answer comes
   // too much at once to show a stretch, so the next asks for four times as
-  // much, up to 256 KB (or the whole screen); an answer of that size shows
-  // the line fast, a second one confirms it, and TRLE, full colour and a
-  // whole-screen request follow. The probes go out this way also when the
+  // much, up to 256 KB (or the whole screen), and more of those at once
+  // until the answers have brought more than a shaper's bucket could pass
+  // at once; then TRLE, full colour and a whole-screen request follow. The probes go out this way also when the
   // server takes one as answered by an update meant for an earlier request
   // (one whose desktop changes size at once: the size change alone, then
   // the whole screen in ZRLE), or sends one-colour areas in a fill encoding
@@ -412,10 +412,10 @@ namespace {
       bool resize;
       std::vector<int> probeRows;
     } cases[] = {
-      {"resize 3.8", "RFB 003.008\n", true, {28, 110, 400, 400}},
-      {"resize 4.1", "RFB 004.001\n", true, {28, 110, 400, 400}},
-      {"fill 3.8", "RFB 003.008\n", false, {26, 103, 410, 410}},
-      {"fill 4.1", "RFB 004.001\n", false, {26, 103, 410, 410}},
+      {"resize 3.8", "RFB 003.008\n", true, {28, 110, 400}},
+      {"resize 4.1", "RFB 004.001\n", true, {28, 110, 400}},
+      {"fill 3.8", "RFB 003.008\n", false, {26, 103, 410}},
+      {"fill 4.1", "RFB 004.001\n", false, {26, 103, 410}},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -442,14 +442,18 @@ namespace {
       const std::string whole = "Request 0,0 " + std::to_string(width) + (c.resize ? "x400" : "x480");
       std::vector<std::string> expected = {"SetEncodings 16", "SetPixelFormat 8 pal", "Request 0,0 640x480"};
       if (framed) expected.insert(expected.begin() + 2, "Sync 20ccd721");
-      for (int rows : c.probeRows)
+      // Probes of the most go on at once until the meter overflows: how
+      // many depends on what else the answers brought.
+      std::vector<int> rows = c.probeRows;
+      rows.resize(std::max<size_t>(log.count("Making Assisted Line-Speed estimation request"), rows.size()), rows.back());
+      for (int n : rows)
         expected.insert(expected.end(), {"SetEncodings 0", "Request 0,0 " + std::to_string(width) + "x" +
-                                                             std::to_string(rows)});
+                                                             std::to_string(n)});
       expected.push_back("SetEncodings 15");
       if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
       expected.insert(expected.end(), {"SetPixelFormat 32", whole});
       EXPECT_EQ(expected, waitForSelection(server, expected.size()));
-      EXPECT_EQ(1, log.count("A second answer arrived at"));
+      EXPECT_EQ(1, log.count("more than a shaped line passes"));
       EXPECT_EQ(1, log.count("Requesting full colour"));
       for (const ClientMessage& m : selectionMessages(server)) {
         if (m.kind != Kind::SetEncodings) continue;
@@ -466,12 +470,14 @@ namespace {
   }
 
   // Until the probe's area has arrived its answer may still be on the way:
-  // an update elsewhere does not send it again. A probe that asked for the
-  // whole screen (a small one) ends its round however its answer came: the
-  // colour level stays and the requests are incremental, also on a slow
-  // line and when the session was busy while the answer arrived.
-  TEST(AutoSelectorLoopback, AProbeAwaitsItsAreaAndAWholeScreenEndsTheRound) {
-    const std::vector<std::string> oneProbe = {"Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16 inc"};
+  // an update elsewhere does not send it again. Probes that ask for the
+  // whole screen (a small one) end their round after two answers that
+  // bring too little to fill the meter, however they came: the colour
+  // level stays and the requests are incremental, also on a slow line and
+  // when the session was busy while an answer arrived.
+  TEST(AutoSelectorLoopback, AProbeAwaitsItsAreaAndWholeScreensEndTheRound) {
+    const std::vector<std::string> twoProbes = {"Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16",
+                                                "Request 0,0 16x16 inc"};
     struct Case {
       const char* name;
       int width, height;
@@ -487,10 +493,10 @@ namespace {
        zortest::UpdateAnswer::NonIncremental, 0, 0,
        {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}},
       {"small screen", 64, 120, {}, zortest::UpdateAnswer::Every, 0, 0,
-       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120 inc"}},
+       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120 inc"}},
       // Pieces of 25 bytes every 10 ms: each 256-byte answer takes 100 ms.
-      {"slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 0, oneProbe},
-      {"slow line, read late", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 1, oneProbe},
+      {"slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 0, twoProbes},
+      {"slow line, read late", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 1, twoProbes},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -506,7 +512,7 @@ namespace {
       Session s(server);
       s.busyProbes = c.busyProbes;
       s.startWithDefaults();
-      expectProbing(s, server, log, c.requests, 1, false);
+      expectProbing(s, server, log, c.requests, static_cast<int>(c.requests.size()) - 2, false);
       EXPECT_EQ(0, s.busyProbes);
     }
   }
@@ -576,9 +582,10 @@ namespace {
 
   // How the line is reached: straight; through a router that hands over
   // what has crossed in bursts every 10 ms; through a tunnel on this
-  // machine whose far end crosses the line; or through a token bucket
-  // that lets 64 KB (or 128 KB) pass at once and then the line's rate.
-  enum class Path { Direct, Bursts, Tunnel, Bucket, BigBucket };
+  // machine whose far end crosses the line, as it is or leaving Nagle's
+  // algorithm on toward the client; or through a token bucket that lets
+  // 64 KB (or 128 KB, or 256 KB) pass at once and then the line's rate.
+  enum class Path { Direct, Bursts, Tunnel, NagleTunnel, Bucket, BigBucket, HugeBucket };
 
   // What else runs: nothing, or a spinning process on each core.
   enum class Load { None, Cores };
@@ -605,9 +612,10 @@ namespace {
     }
   };
 
-  // Full colour on loopback and from 8 Mbit/s up; the colour level at
-  // 2 Mbit/s and below over two rounds of probes, however the line is
-  // reached and the server answers. Each line carries one real TCP
+  // Full colour on loopback and from 4 Mbit/s up; the colour level at
+  // 2 Mbit/s and below over two rounds of probes (four behind the larger
+  // buckets, which refill between rounds), however the line is reached
+  // and the server answers. Each line carries one real TCP
   // connection end to end, so the server's initial window, slow start and
   // restart after idle are the kernel's.
   TEST_P(AutoSelectorLine, ColourFollowsTheLine) {
@@ -628,8 +636,12 @@ namespace {
         c.kbps = line.kbps;
         c.roundTripMs = line.roundTripMs;
         c.tickMs = line.path == Path::Bursts ? 10 : 0;
-        c.bucketBytes = line.path == Path::Bucket ? 65536 : line.path == Path::BigBucket ? 131072 : 0;
-        c.tunnel = line.path == Path::Tunnel;
+        c.bucketBytes = line.path == Path::Bucket      ? 65536
+                        : line.path == Path::BigBucket  ? 131072
+                        : line.path == Path::HugeBucket ? 262144
+                                                        : 0;
+        c.tunnel = line.path == Path::Tunnel || line.path == Path::NagleTunnel;
+        c.tunnelNagle = line.path == Path::NagleTunnel;
         tcpLine = std::make_unique<zortest::TcpLine>(c);
         config.listenAddress = tcpLine->serverAddress();
         tcpLine->inServerNamespace([&] { server = std::make_unique<zortest::ScriptedServer>(config); });
@@ -644,12 +656,12 @@ namespace {
       s.busyAfterProbe = line.busyMs;
       s.busyProbes = line.busyMs > 0 ? 1 : 0;
       s.startWithDefaults();
-      bool fast = line.kbps == 0 || line.kbps >= 8000;
+      bool fast = line.kbps == 0 || line.kbps >= 4000;
       // Taken as fast before the first format went out, the session asks
       // for full colour from the start rather than requesting a change.
       auto fullColour = [&] { return log.count("Using pixel format") > 0 && s.conn.pixelFormat().trueColour; };
       // A bucket refills between rounds: a larger one is watched longer.
-      int rounds = line.path == Path::BigBucket ? 4 : 2;
+      int rounds = line.path == Path::BigBucket || line.path == Path::HugeBucket ? 4 : 2;
       s.runUntil([&] { return fullColour() || log.count("Line-speed probes found no fast line") >= rounds; });
       EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
         << ::testing::PrintToString(log.lines());
@@ -692,13 +704,20 @@ namespace {
             out.push_back({kbps, roundTripMs, path, server});
     for (int kbps : {800, 2000}) out.push_back({kbps, 50, Path::Direct, Server::AtOnce, 300});
     for (int roundTripMs : {50, 100}) out.push_back({2000, roundTripMs, Path::BigBucket});
+    for (int kbps : {800, 2000})
+      for (int roundTripMs : {5, 50, 100}) out.push_back({kbps, roundTripMs, Path::HugeBucket});
+    for (int roundTripMs : {5, 50, 100})
+      for (Server server : {Server::AtOnce, Server::Defers, Server::LateReplies})
+        out.push_back({4000, roundTripMs, Path::Direct, server});
+    for (int kbps : {2000, 8000, 20000, 100000})
+      for (int roundTripMs : {5, 20, 50}) out.push_back({kbps, roundTripMs, Path::NagleTunnel});
     return out;
   }
 
   std::string lineName(const ::testing::TestParamInfo<Line>& info) {
     const Line& l = info.param;
     std::string name = l.kbps ? std::to_string(l.kbps) + "kbps_" + std::to_string(l.roundTripMs) + "ms" : "loopback";
-    const char* paths[] = {"", "_bursts", "_tunnel", "_bucket", "_bucket128k"};
+    const char* paths[] = {"", "_bursts", "_tunnel", "_nagle", "_bucket", "_bucket128k", "_bucket256k"};
     name += paths[static_cast<int>(l.path)];
     const char* servers[] = {"", "_ticks", "_onewriteticks", "_defers", "_latereplies"};
     name += servers[static_cast<int>(l.server)];
@@ -707,11 +726,11 @@ namespace {
 
   INSTANTIATE_TEST_SUITE_P(Lines, AutoSelectorLine, ::testing::ValuesIn(lines()), lineName);
 
-  // A line that becomes fast mid-session is taken as fast once an update
-  // has measured it: a busy desktop over 2 Mbit/s keeps the colour level;
-  // then the line carries 20 Mbit/s, and the next whole screen (large
-  // enough to time: over 128 KB), confirmed at once by a probe, brings
-  // full colour.
+  // A line that becomes fast mid-session is taken as fast by the next
+  // round of probes: a busy desktop over 2 Mbit/s keeps the colour level;
+  // then the line carries 20 Mbit/s, a whole screen comes (too little to
+  // fill the meter by itself), and once the round is due its probes fill
+  // it and bring full colour.
   TEST(AutoSelectorLineChange, LineRaisedMidSessionIsTakenAsFast) {
     std::string why;
     if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
@@ -724,7 +743,8 @@ namespace {
       std::unique_ptr<zortest::ScriptedServer> server;
       line.inServerNamespace([&] { server = std::make_unique<zortest::ScriptedServer>(config); });
       zortest::LogCapture log("AutoSelector");
-      Session s(line.clientPort(server->port()), fixedClock, line.clientAddress());
+      clockLag = 0;
+      Session s(line.clientPort(server->port()), laggingClock, line.clientAddress());
       s.startWithDefaults();
       auto incremental = [](const ClientMessage& m) {
         return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
@@ -734,8 +754,10 @@ namespace {
       long updates = std::count(s.events.begin(), s.events.end(), "updateEnd");
       line.setKbps(20000);
       server->sendFullPicture(zortest::encoding::ZRLE);
+      ASSERT_TRUE(s.runUntil([&] { return std::count(s.events.begin(), s.events.end(), "updateEnd") > updates; }));
+      clockLag = 61 * plat::ticksPerSecond;
       s.runUntil([&] { return s.selector.isFastLine(); });
-      EXPECT_LT(updates, std::count(s.events.begin(), s.events.end(), "updateEnd"));
+      clockLag = 0;
       EXPECT_TRUE(s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
         << ::testing::PrintToString(log.lines());
       EXPECT_EQ(1, log.count("Requesting full colour"));

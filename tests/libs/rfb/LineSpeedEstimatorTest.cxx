@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using rfb::LineSpeedEstimator;
 
 namespace {
@@ -78,10 +81,7 @@ namespace {
     EXPECT_EQ(340 * ms, a.ticks);
     EXPECT_EQ(10000u, a.bytesAfterFirst);
     EXPECT_EQ(40 * ms, a.ticksAfterFirst);
-    EXPECT_EQ(2000, a.kbitsBeyond(0));
     EXPECT_EQ(2000, a.fastestKbits);
-    EXPECT_EQ(1600, a.kbitsBeyond(2000));
-    EXPECT_EQ(0, a.kbitsBeyond(11000));
     EXPECT_EQ(2000, estimator.kbitsPerSecond());
   }
 
@@ -102,7 +102,6 @@ namespace {
       LineSpeedEstimator::Answer a = estimator.endAnswer();
       EXPECT_EQ(0u, a.bytesAfterFirst);
       EXPECT_EQ(c.bytes, a.bytes);
-      EXPECT_EQ(c.bytes ? 80000 : 0, a.kbitsBeyond(0));
       fakeNow += 100 * ms;
     }
   }
@@ -149,12 +148,60 @@ namespace {
     arrive(1448, 45 * ms);
     arrive(1448, 5790);
     LineSpeedEstimator::Answer a = estimator.endAnswer();
-    EXPECT_GT(3000, a.kbitsBeyond(0));
     EXPECT_LT(19000, a.fastestKbits);
     EXPECT_GT(20100, a.fastestKbits);
 
     LineSpeedEstimator::Answer small = answer(1448, 5, 1 * ms);
     EXPECT_EQ(-1, small.fastestKbits);
+  }
+
+  // A relay that leaves Nagle's algorithm on passes one segment, waits for
+  // the client's delayed acknowledgement and then lets the rest go in one
+  // lump: the stretch across the wait says nothing of the line. Segments
+  // spread at the line's rate, or a relay's small pieces, do.
+  TEST_F(LineSpeed, AStretchMostlyInOneLumpShowsNothingSlow) {
+    struct Case {
+      const char* name;
+      std::vector<std::pair<size_t, int64_t>> reads;  // bytes, ticks after the one before
+      bool spread;
+    } cases[] = {
+      {"pause then one lump", {{1448, 50 * ms}, {14968, 41 * ms}}, false},
+      {"pause then a lump the kernel split", {{1448, 50 * ms}, {7000, 41 * ms}, {7968, 200}}, false},
+      {"2 Mbit/s", {{1448, 50 * ms}, {1448, 57900}, {1448, 57900}, {1448, 57900}, {1448, 57900}, {1448, 57900},
+                    {1448, 57900}, {1448, 57900}}, true},
+      {"4 KB pieces every 16 ms", {{4096, 50 * ms}, {4096, 16 * ms}, {4096, 16 * ms}, {4096, 16 * ms}}, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      estimator.requestSent(fakeNow, true);
+      for (const auto& r : c.reads) arrive(r.first, r.second);
+      LineSpeedEstimator::Answer a = estimator.endAnswer();
+      EXPECT_EQ(c.spread, a.spreadStretch);
+      EXPECT_LT(0, a.fastestKbits);
+      EXPECT_GT(3000, a.fastestKbits);
+    }
+  }
+
+  // The meter holds the most that any span of arrivals brought beyond
+  // 2000 kbit/s: a bucket's burst and then its 2000 kbit/s leave it at the
+  // burst, a 4000 kbit/s line fills it by half of what it brings, and a
+  // pause empties it.
+  TEST_F(LineSpeed, TheMeterHoldsWhatCameBeyondItsRate) {
+    estimator.requestSent(fakeNow, true);
+    arrive(262144, 50 * ms);
+    for (int i = 0; i < 500; i++) arrive(1250, 5 * ms);  // 2 Mbit/s for 2.5 s
+    estimator.endAnswer();
+    EXPECT_LE(262144 - 1250, estimator.meterBytes());
+    EXPECT_GE(262144 + 1250, estimator.meterBytes());
+
+    fakeNow += 2 * 1000 * ms;
+    EXPECT_EQ(262144, estimator.meterBytes()) << "it empties as bytes arrive, not by itself";
+    estimator.requestSent(fakeNow, true);
+    arrive(1, 0);
+    EXPECT_EQ(1, estimator.meterBytes());
+    for (int i = 0; i < 400; i++) arrive(2500, 5 * ms);  // 4 Mbit/s, 1 MB
+    estimator.endAnswer();
+    EXPECT_NEAR(500000, estimator.meterBytes(), 2500);
   }
 
   // A probe's answer read late: every segment's arrival, found by peeking,
