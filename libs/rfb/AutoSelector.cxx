@@ -281,8 +281,7 @@ namespace rfb {
   void AutoSelector::beginAnswer() {
     if (probing()) return;
     judge(estimator_.endAnswer(judgesLine()));
-    rdr::FdInStream* socket = socketStream();
-    estimator_.requestSent(plat::monotonicTime(), socket && socket->nothingWaiting());
+    estimator_.requestSent();
   }
 
   void AutoSelector::judge(const LineSpeedEstimator::Answer& a) {
@@ -290,11 +289,11 @@ namespace rfb {
     probeAnswered = false;
     if (!judgesLine()) return;
     if (a.bytes > 0)
-      vlog.debug("Answer%s: %d bytes %d us after its request, %d bytes in %d us after its first arrival, "
-                 "fastest stretch %d kbit/s", probed ? " to a probe" : "",
-                 static_cast<int>(std::min<uint64_t>(a.bytes, INT_MAX)), static_cast<int>(a.ticks / 10),
+      vlog.debug("Answer%s: %d bytes, %d of them in %d us after its first arrival, fastest stretch %d kbit/s%s, "
+                 "meter %d KB", probed ? " to a probe" : "", static_cast<int>(std::min<uint64_t>(a.bytes, INT_MAX)),
                  static_cast<int>(std::min<uint64_t>(a.bytesAfterFirst, INT_MAX)),
-                 static_cast<int>(a.ticksAfterFirst / 10), static_cast<int>(std::min<int64_t>(a.fastestKbits, INT_MAX)));
+                 static_cast<int>(a.ticksAfterFirst / 10), static_cast<int>(std::min<int64_t>(a.fastestKbits, INT_MAX)),
+                 a.spreadStretch ? "" : " (in lumps)", static_cast<int>(estimator_.meterBytes() / 1024));
     if (estimator_.meterBytes() > burstBytes && estimator_.kbitsPerSecond() > fastLineKbits) {
       vlog.info("Answers brought %d KB more than a shaped line passes in their time: taking the line as fast",
                 static_cast<int>(estimator_.meterBytes() / 1024));

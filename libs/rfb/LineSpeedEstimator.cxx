@@ -26,7 +26,7 @@ namespace rfb {
 
   LineSpeedEstimator::LineSpeedEstimator(Clock c, int64_t kbits)
     : clock(c ? c : plat::monotonicTime), meterKbits(kbits), meter(0), meterBytesIn(0), meterAt(0), mark(0), roundTrip(0), kilobits(0), elapsed(0), readBytes(0),
-      lastArrival(0), awaitingAnswer(false), closely(false), requestAt(0), requestBytes(0), replySentAt(0), fastest(-1) {
+      lastArrival(0), awaitingAnswer(false), closely(false), requestBytes(0), replySentAt(0), fastest(-1) {
     points.reserve(maxPoints);
   }
 
@@ -38,10 +38,9 @@ namespace rfb {
     roundTrip = clock() - mark;
   }
 
-  void LineSpeedEstimator::requestSent(int64_t at, bool nothingWaiting) {
+  void LineSpeedEstimator::requestSent() {
     awaitingAnswer = true;
     closely = false;
-    requestAt = nothingWaiting ? at : 0;
     requestBytes = readBytes;
     points.clear();
   }
@@ -91,10 +90,7 @@ namespace rfb {
 
   LineSpeedEstimator::Answer LineSpeedEstimator::endAnswer(bool stretches) {
     Answer a;
-    if (!points.empty() && requestAt > 0 && points.back().at > requestAt) {
-      a.bytes = points.back().bytes - requestBytes;
-      a.ticks = points.back().at - requestAt;
-    }
+    if (!points.empty()) a.bytes = points.back().bytes - requestBytes;
     auto first = std::find_if(points.begin(), points.end(), [](const Point& p) { return p.startsStretch; });
     if (first != points.end()) {
       a.bytesAfterFirst = points.back().bytes - first->bytes;
@@ -123,7 +119,6 @@ namespace rfb {
     points.clear();
     awaitingAnswer = false;
     closely = false;
-    requestAt = 0;
     int64_t added = static_cast<int64_t>(a.bytesAfterFirst / 125);
     if (added > 0) {
       // Older answers make room for this one, keeping their rate, so that a

@@ -20,14 +20,12 @@ namespace rfb {
   public:
     typedef int64_t (*Clock)();
 
-    // What one answer showed of the line: its bytes, and the time from
-    // its request until the last arrived; those that arrived after its
-    // first arrival, in the time until its last; and the fastest stretch
-    // of it of at least stretchBytes.
+    // What one answer showed of the line: its bytes; those that arrived
+    // after its first arrival, in the time until its last; and the fastest
+    // stretch of it of at least stretchBytes.
     struct Answer {
       static constexpr uint64_t stretchBytes = 8192;
       uint64_t bytes = 0;
-      int64_t ticks = 0;
       uint64_t bytesAfterFirst = 0;
       int64_t ticksAfterFirst = 0;
       // In kbit/s; -1 when its arrivals were too few to show a stretch.
@@ -45,10 +43,8 @@ namespace rfb {
 
     void pingSent();
     void pingReply();
-    // A request goes out at (monotonic): the next bytes to arrive begin
-    // its answer. With nothingWaiting (the socket held nothing then) every
-    // byte of it arrived after at, and it is timed from there too.
-    void requestSent(int64_t at, bool nothingWaiting);
+    // A request goes out: the next bytes to arrive begin its answer.
+    void requestSent();
     // The answer since the latest request, also counted in the figure;
     // nothing more joins it. stretches: find its fastest stretch, a pass
     // over every pair of its arrivals that a session no longer judging the
@@ -115,9 +111,7 @@ namespace rfb {
     int64_t lastArrival;
     bool awaitingAnswer;
     bool closely;
-    // The latest request, on the monotonic clock (0: not timed from it),
-    // and the bytes read by then.
-    int64_t requestAt;
+    // The bytes read by the latest request.
     uint64_t requestBytes;
     std::vector<Point> points;
     int64_t replySentAt;

@@ -877,7 +877,7 @@ namespace {
   // while the colour level stays for a slow line the figure says so too.
   TEST_F(AutoSelectorOptions, TheFigureShownAgreesWithTheLevelKept) {
     rfb::LineSpeedEstimator& estimator = selector.estimator();
-    estimator.requestSent(plat::ticksPerMs, true);
+    estimator.requestSent();
     estimator.socketRead(65536, 2 * plat::ticksPerMs, true);
     estimator.socketRead(262144, 50 * plat::ticksPerMs, true);
     estimator.endAnswer();

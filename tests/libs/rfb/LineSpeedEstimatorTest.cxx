@@ -27,7 +27,7 @@ namespace {
     // An answer of `pieces` reads of n bytes, each ticks after the one
     // before, after a request.
     LineSpeedEstimator::Answer answer(size_t n, int pieces, int64_t ticks) {
-      estimator.requestSent(fakeNow, true);
+      estimator.requestSent();
       for (int i = 0; i < pieces; i++) arrive(n, ticks);
       return estimator.endAnswer();
     }
@@ -70,47 +70,25 @@ namespace {
 
   // The round trip and the server's time before it answered come before
   // the answer's first arrival: from there only what followed it counts,
-  // over the time to its last. From its request, all of it counts.
-  TEST_F(LineSpeed, AnAnswerIsTimedFromItsFirstArrivalAndFromItsRequest) {
-    estimator.requestSent(fakeNow, true);
+  // over the time to its last.
+  TEST_F(LineSpeed, AnAnswerIsTimedFromItsFirstArrival) {
+    estimator.requestSent();
     fakeNow += 300 * ms;  // the round trip and a server's refresh tick
     arrive(1000, 0);
     for (int i = 0; i < 10; i++) arrive(1000, 4 * ms);
     LineSpeedEstimator::Answer a = estimator.endAnswer();
     EXPECT_EQ(11000u, a.bytes);
-    EXPECT_EQ(340 * ms, a.ticks);
     EXPECT_EQ(10000u, a.bytesAfterFirst);
     EXPECT_EQ(40 * ms, a.ticksAfterFirst);
     EXPECT_EQ(2000, a.fastestKbits);
     EXPECT_EQ(2000, estimator.kbitsPerSecond());
   }
 
-  // Where the kernel brought an answer in one piece, only its request times
-  // it; and only when nothing waited on the socket as it went out, or when
-  // its bytes arrived after it.
-  TEST_F(LineSpeed, AnAnswerInOnePieceIsTimedFromItsRequest) {
-    struct Case {
-      bool nothingWaiting;
-      int64_t arrivedAfter;
-      uint64_t bytes;
-    } cases[] = {{true, 20 * ms, 200000}, {false, 20 * ms, 0}, {true, -5 * ms, 0}};
-    for (const Case& c : cases) {
-      int64_t request = fakeNow;
-      estimator.requestSent(request, c.nothingWaiting);
-      estimator.arrival(request + c.arrivedAfter, 200000);
-      estimator.socketRead(200000, request + c.arrivedAfter, true);
-      LineSpeedEstimator::Answer a = estimator.endAnswer();
-      EXPECT_EQ(0u, a.bytesAfterFirst);
-      EXPECT_EQ(c.bytes, a.bytes);
-      fakeNow += 100 * ms;
-    }
-  }
-
   // A reader that comes late learns from the kernel when the answer's
   // first segment arrived and what came with it; the rest is timed from
   // there to the last bytes' arrival, however the reads fell.
   TEST_F(LineSpeed, ALateReaderTimesTheAnswerFromItsFirstSegment) {
-    estimator.requestSent(fakeNow, true);
+    estimator.requestSent();
     EXPECT_EQ(LineSpeedEstimator::FirstArrival, estimator.wantArrivals());
     int64_t first = fakeNow + 50 * ms;
     estimator.arrival(first, 1448);
@@ -128,12 +106,12 @@ namespace {
   // with it. It shows nothing after its first arrival until a read empties
   // the socket.
   TEST_F(LineSpeed, AnAnswerFoundWaitingShowsNothingAfterItsFirstArrival) {
-    estimator.requestSent(fakeNow, false);
+    estimator.requestSent();
     arrive(16000, 20 * ms, false);
     arrive(16000, 0, false);
     arrive(400, 0, true);
     LineSpeedEstimator::Answer a = estimator.endAnswer();
-    EXPECT_EQ(0u, a.bytes);
+    EXPECT_EQ(32400u, a.bytes);
     EXPECT_EQ(0u, a.bytesAfterFirst);
     EXPECT_EQ(-1, a.fastestKbits);
     EXPECT_EQ(0, estimator.kbitsPerSecond());
@@ -143,7 +121,7 @@ namespace {
   // of nothing, two more. The whole answer looks slow; its fastest stretch
   // of 8 KB shows the line. Stretches shorter than that show nothing.
   TEST_F(LineSpeed, TheFastestStretchLooksPastAWindowOpening) {
-    estimator.requestSent(fakeNow, true);
+    estimator.requestSent();
     for (int i = 0; i < 10; i++) arrive(1448, i ? 5790 : 50 * ms);  // 20 Mbit/s
     arrive(1448, 45 * ms);
     arrive(1448, 5790);
@@ -173,7 +151,7 @@ namespace {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      estimator.requestSent(fakeNow, true);
+      estimator.requestSent();
       for (const auto& r : c.reads) arrive(r.first, r.second);
       LineSpeedEstimator::Answer a = estimator.endAnswer();
       EXPECT_EQ(c.spread, a.spreadStretch);
@@ -187,7 +165,7 @@ namespace {
   // burst, a 4000 kbit/s line fills it by half of what it brings, and a
   // pause empties it.
   TEST_F(LineSpeed, TheMeterHoldsWhatCameBeyondItsRate) {
-    estimator.requestSent(fakeNow, true);
+    estimator.requestSent();
     arrive(262144, 50 * ms);
     for (int i = 0; i < 500; i++) arrive(1250, 5 * ms);  // 2 Mbit/s for 2.5 s
     estimator.endAnswer();
@@ -196,7 +174,7 @@ namespace {
 
     fakeNow += 2 * 1000 * ms;
     EXPECT_EQ(262144, estimator.meterBytes()) << "it empties as bytes arrive, not by itself";
-    estimator.requestSent(fakeNow, true);
+    estimator.requestSent();
     arrive(1, 0);
     EXPECT_EQ(1, estimator.meterBytes());
     for (int i = 0; i < 400; i++) arrive(2500, 5 * ms);  // 4 Mbit/s, 1 MB
@@ -207,7 +185,7 @@ namespace {
   // A probe's answer read late: every segment's arrival, found by peeking,
   // shows the window opening that a read of them all would hide.
   TEST_F(LineSpeed, AClosePeekAtALateAnswerSeesItsSegments) {
-    estimator.requestSent(fakeNow, true);
+    estimator.requestSent();
     estimator.timeClosely();
     EXPECT_EQ(LineSpeedEstimator::EveryArrival, estimator.wantArrivals());
     int64_t first = fakeNow + 50 * ms;
