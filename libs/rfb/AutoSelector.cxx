@@ -294,7 +294,9 @@ namespace rfb {
                  static_cast<int>(std::min<uint64_t>(a.bytesAfterFirst, INT_MAX)),
                  static_cast<int>(a.ticksAfterFirst / 10), static_cast<int>(std::min<int64_t>(a.fastestKbits, INT_MAX)),
                  a.spreadStretch ? "" : " (in lumps)", static_cast<int>(estimator_.meterBytes() / 1024));
-    if (estimator_.meterBytes() > burstBytes && estimator_.kbitsPerSecond() > fastLineKbits) {
+    // Past what a shaper lets pass, the figure is the line's own.
+    bool pastBurst = estimator_.meterBytes() > burstBytes;
+    if (pastBurst && estimator_.kbitsPerSecond() > fastLineKbits) {
       vlog.info("Answers brought %d KB more than a shaped line passes in their time: taking the line as fast",
                 static_cast<int>(estimator_.meterBytes() / 1024));
       fastLine = true;
@@ -315,7 +317,7 @@ namespace rfb {
     } else if (probeWhole) {
       roundStalls++;
     }
-    if (slow || roundStalls >= 2) {
+    if (slow || pastBurst || roundStalls >= 2) {
       endRound();
     } else {
       // At once, before a shaper's bucket fills again.

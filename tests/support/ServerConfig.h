@@ -132,8 +132,11 @@ struct ServerConfig {
   std::vector<std::pair<int, int>> resizeMappedAnswers;
   bool resizePartialOnly = false;
   // Above 0, as a slow line: everything the server sends goes out at about
-  // this many kilobits a second.
+  // this many kilobits a second, in pieces of throttlePieceBytes (0: about
+  // 10 ms each, at most a packet's payload), as a server that paces its
+  // own writes in large ones.
   int throttleKbps = 0;
+  size_t throttlePieceBytes = 0;
   // Above 0, as a long line: everything the server sends sets out this
   // many milliseconds after it was written, the round trip's worth (the
   // client's messages are read at once).

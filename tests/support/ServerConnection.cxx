@@ -1439,10 +1439,13 @@ void ServerConnection::writeQueued()
 
 bool ServerConnection::writeThrottled(const Bytes& bytes)
 {
-  // Pieces of about 10 ms each, at most a network packet's payload, every
-  // one handed over once the line would have carried it.
+  // Pieces of about 10 ms each, at most a network packet's payload (or of
+  // the size asked for), every one handed over once the line would have
+  // carried it.
   const double bytesPerSecond = config_.throttleKbps * 125.0;
-  const size_t piece = std::clamp<size_t>(static_cast<size_t>(bytesPerSecond / 100), 1, 1448);
+  const size_t piece = config_.throttlePieceBytes > 0
+                        ? config_.throttlePieceBytes
+                        : std::clamp<size_t>(static_cast<size_t>(bytesPerSecond / 100), 1, 1448);
   auto lineTime = [&](size_t n) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(n / bytesPerSecond));
   };

@@ -517,6 +517,31 @@ namespace {
     }
   }
 
+  // A server that paces its own writes at 2500 kbit/s in pieces of 32 KB,
+  // across a 20 Mbit/s line: every stretch within a piece comes fast, and
+  // the meter fills a little with each probe; once it holds more than a
+  // shaper lets pass, the figure is the line's, and at 2500 kbit/s the
+  // round ends rather than probing on.
+  TEST(AutoSelectorLineChange, ARoundPastWhatAShaperPassesEndsByTheFigure) {
+    std::string why;
+    if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
+    zortest::ServerConfig config;
+    config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+    config.throttleKbps = 2500;
+    config.throttlePieceBytes = 32768;
+    zortest::TcpLine line({20000, 5});
+    config.listenAddress = line.serverAddress();
+    std::unique_ptr<zortest::ScriptedServer> server;
+    line.inServerNamespace([&] { server = std::make_unique<zortest::ScriptedServer>(config); });
+    zortest::LogCapture log("AutoSelector");
+    Session s(line.clientPort(server->port()), fixedClock, line.clientAddress());
+    s.startWithDefaults();
+    EXPECT_TRUE(s.runUntil([&] { return log.count("Line-speed probes found no fast line") > 0; }))
+      << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(s.selector.isFastLine());
+    EXPECT_GE(3000, s.selector.estimator().kbitsPerSecond());
+  }
+
   // While the colour level stays, rounds of probes come again 2, 4, 8 ...
   // seconds apart: on a still screen the session's timer sends each when
   // due. An update that shows the line slow meanwhile puts the next round
@@ -709,6 +734,7 @@ namespace {
     for (int roundTripMs : {5, 50, 100})
       for (Server server : {Server::AtOnce, Server::Defers, Server::LateReplies})
         out.push_back({4000, roundTripMs, Path::Direct, server});
+    for (int roundTripMs : {5, 50}) out.push_back({2500, roundTripMs});
     for (int kbps : {2000, 8000, 20000, 100000})
       for (int roundTripMs : {5, 20, 50}) out.push_back({kbps, roundTripMs, Path::NagleTunnel});
     return out;
