@@ -41,6 +41,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -188,6 +189,12 @@ void run(benchmark::State& state, Cell cell)
       return;
     }
     screen.focus(top);
+    // The viewer's log fills its pipe within a minute of typing at debug
+    // level; a viewer blocked writing it would stop the session.
+    std::atomic<bool> typed{false};
+    std::thread drain([&] {
+      while (!typed) viewer.process.output();
+    });
     std::minstd_rand random{std::random_device{}()};
     std::uniform_int_distribution<int> gap(150, 250);
     const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
@@ -204,6 +211,8 @@ void run(benchmark::State& state, Cell cell)
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
     // The last keys' echoes come back within a few round trips of a probe.
     if (cell.typing) std::this_thread::sleep_for(std::chrono::seconds(5));
+    typed = true;
+    drain.join();
     std::string record = server.record();
     Figures f = measure(parse(record), typingEndUs);
     const double lineBytes = cell.kbps * 125.0 * f.settledSeconds;
