@@ -20,8 +20,9 @@
 //   probe_kb_min   those bytes, KB a minute
 //   pace_lost      whether the server or the line fell behind its own
 //                  schedule (tests/support/Pacing.h)
-// "still" cells type nothing, on 800 kbit/s with 50 ms: what the rounds
-// cost a still screen. With ZOR_BENCH_LOGS=DIR each cell leaves the
+// "still" cells type nothing, on 800 kbit/s with 50 ms, for
+// ZOR_BENCH_STILL_SECONDS (420 by default): what the rounds cost a still
+// screen. With ZOR_BENCH_LOGS=DIR each cell leaves the
 // viewer's log (AutoSelector at debug level) and the server's record in
 // DIR. Lines need root (tun devices, network namespaces). Run it from a
 // release build:
@@ -169,7 +170,10 @@ double percentile(std::vector<double> v, double p)
 
 void run(benchmark::State& state, Cell cell)
 {
-  const int seconds = fromEnvironment("ZOR_BENCH_SECONDS", 150);
+  // Rounds come up to a minute apart: a still screen needs several
+  // minutes past the first for its share to settle.
+  const int seconds = cell.typing ? fromEnvironment("ZOR_BENCH_SECONDS", 150)
+                                  : fromEnvironment("ZOR_BENCH_STILL_SECONDS", 420);
   for (auto _ : state) {
     zortest::PaceLossWatch pace;
     zortest::TcpLine tcp({cell.kbps, cell.roundTripMs});
