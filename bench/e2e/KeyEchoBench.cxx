@@ -131,20 +131,18 @@ struct Figures {
   double settledSeconds = 0;
 };
 
-Figures measure(const std::vector<Entry>& record, int64_t typingEndUs)
+// endUs: when the cell stopped typing (or looking at a still screen).
+Figures measure(const std::vector<Entry>& record, int64_t endUs)
 {
   Figures f;
-  int64_t first = -1, last = -1;
+  int64_t first = -1;
   for (const Entry& e : record)
-    if (e.atUs >= 0) {
-      if (first < 0) first = e.atUs;
-      last = e.atUs;
-    }
+    if (e.atUs >= 0 && first < 0) first = e.atUs;
   for (size_t i = 0; i < record.size(); i++) {
     const Entry& e = record[i];
-    if (e.starts("UpdateSent") && e.has("kind=raw") && e.atUs - first >= settledUs)
+    if (e.starts("UpdateSent") && e.has("kind=raw") && e.atUs - first >= settledUs && e.atUs <= endUs)
       f.probeBytes += static_cast<double>(e.field("bytes"));
-    if (!e.starts("KeyEvent") || !e.has("down=1") || e.atUs > typingEndUs)
+    if (!e.starts("KeyEvent") || !e.has("down=1") || e.atUs > endUs)
       continue;
     size_t echo = i + 1;
     while (echo < record.size() && !(record[echo].starts("UpdateSent") && record[echo].has("kind=echo")))
@@ -153,10 +151,10 @@ Figures measure(const std::vector<Entry>& record, int64_t typingEndUs)
     while (next < record.size() && !record[next].starts("FramebufferUpdateRequest"))
       next++;
     // A key whose echo never came back counts as taking the whole rest.
-    int64_t shown = next < record.size() ? record[next].atUs : last;
+    int64_t shown = next < record.size() ? record[next].atUs : endUs;
     f.echoMs.push_back((shown - e.atUs) / 1000.0);
   }
-  f.settledSeconds = std::max<double>(0, (last - first - settledUs) / 1e6);
+  f.settledSeconds = std::max<double>(0, (endUs - first - settledUs) / 1e6);
   return f;
 }
 
@@ -211,14 +209,14 @@ void run(benchmark::State& state, Cell cell)
     } else {
       std::this_thread::sleep_until(end);
     }
-    const int64_t typingEndUs =
+    const int64_t endUs =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
     // The last keys' echoes come back within a few round trips of a probe.
     if (cell.typing) std::this_thread::sleep_for(std::chrono::seconds(5));
     typed = true;
     drain.join();
     std::string record = server.record();
-    Figures f = measure(parse(record), typingEndUs);
+    Figures f = measure(parse(record), endUs);
     const double lineBytes = cell.kbps * 125.0 * f.settledSeconds;
     state.counters["keys"] = static_cast<double>(f.echoMs.size());
     state.counters["echo_median_ms"] = percentile(f.echoMs, 0.5);
