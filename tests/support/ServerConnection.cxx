@@ -1017,9 +1017,10 @@ void ServerConnection::echoKey()
     const int perRow = std::max(picture_.width() / side, 1);
     Rect box{static_cast<int>(typed_ % perRow) * side, picture_.height() - 2 * side, side, side};
     box = clip(box, picture_.width(), picture_.height());
-    // A glyph's outline in a colour of its own for each key, so that every
-    // echo changes the picture and is more than one fill.
-    const uint8_t level = static_cast<uint8_t>(40 + 37 * (typed_ % 5));
+    // A glyph's outline in a colour other than the one it types over (the
+    // row wraps), so that every echo changes the picture and is more than
+    // one fill.
+    const uint8_t level = static_cast<uint8_t>(40 + 37 * ((typed_ + typed_ / perRow) % 5));
     for (int y = box.y; y < box.y + box.h; y++)
       for (int x = box.x; x < box.x + box.w; x++) {
         bool edge = x == box.x || y == box.y || x == box.x + box.w - 1 || y == box.y + box.h - 1;

@@ -577,8 +577,9 @@ TEST(ScriptedServer, EchoKeysAnswersTheWaitingRequestWithTheTypedBoxes)
   auto key = [&](bool down) { client.write(WireWriter().u8(4).u8(down).u16(0).u32(0x61).take()); };
   auto incremental = [&] { client.write(WireWriter().u8(3).u8(1).u16(0).u16(0).u16(64).u16(48).take()); };
   // One update of Raw boxes at the given columns, checked against the
-  // server's picture, which they changed.
+  // server's picture (once read: by then it holds them), which they changed.
   auto expectBoxes = [&](std::vector<int> columns) {
+    Bytes got = client.read(4 + columns.size() * (12 + side * side * 4));
     Bytes expected = WireWriter().u8(0).u8(0).u16(static_cast<unsigned>(columns.size())).take();
     for (int column : columns) {
       Rect box{column * side, row, side, side};
@@ -588,7 +589,7 @@ TEST(ScriptedServer, EchoKeysAnswersTheWaitingRequestWithTheTypedBoxes)
       expected.insert(expected.end(), header.begin(), header.end());
       expected.insert(expected.end(), pixels.begin(), pixels.end());
     }
-    EXPECT_EQ(expected, client.read(expected.size()));
+    EXPECT_EQ(expected, got);
   };
 
   incremental();
