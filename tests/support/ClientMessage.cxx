@@ -60,6 +60,7 @@ const char* ClientMessage::kindName(Kind kind)
   case Kind::Other: return "Other";
   case Kind::ProtocolViolation: return "ProtocolViolation";
   case Kind::Disconnected: return "Disconnected";
+  case Kind::UpdateSent: return "UpdateSent";
   }
   return "?";
 }
@@ -122,7 +123,12 @@ std::string ClientMessage::toString() const
     break;
   case Kind::Disconnected:
     break;
+  case Kind::UpdateSent:
+    s += formatText(" bytes=%u kind=", value) + text;
+    break;
   }
+  if (atUs >= 0)
+    s += " at=" + std::to_string(atUs);
   return s;
 }
 

@@ -3,6 +3,7 @@
 
 #include "tests/support/WirePixelFormat.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ struct ClientMessage {
     Other,             // type: the message type; body
     ProtocolViolation, // text: what the server could not accept; it then hangs up
     Disconnected,      // the connection ended
+    // The server's own note (echoKeys): it has written an update. value:
+    // its bytes; text: "echo" (typed keys' squares), "raw" (a full request
+    // answered while Raw led the client's encodings, as line probes ask)
+    // or "other".
+    UpdateSent,
   };
 
   Kind kind = Kind::Other;
@@ -49,6 +55,9 @@ struct ClientMessage {
   int closeFlags[2] = {0, 0};
   std::string typeName;
   Bytes body;
+  // echoKeys: when it arrived (or, for a note, happened), microseconds of
+  // the monotonic clock; -1 when not stamped.
+  int64_t atUs = -1;
 
   // One line, e.g. "KeyEvent down=1 key=0x61"; texts are escaped so the
   // line never breaks.

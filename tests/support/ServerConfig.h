@@ -194,6 +194,14 @@ struct ServerConfig {
   // update nobody asked for.
   int unaskedBandMs = 0;
   static constexpr int kUnaskedBandRows = 64;
+  // As a desktop someone types on (with answer NonIncremental): each key
+  // press draws a character's box of kEchoSide pixels in the next place
+  // of the bottom row and answers the incremental request waiting, or the
+  // next one to come, with the boxes typed since. Every record is stamped
+  // (ClientMessage::atUs), and each update the server writes is noted
+  // (UpdateSent) once the writer has handed it to the socket.
+  bool echoKeys = false;
+  static constexpr int kEchoSide = 16;
   // Whether a mode above sets the server a pace of its own: only then do
   // its threads run ahead of ordinary work (Pacing.h), so that a plain
   // server busy encoding never holds back the X server or the viewer.

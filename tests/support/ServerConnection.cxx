@@ -51,6 +51,11 @@ using Clock = std::chrono::steady_clock;
 // keeps pace stay well under it.
 constexpr Clock::duration kTolerance = std::chrono::milliseconds(5);
 
+int64_t nowUs()
+{
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
 // A wait of the server's own (a tick, a defer, a reply it holds back, an
 // encoding pause) or the line's round trip may run late by a tenth: the
 // server's answers already vary more than that from one to the next, and
@@ -800,6 +805,9 @@ void ServerConnection::handle(int type, const Bytes& body)
 {
   using Kind = ClientMessage::Kind;
   ClientMessage m = parse(type, body);
+  // Stamped as it arrives, before the server acts on it.
+  if (config_.echoKeys)
+    m.atUs = nowUs();
   switch (m.kind) {
   case Kind::SetPixelFormat: {
     int bpp = m.format.bpp;
@@ -834,6 +842,10 @@ void ServerConnection::handle(int type, const Bytes& body)
       holdRequest(m);
     else
       answerRequest(m);
+    break;
+  case Kind::KeyEvent:
+    if (config_.echoKeys && m.down)
+      echoKey();
     break;
   case Kind::ClientInit:
     if (!inSession_)
@@ -902,9 +914,20 @@ void ServerConnection::answerRequest(const ClientMessage& request)
     sendUpdate(rects);
     return;
   }
+  if (config_.echoKeys && config_.answer == UpdateAnswer::NonIncremental && request.incremental) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      echoAwaited_ = true;
+    }
+    answerWithEcho();
+    return;
+  }
   bool resize = false;
+  std::string note = "other";
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!request.incremental && !clientEncodings_.empty() && clientEncodings_[0] == encoding::Raw)
+      note = "raw";
     if (nextRequestMerged_) {
       nextRequestMerged_ = false;
       return;
@@ -983,7 +1006,48 @@ void ServerConnection::answerRequest(const ClientMessage& request)
   else if (ready)
     writeShared(ready);
   else
-    sendUpdate(rects);
+    sendUpdate(rects, note);
+}
+
+void ServerConnection::echoKey()
+{
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int side = ServerConfig::kEchoSide;
+    const int perRow = std::max(picture_.width() / side, 1);
+    Rect box{static_cast<int>(typed_ % perRow) * side, picture_.height() - 2 * side, side, side};
+    box = clip(box, picture_.width(), picture_.height());
+    // A glyph's outline in a colour other than the one it types over (the
+    // row wraps), so that every echo changes the picture and is more than
+    // one fill.
+    const uint8_t level = static_cast<uint8_t>(40 + 37 * ((typed_ + typed_ / perRow) % 5));
+    for (int y = box.y; y < box.y + box.h; y++)
+      for (int x = box.x; x < box.x + box.w; x++) {
+        bool edge = x == box.x || y == box.y || x == box.x + box.w - 1 || y == box.y + box.h - 1;
+        bool stroke = (x - box.x) == (y - box.y) || (x + y) % 5 == 0;
+        if (edge || stroke)
+          picture_.at(x, y) = Rgba{level, uint8_t(255 - level), uint8_t(level / 2), 255};
+      }
+    typed_++;
+    if (!box.empty())
+      echoPending_.push_back(box);
+  }
+  answerWithEcho();
+}
+
+void ServerConnection::answerWithEcho()
+{
+  std::vector<UpdateRect> rects;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!echoAwaited_ || echoPending_.empty())
+      return;
+    for (const Rect& box : echoPending_)
+      appendPicture(rects, box);
+    echoPending_.clear();
+    echoAwaited_ = false;
+  }
+  sendUpdate(rects, "echo");
 }
 
 void ServerConnection::holdRequest(const ClientMessage& request)
@@ -1192,16 +1256,18 @@ void ServerConnection::violation(const std::string& text)
 void ServerConnection::record(ClientMessage m)
 {
   m.connection = index_;
+  if (config_.echoKeys && m.atUs < 0)
+    m.atUs = nowUs();
   log_.add(std::move(m));
 }
 
-void ServerConnection::sendUpdate(const std::vector<UpdateRect>& rects)
+void ServerConnection::sendUpdate(const std::vector<UpdateRect>& rects, const std::string& note)
 {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<Cut> cuts;
   Bytes bytes = updateBytes(rects, &cuts);
   if (cuts.empty())
-    write(std::move(bytes));
+    write(std::move(bytes), Then::Nothing, config_.echoKeys ? note : std::string());
   else
     writePieces(bytes, cuts);
 }
@@ -1340,7 +1406,7 @@ Bytes ServerConnection::updateBytes(const std::vector<UpdateRect>& rects, std::v
   return out;
 }
 
-void ServerConnection::write(Bytes bytes, Then then)
+void ServerConnection::write(Bytes bytes, Then then, const std::string& note)
 {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
@@ -1348,7 +1414,7 @@ void ServerConnection::write(Bytes bytes, Then then)
       bytes = rfb5_->protect(bytes);
     else if (sealed_)
       bytes = ra2_->seal(bytes);
-    queue_.push_back({std::move(bytes), then, nullptr, sendAt(), tolerance()});
+    queue_.push_back({std::move(bytes), then, nullptr, sendAt(), tolerance(), note});
   }
   queueChanged_.notify_one();
 }
@@ -1358,11 +1424,11 @@ void ServerConnection::writeShared(FrameCycle::Message bytes)
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (rfb5_)
-      queue_.push_back({rfb5_->protect(*bytes), Then::Nothing, nullptr, sendAt(), tolerance()});
+      queue_.push_back({rfb5_->protect(*bytes), Then::Nothing, nullptr, sendAt(), tolerance(), {}});
     else if (sealed_)
-      queue_.push_back({ra2_->seal(*bytes), Then::Nothing, nullptr, sendAt(), tolerance()});
+      queue_.push_back({ra2_->seal(*bytes), Then::Nothing, nullptr, sendAt(), tolerance(), {}});
     else
-      queue_.push_back({Bytes(), Then::Nothing, std::move(bytes), sendAt(), tolerance()});
+      queue_.push_back({Bytes(), Then::Nothing, std::move(bytes), sendAt(), tolerance(), {}});
   }
   queueChanged_.notify_one();
 }
@@ -1382,7 +1448,7 @@ void ServerConnection::writePieces(const Bytes& bytes, const std::vector<Cut>& c
           piece = rfb5_->protect(piece);
         else if (sealed_)
           piece = ra2_->seal(piece);
-        queue_.push_back({std::move(piece), Then::Nothing, nullptr, due, tolerance});
+        queue_.push_back({std::move(piece), Then::Nothing, nullptr, due, tolerance, {}});
       }
       if (i < cuts.size() && cuts[i].pause) {
         due += std::chrono::milliseconds(config_.rectPauseMs);
@@ -1426,6 +1492,13 @@ void ServerConnection::writeQueued()
         return;
     } else {
       socket_.writeAll(bytes.data(), bytes.size());
+    }
+    if (!next.note.empty()) {
+      ClientMessage sent;
+      sent.kind = ClientMessage::Kind::UpdateSent;
+      sent.value = static_cast<uint32_t>(bytes.size());
+      sent.text = next.note;
+      record(sent);
     }
     if (next.then == Then::ShutdownWrite)
       socket_.shutdownWrite();

@@ -57,7 +57,8 @@ public:
   void setPicture(const Image& picture);
 
   // Pushes; throw std::exception for a rectangle the server cannot encode.
-  void sendUpdate(const std::vector<UpdateRect>& rects);
+  // note: echoKeys, the kind of its UpdateSent record.
+  void sendUpdate(const std::vector<UpdateRect>& rects, const std::string& note = "other");
   void sendColourMap(int first, const std::vector<MapEntry>& entries);
   // Type and body in the connection's form: a type byte, or a framed
   // message with a 16-bit type.
@@ -90,6 +91,10 @@ private:
   ClientMessage parse(int type, const Bytes& body) const;
   void handle(int type, const Bytes& body);
   void answerRequest(const ClientMessage& request);
+  // echoKeys: a key press draws its box; an incremental request takes the
+  // boxes typed since the last, or waits for the next key.
+  void echoKey();
+  void answerWithEcho();
   // refreshTicks, oneWriteTicks, deferAnswers: the request waits for the
   // thread that answers it when due.
   void holdRequest(const ClientMessage& request);
@@ -131,7 +136,7 @@ private:
   Bytes colourMapBytes(int first, const std::vector<MapEntry>& entries) const;
 
   enum class Then { Nothing, ShutdownWrite, Shutdown, Reset };
-  void write(Bytes bytes, Then then = Then::Nothing);
+  void write(Bytes bytes, Then then = Then::Nothing, const std::string& note = {});
   void writeShared(FrameCycle::Message bytes);
   // Each piece between the cuts as a write of its own.
   void writePieces(const Bytes& bytes, const std::vector<Cut>& cuts);
@@ -172,6 +177,11 @@ private:
   Bytes heldResizes_;
   // resizeMappedAnswers: the size changes sent so far.
   size_t mappedResizes_ = 0;
+  // echoKeys: keys typed so far, the boxes drawn since the last echo, and
+  // whether an incremental request waits for one.
+  size_t typed_ = 0;
+  std::vector<Rect> echoPending_;
+  bool echoAwaited_ = false;
   std::unique_ptr<EncoderSet> encoders_;
   // Server thread only; made at ServerInit for each file-transfer extension
   // announced ("FileTransfer", "Printing"), by name.
@@ -196,6 +206,8 @@ private:
     std::chrono::steady_clock::time_point due; // latencyMs after it was written
     // Written later than due by more than this, it has lost its pace.
     std::chrono::steady_clock::duration tolerance;
+    // echoKeys: the kind of update recorded once it is written.
+    std::string note;
   };
   std::mutex queueMutex_;
   std::condition_variable queueChanged_;

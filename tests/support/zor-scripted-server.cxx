@@ -80,6 +80,11 @@ const char kUsage[] =
   "  --late-replies MS        write the security offer, ServerInit and each sync reply MS\n"
   "                           milliseconds late, as a server slow to set a session up;\n"
   "                           update requests are answered as without it\n"
+  "  --echo-keys              on each key press draw a 16x16 box in the next place of the\n"
+  "                           bottom row and answer the incremental request waiting (or the\n"
+  "                           next) with the boxes typed since; the record stamps each line\n"
+  "                           (at=MICROSECONDS, monotonic) and notes each update written\n"
+  "                           (UpdateSent bytes=N kind=echo|raw|other)\n"
   "  --unasked-band MS        every MS milliseconds send the top 64 rows in Raw as an update\n"
   "                           nobody asked for, as a server showing a ticker\n"
   "  --resize-first WxH       answer the first request with a size change to WxH alone, then\n"
@@ -514,6 +519,8 @@ int main(int argc, char** argv)
       config.oneWriteTicks = true;
     else if (opt == "--defer-answers")
       config.deferAnswers = true;
+    else if (opt == "--echo-keys")
+      config.echoKeys = true;
     else if (opt == "--rect-pause") {
       config.rectPauseMs = number(value());
       if (config.rectPauseMs < 0 || config.rectPauseMs > 60000)
@@ -634,6 +641,10 @@ int main(int argc, char** argv)
       usageError("unknown option " + opt);
   }
 
+  // Echoes answer the incremental requests only that the server leaves to
+  // its script.
+  if (config.echoKeys && config.answer != UpdateAnswer::NonIncremental)
+    usageError("--echo-keys needs --answer full");
   if (config.refreshTicks + config.oneWriteTicks + config.deferAnswers > 1)
     usageError("--refresh-ticks, --one-write-ticks and --defer-answers do not combine");
 

@@ -559,6 +559,72 @@ TEST(ScriptedServer, DeferredAnswersComeWholeAfterADeferAndLaterAfterANap)
   EXPECT_LE(milliseconds(ServerConfig::kNapLeastMs), answerTimes(client, 1).at(0));
 }
 
+// Echoing keys, a key press draws a box and answers the incremental
+// request waiting with it, a release draws nothing, and keys typed with no
+// request waiting go together to the next one; the record stamps each
+// message as it came and notes each update once written.
+TEST(ScriptedServer, EchoKeysAnswersTheWaitingRequestWithTheTypedBoxes)
+{
+  ServerConfig config;
+  config.width = 64;
+  config.height = 48;
+  config.echoKeys = true;
+  ScriptedServer server(config);
+  RawClient client(server.port());
+  client.startSession(config, false);
+  const int side = ServerConfig::kEchoSide, row = config.height - 2 * side;
+  const Image before = Image::testPattern(config.width, config.height);
+  auto key = [&](bool down) { client.write(WireWriter().u8(4).u8(down).u16(0).u32(0x61).take()); };
+  auto incremental = [&] { client.write(WireWriter().u8(3).u8(1).u16(0).u16(0).u16(64).u16(48).take()); };
+  // One update of Raw boxes at the given columns, checked against the
+  // server's picture (once read: by then it holds them), which they changed.
+  auto expectBoxes = [&](std::vector<int> columns) {
+    Bytes got = client.read(4 + columns.size() * (12 + side * side * 4));
+    Bytes expected = WireWriter().u8(0).u8(0).u16(static_cast<unsigned>(columns.size())).take();
+    for (int column : columns) {
+      Rect box{column * side, row, side, side};
+      Bytes header = WireWriter().u16(box.x).u16(box.y).u16(side).u16(side).s32(encoding::Raw).take();
+      Bytes pixels = encodeRaw(server.image(), box, WirePixelFormat::rgb888());
+      EXPECT_NE(encodeRaw(before, box, WirePixelFormat::rgb888()), pixels) << "column " << column;
+      expected.insert(expected.end(), header.begin(), header.end());
+      expected.insert(expected.end(), pixels.begin(), pixels.end());
+    }
+    EXPECT_EQ(expected, got);
+  };
+
+  incremental();
+  ASSERT_TRUE(server.waitFor(is(Kind::FramebufferUpdateRequest)));
+  key(true);
+  expectBoxes({0});
+  key(false);
+  key(true);
+  key(false);
+  key(true);
+  ASSERT_EQ(3u, server.waitForCount([](const ClientMessage& m) { return m.kind == Kind::KeyEvent && m.down; },
+                                    3).size());
+  incremental();
+  expectBoxes({1, 2});
+
+  // A full request while Raw leads the client's list is what line probes
+  // ask; its answer is noted as such.
+  client.write(WireWriter().u8(2).u8(0).u16(1).s32(encoding::Raw).take());
+  client.write(WireWriter().u8(3).u8(0).u16(0).u16(0).u16(64).u16(1).take());
+  client.read(4 + 12 + 64 * 4);
+  std::vector<ClientMessage> notes = server.waitForCount(is(Kind::UpdateSent), 3);
+  ASSERT_EQ(3u, notes.size());
+  const uint32_t box = 12 + side * side * 4;
+  EXPECT_EQ("echo", notes[0].text);
+  EXPECT_EQ(4 + box, notes[0].value);
+  EXPECT_EQ("echo", notes[1].text);
+  EXPECT_EQ(4 + 2 * box, notes[1].value);
+  EXPECT_EQ("raw", notes[2].text);
+  std::optional<ClientMessage> firstKey = server.waitFor(is(Kind::KeyEvent));
+  ASSERT_TRUE(firstKey);
+  EXPECT_LE(0, firstKey->atUs);
+  EXPECT_LE(firstKey->atUs, notes[0].atUs);
+  EXPECT_NE(std::string::npos, notes[0].toString().find("UpdateSent bytes=" + std::to_string(4 + box) + " kind=echo at="));
+}
+
 // The server's own modes of timing its answers do not combine.
 TEST(ScriptedServer, AnswerTimingModesDoNotCombine)
 {
