@@ -33,9 +33,9 @@
 // gtest (through the Xvfb fixture) before anything that brings Xlib.
 #include "tests/support/Xvfb.h"
 
+#include "bench/e2e/FlatDesktop.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
-#include "tests/support/Image.h"
 #include "tests/support/Pacing.h"
 #include "tests/support/TcpLine.h"
 
@@ -59,7 +59,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const int width = 640, height = 480;
 const char* const desktopName = "scripted desktop";
 // The first minute holds the first rounds, which any line pays once.
 const int64_t settledUs = 60 * 1000000LL;
@@ -82,18 +81,6 @@ struct Cell {
            (autoSelect ? "auto" : "fixed") + (typing ? "/typing" : "/still");
   }
 };
-
-const std::string& picture()
-{
-  static zortest::ScratchDir dir("zorBenchKeyEcho");
-  static const std::string flat = [] {
-    zortest::Image image(width, height, {32, 128, 64, 255});
-    image.fill({30, 96, 150, 52}, {12, 12, 12, 255});
-    image.savePpm(dir.at("flat.ppm"));
-    return dir.at("flat.ppm");
-  }();
-  return flat;
-}
 
 // One line of the server's stamped record.
 struct Entry {
@@ -175,13 +162,13 @@ void run(benchmark::State& state, Cell cell)
   for (auto _ : state) {
     zortest::PaceLossWatch pace;
     zortest::TcpLine tcp({cell.kbps, cell.roundTripMs});
-    e2e::ServerProcess server({"--image", picture(), "--encoding", "client", "--fill-solid", "--echo-keys"}, tcp);
+    e2e::ServerProcess server({"--image", bench::flatDesktop(), "--encoding", "client", "--fill-solid", "--echo-keys"}, tcp);
     e2e::Viewer viewer(e2e::display(), {cell.autoSelect ? "AutoSelect=1" : "AutoSelect=0",
                                         "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
     e2e::TestScreen screen(e2e::display());
     Window top = None;
     bool shown = e2e::pollUntil([&] {
-      if (screen.findDesktopWindow(desktopName, width, height) == None) return false;
+      if (screen.findDesktopWindow(desktopName, bench::desktopWidth, bench::desktopHeight) == None) return false;
       for (Window w : screen.mappedTopLevels())
         if (screen.title(w).compare(0, strlen(desktopName), desktopName) == 0) top = w;
       return top != None;

@@ -53,9 +53,9 @@
 // gtest (through the Xvfb fixture) before anything that brings Xlib.
 #include "tests/support/Xvfb.h"
 
+#include "bench/e2e/FlatDesktop.h"
 #include "tests/e2e/Process.h"
 #include "tests/support/BusyLoops.h"
-#include "tests/support/Image.h"
 #include "tests/support/Pacing.h"
 #include "tests/support/TcpLine.h"
 
@@ -71,7 +71,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const int width = 640, height = 480;
 const int decisionTimeoutMs = 60000;
 const int laterLookMs = 3000;
 const auto keptQuiet = std::chrono::milliseconds(1000);
@@ -109,18 +108,6 @@ struct Line {
   }
 };
 
-const std::string& picture()
-{
-  static zortest::ScratchDir dir("zorBenchLineSpeed");
-  static const std::string flat = [] {
-    zortest::Image image(width, height, {32, 128, 64, 255});
-    image.fill({30, 96, 150, 52}, {12, 12, 12, 255});
-    image.savePpm(dir.at("flat.ppm"));
-    return dir.at("flat.ppm");
-  }();
-  return flat;
-}
-
 struct Outcome {
   bool fullColour = false;
   bool lateFull = false;
@@ -140,7 +127,7 @@ long lastFigure(const std::string& log)
 
 Outcome runSession(const Line& line, int session)
 {
-  std::vector<std::string> options = {"--image", picture(), "--encoding", "client", "--fill-solid"};
+  std::vector<std::string> options = {"--image", bench::flatDesktop(), "--encoding", "client", "--fill-solid"};
   if (line.server == Server::Ticks)
     options.push_back("--one-write-ticks");
   else if (line.server == Server::Defer)
