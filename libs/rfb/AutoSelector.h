@@ -37,15 +37,17 @@ namespace rfb {
   //
   // While it is not, probes go out in rounds: each probe's answer is Raw
   // pixels from the top of the screen, 16 KB at first and four times more
-  // each time (up to 512 KB), asked for at once while the answers do not
-  // show the line slow and, once at the most, fill the meter further.
+  // each time (up to 256 KB), asked for at once while the answers do not
+  // show the line slow and, once at the most, fill the meter further; a
+  // round also ends once the meter is past a shaped line's burst, where
+  // the figure is the line's own.
   // An answer shows it slow when its fastest stretch of 8 KB came slower
   // than the fast line: a window still opening holds an answer back by
   // round trips, between which its segments come at the line's own rate.
-  // A stretch that ends in a lump, most of it arriving at once after a
-  // pause, shows only that something held it.
-  // Rounds come again 2, 4, 8 ... up to 60 seconds apart, later when an
-  // update has shown the line slow meanwhile.
+  // A stretch that brought most of its bytes in one lump after a pause
+  // shows only that something held them.
+  // Rounds come again 2, 4, 8 ... up to 60 seconds apart, each from the
+  // smallest probe, later when an update has shown the line slow meanwhile.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;
@@ -185,7 +187,7 @@ namespace rfb {
     int64_t roundInterval;
     // The fullest the round's probe answers left the meter (at first, as
     // it was when the round began), and the answers to probes of the most
-    // since then.
+    // in a row since then that did not fill it further.
     int64_t roundMeter;
     int roundStalls;
     // When the line-speed sync went out, on the monotonic clock.
