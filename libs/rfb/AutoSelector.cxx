@@ -101,7 +101,12 @@ namespace rfb {
     if (!autoSelect) {
       // Once it is on again, the line is judged by what comes after.
       fastLine = false;
+      // Nor does the round under way go on: the next starts at the first
+      // size, and a probe still awaited only holds the next one back.
       probeNext = false;
+      probeAnswered = false;
+      probeOfRound = false;
+      probeBytes = firstProbeBytes;
       estimator_.emptyMeter();
     }
     update();
@@ -258,6 +263,7 @@ namespace rfb {
     vlog.info("Making Assisted Line-Speed estimation request, height %d", rows);
     encodingChange = true;
     probeArea = Rect(0, 0, width, rows);
+    probeOfRound = true;
     probeArrived.clear();
     estimator_.timeClosely();
     writer()->writeFramebufferUpdateRequest(probeArea, false, false);
@@ -378,7 +384,7 @@ namespace rfb {
     missing.setSubtract(missing, probeArrived);
     if (!missing.is_empty()) return;
     probeArea = Rect();
-    probeAnswered = true;
+    probeAnswered = probeOfRound;
   }
 
   void AutoSelector::handleSync(uint32_t id, bool reply) {

@@ -173,6 +173,9 @@ namespace rfb {
     Rect probeArea;
     Region probeArrived;
     bool probeAnswered;
+    // The probe awaited belongs to the round under way (not to one that
+    // turning automatic selection off ended).
+    bool probeOfRound = false;
     // The next request probes (a round goes on); the latest probe asked
     // for all a probe may (the most, or the whole screen); the bytes the
     // next asks for.

@@ -469,6 +469,39 @@ namespace {
     }
   }
 
+  // AutoSelect turned off in the middle of a round and on again judges the
+  // line anew: the answer to the round's latest probe does not carry the
+  // old round on, and the first probe asks for 16 KB again, not for a
+  // size that would hold a slow line for many seconds.
+  TEST(AutoSelectorLoopback, AutoSelectTurnedOnAgainStartsARoundAtSixteenKilobytes) {
+    for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
+      SCOPED_TRACE(version);
+      zortest::ServerConfig config;
+      config.version = version;
+      config.lateRepliesMs = 3;
+      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+      config.fillSolid = true;
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      zortest::ScriptedServer server(config);
+      zortest::LogCapture log("AutoSelector");
+      Session s(server);
+      // The whole screen, then the first probe's answer, which would carry
+      // the round on to 64 KB.
+      s.lastUpdate = 2;
+      s.startWithDefaults();
+      ASSERT_TRUE(s.runUntil("updateEnd", 2)) << ::testing::PrintToString(log.lines());
+      ASSERT_FALSE(s.selector.probing());
+      s.selector.setOptions(false, false, "pal8", rfb::encodingZRLE, false);
+      s.selector.setOptions(true, false, "pal8", rfb::encodingZRLE, false);
+      const std::string probe = "Making Assisted Line-Speed estimation request";
+      const std::string first = probe + ", height 26";
+      int probes = log.count(probe), firstProbes = log.count(first);
+      s.selector.requestNextUpdate();
+      EXPECT_EQ(probes + 1, log.count(probe));
+      EXPECT_EQ(firstProbes + 1, log.count(first)) << ::testing::PrintToString(log.lines());
+    }
+  }
+
   // Until the probe's area has arrived its answer may still be on the way:
   // an update elsewhere does not send it again. Probes that ask for the
   // whole screen (a small one) end their round after two answers that
