@@ -711,8 +711,7 @@ TEST(OptionsDialog, AColourLevelChangedDuringAResizeTakesEffectWithIt) {
 // AutoSelect turned off and on again in the options window while the
 // screen stays still: the line, fast but 30 ms long, is judged again and
 // full colour comes back, as it came at first. Before 4.0 the colour
-// level waits for an update meanwhile, which only the probe timer's
-// probe brings on a still screen.
+// level may wait for an update meanwhile.
 TEST(OptionsDialog, AutoSelectTurnedOffAndOnAgainOnAStillScreenJudgesTheLineAgain) {
   for (const char* version : {"4.1", "3.8"}) {
     SCOPED_TRACE(version);
@@ -728,7 +727,9 @@ TEST(OptionsDialog, AutoSelectTurnedOffAndOnAgainOnAStillScreenJudgesTheLineAgai
     };
     ASSERT_TRUE(run.recorded(fullColour)) << run.viewer.process.outputOnce();
     ASSERT_NO_FATAL_FAILURE(setAutoSelect(run, false));
-    if (framed) ASSERT_TRUE(e2e::pollUntil([&] { return after("incremental=1", mapped); })) << run.server.record();
+    if (framed) {
+      ASSERT_TRUE(e2e::pollUntil([&] { return after("incremental=1", mapped); })) << run.server.record();
+    }
     ASSERT_NO_FATAL_FAILURE(setAutoSelect(run, true));
     EXPECT_TRUE(e2e::pollUntil([&] { return after(fullColour, mapped); }))
       << run.server.record() << run.viewer.process.outputOnce();
