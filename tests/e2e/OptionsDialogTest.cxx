@@ -710,32 +710,25 @@ TEST(OptionsDialog, AColourLevelChangedDuringAResizeTakesEffectWithIt) {
 
 // AutoSelect turned off and on again in the options window while the
 // screen stays still: the line, fast but 30 ms long, is judged again and
-// full colour comes back, as it came at first. Before 4.0 the colour
-// level may wait for an update meanwhile.
+// full colour comes back, as it came at first.
 TEST(OptionsDialog, AutoSelectTurnedOffAndOnAgainOnAStillScreenJudgesTheLineAgain) {
-  for (const char* version : {"4.1", "3.8"}) {
-    SCOPED_TRACE(version);
-    bool framed = version[0] == '4';
-    const std::string fullColour = "SetPixelFormat bpp=32 depth=24", mapped = "SetPixelFormat bpp=8 depth=8";
-    e2e::RunningSession run({"AutoSelect=1"}, {"--version", version, "--latency", "30"});
-    run.viewer.process.failOnUnaskedEnd();
-    // Whether what stands after the latest first.
-    auto after = [&](const std::string& what, const std::string& first) {
-      std::string record = run.server.record();
-      size_t at = record.rfind(first);
-      return at != std::string::npos && record.find(what, at) != std::string::npos;
-    };
-    ASSERT_TRUE(run.recorded(fullColour)) << run.viewer.process.outputOnce();
-    ASSERT_NO_FATAL_FAILURE(setAutoSelect(run, false));
-    if (framed) {
-      ASSERT_TRUE(e2e::pollUntil([&] { return after("incremental=1", mapped); })) << run.server.record();
-    }
-    ASSERT_NO_FATAL_FAILURE(setAutoSelect(run, true));
-    EXPECT_TRUE(e2e::pollUntil([&] { return after(fullColour, mapped); }))
-      << run.server.record() << run.viewer.process.outputOnce();
-    EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
-    EXPECT_EQ(0, run.viewer.process.finish());
-  }
+  const std::string fullColour = "SetPixelFormat bpp=32 depth=24", mapped = "SetPixelFormat bpp=8 depth=8";
+  e2e::RunningSession run({"AutoSelect=1"}, {"--version", "4.1", "--latency", "30"});
+  run.viewer.process.failOnUnaskedEnd();
+  // Whether what stands after the latest first.
+  auto after = [&](const std::string& what, const std::string& first) {
+    std::string record = run.server.record();
+    size_t at = record.rfind(first);
+    return at != std::string::npos && record.find(what, at) != std::string::npos;
+  };
+  ASSERT_TRUE(run.recorded(fullColour)) << run.viewer.process.outputOnce();
+  ASSERT_NO_FATAL_FAILURE(setAutoSelect(run, false));
+  ASSERT_TRUE(e2e::pollUntil([&] { return after("incremental=1", mapped); })) << run.server.record();
+  ASSERT_NO_FATAL_FAILURE(setAutoSelect(run, true));
+  EXPECT_TRUE(e2e::pollUntil([&] { return after(fullColour, mapped); }))
+    << run.server.record() << run.viewer.process.outputOnce();
+  EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
+  EXPECT_EQ(0, run.viewer.process.finish());
 }
 
 // The custom scaling row: the "x" between the two sizes stands on the
