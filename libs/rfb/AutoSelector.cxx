@@ -186,8 +186,9 @@ namespace rfb {
       currentEncoding_ = e;
       encodingChange = true;
     }
-    // A probe due next lists Raw alone; the chosen encoding follows it.
-    if (encodingChange && conn->state() == CConnection::stateNormal && !probeDue()) {
+    // A probe due next or awaited lists Raw alone; the chosen encoding
+    // follows the round's last.
+    if (encodingChange && conn->state() == CConnection::stateNormal && !probeDue() && !(probing() && probeOfRound)) {
       vlog.info("Requesting %s encoding (line speed %d kbit/s)", encodingName(currentEncoding_),
                 static_cast<int>(lineKbitsAt(chosenPF())));
       writer()->setPreferredEncoding(currentEncoding_);
@@ -231,10 +232,14 @@ namespace rfb {
     if (!writer()) return;
     wholePending = false;
     beginAnswer();
+    bool ahead = takeAhead();
     update();
     // Judging the last answer may have begun a framed format change: the
     // new format goes out after its sync's reply.
     if (formatSyncPending) return;
+    // Nor may a new format (before 4.0) or a second request go out while
+    // the probe asked for ahead is the request out.
+    if (ahead) return;
     sendPixelFormat();
     if (probeDue()) {
       sendProbe();
@@ -249,6 +254,7 @@ namespace rfb {
     if (!probeNext) {
       roundMeter = estimator_.meterBytes();
       roundStalls = 0;
+      wholeProbes = 0;
     }
     probeNext = false;
     int width = conn->width(), height = conn->height();
@@ -256,17 +262,45 @@ namespace rfb {
     int w = std::max(width, 1);
     int rows = std::min(std::max(height, 1), (probeBytes / bytesPerPixel + w - 1) / w);
     probeWhole = probeBytes >= mostProbeBytes || rows >= height;
-    // Raw alone, so that the answer holds the pixels' bytes however the
-    // server chooses among encodings (a flat strip in a fill encoding
-    // would be a few bytes, too few to measure).
-    writer()->setOnlyEncoding(encodingRaw);
-    vlog.info("Making Assisted Line-Speed estimation request, height %d", rows);
-    encodingChange = true;
+    if (probeWhole) wholeProbes++;
     probeArea = Rect(0, 0, width, rows);
     probeOfRound = true;
     probeArrived.clear();
     estimator_.timeClosely();
-    writer()->writeFramebufferUpdateRequest(probeArea, false, false);
+    writeProbe(probeArea);
+  }
+
+  void AutoSelector::writeProbe(const Rect& area) {
+    // Raw alone, so that the answer holds the pixels' bytes however the
+    // server chooses among encodings (a flat strip in a fill encoding
+    // would be a few bytes, too few to measure).
+    writer()->setOnlyEncoding(encodingRaw);
+    vlog.info("Making Assisted Line-Speed estimation request, height %d", area.height());
+    encodingChange = true;
+    writer()->writeFramebufferUpdateRequest(area, false, false);
+  }
+
+  bool AutoSelector::takeAhead() {
+    if (aheadArea.is_empty() || probing()) return false;
+    Region missing(aheadArea.intersect(Rect(0, 0, conn->width(), conn->height())));
+    missing.setSubtract(missing, aheadArrived);
+    Rect area = aheadArea;
+    aheadArea = Rect();
+    if (missing.is_empty()) {
+      vlog.debug("The probe asked for ahead came with the one before");
+      return false;
+    }
+    // The round's next probe, if the round goes on; otherwise an answer
+    // that only holds the next probe back.
+    probeArea = area;
+    probeArrived.clear();
+    probeOfRound = probeNext;
+    if (probeNext) {
+      estimator_.timeClosely();
+      wholeProbes++;
+    }
+    probeNext = false;
+    return true;
   }
 
   int AutoSelector::probeWaitMs() const {
@@ -377,6 +411,22 @@ namespace rfb {
   // has arrived, in whatever encoding and rectangles, also when the server
   // answers it within an update meant for an earlier request. Until then
   // a second probe would only overlap it.
+  void AutoSelector::beginRect(const Rect& r, int encoding) {
+    if (!aheadArea.is_empty()) {
+      aheadArrived.setUnion(aheadArrived, Region(r.intersect(aheadArea)));
+      return;
+    }
+    // The server has begun this probe's answer, so the next cannot join
+    // it. A round that ends here leaves one answer of the most unused:
+    // none ends at its first (as a slow line's does).
+    if (!probing() || !probeOfRound || !probeWhole || wholeProbes < 2 || !judgesLine() || encoding != encodingRaw ||
+        r.intersect(probeArea).is_empty() || !writer())
+      return;
+    aheadArea = probeArea;
+    aheadArrived.clear();
+    writeProbe(aheadArea);
+  }
+
   void AutoSelector::endRect(const Rect& r) {
     if (!probing()) return;
     probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));

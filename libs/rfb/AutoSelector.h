@@ -40,7 +40,12 @@ namespace rfb {
   // each time (up to 256 KB), asked for at once while the answers do not
   // show the line slow and, once at the most, fill the meter further; a
   // round also ends once the meter is past a shaped line's burst, where
-  // the figure is the line's own.
+  // the figure is the line's own. From a round's second probe of the most
+  // on, probes follow each other with no pause: the next is asked for as
+  // the answer to the one before begins, since the meter empties while
+  // the line idles (for the round trip, and a server that naps between
+  // requests), and a line of twice the shaped rate idling half the time
+  // never fills it.
   // An answer shows it slow when its fastest stretch of 8 KB came slower
   // than the fast line: a window still opening holds an answer back by
   // round trips, between which its segments come at the line's own rate.
@@ -76,8 +81,9 @@ namespace rfb {
     // versionChosen did not), then requestInitialUpdate last.
     void serverInit();
     void requestInitialUpdate();
-    // After every rectangle the connection reads: its area tells when the
-    // line-speed probe has been answered.
+    // Before and after every rectangle the connection reads: its area
+    // tells when the line-speed probe has been answered, or has begun to be.
+    void beginRect(const Rect& r, int encoding);
     void endRect(const Rect& r);
     // Every sync message; throws ProtocolError for a format-change reply
     // with no change pending.
@@ -134,6 +140,10 @@ namespace rfb {
     int64_t lineKbitsAt(const PixelFormat& level) const;
     bool probeDue() const;
     void sendProbe();
+    void writeProbe(const Rect& area);
+    // The probe asked for ahead, now that the answer before it is judged:
+    // true when it is still to come, the request out.
+    bool takeAhead();
     void update();
     void updateFullColourPF();
     void sendPixelFormat();
@@ -182,6 +192,12 @@ namespace rfb {
     bool probeNext;
     bool probeWhole;
     int probeBytes;
+    // The probe asked for while the awaited one's answer came (empty when
+    // none), and the part of it that rectangles begun since have brought:
+    // a server that had not begun the awaited one's answer would have
+    // answered both in one update.
+    Rect aheadArea;
+    Region aheadArrived;
     // A whole-screen request awaits its update: the next request, which
     // follows it, is where a probe may go.
     bool wholePending;
@@ -193,6 +209,8 @@ namespace rfb {
     // in a row since then that did not fill it further.
     int64_t roundMeter;
     int roundStalls;
+    // The round's probes of the most so far, the awaited one's included.
+    int wholeProbes = 0;
     // When the line-speed sync went out, on the monotonic clock.
     int64_t pingSentAt;
   };

@@ -374,6 +374,10 @@ namespace vwr {
     damageTimer.stop();
   }
 
+  void CSession::beginRect(rfb::Connection*, const rfb::Rect& r, int encoding) {
+    if (rfb::AutoSelector* selector = getAutoSelector()) selector->beginRect(r, encoding);
+  }
+
   void CSession::endRect(rfb::Connection*, const rfb::Rect& r, int encoding) {
     lastEncoding = encoding;
     if (rfb::AutoSelector* selector = getAutoSelector()) selector->endRect(r);

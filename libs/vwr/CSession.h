@@ -141,6 +141,7 @@ namespace vwr {
     void rectDamaged(const rfb::Rect& r) override;
     void setDesktopName(rfb::Connection*, const char* name) override;
     void bell(rfb::Connection*) override;
+    void beginRect(rfb::Connection*, const rfb::Rect& r, int encoding) override;
     void endRect(rfb::Connection*, const rfb::Rect& r, int encoding) override;
     void copyRect(rfb::Connection*, const rfb::Rect& r, const rfb::Point& offset) override;
     void setColourMapEntries(rfb::Connection*, int first, int count) override;

@@ -173,6 +173,11 @@ struct ServerConfig {
   // the requests' order. At most one of refreshTicks, oneWriteTicks and
   // deferAnswers.
   bool deferAnswers = false;
+  // With refreshTicks, oneWriteTicks or deferAnswers, as a server that
+  // keeps one requested region: the update requests answered together
+  // (those that came since the last tick, or fell due at once) get one
+  // update of the area around them all, incremental only if all were.
+  bool mergeRequests = false;
   static constexpr int kDeferLeastMs = 20;
   static constexpr int kDeferMostMs = 40;
   static constexpr int kIdleMs = 500;

@@ -896,6 +896,30 @@ void ServerConnection::sendChatFlags(int64_t flags)
   sendMessage(kExtensionMessage, WireWriter().string8("Chat").u8(2).u32(static_cast<uint32_t>(flags)).take());
 }
 
+void ServerConnection::answerTogether(const std::vector<ClientMessage>& requests)
+{
+  std::vector<ClientMessage> answers;
+  // mergeRequests: the plain request the later ones join; a format
+  // change's is answered on its own, and none after it joins one before.
+  int merged = -1;
+  for (const ClientMessage& m : requests) {
+    if (!config_.mergeRequests || m.formatChange || merged < 0) {
+      merged = config_.mergeRequests && !m.formatChange ? static_cast<int>(answers.size()) : -1;
+      answers.push_back(m);
+      continue;
+    }
+    ClientMessage& into = answers[merged];
+    int x = std::min(into.x, m.x), y = std::min(into.y, m.y);
+    into.w = std::max(into.x + into.w, m.x + m.w) - x;
+    into.h = std::max(into.y + into.h, m.y + m.h) - y;
+    into.x = x;
+    into.y = y;
+    into.incremental = into.incremental && m.incremental;
+  }
+  for (const ClientMessage& request : answers)
+    answerRequest(request);
+}
+
 void ServerConnection::answerRequest(const ClientMessage& request)
 {
   if (config_.answer == UpdateAnswer::Never)
@@ -1113,8 +1137,7 @@ void ServerConnection::answerWhenDue()
     }
     try {
       OnSchedule schedule(tolerance);
-      for (const ClientMessage& request : due)
-        answerRequest(request);
+      answerTogether(due);
     } catch (const std::exception& e) {
       violation(e.what());
       return;
@@ -1141,10 +1164,12 @@ void ServerConnection::tickRefresh()
     // A tick with nothing to answer sends nothing, however late.
     if (!due.empty())
       notePaceLostPast("ScriptedServer's refresh ticks", next, ownWaitTolerance(period));
+    std::vector<ClientMessage> requests;
+    for (const Held& held : due)
+      requests.push_back(held.request);
     try {
       OnSchedule schedule(ownWaitTolerance(period));
-      for (const Held& held : due)
-        answerRequest(held.request);
+      answerTogether(requests);
     } catch (const std::exception& e) {
       violation(e.what());
       return;

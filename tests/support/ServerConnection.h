@@ -91,6 +91,8 @@ private:
   ClientMessage parse(int type, const Bytes& body) const;
   void handle(int type, const Bytes& body);
   void answerRequest(const ClientMessage& request);
+  // Requests answered at once: each on its own, or merged (mergeRequests).
+  void answerTogether(const std::vector<ClientMessage>& requests);
   // echoKeys: a key press draws its box; an incremental request takes the
   // boxes typed since the last, or waits for the next key.
   void echoKey();

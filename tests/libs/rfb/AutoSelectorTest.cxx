@@ -73,6 +73,10 @@ namespace {
       if (reply && id == AutoSelector::SYNC_ID_LINE_SPEED) clockLag += pingReadLate;
       selector.handleSync(id, reply);
     }
+    void beginRect(rfb::Connection* c, const rfb::Rect& r, int encoding) override {
+      RecordingCallback::beginRect(c, r, encoding);
+      selector.beginRect(r, encoding);
+    }
     void endRect(rfb::Connection* c, const rfb::Rect& r, int encoding) override {
       RecordingCallback::endRect(c, r, encoding);
       selector.endRect(r);
@@ -505,12 +509,13 @@ namespace {
   // Until the probe's area has arrived its answer may still be on the way:
   // an update elsewhere does not send it again. Probes that ask for the
   // whole screen (a small one) end their round after two answers that
-  // bring too little to fill the meter, however they came: the colour
-  // level stays and the requests are incremental, also on a slow line and
-  // when the session was busy while an answer arrived.
+  // bring too little to fill the meter, however they came (the next,
+  // asked for as the second's answer began, comes all the same): the
+  // colour level stays and the requests are incremental, also on a slow
+  // line and when the session was busy while an answer arrived.
   TEST(AutoSelectorLoopback, AProbeAwaitsItsAreaAndWholeScreensEndTheRound) {
     const std::vector<std::string> twoProbes = {"Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16",
-                                                "Request 0,0 16x16 inc"};
+                                                "Request 0,0 16x16", "Request 0,0 16x16 inc"};
     struct Case {
       const char* name;
       int width, height;
@@ -526,7 +531,8 @@ namespace {
        zortest::UpdateAnswer::NonIncremental, 0, 0,
        {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}},
       {"small screen", 64, 120, {}, zortest::UpdateAnswer::Every, 0, 0,
-       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120 inc"}},
+       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120",
+        "Request 0,0 64x120 inc"}},
       // Pieces of 25 bytes every 10 ms: each 256-byte answer takes 100 ms.
       {"slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 0, twoProbes},
       {"slow line, read late", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 1, twoProbes},
@@ -547,6 +553,39 @@ namespace {
       s.startWithDefaults();
       expectProbing(s, server, log, c.requests, static_cast<int>(c.requests.size()) - 2, false);
       EXPECT_EQ(0, s.busyProbes);
+    }
+  }
+
+  // A server that keeps one requested region answers a probe asked for
+  // ahead along with the one before, when something other than that one's
+  // answer began first (here a rectangle the session is told of by hand,
+  // as one of an update nobody asked for): the session takes both as
+  // answered and asks on, rather than waiting for an answer that never
+  // comes on a still screen.
+  TEST(AutoSelectorLoopback, AProbeAskedForAheadThatTheServerMergedHoldsNothingUp) {
+    for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
+      SCOPED_TRACE(version);
+      zortest::ServerConfig config;
+      config.version = version;
+      config.lateRepliesMs = 3;
+      // Whole-screen probes of 150 KB: the round's second goes out.
+      config.image = zortest::Image(640, 240, {37, 113, 201, 255});
+      config.fillSolid = true;
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      config.refreshTicks = true;
+      config.mergeRequests = true;
+      zortest::ScriptedServer server(config);
+      zortest::LogCapture log("AutoSelector");
+      Session s(server);
+      s.startWithDefaults();
+      const std::string whole = "Making Assisted Line-Speed estimation request, height 240";
+      ASSERT_TRUE(s.runUntil([&] { return log.count(whole) == 2; })) << ::testing::PrintToString(log.lines());
+      // The server holds the probe until its next tick, tens of
+      // milliseconds away at least.
+      s.selector.beginRect(rfb::Rect(0, 0, 640, 64), rfb::encodingRaw);
+      ASSERT_EQ(3, log.count(whole));
+      EXPECT_TRUE(s.runUntil("updateEnd in full colour")) << ::testing::PrintToString(log.lines());
+      EXPECT_EQ(1, log.count("The probe asked for ahead came with the one before"));
     }
   }
 
