@@ -232,7 +232,8 @@ const bool registered = [] {
       for (int ms : {5, 50, 100})
         for (Server s : {Server::AtOnce, Server::Ticks, Server::Defer}) all.push_back({kbps, ms, s});
     for (Server s : {Server::AtOnce, Server::Ticks, Server::Defer}) all.push_back({2000, 50, s, 65536});
-    for (int ms : {5, 50, 100}) all.push_back({4000, ms, Server::AtOnce});
+    for (int ms : {5, 50, 100})
+      for (Server s : {Server::AtOnce, Server::Defer}) all.push_back({4000, ms, s});
     for (int kbps : {8000, 20000, 100000}) all.push_back({kbps, 20, Server::AtOnce, 0, false, true});
     all.push_back({2000, 50, Server::AtOnce, 0, false, true});
     for (int kbps : {800, 2000})

@@ -200,6 +200,19 @@ namespace {
     return out;
   }
 
+  // A flat 640-wide desktop at version, its one-colour tiles in a fill
+  // encoding where the client lists one; its replies come too late to
+  // pass for a local path's.
+  zortest::ServerConfig flatDesktop(const char* version, int height = 480) {
+    zortest::ServerConfig config;
+    config.version = version;
+    config.lateRepliesMs = 3;
+    config.image = zortest::Image(640, height, {37, 113, 201, 255});
+    config.fillSolid = true;
+    config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+    return config;
+  }
+
   // Waits until the server has recorded n messages of the selection.
   std::vector<std::string> waitForSelection(const zortest::ScriptedServer& server, size_t n) {
     auto isSelection = [](const ClientMessage& m) {
@@ -424,14 +437,10 @@ namespace {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       bool framed = c.version[6] == '4';
-      zortest::ServerConfig config;
-      config.version = c.version;
-      config.lateRepliesMs = 3;
-      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+      zortest::ServerConfig config = flatDesktop(c.version);
       config.resizeFirstWidth = c.resize ? 600 : 0;
       config.resizeFirstHeight = c.resize ? 400 : 0;
       config.fillSolid = !c.resize;
-      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
       zortest::ScriptedServer server(config);
       zortest::LogCapture log("AutoSelector");
       Session s(server);
@@ -480,13 +489,7 @@ namespace {
   TEST(AutoSelectorLoopback, AutoSelectTurnedOnAgainStartsARoundAtSixteenKilobytes) {
     for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
       SCOPED_TRACE(version);
-      zortest::ServerConfig config;
-      config.version = version;
-      config.lateRepliesMs = 3;
-      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
-      config.fillSolid = true;
-      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-      zortest::ScriptedServer server(config);
+      zortest::ScriptedServer server(flatDesktop(version));
       zortest::LogCapture log("AutoSelector");
       Session s(server);
       // The whole screen, then the first probe's answer, which would carry
@@ -565,13 +568,8 @@ namespace {
   TEST(AutoSelectorLoopback, AProbeAskedForAheadThatTheServerMergedHoldsNothingUp) {
     for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
       SCOPED_TRACE(version);
-      zortest::ServerConfig config;
-      config.version = version;
-      config.lateRepliesMs = 3;
       // Whole-screen probes of 150 KB: the round's second goes out.
-      config.image = zortest::Image(640, 240, {37, 113, 201, 255});
-      config.fillSolid = true;
-      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      zortest::ServerConfig config = flatDesktop(version, 240);
       config.refreshTicks = true;
       config.mergeRequests = true;
       zortest::ScriptedServer server(config);
