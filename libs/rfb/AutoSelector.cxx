@@ -107,6 +107,7 @@ namespace rfb {
       probeAnswered = false;
       probeOfRound = false;
       probeBytes = firstProbeBytes;
+      wholeCameFast = false;
       estimator_.emptyMeter();
     }
     update();
@@ -254,7 +255,7 @@ namespace rfb {
     if (!probeNext) {
       roundMeter = estimator_.meterBytes();
       roundStalls = 0;
-      wholeProbes = 0;
+      wholeCameFast = false;
     }
     probeNext = false;
     int width = conn->width(), height = conn->height();
@@ -262,7 +263,6 @@ namespace rfb {
     int w = std::max(width, 1);
     int rows = std::min(std::max(height, 1), (probeBytes / bytesPerPixel + w - 1) / w);
     probeWhole = probeBytes >= mostProbeBytes || rows >= height;
-    if (probeWhole) wholeProbes++;
     probeArea = Rect(0, 0, width, rows);
     probeOfRound = true;
     probeArrived.clear();
@@ -295,10 +295,7 @@ namespace rfb {
     probeArea = area;
     probeArrived.clear();
     probeOfRound = probeNext;
-    if (probeNext) {
-      estimator_.timeClosely();
-      wholeProbes++;
-    }
+    if (probeNext) estimator_.timeClosely();
     probeNext = false;
     return true;
   }
@@ -351,6 +348,7 @@ namespace rfb {
       if (slow) nextRound = std::max(nextRound, clock() + roundInterval);
       return;
     }
+    wholeCameFast = probeWhole && a.kbitsAfterFirst() > fastLineKbits;
     if (estimator_.meterBytes() >= roundMeter + meterStep) {
       roundMeter = estimator_.meterBytes();
       roundStalls = 0;
@@ -417,9 +415,8 @@ namespace rfb {
       return;
     }
     // The server has begun this probe's answer, so the next cannot join
-    // it. A round that ends here leaves one answer of the most unused:
-    // none ends at its first (as a slow line's does).
-    if (!probing() || !probeOfRound || !probeWhole || wholeProbes < 2 || !judgesLine() || encoding != encodingRaw ||
+    // it. A round that ends here leaves one answer of the most unused.
+    if (!probing() || !probeOfRound || !wholeCameFast || !judgesLine() || encoding != encodingRaw ||
         r.intersect(probeArea).is_empty() || !writer())
       return;
     aheadArea = probeArea;

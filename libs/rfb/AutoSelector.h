@@ -40,12 +40,12 @@ namespace rfb {
   // each time (up to 256 KB), asked for at once while the answers do not
   // show the line slow and, once at the most, fill the meter further; a
   // round also ends once the meter is past a shaped line's burst, where
-  // the figure is the line's own. From a round's second probe of the most
-  // on, probes follow each other with no pause: the next is asked for as
-  // the answer to the one before begins, since the meter empties while
-  // the line idles (for the round trip, and a server that naps between
-  // requests), and a line of twice the shaped rate idling half the time
-  // never fills it.
+  // the figure is the line's own. Once an answer to a probe of the most
+  // came faster than the fast line over its whole length, probes follow
+  // each other with no pause: the next is asked for as the answer to the
+  // one before begins, since the meter empties while the line idles (for
+  // the round trip, and a server that naps between requests), and a line
+  // of twice the shaped rate idling half the time never fills it.
   // An answer shows it slow when its fastest stretch of 8 KB came slower
   // than the fast line: a window still opening holds an answer back by
   // round trips, between which its segments come at the line's own rate.
@@ -209,8 +209,10 @@ namespace rfb {
     // in a row since then that did not fill it further.
     int64_t roundMeter;
     int roundStalls;
-    // The round's probes of the most so far, the awaited one's included.
-    int wholeProbes = 0;
+    // The round's latest answer was to a probe of the most and came faster
+    // than the fast line from its first arrival to its last: the next
+    // probe may be asked for ahead.
+    bool wholeCameFast = false;
     // When the line-speed sync went out, on the monotonic clock.
     int64_t pingSentAt;
   };

@@ -24,6 +24,10 @@ namespace rfb {
     }
   }
 
+  int64_t LineSpeedEstimator::Answer::kbitsAfterFirst() const {
+    return ticksAfterFirst > 0 ? kbits(bytesAfterFirst, ticksAfterFirst) : -1;
+  }
+
   LineSpeedEstimator::LineSpeedEstimator(Clock c, int64_t kbits)
     : clock(c ? c : plat::monotonicTime), meterKbits(kbits), meter(0), meterBytesIn(0), meterAt(0), mark(0), roundTrip(0), kilobits(0), elapsed(0), readBytes(0),
       lastArrival(0), awaitingAnswer(false), closely(false), requestBytes(0), replySentAt(0), fastest(-1) {

@@ -35,6 +35,8 @@ namespace rfb {
       // pause (a relay waiting for an acknowledgement), not how fast the
       // line brought them.
       bool spreadStretch = false;
+      // In kbit/s from its first arrival to its last; -1 when they were one.
+      int64_t kbitsAfterFirst() const;
     };
 
     // clock (for the sync's round trip): null for the monotonic clock;

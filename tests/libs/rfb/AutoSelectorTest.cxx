@@ -512,13 +512,12 @@ namespace {
   // Until the probe's area has arrived its answer may still be on the way:
   // an update elsewhere does not send it again. Probes that ask for the
   // whole screen (a small one) end their round after two answers that
-  // bring too little to fill the meter, however they came (the next,
-  // asked for as the second's answer began, comes all the same): the
-  // colour level stays and the requests are incremental, also on a slow
-  // line and when the session was busy while an answer arrived.
+  // bring too little to fill the meter, however they came: the colour
+  // level stays and the requests are incremental, also on a slow line and
+  // when the session was busy while an answer arrived.
   TEST(AutoSelectorLoopback, AProbeAwaitsItsAreaAndWholeScreensEndTheRound) {
     const std::vector<std::string> twoProbes = {"Request 0,0 16x16", "Request 0,0 16x16", "Request 0,0 16x16",
-                                                "Request 0,0 16x16", "Request 0,0 16x16 inc"};
+                                                "Request 0,0 16x16 inc"};
     struct Case {
       const char* name;
       int width, height;
@@ -534,8 +533,7 @@ namespace {
        zortest::UpdateAnswer::NonIncremental, 0, 0,
        {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}},
       {"small screen", 64, 120, {}, zortest::UpdateAnswer::Every, 0, 0,
-       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120",
-        "Request 0,0 64x120 inc"}},
+       {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120 inc"}},
       // Pieces of 25 bytes every 10 ms: each 256-byte answer takes 100 ms.
       {"slow line", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 0, twoProbes},
       {"slow line, read late", 16, 16, {}, zortest::UpdateAnswer::Every, 20, 1, twoProbes},
