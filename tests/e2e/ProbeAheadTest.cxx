@@ -18,8 +18,9 @@ namespace {
 struct AheadLine {
   int kbps;
   int roundTripMs;
-  // Packets that crossed leave only on these tick boundaries, so that the
-  // start of one answer comes in the same read as the end of the one before.
+  // Above 0, packets that crossed leave only on these tick boundaries, so
+  // that the start of one answer comes in the same read as the end of the
+  // one before.
   int tickMs;
   // The server's own options.
   std::vector<std::string> server;
@@ -70,6 +71,8 @@ TEST_P(AheadLines, FullColourWaitsForTheProbeAskedAhead)
 INSTANTIATE_TEST_SUITE_P(
   Lines, AheadLines,
   ::testing::Values(AheadLine{8000, 20, 20, {"--resize-partial-answers", "1024x768"}},
-                    AheadLine{8000, 20, 20, {"--resize-partial-answers", "1024x700,1024x768"}}));
+                    AheadLine{8000, 20, 20, {"--resize-partial-answers", "1024x700,1024x768"}},
+                    // Each answer in one write: no ticks needed.
+                    AheadLine{4000, 50, 0, {"--defer-answers", "--resize-partial-answers", "1024x768"}}));
 
 } // namespace
