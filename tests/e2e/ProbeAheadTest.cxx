@@ -1,6 +1,8 @@
-// Probes asked for ahead across fast lines, against 3.x servers: nothing
-// ties an answer to its request there, so the full-colour format must not
-// go out while the probe asked for ahead may still be on its way.
+// Probes asked for ahead across fast lines. Before 4.0 nothing ties an
+// answer to its request, so the full-colour format must not go out while
+// the probe asked for ahead may still be on its way; from 4.0 on, a probe
+// asked ahead and taken as answered while it is not holds the format
+// change's sync reply back behind its answer.
 
 #include "tests/e2e/Process.h"
 #include "tests/support/Image.h"
@@ -16,6 +18,7 @@
 namespace {
 
 struct AheadLine {
+  const char* version;
   int kbps;
   int roundTripMs;
   // Above 0, packets that crossed leave only on these tick boundaries, so
@@ -28,17 +31,19 @@ struct AheadLine {
 
 std::ostream& operator<<(std::ostream& os, const AheadLine& l)
 {
-  os << l.kbps << " kbit/s " << l.roundTripMs << " ms ticks of " << l.tickMs << " ms";
+  os << l.version << " " << l.kbps << " kbit/s " << l.roundTripMs << " ms ticks of " << l.tickMs << " ms";
   for (const std::string& o : l.server) os << " " << o;
   return os;
 }
 
 class AheadLines : public ::testing::TestWithParam<AheadLine> {};
 
-// A probe's answer that ends with a size change leaves the request that
-// follows to the batch's end, by when the answer to the probe asked ahead
-// may have begun: the new format must wait for that answer's end, and the
-// session must go on asking for the desktop's changes.
+// 3.x: a probe's answer that ends with a size change leaves the request
+// that follows to the batch's end, by when the answer to the probe asked
+// ahead may have begun: the new format must wait for that answer's end.
+// 4.x: a ticker's band nobody asked for, in Raw over the probe's area,
+// comes before the probe's answer has begun. Either way the session must
+// go on asking for the desktop's changes in full colour.
 TEST_P(AheadLines, FullColourWaitsForTheProbeAskedAhead)
 {
   const AheadLine& l = GetParam();
@@ -50,7 +55,7 @@ TEST_P(AheadLines, FullColourWaitsForTheProbeAskedAhead)
     zortest::TcpLine::Config config{l.kbps, l.roundTripMs};
     config.tickMs = l.tickMs;
     zortest::TcpLine line(config);
-    std::vector<std::string> options = {"--version", "3.8", "--image", dir.at("flat.ppm"), "--size", "1024x768",
+    std::vector<std::string> options = {"--version", l.version, "--image", dir.at("flat.ppm"), "--size", "1024x768",
                                         "--encoding", "client", "--fill-solid"};
     options.insert(options.end(), l.server.begin(), l.server.end());
     e2e::ServerProcess server(options, line);
@@ -70,9 +75,10 @@ TEST_P(AheadLines, FullColourWaitsForTheProbeAskedAhead)
 
 INSTANTIATE_TEST_SUITE_P(
   Lines, AheadLines,
-  ::testing::Values(AheadLine{8000, 20, 20, {"--resize-partial-answers", "1024x768"}},
-                    AheadLine{8000, 20, 20, {"--resize-partial-answers", "1024x700,1024x768"}},
+  ::testing::Values(AheadLine{"3.8", 8000, 20, 20, {"--resize-partial-answers", "1024x768"}},
+                    AheadLine{"3.8", 8000, 20, 20, {"--resize-partial-answers", "1024x700,1024x768"}},
                     // Each answer in one write: no ticks needed.
-                    AheadLine{4000, 50, 0, {"--defer-answers", "--resize-partial-answers", "1024x768"}}));
+                    AheadLine{"3.8", 4000, 50, 0, {"--defer-answers", "--resize-partial-answers", "1024x768"}},
+                    AheadLine{"4.1", 8000, 50, 0, {"--unasked-band", "150"}}));
 
 } // namespace
