@@ -197,6 +197,10 @@ namespace rfb {
     }
     if (formatChange) return;
     if (conn->pixelFormat().equal(chosenPF())) return;
+    // A framed change waits for a probe's answer: its sync's reply would
+    // wait behind it, and what the server sends unasked meanwhile would
+    // come in the old format after that reply.
+    if (probing() && conn->majorVersion() >= 4) return;
     if (autoSelect && wantFullColour())
       vlog.info("Requesting full colour (line speed %d kbit/s)", static_cast<int>(lineKbitsAt(chosenPF())));
     formatChange = true;
@@ -410,14 +414,12 @@ namespace rfb {
   // answers it within an update meant for an earlier request. Until then
   // a second probe would only overlap it.
   void AutoSelector::beginRect(const Rect& r, int encoding) {
-    if (!aheadArea.is_empty()) {
-      aheadArrived.setUnion(aheadArrived, Region(r.intersect(aheadArea)));
-      return;
-    }
-    // The server has begun this probe's answer, so the next cannot join
-    // it. A round that ends here leaves one answer of the most unused.
-    if (!probing() || !probeOfRound || !wholeCameFast || !judgesLine() || encoding != encodingRaw ||
-        r.intersect(probeArea).is_empty() || !writer())
+    rectAfterAhead = !aheadArea.is_empty();
+    // A rectangle of the probe's whole area in Raw: the server has begun
+    // the probe's answer (not an update nobody asked for), so the next
+    // cannot join it. A round that ends here leaves one answer unused.
+    if (rectAfterAhead || !probing() || !probeOfRound || !wholeCameFast || !judgesLine() ||
+        encoding != encodingRaw || !r.equals(probeArea) || !writer())
       return;
     aheadArea = probeArea;
     aheadArrived.clear();
@@ -425,6 +427,9 @@ namespace rfb {
   }
 
   void AutoSelector::endRect(const Rect& r) {
+    if (rectAfterAhead && !aheadArea.is_empty())
+      aheadArrived.setUnion(aheadArrived, Region(r.intersect(aheadArea)));
+    rectAfterAhead = false;
     if (!probing()) return;
     probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
     Region missing(probeArea.intersect(Rect(0, 0, conn->width(), conn->height())));

@@ -193,11 +193,13 @@ namespace rfb {
     bool probeWhole;
     int probeBytes;
     // The probe asked for while the awaited one's answer came (empty when
-    // none), and the part of it that rectangles begun since have brought:
-    // a server that had not begun the awaited one's answer would have
-    // answered both in one update.
+    // none), and the part of it that rectangles begun since have brought
+    // whole: a server that had not begun the awaited one's answer would
+    // have answered both in one update. The rectangle being read began
+    // after it went out.
     Rect aheadArea;
     Region aheadArrived;
+    bool rectAfterAhead = false;
     // A whole-screen request awaits its update: the next request, which
     // follows it, is where a probe may go.
     bool wholePending;

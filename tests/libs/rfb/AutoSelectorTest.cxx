@@ -560,9 +560,9 @@ namespace {
   // A server that keeps one requested region answers a probe asked for
   // ahead along with the one before, when something other than that one's
   // answer began first (here a rectangle the session is told of by hand,
-  // as one of an update nobody asked for): the session takes both as
-  // answered and asks on, rather than waiting for an answer that never
-  // comes on a still screen.
+  // as the whole screen answering a refresh would be): the session takes
+  // both as answered and asks on, rather than waiting for an answer that
+  // never comes on a still screen.
   TEST(AutoSelectorLoopback, AProbeAskedForAheadThatTheServerMergedHoldsNothingUp) {
     for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
       SCOPED_TRACE(version);
@@ -578,7 +578,7 @@ namespace {
       ASSERT_TRUE(s.runUntil([&] { return log.count(whole) == 2; })) << ::testing::PrintToString(log.lines());
       // The server holds the probe until its next tick, tens of
       // milliseconds away at least.
-      s.selector.beginRect(rfb::Rect(0, 0, 640, 64), rfb::encodingRaw);
+      s.selector.beginRect(rfb::Rect(0, 0, 640, 240), rfb::encodingRaw);
       ASSERT_EQ(3, log.count(whole));
       EXPECT_TRUE(s.runUntil("updateEnd in full colour")) << ::testing::PrintToString(log.lines());
       EXPECT_EQ(1, log.count("The probe asked for ahead came with the one before"));
