@@ -409,10 +409,6 @@ namespace rfb {
     requestUpdate();
   }
 
-  // The probe's answer is whatever arrives from its request until its area
-  // has arrived, in whatever encoding and rectangles, also when the server
-  // answers it within an update meant for an earlier request. Until then
-  // a second probe would only overlap it.
   void AutoSelector::beginRect(const Rect& r, int encoding) {
     rectAfterAhead = !aheadArea.is_empty();
     // A rectangle of the probe's whole area in Raw: the server has begun
@@ -426,6 +422,10 @@ namespace rfb {
     writeProbe(aheadArea);
   }
 
+  // The probe's answer is whatever arrives from its request until its area
+  // has arrived, in whatever encoding and rectangles, also when the server
+  // answers it within an update meant for an earlier request. Until then
+  // a second probe would only overlap it.
   void AutoSelector::endRect(const Rect& r) {
     if (rectAfterAhead && !aheadArea.is_empty())
       aheadArrived.setUnion(aheadArrived, Region(r.intersect(aheadArea)));
