@@ -79,6 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
                     AheadLine{"3.8", 8000, 20, 20, {"--resize-partial-answers", "1024x700,1024x768"}},
                     // Each answer in one write: no ticks needed.
                     AheadLine{"3.8", 4000, 50, 0, {"--defer-answers", "--resize-partial-answers", "1024x768"}},
-                    AheadLine{"4.1", 8000, 50, 0, {"--unasked-band", "150"}}));
+                    AheadLine{"4.1", 8000, 50, 0, {"--unasked-band", "150"}},
+                    // The area asked for comes twice in one update: the
+                    // second rectangle, begun after the probe asked ahead
+                    // went out, is still the answer to the one before. On
+                    // a line just past the fast one, a second probe of the
+                    // most is needed, so that one is asked ahead.
+                    AheadLine{"3.8", 3300, 20, 0, {"--repeat-partial-answers"}},
+                    AheadLine{"4.1", 3300, 20, 0, {"--repeat-partial-answers"}}));
 
 } // namespace

@@ -199,6 +199,10 @@ struct ServerConfig {
   // update nobody asked for.
   int unaskedBandMs = 0;
   static constexpr int kUnaskedBandRows = 64;
+  // As a server that adds its own record of a changed area to an update:
+  // an answer to a non-incremental request for part of the screen holds
+  // the area twice, the second rectangle after the first has ended.
+  bool repeatPartialAnswers = false;
   // As a desktop someone types on (with answer NonIncremental): each key
   // press draws a character's box of kEchoSide pixels in the next place
   // of the bottom row and answers the incremental request waiting, or the

@@ -1014,6 +1014,9 @@ void ServerConnection::answerRequest(const ClientMessage& request)
       Rect area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
       if (!area.empty())
         appendPicture(rects, area);
+      bool partial = !request.incremental && (area.w < picture_.width() || area.h < picture_.height());
+      if (config_.repeatPartialAnswers && partial && !area.empty())
+        appendPicture(rects, area);
     }
   }
   if (!ready && !config_.resizeMappedAnswers.empty()) {

@@ -85,6 +85,8 @@ const char kUsage[] =
   "                           next) with the boxes typed since; the record stamps each line\n"
   "                           (at=MICROSECONDS, monotonic) and notes each update written\n"
   "                           (UpdateSent bytes=N kind=echo|raw|other)\n"
+  "  --repeat-partial-answers an answer to a non-incremental request for part of the\n"
+  "                           screen holds the area twice, one rectangle after the other\n"
   "  --unasked-band MS        every MS milliseconds send the top 64 rows in Raw as an update\n"
   "                           nobody asked for, as a server showing a ticker\n"
   "  --resize-first WxH       answer the first request with a size change to WxH alone, then\n"
@@ -531,6 +533,8 @@ int main(int argc, char** argv)
       if (config.unaskedBandMs < 1 || config.unaskedBandMs > 60000)
         usageError("bad --unasked-band " + std::to_string(config.unaskedBandMs));
     }
+    else if (opt == "--repeat-partial-answers")
+      config.repeatPartialAnswers = true;
     else if (opt == "--late-replies") {
       config.lateRepliesMs = number(value());
       if (config.lateRepliesMs < 0 || config.lateRepliesMs > 60000)
