@@ -410,15 +410,16 @@ namespace rfb {
   }
 
   void AutoSelector::beginRect(const Rect& r, int encoding) {
-    rectAfterAhead = !aheadArea.is_empty();
+    rectAfterAhead = !aheadArea.is_empty() && !aheadThisUpdate;
     // A rectangle of the probe's whole area in Raw: the server has begun
     // the probe's answer (not an update nobody asked for), so the next
     // cannot join it. A round that ends here leaves one answer unused.
-    if (rectAfterAhead || !probing() || !probeOfRound || !wholeCameFast || !judgesLine() ||
+    if (!aheadArea.is_empty() || !probing() || !probeOfRound || !wholeCameFast || !judgesLine() ||
         encoding != encodingRaw || !r.equals(probeArea) || !writer())
       return;
     aheadArea = probeArea;
     aheadArrived.clear();
+    aheadThisUpdate = true;
     writeProbe(aheadArea);
   }
 

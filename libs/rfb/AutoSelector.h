@@ -81,8 +81,10 @@ namespace rfb {
     // versionChosen did not), then requestInitialUpdate last.
     void serverInit();
     void requestInitialUpdate();
-    // Before and after every rectangle the connection reads: its area
-    // tells when the line-speed probe has been answered, or has begun to be.
+    // At the start of every update, and before and after every rectangle
+    // the connection reads: its area tells when the line-speed probe has
+    // been answered, or has begun to be.
+    void updateStart() { aheadThisUpdate = false; }
     void beginRect(const Rect& r, int encoding);
     void endRect(const Rect& r);
     // Every sync message; throws ProtocolError for a format-change reply
@@ -193,12 +195,14 @@ namespace rfb {
     bool probeWhole;
     int probeBytes;
     // The probe asked for while the awaited one's answer came (empty when
-    // none), and the part of it that rectangles begun since have brought
-    // whole: a server that had not begun the awaited one's answer would
-    // have answered both in one update. The rectangle being read began
-    // after it went out.
+    // none), and the part of it that rectangles of later updates have
+    // brought whole: a server that had not begun the awaited one's answer
+    // would have answered both in one update. It went out during the
+    // update being read (whose rectangles the server chose before); the
+    // rectangle being read belongs to a later update.
     Rect aheadArea;
     Region aheadArrived;
+    bool aheadThisUpdate = false;
     bool rectAfterAhead = false;
     // A whole-screen request awaits its update: the next request, which
     // follows it, is where a probe may go.

@@ -321,6 +321,10 @@ namespace vwr {
     forEachModule(modules, [](CModule* m) { m->pixelFormatChanged(); });
   }
 
+  void CSession::framebufferUpdateStart(rfb::Connection*) {
+    if (rfb::AutoSelector* selector = getAutoSelector()) selector->updateStart();
+  }
+
   void CSession::framebufferUpdateEnd(rfb::Connection*) {
     if (!conn) return;
     conn->updateArrived = true;

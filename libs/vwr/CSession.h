@@ -112,6 +112,7 @@ namespace vwr {
     // another change supersedes costs nothing more.
     void setDesktopSize(rfb::Connection*, const rfb::Point& size) override;
     void setPixelFormat(rfb::Connection*, const rfb::PixelFormat& pf) override;
+    void framebufferUpdateStart(rfb::Connection*) override;
     void framebufferUpdateEnd(rfb::Connection*) override;
     rfb::RenderingHandler* getRenderingHandler(rfb::Connection*, const rfb::Rect&) override;
     rfb::CSecTypeFactory* getSecTypeFactory(rfb::Connection*) override;

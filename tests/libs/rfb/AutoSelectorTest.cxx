@@ -73,6 +73,10 @@ namespace {
       if (reply && id == AutoSelector::SYNC_ID_LINE_SPEED) clockLag += pingReadLate;
       selector.handleSync(id, reply);
     }
+    void framebufferUpdateStart(rfb::Connection* c) override {
+      RecordingCallback::framebufferUpdateStart(c);
+      selector.updateStart();
+    }
     void beginRect(rfb::Connection* c, const rfb::Rect& r, int encoding) override {
       RecordingCallback::beginRect(c, r, encoding);
       selector.beginRect(r, encoding);
