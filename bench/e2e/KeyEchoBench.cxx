@@ -7,11 +7,13 @@
 // in a fill encoding. Each typing cell presses a key on the viewer's
 // window through XTest every 150-250 ms for ZOR_BENCH_SECONDS (150 by
 // default), with automatic selection on ("auto", the default) and off
-// ("fixed", AutoSelect=0), on 1000 kbit/s with a 30 ms round trip and
-// 2000 kbit/s with 50 ms. A key's echo delay is taken at the server, from
-// the key's arrival to the arrival of the viewer's next update request
-// after the echo was written: the viewer asks again once it has drawn the
-// echo, so that is the time from the key going out to its echo shown.
+// ("fixed", AutoSelect=0), on 1000 kbit/s with a 30 ms round trip,
+// 2000 kbit/s with 50 ms and 800 kbit/s with 50 ms (with
+// ZOR_BENCH_BUCKET_KB=N, each behind a token bucket of N KB). A key's
+// echo delay is taken at the server, from the key's arrival to the arrival
+// of the viewer's next update request after the echo was written: the
+// viewer asks again once it has drawn the echo, so that is the time from
+// the key going out to its echo shown.
 //   echo_median_ms, echo_p99_ms, echo_worst_ms   the echo delays
 //   keys           keys echoed
 //   probe_share    the bytes of answers to full requests while Raw led the
@@ -161,7 +163,12 @@ void run(benchmark::State& state, Cell cell)
                                   : fromEnvironment("ZOR_BENCH_STILL_SECONDS", 420);
   for (auto _ : state) {
     zortest::PaceLossWatch pace;
-    zortest::TcpLine tcp({cell.kbps, cell.roundTripMs});
+    zortest::TcpLine::Config line{cell.kbps, cell.roundTripMs};
+    // ZOR_BENCH_BUCKET_KB: every line behind a shaper's token bucket of
+    // that size, whose burst makes a round's first answer of the most
+    // come fast.
+    line.bucketBytes = static_cast<size_t>(fromEnvironment("ZOR_BENCH_BUCKET_KB", 0)) * 1024;
+    zortest::TcpLine tcp(line);
     e2e::ServerProcess server({"--image", bench::flatDesktop(), "--encoding", "client", "--fill-solid", "--echo-keys"}, tcp);
     e2e::Viewer viewer(e2e::display(), {cell.autoSelect ? "AutoSelect=1" : "AutoSelect=0",
                                         "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
@@ -228,6 +235,7 @@ const bool registered = [] {
   for (bool autoSelect : {true, false}) {
     all.push_back({1000, 30, autoSelect, true});
     all.push_back({2000, 50, autoSelect, true});
+    all.push_back({800, 50, autoSelect, true});
   }
   all.push_back({800, 50, true, false});
   for (const Cell& c : all)
