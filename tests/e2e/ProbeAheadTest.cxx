@@ -4,15 +4,21 @@
 // asked ahead and taken as answered while it is not holds the format
 // change's sync reply back behind its answer.
 
+#include "tests/e2e/Channel.h"
 #include "tests/e2e/Process.h"
 #include "tests/support/Image.h"
+#include "tests/support/MuiClient.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/SchedulingWatch.h"
 #include "tests/support/TcpLine.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -87,5 +93,57 @@ INSTANTIATE_TEST_SUITE_P(
                     // most is needed, so that one is asked ahead.
                     AheadLine{"3.8", 3300, 20, 0, {"--repeat-partial-answers"}},
                     AheadLine{"4.1", 3300, 20, 0, {"--repeat-partial-answers"}}));
+
+} // namespace
+
+namespace {
+
+// A user asks for a refresh from the menu, again and again, while the
+// round's probes go out. The refresh's whole screen (in Raw, the only
+// encoding a probe lists) covers a probe's area before the probe's own
+// answer has come; before 4.0 nothing ties an answer to its request, so
+// full colour must not go out while either may still come in the old
+// format.
+class ProbeAheadRefresh : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ProbeAheadRefresh, FullColourWaitsForARefreshAskedDuringTheRound)
+{
+  std::string why;
+  if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
+  zortest::checkAtThePaceSetUp([&] {
+    zortest::ScratchDir dir("zorProbeAheadRefresh");
+    zortest::Image(1024, 768, {32, 128, 64, 255}).savePpm(dir.at("flat.ppm"));
+    zortest::TcpLine line({8000, 20});
+    e2e::ServerProcess server({"--version", GetParam(), "--image", dir.at("flat.ppm"), "--size", "1024x768", "--encoding",
+                               "client", "--fill-solid"},
+                              line);
+    e2e::Viewer viewer(e2e::display(),
+                       {"_EnableTest=1", "AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
+    viewer.process.failOnUnaskedEnd();
+    std::unique_ptr<zortest::MuiClient> channel;
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      channel = e2e::channelTo(viewer.process);
+      return channel->connected();
+    }));
+    const std::string format = "SetPixelFormat bpp=32";
+    // The round's first probe, of 16 rows.
+    ASSERT_TRUE(e2e::pollUntil([&] { return server.record().find("h=16 ") != std::string::npos; }));
+    // A user who keeps asking for the picture while it looks unfinished.
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      if (server.record().find(format) != std::string::npos) return true;
+      channel->command("menu cmisc_refresh_f8menu");
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      return false;
+    })) << server.record() << viewer.process.outputOnce();
+    // Once the whole screen in the new format has come, the session asks
+    // for its changes.
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      const std::string record = server.record();
+      return record.find("incremental=1", record.find(format)) != std::string::npos;
+    })) << server.record() << viewer.process.outputOnce();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ProbeAheadRefresh, ::testing::Values("3.8", "4.1"));
 
 } // namespace
