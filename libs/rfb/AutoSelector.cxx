@@ -284,6 +284,19 @@ namespace rfb {
     writer()->writeFramebufferUpdateRequest(area, false, false);
   }
 
+  bool AutoSelector::requestRefresh() {
+    if (!writer() || wholePending) return false;
+    // One request of a round out at a time: a whole screen sent before a
+    // probe's answer would cover its area and be taken for it.
+    if (probing() || probeNext || !aheadArea.is_empty()) {
+      incremental = false;
+      return false;
+    }
+    wholePending = true;
+    writer()->writeFramebufferUpdateRequest(Rect(0, 0, conn->width(), conn->height()), false, false);
+    return true;
+  }
+
   bool AutoSelector::takeAhead() {
     if (aheadArea.is_empty() || probing()) return false;
     Region missing(aheadArea.intersect(Rect(0, 0, conn->width(), conn->height())));

@@ -125,6 +125,10 @@ namespace rfb {
     bool formatChangeUnderWay() const;
     // The next request asks for the whole screen.
     void requestWholeNext() { incremental = false; }
+    // The whole screen for the user or a lost picture: at once, unless one
+    // is on its way already or a round of probes is under way (then as the
+    // next request). False when nothing went out.
+    bool requestRefresh();
 
     // A pixel-format change is due.
     bool formatChange;

@@ -181,9 +181,7 @@ namespace vwr {
   void CConn::requestRefresh() {
     // A format change under way ends in a full request of its own.
     if (state() != stateNormal || autoSelector->formatChangeUnderWay()) return;
-    rfb::CMsgWriter* w = static_cast<rfb::CMsgWriter*>(writer());
-    w->writeFramebufferUpdateRequest(rfb::Rect(0, 0, width(), height()), false, false);
-    updateArrived = false;
+    if (autoSelector->requestRefresh()) updateArrived = false;
   }
 
   void CConn::refreshOptions() {

@@ -94,10 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
                     AheadLine{"3.8", 3300, 20, 0, {"--repeat-partial-answers"}},
                     AheadLine{"4.1", 3300, 20, 0, {"--repeat-partial-answers"}}));
 
-} // namespace
-
-namespace {
-
 // A user asks for a refresh from the menu, again and again, while the
 // round's probes go out. The refresh's whole screen (in Raw, the only
 // encoding a probe lists) covers a probe's area before the probe's own
