@@ -92,7 +92,10 @@ ScratchDir& clientHome()
 
 void pointClientAt(const char* server)
 {
-  void* lib = dlopen("libcups.so.2", RTLD_NOW);
+  // Never unloaded (here or below): the per-thread data the library made
+  // would outlive its code, and the leak checker reads stale thread-local
+  // storage at exit.
+  void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_NODELETE);
   if (!lib)
     return;
   if (auto set = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "cupsSetServer")))
@@ -248,7 +251,7 @@ std::vector<std::string> Cupsd::waitForJobs(size_t count, int timeoutMs) const
 
 std::string Cupsd::clientLibrary()
 {
-  void* lib = dlopen("libcups.so.2", RTLD_NOW);
+  void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_NODELETE);
   if (!lib)
     return "";
   Dl_info info{};
