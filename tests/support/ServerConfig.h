@@ -196,7 +196,8 @@ struct ServerConfig {
   int lateRepliesMs = 0;
   // Above 0, as a server showing a ticker: every this many milliseconds
   // the top kUnaskedBandRows rows of the picture go out in Raw as an
-  // update nobody asked for.
+  // update nobody asked for; none from a format change's flagged request
+  // until the new format has come.
   int unaskedBandMs = 0;
   static constexpr int kUnaskedBandRows = 64;
   // As a server that adds its own record of a changed area to an update:

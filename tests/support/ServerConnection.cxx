@@ -819,6 +819,7 @@ void ServerConnection::handle(int type, const Bytes& body)
     }
     std::lock_guard<std::mutex> lock(mutex_);
     clientFormat_ = m.format;
+    formatChanging_ = false;
     stillScreen_.reset();
     break;
   }
@@ -831,6 +832,7 @@ void ServerConnection::handle(int type, const Bytes& body)
     // Whatever the server's clock, before the sync that follows.
     if (m.formatChange) {
       std::lock_guard<std::mutex> lock(mutex_);
+      formatChanging_ = true;
       for (const std::pair<int, int>& size : config_.resizeOnFormatChange) {
         Bytes update = updateBytes({resizeTo(size)});
         heldResizes_.insert(heldResizes_.end(), update.begin(), update.end());
@@ -1200,14 +1202,13 @@ void ServerConnection::sendUnaskedBands()
         return;
     }
     notePaceLostPast("ScriptedServer's unasked bands", due, ownWaitTolerance(period));
-    Rect band;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      band = {0, 0, picture_.width(), std::min(ServerConfig::kUnaskedBandRows, picture_.height())};
-    }
     try {
       OnSchedule schedule(ownWaitTolerance(period));
-      sendUpdate({UpdateRect::picture(band, encoding::Raw)});
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (formatChanging_)
+        continue;
+      Rect band = {0, 0, picture_.width(), std::min(ServerConfig::kUnaskedBandRows, picture_.height())};
+      sendUpdateLocked({UpdateRect::picture(band, encoding::Raw)}, "other");
     } catch (const std::exception& e) {
       violation(e.what());
       return;
@@ -1292,6 +1293,11 @@ void ServerConnection::record(ClientMessage m)
 void ServerConnection::sendUpdate(const std::vector<UpdateRect>& rects, const std::string& note)
 {
   std::lock_guard<std::mutex> lock(mutex_);
+  sendUpdateLocked(rects, note);
+}
+
+void ServerConnection::sendUpdateLocked(const std::vector<UpdateRect>& rects, const std::string& note)
+{
   std::vector<Cut> cuts;
   Bytes bytes = updateBytes(rects, &cuts);
   if (cuts.empty())

@@ -132,6 +132,8 @@ private:
   // These hold mutex_.
   Bytes messageBytes(int type, const Bytes& body) const;
   Bytes updateBytes(const std::vector<UpdateRect>& rects, std::vector<Cut>* cuts = nullptr);
+  // sendUpdate with mutex_ held.
+  void sendUpdateLocked(const std::vector<UpdateRect>& rects, const std::string& note);
   // The map of the client's colour-map format when it has not had it
   // yet (then marked sent), else nothing.
   Bytes takeColourMap();
@@ -177,6 +179,10 @@ private:
   const Image served_;
   // resizeOnFormatChange: the size changes waiting for the sync's reply.
   Bytes heldResizes_;
+  // From a format change's flagged request until the new format: bands
+  // nobody asked for wait, as the flag tells the server a new format
+  // follows the sync's reply.
+  bool formatChanging_ = false;
   // resizeMappedAnswers: the size changes sent so far.
   size_t mappedResizes_ = 0;
   // echoKeys: keys typed so far, the boxes drawn since the last echo, and
