@@ -284,8 +284,8 @@ namespace rfb {
     writer()->writeFramebufferUpdateRequest(area, false, false);
   }
 
-  bool AutoSelector::requestRefresh() {
-    if (!writer() || wholePending) return false;
+  bool AutoSelector::requestRefresh(bool lost) {
+    if (!writer() || (wholePending && !lost)) return false;
     // One request of a round out at a time: a whole screen sent before a
     // probe's answer would cover its area and be taken for it.
     if (probing() || probeNext || !aheadArea.is_empty()) {

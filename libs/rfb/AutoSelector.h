@@ -125,10 +125,11 @@ namespace rfb {
     bool formatChangeUnderWay() const;
     // The next request asks for the whole screen.
     void requestWholeNext() { incremental = false; }
-    // The whole screen for the user or a lost picture: at once, unless one
-    // is on its way already or a round of probes is under way (then as the
-    // next request). False when nothing went out.
-    bool requestRefresh();
+    // The whole screen for the user or a lost picture: at once, unless a
+    // round of probes is under way (then as the next request) or, for the
+    // user, one is on its way already (for a lost picture, that one may be
+    // of the size before). False when nothing went out.
+    bool requestRefresh(bool lost);
 
     // A pixel-format change is due.
     bool formatChange;

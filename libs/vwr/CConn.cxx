@@ -175,13 +175,13 @@ namespace vwr {
     if (state() == stateNormal && majorVersion() < 4)
       autoSelector->requestWholeNext();
     else
-      requestRefresh();
+      requestRefresh(true);
   }
 
-  void CConn::requestRefresh() {
+  void CConn::requestRefresh(bool lost) {
     // A format change under way ends in a full request of its own.
     if (state() != stateNormal || autoSelector->formatChangeUnderWay()) return;
-    if (autoSelector->requestRefresh()) updateArrived = false;
+    if (autoSelector->requestRefresh(lost)) updateArrived = false;
   }
 
   void CConn::refreshOptions() {

@@ -49,8 +49,9 @@ namespace vwr {
     // The probe timer's, and the connection's own.
     bool timerExpired(plat::Timer* timer) override;
     enum { batchMs = 50 };
-    // A whole update request of its own.
-    void requestRefresh();
+    // A whole update request of its own; lost: the picture was lost to a
+    // size change, rather than asked for again.
+    void requestRefresh(bool lost = false);
     // The window lost its picture to a size change: the whole comes again.
     void pictureLost();
     void refreshOptions();
