@@ -42,6 +42,25 @@ std::ostream& operator<<(std::ostream& os, const AheadLine& l)
   return os;
 }
 
+const std::string kFullColour = "SetPixelFormat bpp=32";
+
+// The server's options for a flat 1024x768 desktop, its image kept in dir.
+std::vector<std::string> flatDesktop(zortest::ScratchDir& dir, const char* version)
+{
+  zortest::Image(1024, 768, {32, 128, 64, 255}).savePpm(dir.at("flat.ppm"));
+  return {"--version", version, "--image", dir.at("flat.ppm"), "--size", "1024x768", "--encoding", "client", "--fill-solid"};
+}
+
+// Once the whole screen in the new format has come, the session asks for
+// its changes.
+void expectAsksOnInFullColour(e2e::ServerProcess& server, e2e::Viewer& viewer)
+{
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    const std::string record = server.record();
+    return record.find("incremental=1", record.find(kFullColour)) != std::string::npos;
+  })) << server.record() << viewer.process.outputOnce();
+}
+
 class AheadLines : public ::testing::TestWithParam<AheadLine> {};
 
 // 3.x: a probe's answer that ends with a size change leaves the request
@@ -57,25 +76,17 @@ TEST_P(AheadLines, FullColourWaitsForTheProbeAskedAhead)
   if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
   zortest::checkAtThePaceSetUp([&] {
     zortest::ScratchDir dir("zorProbeAhead");
-    zortest::Image(1024, 768, {32, 128, 64, 255}).savePpm(dir.at("flat.ppm"));
     zortest::TcpLine::Config config{l.kbps, l.roundTripMs};
     config.tickMs = l.tickMs;
     zortest::TcpLine line(config);
-    std::vector<std::string> options = {"--version", l.version, "--image", dir.at("flat.ppm"), "--size", "1024x768",
-                                        "--encoding", "client", "--fill-solid"};
+    std::vector<std::string> options = flatDesktop(dir, l.version);
     options.insert(options.end(), l.server.begin(), l.server.end());
     e2e::ServerProcess server(options, line);
     e2e::Viewer viewer(e2e::display(), {"AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
     viewer.process.failOnUnaskedEnd();
-    const std::string format = "SetPixelFormat bpp=32";
-    ASSERT_TRUE(e2e::pollUntil([&] { return server.record().find(format) != std::string::npos; }))
+    ASSERT_TRUE(e2e::pollUntil([&] { return server.record().find(kFullColour) != std::string::npos; }))
       << server.record() << viewer.process.outputOnce();
-    // Once the whole screen in the new format has come, the session asks
-    // for its changes.
-    EXPECT_TRUE(e2e::pollUntil([&] {
-      const std::string record = server.record();
-      return record.find("incremental=1", record.find(format)) != std::string::npos;
-    })) << server.record() << viewer.process.outputOnce();
+    expectAsksOnInFullColour(server, viewer);
   });
 }
 
@@ -108,11 +119,8 @@ TEST_P(ProbeAheadRefresh, FullColourWaitsForARefreshAskedDuringTheRound)
   if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
   zortest::checkAtThePaceSetUp([&] {
     zortest::ScratchDir dir("zorProbeAheadRefresh");
-    zortest::Image(1024, 768, {32, 128, 64, 255}).savePpm(dir.at("flat.ppm"));
     zortest::TcpLine line({8000, 20});
-    e2e::ServerProcess server({"--version", GetParam(), "--image", dir.at("flat.ppm"), "--size", "1024x768", "--encoding",
-                               "client", "--fill-solid"},
-                              line);
+    e2e::ServerProcess server(flatDesktop(dir, GetParam()), line);
     e2e::Viewer viewer(e2e::display(),
                        {"_EnableTest=1", "AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
     viewer.process.failOnUnaskedEnd();
@@ -121,22 +129,16 @@ TEST_P(ProbeAheadRefresh, FullColourWaitsForARefreshAskedDuringTheRound)
       channel = e2e::channelTo(viewer.process);
       return channel->connected();
     }));
-    const std::string format = "SetPixelFormat bpp=32";
     // The round's first probe, of 16 rows.
     ASSERT_TRUE(e2e::pollUntil([&] { return server.record().find("h=16 ") != std::string::npos; }));
     // A user who keeps asking for the picture while it looks unfinished.
     ASSERT_TRUE(e2e::pollUntil([&] {
-      if (server.record().find(format) != std::string::npos) return true;
+      if (server.record().find(kFullColour) != std::string::npos) return true;
       channel->command("menu cmisc_refresh_f8menu");
       std::this_thread::sleep_for(std::chrono::milliseconds(15));
       return false;
     })) << server.record() << viewer.process.outputOnce();
-    // Once the whole screen in the new format has come, the session asks
-    // for its changes.
-    EXPECT_TRUE(e2e::pollUntil([&] {
-      const std::string record = server.record();
-      return record.find("incremental=1", record.find(format)) != std::string::npos;
-    })) << server.record() << viewer.process.outputOnce();
+    expectAsksOnInFullColour(server, viewer);
   });
 }
 
