@@ -257,7 +257,7 @@ namespace rfb {
 
   void AutoSelector::sendProbe() {
     if (!probeNext) {
-      roundMeter = estimator_.meterBytes();
+      roundMeter = estimator_.meterBytesAt(plat::monotonicTime());
       roundStalls = 0;
       wholeCameFast = false;
     }

@@ -216,8 +216,10 @@ namespace rfb {
     int64_t nextRound;
     int64_t roundInterval;
     // The fullest the round's probe answers left the meter (at first, as
-    // it was when the round began), and the answers to probes of the most
-    // in a row since then that did not fill it further.
+    // it was when the round began: not what it held at the latest arrival,
+    // however long ago, from which a line that has since become fast would
+    // seem to stall), and the answers to probes of the most in a row since
+    // then that did not fill it further.
     int64_t roundMeter;
     int roundStalls;
     // The round's latest answer was to a probe of the most and came faster

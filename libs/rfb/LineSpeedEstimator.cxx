@@ -49,9 +49,14 @@ namespace rfb {
     points.clear();
   }
 
+  int64_t LineSpeedEstimator::meterBytesAt(int64_t at) const {
+    if (at <= meterAt) return meter;
+    return std::max<int64_t>(meter - (at - meterAt) * meterKbits * 125 / plat::ticksPerSecond, 0);
+  }
+
   void LineSpeedEstimator::fillMeter(uint64_t bytes, int64_t at) {
     if (at > meterAt) {
-      meter = std::max<int64_t>(meter - (at - meterAt) * meterKbits * 125 / plat::ticksPerSecond, 0);
+      meter = meterBytesAt(at);
       meterAt = at;
     }
     if (bytes > meterBytesIn) {

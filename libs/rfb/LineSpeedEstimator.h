@@ -78,6 +78,8 @@ namespace rfb {
     // A path that carries no more than that passes no more at once than it
     // can hold.
     int64_t meterBytes() const { return meter; }
+    // What it would hold at (monotonic) were nothing to arrive meanwhile.
+    int64_t meterBytesAt(int64_t at) const;
     void emptyMeter() { meter = 0; }
 
     // Over about the latest 256 KB of answers, at most 20000 kbit/s.

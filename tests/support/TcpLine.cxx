@@ -299,7 +299,7 @@ public:
   // Takes the packet of size bytes in next()'s buffer, entered at now,
   // onto the line; false when the queue before the line had no room and it
   // was dropped.
-  bool admit(size_t size, Clock::time_point now, int kbps)
+  bool admit(size_t size, Clock::time_point now, int kbps, bool bucket)
   {
     // Packets that have left for the line no longer wait before it.
     for (; waiting_ < count_; waiting_++) {
@@ -312,7 +312,7 @@ public:
       return false;
     Clock::time_point left = now;
     if (kbps > 0)
-      left = config_.bucketBytes > 0 ? takeTokens(size, now, kbps) : serialize(size, now, kbps);
+      left = bucket ? takeTokens(size, now, kbps) : serialize(size, now, kbps);
     Clock::time_point due = left + oneWay_;
     if (config_.tickMs > 0) {
       const Clock::duration tick = std::chrono::milliseconds(config_.tickMs);
@@ -415,7 +415,7 @@ bool TcpLine::available(std::string* why)
   return missing.empty();
 }
 
-TcpLine::TcpLine(Config config) : config_(config), kbps_(config.kbps)
+TcpLine::TcpLine(Config config) : config_(config), kbps_(config.kbps), bucket_(config.bucketBytes > 0)
 {
   if (config.kbps < 0 || config.roundTripMs < 0 || config.tickMs < 0)
     throw std::runtime_error("bad line");
@@ -506,11 +506,13 @@ int TcpLine::clientPort(int serverPort)
   return tunnel->port();
 }
 
-void TcpLine::setKbps(int kbps)
+void TcpLine::setKbps(int kbps, bool dropBucket)
 {
   if (kbps < 0)
     throw std::runtime_error("bad line rate");
   kbps_ = kbps;
+  if (dropBucket)
+    bucket_ = false;
 }
 
 void TcpLine::forward()
@@ -552,7 +554,7 @@ void TcpLine::forward()
         ssize_t n = read(from[i], ways[i].next(), kMtu);
         if (n <= 0)
           break;
-        ways[i].admit(static_cast<size_t>(n), Clock::now(), kbps_);
+        ways[i].admit(static_cast<size_t>(n), Clock::now(), kbps_, bucket_);
       }
     }
     const Clock::time_point now = Clock::now();

@@ -87,14 +87,15 @@ public:
   int clientPort(int serverPort);
 
   // The rate each way from now on (0: no limit); packets already waiting
-  // keep their times.
-  void setKbps(int kbps);
+  // keep their times. dropBucket: no token bucket from now on, a plain line.
+  void setKbps(int kbps, bool dropBucket = false);
 
 private:
   void forward();
 
   const Config config_;
   std::atomic<int> kbps_;
+  std::atomic<bool> bucket_;
   std::string clientAddress_;
   std::string serverAddress_;
   int serverNamespace_ = -1;

@@ -868,6 +868,41 @@ namespace {
     });
   }
 
+  // A round that ended with the meter high (here a shaper's burst, then
+  // a line as fast as its drain) leaves no baseline for the next: the
+  // meter keeps its value while nothing arrives. Raised to 3.5 Mbit/s,
+  // where only the fourth answer of the most passes a shaper's burst, the
+  // line is taken as fast by the next round, not held in the colour map
+  // by rounds whose answers never rise above what the old line left.
+  TEST(AutoSelectorLineChange, TheRoundAfterAHighMeterStartsFromNothing) {
+    std::string why;
+    if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
+    zortest::checkAtThePaceSetUp([&] {
+      zortest::ServerConfig config;
+      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+      config.fillSolid = true;
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      zortest::TcpLine::Config c;
+      c.kbps = 2000;
+      c.roundTripMs = 100;
+      c.bucketBytes = 262144;
+      zortest::TcpLine line(c);
+      config.listenAddress = line.serverAddress();
+      std::unique_ptr<zortest::ScriptedServer> server;
+      line.inServerNamespace([&] { server = std::make_unique<zortest::ScriptedServer>(config); });
+      zortest::LogCapture log("AutoSelector");
+      Session s(line.clientPort(server->port()), nullptr, line.clientAddress());
+      s.startWithDefaults();
+      const char* ended = "Line-speed probes found no fast line";
+      ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || log.count(ended) > 0; }));
+      ASSERT_FALSE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
+      line.setKbps(3500, true);
+      s.runUntil([&] { return s.selector.isFastLine() || log.count(ended) > 1; });
+      EXPECT_TRUE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
+      EXPECT_EQ(1, log.count(ended)) << ::testing::PrintToString(log.lines());
+    });
+  }
+
   // Leaving JRLE (here the preferred encoding) replaces the lossy picture with a full update.
   TEST(AutoSelectorLoopback, LeavingJrleRequestsTheWholeScreen) {
     zortest::ServerConfig config;

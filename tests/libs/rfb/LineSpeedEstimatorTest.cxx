@@ -163,7 +163,7 @@ namespace {
   // The meter holds the most that any span of arrivals brought beyond
   // 2000 kbit/s: a bucket's burst and then its 2000 kbit/s leave it at the
   // burst, a 4000 kbit/s line fills it by half of what it brings, and a
-  // pause empties it.
+  // pause empties it (read at a moment, as it then would).
   TEST_F(LineSpeed, TheMeterHoldsWhatCameBeyondItsRate) {
     estimator.requestSent();
     arrive(262144, 50 * ms);
@@ -174,6 +174,8 @@ namespace {
 
     fakeNow += 2 * 1000 * ms;
     EXPECT_EQ(262144, estimator.meterBytes()) << "it empties as bytes arrive, not by itself";
+    EXPECT_EQ(estimator.meterBytes() - 250000, estimator.meterBytesAt(fakeNow - 1000 * ms)) << "a second later";
+    EXPECT_EQ(0, estimator.meterBytesAt(fakeNow));
     estimator.requestSent();
     arrive(1, 0);
     EXPECT_EQ(1, estimator.meterBytes());
