@@ -273,7 +273,8 @@ TEST_F(TcpLineTest, ServersFirstFlightIsItsInitialWindow)
   });
 }
 
-// A token bucket lets its bytes through at once, then the rate.
+// A token bucket lets its bytes through at once, then the rate; once
+// dropped, the rate alone.
 TEST_F(TcpLineTest, TokenBucketPassesItsBytesAtOnceThenTheRate)
 {
   checkAtThePaceSetUp([] {
@@ -295,6 +296,16 @@ TEST_F(TcpLineTest, TokenBucketPassesItsBytesAtOnceThenTheRate)
     for (const Arrival& a : arrivals)
       EXPECT_GE(65536 + TcpLine::kMtu + 250 * ms(a.at - start), a.total);
     EXPECT_LT(0.75 * 2000, kbpsOf(std::vector<Arrival>(bucket + 1, arrivals.end())));
+
+    // Dropped, the bucket passes nothing at once, however long the line
+    // idled first (here long enough to fill it again).
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    line.setKbps(2000, true);
+    const Clock::time_point again = Clock::now();
+    arrivals = transfer(c, 65536);
+    ASSERT_EQ(65536u, arrivals.back().total);
+    for (const Arrival& a : arrivals)
+      EXPECT_GE(TcpLine::kMtu + 250 * ms(a.at - again), a.total);
   });
 }
 
