@@ -37,6 +37,14 @@ namespace {
   int64_t clockLag = 0;
   int64_t laggingClock() { return plat::monotonicTime() + clockLag; }
 
+  // The scripted server on the far side of a line.
+  std::unique_ptr<zortest::ScriptedServer> serverAcross(const zortest::TcpLine& line, zortest::ServerConfig config) {
+    config.listenAddress = line.serverAddress();
+    std::unique_ptr<zortest::ScriptedServer> server;
+    line.inServerNamespace([&] { server = std::make_unique<zortest::ScriptedServer>(config); });
+    return server;
+  }
+
   // A session's connection object reduced to what drives the selection:
   // options before the handshake, serverInit and the first request, the
   // rectangles and syncs, and the next request once an update is drawn.
@@ -608,9 +616,7 @@ namespace {
     config.throttleKbps = 2500;
     config.throttlePieceBytes = 32768;
     zortest::TcpLine line({20000, 5});
-    config.listenAddress = line.serverAddress();
-    std::unique_ptr<zortest::ScriptedServer> server;
-    line.inServerNamespace([&] { server = std::make_unique<zortest::ScriptedServer>(config); });
+    std::unique_ptr<zortest::ScriptedServer> server = serverAcross(line, config);
     zortest::LogCapture log("AutoSelector");
     Session s(line.clientPort(server->port()), fixedClock, line.clientAddress());
     s.startWithDefaults();
@@ -746,8 +752,7 @@ namespace {
         c.tunnel = line.path == Path::Tunnel || line.path == Path::NagleTunnel;
         c.tunnelNagle = line.path == Path::NagleTunnel;
         tcpLine = std::make_unique<zortest::TcpLine>(c);
-        config.listenAddress = tcpLine->serverAddress();
-        tcpLine->inServerNamespace([&] { server = std::make_unique<zortest::ScriptedServer>(config); });
+        server = serverAcross(*tcpLine, config);
       } else {
         server = std::make_unique<zortest::ScriptedServer>(config);
       }
@@ -843,9 +848,7 @@ namespace {
       config.image = zortest::Image::photo(1024, 768);
       config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
       zortest::TcpLine line({2000, 50});
-      config.listenAddress = line.serverAddress();
-      std::unique_ptr<zortest::ScriptedServer> server;
-      line.inServerNamespace([&] { server = std::make_unique<zortest::ScriptedServer>(config); });
+      std::unique_ptr<zortest::ScriptedServer> server = serverAcross(line, config);
       zortest::LogCapture log("AutoSelector");
       clockLag = 0;
       Session s(line.clientPort(server->port()), laggingClock, line.clientAddress());
@@ -887,9 +890,7 @@ namespace {
       c.roundTripMs = 100;
       c.bucketBytes = 262144;
       zortest::TcpLine line(c);
-      config.listenAddress = line.serverAddress();
-      std::unique_ptr<zortest::ScriptedServer> server;
-      line.inServerNamespace([&] { server = std::make_unique<zortest::ScriptedServer>(config); });
+      std::unique_ptr<zortest::ScriptedServer> server = serverAcross(line, config);
       zortest::LogCapture log("AutoSelector");
       Session s(line.clientPort(server->port()), nullptr, line.clientAddress());
       s.startWithDefaults();
