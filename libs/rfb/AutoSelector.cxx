@@ -318,13 +318,14 @@ namespace rfb {
   }
 
   int AutoSelector::probeWaitMs() const {
-    if (!judgesLine() || !incremental || probing() || wholePending) return -1;
+    if (!judgesLine() || !incremental || probing() || wholePending || updating) return -1;
     int64_t left = std::max<int64_t>(nextRound - clock(), 0) / plat::ticksPerMs;
     return static_cast<int>(std::min<int64_t>(left, INT_MAX));
   }
 
   void AutoSelector::probeWhenDue() {
-    if (!writer() || conn->state() != CConnection::stateNormal || formatChange || wholePending || !probeDue())
+    if (!writer() || conn->state() != CConnection::stateNormal || formatChange || wholePending || updating ||
+        !probeDue())
       return;
     beginAnswer();
     // Judging the answer may have found the line fast.
@@ -466,6 +467,7 @@ namespace rfb {
   }
 
   void AutoSelector::requestNextUpdate() {
+    updating = false;
     update();
     if (formatSyncPending) return;
     requestUpdate();

@@ -84,7 +84,10 @@ namespace rfb {
     // At the start of every update, and before and after every rectangle
     // the connection reads: its area tells when the line-speed probe has
     // been answered, or has begun to be.
-    void updateStart() { aheadThisUpdate = false; }
+    void updateStart() {
+      aheadThisUpdate = false;
+      updating = true;
+    }
     void beginRect(const Rect& r, int encoding);
     void endRect(const Rect& r);
     // Every sync message; throws ProtocolError for a format-change reply
@@ -166,6 +169,10 @@ namespace rfb {
     // A framed format change's flagged request and sync are out; the new
     // format waits for the sync's reply.
     bool formatSyncPending = false;
+    // An update is being read, until the session asks for the next: the
+    // answer it belongs to is not yet whole (a probe's may be, with more of
+    // it to come), so the probe timer sends nothing beside it.
+    bool updating = false;
     // sendPixelFormat is between the session taking the new format and
     // SetPixelFormat.
     bool formatGoingOut = false;

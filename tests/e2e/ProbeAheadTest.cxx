@@ -144,4 +144,65 @@ TEST_P(ProbeAheadRefresh, FullColourWaitsForARefreshAskedDuringTheRound)
 
 INSTANTIATE_TEST_SUITE_P(Versions, ProbeAheadRefresh, ::testing::Values("3.8", "4.1"));
 
+// A user applies options again and again (full screen on and off, from
+// the F8 menu) while the round's probes go out, to a server that holds the
+// probe's area twice in its answer. Applying options looks for a probe
+// that is due; one found due while the answer before is still being read
+// goes out beside it, and before 4.0 full colour then goes out while a
+// request is still answered in the old format.
+struct OptionsLine {
+  const char* version;
+  int kbps;
+  int roundTripMs;
+};
+
+std::ostream& operator<<(std::ostream& os, const OptionsLine& l)
+{
+  return os << l.version << " " << l.kbps << " kbit/s " << l.roundTripMs << " ms";
+}
+
+class ProbeAheadOptions : public ::testing::TestWithParam<OptionsLine> {};
+
+TEST_P(ProbeAheadOptions, OptionsAppliedDuringTheRoundSendNoRequestBesideIt)
+{
+  const OptionsLine& l = GetParam();
+  std::string why;
+  if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
+  zortest::checkAtThePaceSetUp([&] {
+    zortest::ScratchDir dir("zorProbeAheadOptions");
+    zortest::TcpLine line({l.kbps, l.roundTripMs});
+    std::vector<std::string> options = flatDesktop(dir, l.version);
+    options.push_back("--repeat-partial-answers");
+    e2e::ServerProcess server(options, line);
+    e2e::Viewer viewer(e2e::display(),
+                       {"_EnableTest=1", "AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
+    viewer.process.failOnUnaskedEnd();
+    std::unique_ptr<zortest::MuiClient> channel;
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      channel = e2e::channelTo(viewer.process);
+      return channel->connected();
+    }));
+    ASSERT_TRUE(e2e::pollUntil([&] { return server.record().find("h=16 ") != std::string::npos; }));
+    ASSERT_TRUE(e2e::pollUntil([&] {
+      if (server.record().find(kFullColour) != std::string::npos) return true;
+      channel->command("menu cmisc_fullscreen_f8menu");
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      return false;
+    })) << server.record() << viewer.process.outputOnce();
+    // While the first round goes on, each request goes out alone: a probe,
+    // or the probe asked ahead; none for the changes of the whole screen
+    // (a round that found no fast line asks for those after it).
+    const std::string record = server.record();
+    const std::string log = viewer.process.output();
+    if (log.find("found no fast line") == std::string::npos)
+      EXPECT_EQ(std::string::npos, record.substr(0, record.find(kFullColour)).find("incremental=1")) << record << log;
+    expectAsksOnInFullColour(server, viewer);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ProbeAheadOptions,
+                         ::testing::Values(OptionsLine{"3.8", 3300, 20}, OptionsLine{"3.8", 8000, 50},
+                                           OptionsLine{"3.8", 20000, 100}, OptionsLine{"4.1", 3300, 20},
+                                           OptionsLine{"4.1", 8000, 50}));
+
 } // namespace
