@@ -194,8 +194,9 @@ TEST_P(ProbeAheadOptions, OptionsAppliedDuringTheRoundSendNoRequestBesideIt)
     // (a round that found no fast line asks for those after it).
     const std::string record = server.record();
     const std::string log = viewer.process.output();
-    if (log.find("found no fast line") == std::string::npos)
+    if (log.find("found no fast line") == std::string::npos) {
       EXPECT_EQ(std::string::npos, record.substr(0, record.find(kFullColour)).find("incremental=1")) << record << log;
+    }
     expectAsksOnInFullColour(server, viewer);
   });
 }
