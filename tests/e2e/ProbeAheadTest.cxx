@@ -61,6 +61,24 @@ void expectAsksOnInFullColour(e2e::ServerProcess& server, e2e::Viewer& viewer)
   })) << server.record() << viewer.process.outputOnce();
 }
 
+// A user who chooses the F8 menu's item again and again, every 15 ms from
+// the round's first probe (of 16 rows) until full colour goes out.
+void chooseDuringTheRound(e2e::ServerProcess& server, e2e::Viewer& viewer, const char* item)
+{
+  std::unique_ptr<zortest::MuiClient> channel;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    channel = e2e::channelTo(viewer.process);
+    return channel->connected();
+  }));
+  ASSERT_TRUE(e2e::pollUntil([&] { return server.record().find("h=16 ") != std::string::npos; }));
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    if (server.record().find(kFullColour) != std::string::npos) return true;
+    channel->command(item);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    return false;
+  })) << server.record() << viewer.process.outputOnce();
+}
+
 class AheadLines : public ::testing::TestWithParam<AheadLine> {};
 
 // 3.x: a probe's answer that ends with a size change leaves the request
@@ -124,20 +142,8 @@ TEST_P(ProbeAheadRefresh, FullColourWaitsForARefreshAskedDuringTheRound)
     e2e::Viewer viewer(e2e::display(),
                        {"_EnableTest=1", "AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
     viewer.process.failOnUnaskedEnd();
-    std::unique_ptr<zortest::MuiClient> channel;
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      channel = e2e::channelTo(viewer.process);
-      return channel->connected();
-    }));
-    // The round's first probe, of 16 rows.
-    ASSERT_TRUE(e2e::pollUntil([&] { return server.record().find("h=16 ") != std::string::npos; }));
     // A user who keeps asking for the picture while it looks unfinished.
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      if (server.record().find(kFullColour) != std::string::npos) return true;
-      channel->command("menu cmisc_refresh_f8menu");
-      std::this_thread::sleep_for(std::chrono::milliseconds(15));
-      return false;
-    })) << server.record() << viewer.process.outputOnce();
+    ASSERT_NO_FATAL_FAILURE(chooseDuringTheRound(server, viewer, "menu cmisc_refresh_f8menu"));
     expectAsksOnInFullColour(server, viewer);
   });
 }
@@ -177,18 +183,7 @@ TEST_P(ProbeAheadOptions, OptionsAppliedDuringTheRoundSendNoRequestBesideIt)
     e2e::Viewer viewer(e2e::display(),
                        {"_EnableTest=1", "AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
     viewer.process.failOnUnaskedEnd();
-    std::unique_ptr<zortest::MuiClient> channel;
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      channel = e2e::channelTo(viewer.process);
-      return channel->connected();
-    }));
-    ASSERT_TRUE(e2e::pollUntil([&] { return server.record().find("h=16 ") != std::string::npos; }));
-    ASSERT_TRUE(e2e::pollUntil([&] {
-      if (server.record().find(kFullColour) != std::string::npos) return true;
-      channel->command("menu cmisc_fullscreen_f8menu");
-      std::this_thread::sleep_for(std::chrono::milliseconds(15));
-      return false;
-    })) << server.record() << viewer.process.outputOnce();
+    ASSERT_NO_FATAL_FAILURE(chooseDuringTheRound(server, viewer, "menu cmisc_fullscreen_f8menu"));
     // While the first round goes on, each request goes out alone: a probe,
     // or the probe asked ahead; none for the changes of the whole screen
     // (a round that found no fast line asks for those after it).
