@@ -152,10 +152,11 @@ INSTANTIATE_TEST_SUITE_P(Versions, ProbeAheadRefresh, ::testing::Values("3.8", "
 
 // A user applies options again and again (full screen on and off, from
 // the F8 menu) while the round's probes go out, to a server that holds the
-// probe's area twice in its answer. Applying options looks for a probe
-// that is due; one found due while the answer before is still being read
-// goes out beside it, and before 4.0 full colour then goes out while a
-// request is still answered in the old format.
+// probe's area twice in its answer. Applying options sets the probe timer
+// again; a probe it sent while the answer before was still being read
+// would go out beside the round's own requests, and before 4.0 full
+// colour would then go out while a request is still answered in the old
+// format.
 struct OptionsLine {
   const char* version;
   int kbps;
