@@ -43,8 +43,25 @@ namespace rfb {
     // times more each time, up to the most.
     const int firstProbeBytes = 16384;
     const int mostProbeBytes = 262144;
+    // An answer that began this long after its request waited for the
+    // server's own clock, through which the meter empties: the next probe
+    // asks for so much that its answer alone passes a shaper's burst on a
+    // line of twice the fast one's rate.
+    const int64_t serverWaitTicks = 500 * plat::ticksPerMs;
+    const int tickProbeBytes = 524288;
     const int64_t firstRoundInterval = 2 * plat::ticksPerSecond;
     const int64_t mostRoundInterval = 60 * plat::ticksPerSecond;
+    // A round waits for the user to have typed or clicked nothing for this
+    // long: a key's echo would wait behind the probes' answers.
+    const int64_t quietTicks = plat::ticksPerSecond;
+    // Before 4.0, a probe whose area has not all come this long after the
+    // latest byte was answered in part: the session asks on without it.
+    const int64_t partAnswerTicks = 5 * plat::ticksPerSecond;
+    // A round's answers are at most this share of what the line carries
+    // until the next (in thousandths): 8 makes that its bytes over the
+    // line's kbit/s, in seconds.
+    const int64_t roundShare = 8;
+    const int64_t leastBudgetKbits = 256;
   }
 
   AutoSelector::AutoSelector(CConnection* c, LineSpeedEstimator::Clock clock_)
@@ -229,8 +246,13 @@ namespace rfb {
   }
 
   bool AutoSelector::probeDue() const {
-    if (!judgesLine() || !incremental || probing()) return false;
-    return probeNext || clock() >= nextRound;
+    if (!judgesLine() || !incremental || probing() || partAnswers) return false;
+    return probeNext || clock() >= std::max(nextRound, quietUntil);
+  }
+
+  bool AutoSelector::answerWaiting() const {
+    rdr::FdInStream* socket = socketStream();
+    return conn->getInStream()->avail() > 0 || (socket && (socket->avail() > 0 || !socket->nothingWaiting()));
   }
 
   void AutoSelector::requestUpdate() {
@@ -245,8 +267,23 @@ namespace rfb {
     // Nor may a new format (before 4.0) or a second request go out while
     // the probe asked for ahead is the request out.
     if (ahead) return;
-    sendPixelFormat();
-    if (probeDue()) {
+    if (probing() && conn->majorVersion() < 4) {
+      // Nothing ties an answer to its request: the probe's brings the next
+      // update. A whole screen asked for meanwhile (its picture lost to a
+      // size) goes, and the probe's wait ends with its answer instead.
+      if (incremental) {
+        heldBack = true;
+        return;
+      }
+      probeArea = Rect(0, 0, conn->width(), conn->height());
+      probeArrived.clear();
+      probeOfRound = false;
+    } else {
+      sendPixelFormat();
+    }
+    // A probe asked for while an update waits unread could be taken as
+    // answered by it.
+    if (probeDue() && !answerWaiting()) {
       sendProbe();
     } else {
       wholePending = !incremental;
@@ -259,6 +296,8 @@ namespace rfb {
     if (!probeNext) {
       roundMeter = estimator_.meterBytesAt(plat::monotonicTime());
       roundStalls = 0;
+      roundBytes = 0;
+      roundKbits = -1;
       wholeCameFast = false;
     }
     probeNext = false;
@@ -318,14 +357,34 @@ namespace rfb {
   }
 
   int AutoSelector::probeWaitMs() const {
-    if (!judgesLine() || !incremental || probing() || wholePending || updating) return -1;
-    int64_t left = std::max<int64_t>(nextRound - clock(), 0) / plat::ticksPerMs;
+    if (heldBack) {
+      int64_t left = estimator_.latestArrival() + partAnswerTicks - plat::monotonicTime();
+      return static_cast<int>(std::max<int64_t>(left, 0) / plat::ticksPerMs);
+    }
+    // Before 4.0 nothing ties an answer to its request: with a probe beside
+    // the request out, either may still be answered in the old format once
+    // the other has been.
+    if (!judgesLine() || !incremental || probing() || wholePending || updating || conn->majorVersion() < 4)
+      return -1;
+    int64_t left = std::max<int64_t>(std::max(nextRound, quietUntil) - clock(), 0) / plat::ticksPerMs;
+    // Once what waits has been read.
+    if (answerWaiting()) left = std::max<int64_t>(left, 20);
     return static_cast<int>(std::min<int64_t>(left, INT_MAX));
   }
 
   void AutoSelector::probeWhenDue() {
+    if (heldBack) {
+      if (plat::monotonicTime() - estimator_.latestArrival() < partAnswerTicks || answerWaiting()) return;
+      vlog.info("The server answered a line-speed probe in part: no more probes");
+      probeArea = Rect();
+      partAnswers = true;
+      if (probeOfRound) endRound();
+      probeOfRound = false;
+      requestUpdate();
+      return;
+    }
     if (!writer() || conn->state() != CConnection::stateNormal || formatChange || wholePending || updating ||
-        !probeDue())
+        conn->majorVersion() < 4 || answerWaiting() || !probeDue())
       return;
     beginAnswer();
     // Judging the answer may have found the line fast.
@@ -336,7 +395,7 @@ namespace rfb {
   void AutoSelector::beginAnswer() {
     if (probing()) return;
     judge(estimator_.endAnswer(judgesLine()));
-    estimator_.requestSent();
+    estimator_.requestSent(plat::monotonicTime());
   }
 
   void AutoSelector::judge(const LineSpeedEstimator::Answer& a) {
@@ -366,6 +425,8 @@ namespace rfb {
       if (slow) nextRound = std::max(nextRound, clock() + roundInterval);
       return;
     }
+    roundBytes += static_cast<int64_t>(a.bytes);
+    if (a.kbitsAfterFirst() > 0) roundKbits = a.kbitsAfterFirst();
     wholeCameFast = probeWhole && a.kbitsAfterFirst() > fastLineKbits;
     if (estimator_.meterBytes() >= roundMeter + meterStep) {
       roundMeter = estimator_.meterBytes();
@@ -378,16 +439,31 @@ namespace rfb {
     } else {
       // At once, before a shaper's bucket fills again.
       probeNext = true;
-      probeBytes = std::min(probeBytes * 4, mostProbeBytes);
+      probeBytes = a.waitTicks > serverWaitTicks ? tickProbeBytes : std::min(probeBytes * 4, mostProbeBytes);
     }
   }
 
+  void AutoSelector::userInput() {
+    quietUntil = clock() + quietTicks;
+    if (!probeNext && !(probing() && probeOfRound)) return;
+    // The probes out still come; none follows them.
+    probeOfRound = false;
+    probeAnswered = false;
+    endRound();
+  }
+
   void AutoSelector::endRound() {
-    vlog.info("Line-speed probes found no fast line; probing again in %d s",
-              static_cast<int>(roundInterval / plat::ticksPerSecond));
     probeNext = false;
     probeBytes = firstProbeBytes;
-    nextRound = clock() + roundInterval;
+    // What the round cost the line sets the wait too, at the rate its
+    // latest answer came: no more than the figure, nor than a shaped
+    // line's, whose burst may have lifted both.
+    int64_t kbits = std::min({roundKbits > 0 ? roundKbits : INT64_MAX, estimator_.kbitsPerSecond(), shapedKbits});
+    int64_t wait = roundBytes * 1000 / roundShare * 8 / std::max(kbits, leastBudgetKbits) * plat::ticksPerMs;
+    wait = std::max(roundInterval, wait);
+    vlog.info("Line-speed probes found no fast line; probing again in %d s",
+              static_cast<int>(wait / plat::ticksPerSecond));
+    nextRound = clock() + wait;
     roundInterval = std::min(roundInterval * 2, mostRoundInterval);
   }
 
@@ -423,6 +499,12 @@ namespace rfb {
     requestUpdate();
   }
 
+  void AutoSelector::updateStart() {
+    aheadThisUpdate = false;
+    updating = true;
+    updateSize = Point(conn->width(), conn->height());
+  }
+
   void AutoSelector::beginRect(const Rect& r, int encoding) {
     rectAfterAhead = !aheadArea.is_empty() && !aheadThisUpdate;
     // A rectangle of the probe's whole area in Raw: the server has begun
@@ -445,13 +527,16 @@ namespace rfb {
     if (rectAfterAhead && !aheadArea.is_empty())
       aheadArrived.setUnion(aheadArrived, Region(r.intersect(aheadArea)));
     rectAfterAhead = false;
-    if (!probing()) return;
+    // After a size change within the update, its picture may be one the
+    // server sent before it read the probe.
+    if (!probing() || conn->width() != updateSize.x || conn->height() != updateSize.y) return;
     probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
     Region missing(probeArea.intersect(Rect(0, 0, conn->width(), conn->height())));
     missing.setSubtract(missing, probeArrived);
     if (!missing.is_empty()) return;
     probeArea = Rect();
     probeAnswered = probeOfRound;
+    heldBack = false;
   }
 
   void AutoSelector::handleSync(uint32_t id, bool reply) {

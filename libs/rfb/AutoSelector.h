@@ -84,10 +84,7 @@ namespace rfb {
     // At the start of every update, and before and after every rectangle
     // the connection reads: its area tells when the line-speed probe has
     // been answered, or has begun to be.
-    void updateStart() {
-      aheadThisUpdate = false;
-      updating = true;
-    }
+    void updateStart();
     void beginRect(const Rect& r, int encoding);
     void endRect(const Rect& r);
     // Every sync message; throws ProtocolError for a format-change reply
@@ -100,6 +97,9 @@ namespace rfb {
     // session calls probeWhenDue then, which sends the probe if it is.
     int probeWaitMs() const;
     void probeWhenDue();
+    // The user typed or clicked: the round under way ends with the probes
+    // out, and none begins for a while.
+    void userInput();
 
     // A server format that must be used as the full-colour format, or null.
     void setServerFullColourPF(const PixelFormat* pf);
@@ -149,6 +149,8 @@ namespace rfb {
     // The figure shown for the line while this is the level.
     int64_t lineKbitsAt(const PixelFormat& level) const;
     bool probeDue() const;
+    // Bytes wait to be read: an update already on its way.
+    bool answerWaiting() const;
     void sendProbe();
     void writeProbe(const Rect& area);
     // The probe asked for ahead, now that the answer before it is judged:
@@ -215,6 +217,12 @@ namespace rfb {
     Rect aheadArea;
     Region aheadArrived;
     bool aheadThisUpdate = false;
+    // The size as the update being read began.
+    Point updateSize;
+    // Before 4.0: an update's end asked for nothing while the probe's
+    // answer is awaited; the server once left a probe's area unanswered.
+    bool heldBack = false;
+    bool partAnswers = false;
     bool rectAfterAhead = false;
     // A whole-screen request awaits its update: the next request, which
     // follows it, is where a probe may go.
@@ -229,6 +237,12 @@ namespace rfb {
     // then that did not fill it further.
     int64_t roundMeter;
     int roundStalls;
+    // The round's answers' bytes, and the rate its latest came at (-1:
+    // none shown): its cost to the line sets the wait after it.
+    int64_t roundBytes = 0;
+    int64_t roundKbits = -1;
+    // No round begins before this (the clock's): the user typed or clicked.
+    int64_t quietUntil = 0;
     // The round's latest answer was to a probe of the most and came faster
     // than the fast line from its first arrival to its last: the next
     // probe may be asked for ahead.

@@ -42,7 +42,8 @@ namespace rfb {
     roundTrip = clock() - mark;
   }
 
-  void LineSpeedEstimator::requestSent() {
+  void LineSpeedEstimator::requestSent(int64_t at) {
+    requestAt = at;
     awaitingAnswer = true;
     closely = false;
     requestBytes = readBytes;
@@ -99,7 +100,10 @@ namespace rfb {
 
   LineSpeedEstimator::Answer LineSpeedEstimator::endAnswer(bool stretches) {
     Answer a;
-    if (!points.empty()) a.bytes = points.back().bytes - requestBytes;
+    if (!points.empty()) {
+      a.bytes = points.back().bytes - requestBytes;
+      if (requestAt >= 0) a.waitTicks = std::max<int64_t>(points.front().at - requestAt, 0);
+    }
     auto first = std::find_if(points.begin(), points.end(), [](const Point& p) { return p.startsStretch; });
     if (first != points.end()) {
       a.bytesAfterFirst = points.back().bytes - first->bytes;

@@ -35,6 +35,9 @@ namespace rfb {
       // pause (a relay waiting for an acknowledgement), not how fast the
       // line brought them.
       bool spreadStretch = false;
+      // From its request to its first arrival: the round trip and the
+      // server's own time; -1 when unknown.
+      int64_t waitTicks = -1;
       // In kbit/s from its first arrival to its last; -1 when they were one.
       int64_t kbitsAfterFirst() const;
     };
@@ -45,8 +48,9 @@ namespace rfb {
 
     void pingSent();
     void pingReply();
-    // A request goes out: the next bytes to arrive begin its answer.
-    void requestSent();
+    // A request goes out at (monotonic; -1: unknown): the next bytes to
+    // arrive begin its answer.
+    void requestSent(int64_t at = -1);
     // The answer since the latest request, also counted in the figure;
     // nothing more joins it. stretches: find its fastest stretch, a pass
     // over every pair of its arrivals that a session no longer judging the
@@ -115,8 +119,9 @@ namespace rfb {
     int64_t lastArrival;
     bool awaitingAnswer;
     bool closely;
-    // The bytes read by the latest request.
+    // The bytes read by the latest request, and when it went out.
     uint64_t requestBytes;
+    int64_t requestAt = -1;
     std::vector<Point> points;
     int64_t replySentAt;
     int64_t fastest;

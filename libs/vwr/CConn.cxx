@@ -106,6 +106,8 @@ namespace vwr {
       vlog.verbose("sending character key %s", down ? "down" : "up");
     else
       vlog.verbose("sending key 0x%04x %s", keysym, down ? "down" : "up");
+    // A probe round would hold the echo back.
+    if (down) autoSelector->userInput();
     try {
       static_cast<rfb::CMsgWriter*>(writer())->keyEvent(keysym, down);
     } catch (plat::Exception& e) {
@@ -115,6 +117,8 @@ namespace vwr {
 
   void CConn::pointerEvent(const rfb::Point& pos, int buttonMask, bool relative) {
     if (state() != stateNormal || !options->sendPointerEvents) return;
+    if (buttonMask != lastButtonMask) autoSelector->userInput();
+    lastButtonMask = buttonMask;
     try {
       static_cast<rfb::CMsgWriter*>(writer())->pointerEvent(pos, buttonMask, relative);
     } catch (plat::Exception& e) {
@@ -163,6 +167,8 @@ namespace vwr {
     if (timer != &probeTimer) return rfb::CConnection::timerExpired(timer);
     try {
       autoSelector->probeWhenDue();
+      // Not due yet (the user typed meanwhile), or an update waits unread.
+      if (state() == stateNormal) waitForProbe();
     } catch (plat::Exception& e) {
       handleException(e);
     }

@@ -65,6 +65,8 @@ namespace vwr {
     // Waits for the automatic selection's next round of line-speed probes.
     void waitForProbe();
     bool lastUseLocalCursor;
+    // Of the latest pointer event sent: a click or release is the user's input.
+    int lastButtonMask = 0;
     plat::Timer probeTimer;
   };
 

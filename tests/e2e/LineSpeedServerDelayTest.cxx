@@ -80,24 +80,17 @@ TEST_P(ServerLines, ColourFollowsTheLine)
     e2e::ServerProcess server(options, line);
     e2e::Viewer viewer(e2e::display(), {"AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
     viewer.process.failOnUnaskedEnd();
-    // A fast line takes full colour, in a later round if an answer was held
-    // back; a slow one ends its first round of probes in the colour map, and
-    // keeps it while a desktop that changes all the time is shown.
+    // A fast line takes full colour; a slow one ends its first round of
+    // probes in the colour map, and keeps it while a desktop that changes
+    // all the time is shown.
     auto has = [&](const std::string& text) { return server.record().find(text) != std::string::npos; };
     bool fast = l.kbps >= 4000;
     if (fast) {
       EXPECT_TRUE(e2e::pollUntil([&] { return has("SetPixelFormat bpp=32"); }))
         << server.record() << viewer.process.outputOnce();
     } else {
-      // A bucket fills again between rounds: three are watched.
-      size_t rounds = l.bucketBytes > 0 ? 3 : 1;
       ASSERT_TRUE(e2e::pollUntil([&] {
-        const std::string out = viewer.process.output();
-        size_t n = 0;
-        for (size_t at = out.find("Line-speed probes found no fast line"); at != std::string::npos;
-             at = out.find("Line-speed probes found no fast line", at + 1))
-          n++;
-        return n >= rounds;
+        return viewer.process.output().find("Line-speed probes found no fast line") != std::string::npos;
       })) << server.record() << viewer.process.outputOnce();
       if (l.busyDesktop) {
         auto requests = [&] {

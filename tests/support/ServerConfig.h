@@ -117,6 +117,12 @@ struct ServerConfig {
   // answered by that picture and gets nothing of its own.
   int resizeFirstWidth = 0;
   int resizeFirstHeight = 0;
+  // Above 0, as a desktop whose mode changes while a viewer's line probe is
+  // on its way: just before the server reads the first request for part of
+  // the screen, it sends one update of a size change to this size and the
+  // whole new picture.
+  int resizeBeforeProbeWidth = 0;
+  int resizeBeforeProbeHeight = 0;
   // Size changes that meet a change of the client's format. The picture at
   // each size is the served one's top left, padded black where it grows.
   // resizeOnFormatChange (framed versions): the flagged whole request of a
@@ -180,6 +186,13 @@ struct ServerConfig {
   bool mergeRequests = false;
   static constexpr int kDeferLeastMs = 20;
   static constexpr int kDeferMostMs = 40;
+  // The range of deferAnswers' waits: a virtual machine's console on a
+  // still screen answers each request kSlowTickLeastMs to kSlowTickMostMs
+  // after it came (no nap is longer).
+  int deferLeastMs = kDeferLeastMs;
+  int deferMostMs = kDeferMostMs;
+  static constexpr int kSlowTickLeastMs = 2200;
+  static constexpr int kSlowTickMostMs = 3000;
   static constexpr int kIdleMs = 500;
   static constexpr int kNapLeastMs = 100;
   static constexpr int kNapMostMs = 300;

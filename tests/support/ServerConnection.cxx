@@ -829,6 +829,17 @@ void ServerConnection::handle(int type, const Bytes& body)
     break;
   }
   case Kind::FramebufferUpdateRequest:
+    if (config_.resizeBeforeProbeWidth > 0 && !m.incremental && !m.formatChange && !resizedBeforeProbe_ &&
+        (m.x > 0 || m.y > 0 || m.w < picture().width() || m.h < picture().height())) {
+      resizedBeforeProbe_ = true;
+      std::pair<int, int> size{config_.resizeBeforeProbeWidth, config_.resizeBeforeProbeHeight};
+      std::vector<UpdateRect> rects = {resizeTo(size)};
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        appendPicture(rects, {0, 0, size.first, size.second});
+      }
+      sendUpdate(rects);
+    }
     // Whatever the server's clock, before the sync that follows.
     if (m.formatChange) {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -1095,8 +1106,9 @@ void ServerConnection::holdRequest(const ClientMessage& request)
         now - lastRequest_ >= std::chrono::milliseconds(ServerConfig::kIdleMs)
           ? randomIn(random_, std::chrono::milliseconds(ServerConfig::kNapLeastMs),
                      std::chrono::milliseconds(ServerConfig::kNapMostMs))
-          : randomIn(random_, std::chrono::milliseconds(ServerConfig::kDeferLeastMs),
-                     std::chrono::milliseconds(ServerConfig::kDeferMostMs));
+          : randomIn(random_, std::chrono::milliseconds(config_.deferLeastMs),
+                     std::chrono::milliseconds(config_.deferMostMs));
+      wait = std::max<Clock::duration>(wait, std::chrono::milliseconds(config_.deferLeastMs));
       held.due = std::max(now + wait, lastDue_);
       held.tolerance = ownWaitTolerance(wait);
       lastDue_ = held.due;

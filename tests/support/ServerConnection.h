@@ -185,6 +185,8 @@ private:
   bool formatChanging_ = false;
   // resizeMappedAnswers: the size changes sent so far.
   size_t mappedResizes_ = 0;
+  // resizeBeforeProbe: its size change has gone.
+  bool resizedBeforeProbe_ = false;
   // echoKeys: keys typed so far, the boxes drawn since the last echo, and
   // whether an incremental request waits for one.
   size_t typed_ = 0;

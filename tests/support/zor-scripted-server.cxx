@@ -75,6 +75,8 @@ const char kUsage[] =
   "                           security offer, ServerInit and sync replies 0.4-1.4 ms late\n"
   "  --defer-answers          answer each update request in one write 20-40 ms after it, or\n"
   "                           100-300 ms after one that came after 500 ms without any\n"
+  "  --slow-ticks             answer each update request in one write 2.2-3 s after it, as\n"
+  "                           a virtual machine's console on a still screen\n"
   "  --rect-pause MS          answer in bands of 64 rows, each written MS milliseconds after\n"
   "                           the one before, as a server encoding a busy picture\n"
   "  --late-replies MS        write the security offer, ServerInit and each sync reply MS\n"
@@ -92,6 +94,9 @@ const char kUsage[] =
   "  --resize-first WxH       answer the first request with a size change to WxH alone, then\n"
   "                           the whole new picture (the old one's top left); the next\n"
   "                           request gets nothing of its own, as if merged into it\n"
+  "  --resize-before-probe WxH  just before reading the first request for part of the\n"
+  "                           screen, send one update of a size change to WxH and the whole\n"
+  "                           new picture, as a desktop changing mode under a line probe\n"
   "  --resize-on-format-change LIST  framed versions: answer the flagged whole request of a\n"
   "                           format change with a size change alone to each WxH of LIST in\n"
   "                           turn, written with the reply to the sync after it in one write\n"
@@ -521,6 +526,12 @@ int main(int argc, char** argv)
       config.oneWriteTicks = true;
     else if (opt == "--defer-answers")
       config.deferAnswers = true;
+    else if (opt == "--slow-ticks") {
+      config.deferAnswers = true;
+      config.deferLeastMs = ServerConfig::kSlowTickLeastMs;
+      config.deferMostMs = ServerConfig::kSlowTickMostMs;
+    } else if (opt == "--resize-before-probe")
+      sizeOption(value(), config.resizeBeforeProbeWidth, config.resizeBeforeProbeHeight);
     else if (opt == "--echo-keys")
       config.echoKeys = true;
     else if (opt == "--rect-pause") {

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -104,9 +106,12 @@ namespace {
       if (drawMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(drawMs));
       bool probing = selector.probing();
       selector.requestNextUpdate();
+      if (probing || !selector.probing()) return;
+      // The user types as the probe goes out.
+      if (--inputAfterProbes == 0) selector.userInput();
       // Busy elsewhere right after a probe went out (its window, its
       // clipboard): the probe's answer waits on the socket meanwhile.
-      if (!probing && selector.probing() && busyProbes > 0) {
+      if (busyProbes > 0) {
         busyProbes--;
         std::this_thread::sleep_for(std::chrono::milliseconds(busyAfterProbe));
       }
@@ -169,6 +174,8 @@ namespace {
     // probes has gone out.
     int busyAfterProbe = 300;
     int busyProbes = 0;
+    // The user types or clicks as this many probes have gone out (0: never).
+    int inputAfterProbes = 0;
     // Milliseconds the session takes to draw each update before it asks
     // for the next.
     int drawMs = 0;
@@ -245,8 +252,11 @@ namespace {
   void expectProbing(Session& s, const zortest::ScriptedServer& server, zortest::LogCapture& log,
                      const std::vector<std::string>& wanted, int probes, bool fastLine,
                      bool exact = true) {
-    ASSERT_TRUE(s.runUntil("updateEnd", static_cast<long>(wanted.size()) - 1));
     auto request = [](const ClientMessage& m) { return m.kind == Kind::FramebufferUpdateRequest; };
+    ASSERT_TRUE(s.runUntil([&] {
+      return std::count(s.events.begin(), s.events.end(), "updateEnd") >= static_cast<long>(wanted.size()) - 1 &&
+             server.count(request) >= wanted.size();
+    }));
     std::vector<std::string> requests = describeAll(server.waitForCount(request, wanted.size()));
     requests.resize(wanted.size());
     EXPECT_EQ(wanted, requests);
@@ -428,12 +438,14 @@ namespace {
   // too much at once to show a stretch, so the next asks for four times as
   // much, up to 256 KB (or the whole screen), and more of those at once
   // until the answers have brought more than a shaper's bucket could pass
-  // at once; then TRLE, full colour and a whole-screen request follow. The probes go out this way also when the
-  // server takes one as answered by an update meant for an earlier request
-  // (one whose desktop changes size at once: the size change alone, then
-  // the whole screen in ZRLE), or sends one-colour areas in a fill encoding
-  // whenever the client lists one (the probe lists Raw alone, the
-  // pseudo-encodings stay). From 4.0 on the format change is the handshake.
+  // at once; then TRLE, full colour and a whole-screen request follow. The
+  // probes go out this way also when the desktop changes size at once (the
+  // size change alone, then the whole screen in ZRLE, which answers the
+  // request after it too: the first probe waits for that screen when it
+  // is already there, or takes it for its answer), or when the server sends
+  // one-colour areas in a fill encoding whenever the client lists one (the
+  // probe lists Raw alone, the pseudo-encodings stay). From 4.0 on the
+  // format change is the handshake.
   TEST(AutoSelectorLoopback, ProbesGrowUntilTheyShowTheLine) {
     struct Case {
       const char* name;
@@ -477,6 +489,12 @@ namespace {
       expected.push_back("SetEncodings 15");
       if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
       expected.insert(expected.end(), {"SetPixelFormat 32", whole});
+      // The whole screen in the new size may already wait as the size
+      // change alone ends: the session asks for changes, not a probe.
+      std::vector<std::string> sent = describeAll(selectionMessages(server));
+      size_t first = framed ? 4 : 3;
+      if (c.resize && sent.size() > first && sent[first] == whole + " inc")
+        expected.insert(expected.begin() + static_cast<long>(first), whole + " inc");
       EXPECT_EQ(expected, waitForSelection(server, expected.size()));
       EXPECT_EQ(1, log.count("more than a shaped line passes"));
       EXPECT_EQ(1, log.count("Requesting full colour"));
@@ -522,7 +540,9 @@ namespace {
   }
 
   // Until the probe's area has arrived its answer may still be on the way:
-  // an update elsewhere does not send it again. Probes that ask for the
+  // an update elsewhere does not send it again, and before 4.0 asks for
+  // nothing else until five seconds have passed with nothing arriving (a
+  // server that answered the probe in part). Probes that ask for the
   // whole screen (a small one) end their round after two answers that
   // bring too little to fill the meter, however they came: the colour
   // level stays and the requests are incremental, also on a slow line and
@@ -627,10 +647,14 @@ namespace {
   }
 
   // While the colour level stays, rounds of probes come again 2, 4, 8 ...
-  // seconds apart: on a still screen the session's timer sends each when
-  // due. An update that shows the line slow meanwhile puts the next round
-  // off as far (the clock's steps stop short of a round's time, which the
-  // timer would meet before the update).
+  // up to 60 s apart, and never before the line has carried 125 times a
+  // round's bytes since it ended: over 800 kbit/s, a round of 16 KB waits
+  // 21 s at least. From 4.0 on the session's timer sends each on a still
+  // screen; before 4.0 a probe never goes out beside the session's request,
+  // so that a still screen has its first round only. An update that shows
+  // the line slow puts the next round off by the interval, so that updates
+  // that keep coming hold it off (the clock's steps stop short of a round's
+  // time, which the timer would meet before the update).
   TEST(AutoSelectorLoopback, RoundsComeAgainAtGrowingIntervals) {
     const int64_t second = plat::ticksPerSecond;
     struct Step {
@@ -639,15 +663,23 @@ namespace {
     };
     struct Case {
       const char* name;
+      const char* version;
       bool updates;
       std::vector<Step> steps;
     } cases[] = {
-      {"still screen", false, {{1, 1}, {2, 2}, {4, 2}, {6, 3}, {10, 3}, {14, 4}}},
-      {"updates show the line", true, {{1, 1}, {2, 1}, {4, 1}, {6, 1}, {9, 1}}},
+      {"still screen 4.1", "RFB 004.001\n", false,
+       {{1, 1}, {18, 1}, {24, 2}, {42, 2}, {48, 3}, {66, 3}, {72, 4}, {90, 4}, {96, 5}, {125, 5}, {131, 6},
+        {188, 6}, {194, 7}}},
+      {"still screen 3.8", "RFB 003.008\n", false, {{1, 1}, {30, 1}, {200, 1}}},
+      {"updates show the line 3.8", "RFB 003.008\n", true, {{1, 1}, {4, 1}, {7, 1}, {10, 1}, {13, 1}, {16, 1},
+                                                            {19, 1}, {22, 1}, {25, 1}}},
+      {"updates show the line 4.1", "RFB 004.001\n", true, {{1, 1}, {4, 1}, {7, 1}, {10, 1}, {13, 1}, {16, 1},
+                                                            {19, 1}, {22, 1}, {25, 1}}},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       zortest::ServerConfig config;
+      config.version = c.version;
       config.width = 640;
       config.height = 30;
       config.lateRepliesMs = 3;
@@ -674,12 +706,97 @@ namespace {
           ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > before; }));
         }
         // Until no round is due or under way.
-        ASSERT_TRUE(s.runUntil([&] { return s.selector.probeWaitMs() > 0; }));
+        ASSERT_TRUE(s.runUntil([&] { return s.selector.probeWaitMs() != 0 && !s.selector.probing(); }));
         EXPECT_EQ(step.probes, probes()) << step.lag << " s on" << ::testing::PrintToString(log.lines());
       }
       EXPECT_FALSE(s.selector.isFastLine());
     }
     clockLag = 0;
+  }
+
+  // The user types as the round's first probe goes out: its answer still
+  // comes, no probe follows it and the round ends. While the user keeps
+  // typing no round begins; one does once a second has passed without
+  // input: from 4.0 on by the session's timer, before 4.0 with the request
+  // after the next update.
+  TEST(AutoSelectorLoopback, TheUsersInputEndsTheRoundAndHoldsTheNext) {
+    const int64_t second = plat::ticksPerSecond;
+    for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
+      SCOPED_TRACE(version);
+      bool framed = version[6] == '4';
+      zortest::ScriptedServer server(flatDesktop(version));
+      zortest::LogCapture log("AutoSelector");
+      clockLag = 0;
+      Session s(server, laggingClock);
+      s.inputAfterProbes = 1;
+      s.startWithDefaults();
+      auto probes = [&] { return log.count("Making Assisted Line-Speed estimation request"); };
+      auto incremental = [](const ClientMessage& m) {
+        return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
+      };
+      ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > 0; }));
+      EXPECT_EQ(1, probes());
+      EXPECT_EQ(1, log.count("Line-speed probes found no fast line"));
+      EXPECT_FALSE(s.selector.isFastLine());
+      // Past the next round's time, the user types on.
+      clockLag = 100 * second;
+      s.selector.userInput();
+      if (framed) {
+        EXPECT_NEAR(1000, s.selector.probeWaitMs(), 200);
+      }
+      auto screenChanges = [&] {
+        if (framed) return;
+        size_t before = server.count(incremental);
+        server.sendPicture(zortest::Rect{0, 0, 64, 64}, zortest::encoding::Raw);
+        ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > before; }));
+      };
+      screenChanges();
+      EXPECT_EQ(1, probes());
+      clockLag = 101 * second + second / 5;
+      screenChanges();
+      ASSERT_TRUE(s.runUntil([&] { return probes() > 1; })) << ::testing::PrintToString(log.lines());
+    }
+    clockLag = 0;
+  }
+
+  // A desktop that changes mode while the round's first probe is on its
+  // way: just before it reads the probe's request, the server sends a size
+  // change and the whole new picture in Raw, enough to show the line fast
+  // by itself. That picture is no answer to the probe, whose own answer
+  // follows it in the old format: full colour goes out only after that
+  // answer, before 4.0 with no other request out meanwhile. The session
+  // is held until the answers in flight have been read, and is still up.
+  TEST(AutoSelectorLoopback, APictureSentBeforeTheProbeWasReadIsNotItsAnswer) {
+    for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
+      SCOPED_TRACE(version);
+      zortest::ServerConfig config = flatDesktop(version);
+      config.fillSolid = false;
+      config.resizeBeforeProbeWidth = 800;
+      config.resizeBeforeProbeHeight = 600;
+      zortest::ScriptedServer server(config);
+      zortest::LogCapture log("AutoSelector");
+      Session s(server);
+      s.startWithDefaults();
+      ASSERT_TRUE(s.runUntil("updateEnd in full colour")) << s.conn.closeReason().message
+                                                          << ::testing::PrintToString(log.lines());
+      auto incremental = [](const ClientMessage& m) {
+        return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
+      };
+      // The whole screen in full colour came after whatever the server had
+      // sent before it, and the session asks on.
+      ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > 0; }));
+      EXPECT_NE(rfb::CConnection::stateClosed, s.conn.state()) << s.conn.closeReason().message;
+      std::vector<std::string> all = describeAll(selectionMessages(server));
+      auto probe = std::find(all.begin(), all.end(), "Request 0,0 640x26");
+      auto format = std::find(all.begin(), all.end(), "SetPixelFormat 32");
+      ASSERT_NE(all.end(), format) << ::testing::PrintToString(all);
+      EXPECT_LT(probe, format) << ::testing::PrintToString(all);
+      if (version[6] == '3') {
+        EXPECT_EQ(format, std::find_if(probe, format, [](const std::string& m) {
+          return m.find(" inc") != std::string::npos;
+        })) << ::testing::PrintToString(all);
+      }
+    }
   }
 
   // How the server answers: at once; on its own refresh clock (later and
@@ -722,9 +839,10 @@ namespace {
   };
 
   // Full colour on loopback and from 4 Mbit/s up; the colour level at
-  // 2 Mbit/s and below over two rounds of probes (four behind the larger
-  // buckets, which refill between rounds), however the line is reached
-  // and the server answers. Each line carries one real TCP
+  // 2 Mbit/s and below, with the next round far enough off that the
+  // round's answers are at most 1 % of what the line carries meanwhile,
+  // however the line is reached and the server answers. Each line carries
+  // one real TCP
   // connection end to end, so the server's initial window, slow start and
   // restart after idle are the kernel's.
   TEST_P(AutoSelectorLine, ColourFollowsTheLine) {
@@ -768,15 +886,23 @@ namespace {
       // Taken as fast before the first format went out, the session asks
       // for full colour from the start rather than requesting a change.
       auto fullColour = [&] { return log.count("Using pixel format") > 0 && s.conn.pixelFormat().trueColour; };
-      // A bucket refills between rounds: a larger one is watched longer.
-      int rounds = line.path == Path::BigBucket || line.path == Path::HugeBucket ? 4 : 2;
-      s.runUntil([&] { return fullColour() || log.count("Line-speed probes found no fast line") >= rounds; });
+      const char* ended = "Line-speed probes found no fast line; probing again in ";
+      s.runUntil([&] { return fullColour() || log.count(ended) > 0; });
       EXPECT_EQ(fast, s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
         << ::testing::PrintToString(log.lines());
       EXPECT_EQ(fast, fullColour());
       EXPECT_GE(1, log.count("Requesting full colour"));
       if (!fast) {
         EXPECT_GE(3000, s.selector.lineKbits());
+        // The round's answers are no more than 1 % of what the line carries
+        // until the next.
+        int64_t bytes = 0, waitS = -1;
+        for (const std::string& l : log.lines()) {
+          if (l.compare(0, 19, "Answer to a probe: ") == 0 && waitS < 0) bytes += std::atoll(l.c_str() + 19);
+          if (l.compare(0, strlen(ended), ended) == 0 && waitS < 0) waitS = std::atoll(l.c_str() + strlen(ended));
+        }
+        EXPECT_LE(bytes * 100, waitS * line.kbps * 125) << bytes << " bytes, then " << waitS << " s"
+                                                        << ::testing::PrintToString(log.lines());
       }
       // Straight over a slow line the figure is the line's, where the
       // server's window, still opening, does not hold the probe's answer
@@ -839,52 +965,57 @@ namespace {
   // round of probes: a busy desktop over 2 Mbit/s keeps the colour level;
   // then the line carries 20 Mbit/s, a whole screen comes (too little to
   // fill the meter by itself), and once the round is due its probes fill
-  // it and bring full colour.
+  // it and bring full colour: from 4.0 on by the session's timer on a
+  // still screen, before 4.0 with the request after the next update.
   TEST(AutoSelectorLineChange, LineRaisedMidSessionIsTakenAsFast) {
     std::string why;
     if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
-    zortest::checkAtThePaceSetUp([&] {
-      zortest::ServerConfig config;
-      config.image = zortest::Image::photo(1024, 768);
-      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-      zortest::TcpLine line({2000, 50});
-      std::unique_ptr<zortest::ScriptedServer> server = serverAcross(line, config);
-      zortest::LogCapture log("AutoSelector");
-      clockLag = 0;
-      Session s(line.clientPort(server->port()), laggingClock, line.clientAddress());
-      s.startWithDefaults();
-      auto incremental = [](const ClientMessage& m) {
-        return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
-      };
-      ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || server->count(incremental) > 0; }));
-      ASSERT_FALSE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
-      long updates = std::count(s.events.begin(), s.events.end(), "updateEnd");
-      line.setKbps(20000);
-      server->sendFullPicture(zortest::encoding::ZRLE);
-      ASSERT_TRUE(s.runUntil([&] { return std::count(s.events.begin(), s.events.end(), "updateEnd") > updates; }));
-      clockLag = 61 * plat::ticksPerSecond;
-      s.runUntil([&] { return s.selector.isFastLine(); });
-      clockLag = 0;
-      EXPECT_TRUE(s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
-        << ::testing::PrintToString(log.lines());
-      EXPECT_EQ(1, log.count("Requesting full colour"));
-    });
+    for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
+      SCOPED_TRACE(version);
+      zortest::checkAtThePaceSetUp([&] {
+        zortest::ServerConfig config;
+        config.version = version;
+        config.image = zortest::Image::photo(1024, 768);
+        config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+        zortest::TcpLine line({2000, 50});
+        std::unique_ptr<zortest::ScriptedServer> server = serverAcross(line, config);
+        zortest::LogCapture log("AutoSelector");
+        clockLag = 0;
+        Session s(line.clientPort(server->port()), laggingClock, line.clientAddress());
+        s.startWithDefaults();
+        auto incremental = [](const ClientMessage& m) {
+          return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
+        };
+        ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || server->count(incremental) > 0; }));
+        ASSERT_FALSE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
+        auto updates = [&] { return std::count(s.events.begin(), s.events.end(), "updateEnd"); };
+        long before = updates();
+        line.setKbps(20000);
+        server->sendFullPicture(zortest::encoding::ZRLE);
+        ASSERT_TRUE(s.runUntil([&] { return updates() > before; }));
+        clockLag = 61 * plat::ticksPerSecond;
+        if (version[6] == '3') server->sendFullPicture(zortest::encoding::ZRLE);
+        s.runUntil([&] { return s.selector.isFastLine(); });
+        clockLag = 0;
+        EXPECT_TRUE(s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
+          << ::testing::PrintToString(log.lines());
+        EXPECT_EQ(1, log.count("Requesting full colour"));
+      });
+    }
   }
 
   // A round that ended with the meter high (here a shaper's burst, then
   // a line as fast as its drain) leaves no baseline for the next: the
   // meter keeps its value while nothing arrives. Raised to 3.5 Mbit/s,
   // where only the fourth answer of the most passes a shaper's burst, the
-  // line is taken as fast by the next round, not held in the colour map
-  // by rounds whose answers never rise above what the old line left.
+  // line is taken as fast by the next round (once the clock has passed
+  // the wait the first round's cost set), not held in the colour map by
+  // rounds whose answers never rise above what the old line left.
   TEST(AutoSelectorLineChange, TheRoundAfterAHighMeterStartsFromNothing) {
     std::string why;
     if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
     zortest::checkAtThePaceSetUp([&] {
-      zortest::ServerConfig config;
-      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
-      config.fillSolid = true;
-      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      zortest::ServerConfig config = flatDesktop("RFB 004.001\n");
       zortest::TcpLine::Config c;
       c.kbps = 2000;
       c.roundTripMs = 100;
@@ -892,16 +1023,60 @@ namespace {
       zortest::TcpLine line(c);
       std::unique_ptr<zortest::ScriptedServer> server = serverAcross(line, config);
       zortest::LogCapture log("AutoSelector");
-      Session s(line.clientPort(server->port()), nullptr, line.clientAddress());
+      clockLag = 0;
+      Session s(line.clientPort(server->port()), laggingClock, line.clientAddress());
       s.startWithDefaults();
       const char* ended = "Line-speed probes found no fast line";
       ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || log.count(ended) > 0; }));
       ASSERT_FALSE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
       line.setKbps(3500, true);
+      clockLag = (s.selector.probeWaitMs() + 1000) * plat::ticksPerMs;
       s.runUntil([&] { return s.selector.isFastLine() || log.count(ended) > 1; });
+      clockLag = 0;
       EXPECT_TRUE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
       EXPECT_EQ(1, log.count(ended)) << ::testing::PrintToString(log.lines());
     });
+  }
+
+  // A server that answers each request 2.2 to 3 s after it came (a virtual
+  // machine's console on a still screen), across a line raised from 2 to
+  // 20 Mbit/s once the first round has kept the colour map. The meter
+  // empties through each wait, so that answers of 256 KB, however fast,
+  // never fill it: after an answer that waited that long, the next probe
+  // asks for so much that its answer alone passes a shaper's burst. The
+  // next round is due within two minutes of the first and finds the line
+  // fast: from 4.0 on by the session's timer on a still screen, before 4.0
+  // with the request after the next update.
+  TEST(AutoSelectorLineChange, ALineRaisedUnderASlowTickingServerIsFoundWithinTwoMinutes) {
+    std::string why;
+    if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
+    for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
+      SCOPED_TRACE(version);
+      zortest::checkAtThePaceSetUp([&] {
+        zortest::ServerConfig config = flatDesktop(version);
+        config.image = zortest::Image(1024, 768, {37, 113, 201, 255});
+        config.deferAnswers = true;
+        config.deferLeastMs = zortest::ServerConfig::kSlowTickLeastMs;
+        config.deferMostMs = zortest::ServerConfig::kSlowTickMostMs;
+        zortest::TcpLine line({2000, 50});
+        std::unique_ptr<zortest::ScriptedServer> server = serverAcross(line, config);
+        zortest::LogCapture log("AutoSelector");
+        clockLag = 0;
+        Session s(line.clientPort(server->port()), laggingClock, line.clientAddress());
+        s.startWithDefaults();
+        const char* ended = "Line-speed probes found no fast line";
+        ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || log.count(ended) > 0; }));
+        ASSERT_FALSE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
+        line.setKbps(20000);
+        int64_t wait = version[6] == '4' ? s.selector.probeWaitMs() : 0;
+        EXPECT_GE(120000, wait);
+        clockLag = 120 * plat::ticksPerSecond;
+        if (version[6] == '3') server->sendFullPicture(zortest::encoding::Raw);
+        s.runUntil([&] { return s.selector.isFastLine() || log.count(ended) > 1; });
+        clockLag = 0;
+        EXPECT_TRUE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
+      });
+    }
   }
 
   // Leaving JRLE (here the preferred encoding) replaces the lossy picture with a full update.
