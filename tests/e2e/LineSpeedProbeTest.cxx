@@ -3,14 +3,24 @@
 // screen in place of the session's own update request, so a round that
 // never ends leaves the rest of the desktop unrequested.
 
+// gtest (through the Xvfb fixture) before anything that brings Xlib.
+#include "tests/support/Xvfb.h"
+
 #include "tests/e2e/Process.h"
+#include "tests/e2e/TestScreen.h"
+#include "tests/support/Image.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/SchedulingWatch.h"
 #include "tests/support/TcpLine.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -59,5 +69,50 @@ TEST_P(ProbeLines, RoundEndsBetweenTheShapedAndTheFastLine)
 
 INSTANTIATE_TEST_SUITE_P(Lines, ProbeLines,
                          ::testing::Values(ProbeLine{2500, 20, 20}));
+
+// Someone types from the moment the desktop shows, across a 2 Mbit/s line
+// behind a shaper's 256 KB token bucket, whose burst makes a round's first
+// answers come fast: a probe's answer would hold each echo back. Once the
+// first key has gone, no probe follows the ones out while keys keep coming
+// (every 200 ms for 8 s), and every key is echoed.
+TEST(TypingLines, NoProbeGoesOutWhileTheUserTypes)
+{
+  std::string why;
+  if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
+  zortest::checkAtThePaceSetUp([&] {
+    zortest::ScratchDir dir("zorTypingLine");
+    zortest::Image(640, 480, {32, 128, 64, 255}).savePpm(dir.at("flat.ppm"));
+    zortest::TcpLine::Config config{2000, 50};
+    config.bucketBytes = 262144;
+    zortest::TcpLine line(config);
+    e2e::ServerProcess server({"--image", dir.at("flat.ppm"), "--encoding", "client", "--fill-solid", "--echo-keys"},
+                              line);
+    e2e::Viewer viewer(e2e::display(), {"AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
+    viewer.process.failOnUnaskedEnd();
+    e2e::TestScreen screen(e2e::display());
+    Window desktop = None;
+    ASSERT_TRUE(e2e::pollUntil([&] { return (desktop = screen.findDesktopWindow("scripted desktop", 640, 480)); }))
+      << viewer.process.outputOnce();
+    screen.focus(desktop);
+    const int keys = 40;
+    for (int i = 0; i < keys; i++) {
+      screen.key(XK_a, true);
+      screen.key(XK_a, false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(e2e::pollUntil([&] { return e2e::count(server.record(), "kind=echo") >= 1; }))
+      << server.record();
+    // Messages come in the order the viewer sent them: a probe is the
+    // Raw-only encoding list and the request after it.
+    std::istringstream record(server.record());
+    int typed = 0, probesAfter = 0;
+    for (std::string l; std::getline(record, l);) {
+      if (l.compare(0, 15, "KeyEvent down=1") == 0) typed++;
+      if (typed > 0 && typed < keys && l.compare(0, 14, "SetEncodings 0") == 0) probesAfter++;
+    }
+    EXPECT_EQ(keys, typed);
+    EXPECT_EQ(0, probesAfter) << server.record();
+  });
+}
 
 } // namespace
