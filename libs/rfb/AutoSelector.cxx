@@ -25,52 +25,29 @@ namespace rfb {
     plat::BoolParameter autoSelectLossy("AutoSelectLossy",
                                         plat::TextKey("rfb_param_allowselectlossy"), true);
 
+    // The rules these serve are the class's (AutoSelector.h).
     const int64_t fastLineKbits = 3000;
-    // Replies this quick cross no line that carries less than a fast one.
     const int64_t localRoundTrip = 2 * plat::ticksPerMs;
-    // A line of up to this rate behind a shaper must not pass for a fast
-    // one: through its token bucket (of up to 256 KB) and 64 KB that a
-    // relay or a router's buffer held back meanwhile it passes no more
-    // than burstBytes beyond its rate.
+    // A shaper's token bucket of up to 256 KB, and 64 KB that a relay or a
+    // router's buffer held back meanwhile.
     const int64_t shapedKbits = 2000;
     const int64_t burstBytes = 262144 + 65536;
-    // Probes of the most go on while their answers fill the meter this
-    // much beyond the round's best: two in a row that do not end the
-    // round, as the fast line would take too long to show (one may have
-    // waited for a lost segment's second sending).
+    // Two probes of the most in a row that do not fill the meter this much
+    // further end the round (one may have waited for a lost segment).
     const int64_t meterStep = 16384;
-    // A round's probes ask for this much of Raw pixels at first, four
-    // times more each time, up to the most.
     const int firstProbeBytes = 16384;
     const int mostProbeBytes = 262144;
-    // An answer that began this long after its request waited for the
-    // server's own clock, through which the meter empties: the next probe
-    // asks for so much that its answer alone passes a shaper's burst on a
-    // line of twice the fast one's rate.
     const int64_t serverWaitTicks = 500 * plat::ticksPerMs;
     const int tickProbeBytes = 524288;
     const int64_t firstRoundInterval = 2 * plat::ticksPerSecond;
     const int64_t mostRoundInterval = 60 * plat::ticksPerSecond;
-    // A round waits for the user to have typed or clicked nothing for this
-    // long: a key's echo would wait behind the probes' answers.
     const int64_t quietTicks = plat::ticksPerSecond;
-    // Before 4.0, a probe whose area has not all come this long after the
-    // latest byte was answered in part: the session asks on without it.
     const int64_t partAnswerTicks = 5 * plat::ticksPerSecond;
-    // A round's answers are at most this share of what the line carries
-    // until the next (in thousandths): 8 makes that its bytes over the
-    // line's kbit/s, in seconds.
-    const int64_t roundShare = 8;
-    const int64_t leastBudgetKbits = 256;
   }
 
   AutoSelector::AutoSelector(CConnection* c, LineSpeedEstimator::Clock clock_)
-    : formatChange(true), conn(c), clock(clock_ ? clock_ : plat::monotonicTime), estimator_(clock, shapedKbits),
-      colourLevelPF_(PixelFormat::pal8()),
-      encodingChange(true), fastLine(false), incremental(false), autoSelect(true), fullColour(false),
-      preferredEncoding(encodingZRLE), currentEncoding_(0), probeAnswered(false), probeNext(false), probeWhole(false),
-      probeBytes(firstProbeBytes), wholePending(false), nextRound(0), roundInterval(firstRoundInterval),
-      roundMeter(0), roundStalls(0), pingSentAt(0) {}
+    : conn(c), clock(clock_ ? clock_ : plat::monotonicTime), estimator_(clock, shapedKbits),
+      colourLevelPF_(PixelFormat::pal8()), probeBytes(firstProbeBytes), roundInterval(firstRoundInterval) {}
 
   AutoSelector::~AutoSelector() {
     if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(nullptr);
@@ -91,8 +68,7 @@ namespace rfb {
 
   void AutoSelector::replyRead(int64_t sentAt) {
     rdr::FdInStream* socket = socketStream();
-    // Only a reply that ended the latest read arrived when that read's
-    // bytes did; any doubt drops it.
+    // Only a reply that ended the latest read arrived when its bytes did.
     if (!socket || !socket->kernelReceiveTimes() || sentAt <= 0 || socket->avail() > 0 ||
         conn->getInStream()->avail() > 0)
       return;
@@ -118,22 +94,15 @@ namespace rfb {
     if (!autoSelect) {
       // Once it is on again, the line is judged by what comes after.
       fastLine = false;
-      // Nor does the round under way go on: the next starts at the first
-      // size, and a probe still awaited only holds the next one back.
-      probeNext = false;
-      probeAnswered = false;
-      probeOfRound = false;
-      probeBytes = firstProbeBytes;
-      wholeCameFast = false;
+      dropRound();
       estimator_.emptyMeter();
     }
     update();
   }
 
   bool AutoSelector::formatChangeUnderWay() const {
-    // Also while the new format goes out, on every version: the session's
-    // format is the new one before SetPixelFormat is written, and a size
-    // the session applies then may ask for a refresh.
+    // Also as a new format goes out: a size the session applies with it
+    // may ask for a refresh.
     return formatChange && (conn->majorVersion() >= 4 || formatGoingOut);
   }
 
@@ -147,17 +116,12 @@ namespace rfb {
     return fullColour || forcedPF || (autoSelect && (fastLine || lossyAllowed()));
   }
 
-  int64_t AutoSelector::lineKbits() const {
-    // The level in use: a change of level may wait for the next update.
-    return lineKbitsAt(conn->pixelFormat());
-  }
-
-  int64_t AutoSelector::lineKbitsAt(const PixelFormat& level) const {
-    // Answers that a shaper's burst let pass come faster than its line:
-    // while the colour level is kept for a slow line, the figure says no
-    // more than that.
+  int64_t AutoSelector::lineKbits(const PixelFormat* level) const {
+    // A shaper's burst comes faster than its line. The level in use: a
+    // change of level may wait for the next update.
     int64_t kbits = estimator_.kbitsPerSecond();
-    bool keptForTheLine = autoSelect && !fullColour && !forcedPF && !level.equal(fullColourPF_);
+    bool keptForTheLine = autoSelect && !fullColour && !forcedPF &&
+                          !(level ? *level : conn->pixelFormat()).equal(fullColourPF_);
     return keptForTheLine ? std::min(kbits, fastLineKbits) : kbits;
   }
 
@@ -193,8 +157,7 @@ namespace rfb {
   void AutoSelector::update() {
     int64_t reply = estimator_.fastestReply();
     if (judgesLine() && reply > 0 && reply < localRoundTrip) {
-      vlog.info("A reply came back within %d ms: taking the line as fast",
-                static_cast<int>(localRoundTrip / plat::ticksPerMs));
+      vlog.info("A reply came back within 2 ms: taking the line as fast");
       fastLine = true;
     }
     int e = chooseEncoding();
@@ -204,22 +167,17 @@ namespace rfb {
       currentEncoding_ = e;
       encodingChange = true;
     }
-    // A probe due next or awaited lists Raw alone; the chosen encoding
-    // follows the round's last.
+    // A probe due next or awaited lists Raw alone.
     if (encodingChange && conn->state() == CConnection::stateNormal && !probeDue() && !(probing() && probeOfRound)) {
-      vlog.info("Requesting %s encoding (line speed %d kbit/s)", encodingName(currentEncoding_),
-                static_cast<int>(lineKbitsAt(chosenPF())));
+      vlog.info("Requesting %s encoding (line speed %d kbit/s)", encodingName(currentEncoding_), kbitsShown());
       writer()->setPreferredEncoding(currentEncoding_);
       encodingChange = false;
     }
     if (formatChange) return;
     if (conn->pixelFormat().equal(chosenPF())) return;
-    // A framed change waits for a probe's answer: its sync's reply would
-    // wait behind it, and what the server sends unasked meanwhile would
-    // come in the old format after that reply.
+    // A framed change's sync reply would wait behind a probe's answer.
     if (probing() && conn->majorVersion() >= 4) return;
-    if (autoSelect && wantFullColour())
-      vlog.info("Requesting full colour (line speed %d kbit/s)", static_cast<int>(lineKbitsAt(chosenPF())));
+    if (autoSelect && wantFullColour()) vlog.info("Requesting full colour (line speed %d kbit/s)", kbitsShown());
     formatChange = true;
     CMsgWriter* w = writer();
     if (!w || conn->majorVersion() < 4) return;
@@ -231,23 +189,24 @@ namespace rfb {
 
   void AutoSelector::sendPixelFormat() {
     if (!formatChange || !writer()) return;
-    struct GoingOut {
-      explicit GoingOut(bool& f) : flag(f) { flag = true; }
-      ~GoingOut() { flag = false; }
-      bool& flag;
-    } goingOut(formatGoingOut);
+    // A format it refuses ends the session.
+    formatGoingOut = true;
     conn->setPixelFormat(chosenPF());
     char text[PixelFormat::printBufferSize] = "";
     conn->pixelFormat().print(text);
     vlog.info("Using pixel format %s", text);
     writer()->writeSetPixelFormat(conn->pixelFormat());
+    formatGoingOut = false;
     formatChange = false;
     incremental = false;
   }
 
+  bool AutoSelector::probesOn() const {
+    return judgesLine() && incremental && !probing() && !partAnswers;
+  }
+
   bool AutoSelector::probeDue() const {
-    if (!judgesLine() || !incremental || probing() || partAnswers) return false;
-    return probeNext || clock() >= std::max(nextRound, quietUntil);
+    return probesOn() && (probeNext || clock() >= std::max(nextRound, quietUntil));
   }
 
   bool AutoSelector::answerWaiting() const {
@@ -261,28 +220,15 @@ namespace rfb {
     beginAnswer();
     bool ahead = takeAhead();
     update();
-    // Judging the last answer may have begun a framed format change: the
-    // new format goes out after its sync's reply.
-    if (formatSyncPending) return;
-    // Nor may a new format (before 4.0) or a second request go out while
-    // the probe asked for ahead is the request out.
-    if (ahead) return;
+    // A framed format change begun goes on at its sync's reply; the probe
+    // asked for ahead is the request out.
+    if (formatSyncPending || ahead) return;
     if (probing() && conn->majorVersion() < 4) {
-      // Nothing ties an answer to its request: the probe's brings the next
-      // update. A whole screen asked for meanwhile (its picture lost to a
-      // size) goes, and the probe's wait ends with its answer instead.
-      if (incremental) {
-        heldBack = true;
-        return;
-      }
-      probeArea = Rect(0, 0, conn->width(), conn->height());
-      probeArrived.clear();
-      probeOfRound = false;
-    } else {
-      sendPixelFormat();
+      heldBack = true;
+      return;
     }
-    // A probe asked for while an update waits unread could be taken as
-    // answered by it.
+    sendPixelFormat();
+    // One asked for while an update waits unread could be taken as answered by it.
     if (probeDue() && !answerWaiting()) {
       sendProbe();
     } else {
@@ -293,13 +239,7 @@ namespace rfb {
   }
 
   void AutoSelector::sendProbe() {
-    if (!probeNext) {
-      roundMeter = estimator_.meterBytesAt(plat::monotonicTime());
-      roundStalls = 0;
-      roundBytes = 0;
-      roundKbits = -1;
-      wholeCameFast = false;
-    }
+    if (!probeNext) roundMeter = estimator_.meterBytesAt(plat::monotonicTime());
     probeNext = false;
     int width = conn->width(), height = conn->height();
     int bytesPerPixel = std::max(conn->pixelFormat().bpp / 8, 1);
@@ -314,9 +254,7 @@ namespace rfb {
   }
 
   void AutoSelector::writeProbe(const Rect& area) {
-    // Raw alone, so that the answer holds the pixels' bytes however the
-    // server chooses among encodings (a flat strip in a fill encoding
-    // would be a few bytes, too few to measure).
+    // Raw alone: a flat strip in a fill encoding would be too few bytes.
     writer()->setOnlyEncoding(encodingRaw);
     vlog.info("Making Assisted Line-Speed estimation request, height %d", area.height());
     encodingChange = true;
@@ -325,8 +263,7 @@ namespace rfb {
 
   bool AutoSelector::requestRefresh(bool lost) {
     if (!writer() || (wholePending && !lost)) return false;
-    // One request of a round out at a time: a whole screen sent before a
-    // probe's answer would cover its area and be taken for it.
+    // A whole screen before a probe's answer would be taken for it.
     if (probing() || probeNext || !aheadArea.is_empty()) {
       incremental = false;
       return false;
@@ -336,13 +273,17 @@ namespace rfb {
     return true;
   }
 
+  bool AutoSelector::allCame(const Rect& area, const Region& arrived) const {
+    Region missing(area.intersect(Rect(0, 0, conn->width(), conn->height())));
+    missing.setSubtract(missing, arrived);
+    return missing.is_empty();
+  }
+
   bool AutoSelector::takeAhead() {
     if (aheadArea.is_empty() || probing()) return false;
-    Region missing(aheadArea.intersect(Rect(0, 0, conn->width(), conn->height())));
-    missing.setSubtract(missing, aheadArrived);
     Rect area = aheadArea;
     aheadArea = Rect();
-    if (missing.is_empty()) {
+    if (allCame(area, aheadArrived)) {
       vlog.debug("The probe asked for ahead came with the one before");
       return false;
     }
@@ -357,35 +298,25 @@ namespace rfb {
   }
 
   int AutoSelector::probeWaitMs() const {
-    if (heldBack) {
-      int64_t left = estimator_.latestArrival() + partAnswerTicks - plat::monotonicTime();
-      return static_cast<int>(std::max<int64_t>(left, 0) / plat::ticksPerMs);
-    }
-    // Before 4.0 nothing ties an answer to its request: with a probe beside
-    // the request out, either may still be answered in the old format once
-    // the other has been.
-    if (!judgesLine() || !incremental || probing() || wholePending || updating || conn->majorVersion() < 4)
-      return -1;
-    int64_t left = std::max<int64_t>(std::max(nextRound, quietUntil) - clock(), 0) / plat::ticksPerMs;
+    if (!heldBack && (!probesOn() || probeNext || wholePending || updating || conn->majorVersion() < 4)) return -1;
+    int64_t left = heldBack ? estimator_.latestArrival() + partAnswerTicks - plat::monotonicTime()
+                            : std::max(nextRound, quietUntil) - clock();
+    left = std::max<int64_t>(left, 0) / plat::ticksPerMs;
     // Once what waits has been read.
     if (answerWaiting()) left = std::max<int64_t>(left, 20);
     return static_cast<int>(std::min<int64_t>(left, INT_MAX));
   }
 
   void AutoSelector::probeWhenDue() {
+    if (probeWaitMs() != 0 || !writer() || conn->state() != CConnection::stateNormal || formatChange) return;
     if (heldBack) {
-      if (plat::monotonicTime() - estimator_.latestArrival() < partAnswerTicks || answerWaiting()) return;
-      vlog.info("The server answered a line-speed probe in part: no more probes");
+      vlog.info("A line-speed probe was answered in part: no more probes");
       probeArea = Rect();
       partAnswers = true;
       if (probeOfRound) endRound();
-      probeOfRound = false;
       requestUpdate();
       return;
     }
-    if (!writer() || conn->state() != CConnection::stateNormal || formatChange || wholePending || updating ||
-        conn->majorVersion() < 4 || answerWaiting() || !probeDue())
-      return;
     beginAnswer();
     // Judging the answer may have found the line fast.
     update();
@@ -402,12 +333,11 @@ namespace rfb {
     bool probed = probeAnswered;
     probeAnswered = false;
     if (!judgesLine()) return;
+    auto i = [](int64_t n) { return static_cast<int>(std::min<int64_t>(n, INT_MAX)); };
     if (a.bytes > 0)
       vlog.debug("Answer%s: %d bytes, %d of them in %d us after its first arrival, fastest stretch %d kbit/s%s, "
-                 "meter %d KB", probed ? " to a probe" : "", static_cast<int>(std::min<uint64_t>(a.bytes, INT_MAX)),
-                 static_cast<int>(std::min<uint64_t>(a.bytesAfterFirst, INT_MAX)),
-                 static_cast<int>(a.ticksAfterFirst / 10), static_cast<int>(std::min<int64_t>(a.fastestKbits, INT_MAX)),
-                 a.spreadStretch ? "" : " (in lumps)", static_cast<int>(estimator_.meterBytes() / 1024));
+                 "meter %d KB", probed ? " to a probe" : "", i(a.bytes), i(a.bytesAfterFirst), i(a.ticksAfterFirst / 10),
+                 i(a.fastestKbits), a.spreadStretch ? "" : " (in lumps)", i(estimator_.meterBytes() / 1024));
     // Past what a shaper lets pass, the figure is the line's own.
     bool pastBurst = estimator_.meterBytes() > burstBytes;
     if (pastBurst && estimator_.kbitsPerSecond() > fastLineKbits) {
@@ -416,9 +346,7 @@ namespace rfb {
       fastLine = true;
       return;
     }
-    // A stretch that came slower than the fast line shows the line no
-    // faster; one that came faster, or none to tell, leaves it open while
-    // a larger probe could show more.
+    // One that came faster, or none to tell, leaves the line open.
     bool slow = a.spreadStretch && a.fastestKbits <= fastLineKbits;
     if (!probed) {
       // It measured the line as a probe would have.
@@ -428,12 +356,9 @@ namespace rfb {
     roundBytes += static_cast<int64_t>(a.bytes);
     if (a.kbitsAfterFirst() > 0) roundKbits = a.kbitsAfterFirst();
     wholeCameFast = probeWhole && a.kbitsAfterFirst() > fastLineKbits;
-    if (estimator_.meterBytes() >= roundMeter + meterStep) {
-      roundMeter = estimator_.meterBytes();
-      roundStalls = 0;
-    } else if (probeWhole) {
-      roundStalls++;
-    }
+    bool rose = estimator_.meterBytes() >= roundMeter + meterStep;
+    if (rose) roundMeter = estimator_.meterBytes();
+    roundStalls = rose ? 0 : roundStalls + (probeWhole ? 1 : 0);
     if (slow || pastBurst || roundStalls >= 2) {
       endRound();
     } else {
@@ -443,24 +368,27 @@ namespace rfb {
     }
   }
 
+  void AutoSelector::dropRound() {
+    probeNext = false;
+    probeAnswered = false;
+    probeOfRound = false;
+    probeBytes = firstProbeBytes;
+    wholeCameFast = false;
+    roundStalls = 0;
+    roundBytes = 0;
+    roundKbits = -1;
+  }
+
   void AutoSelector::userInput() {
     quietUntil = clock() + quietTicks;
-    if (!probeNext && !(probing() && probeOfRound)) return;
-    // The probes out still come; none follows them.
-    probeOfRound = false;
-    probeAnswered = false;
-    endRound();
+    if (probeNext || (probing() && probeOfRound)) endRound();
   }
 
   void AutoSelector::endRound() {
-    probeNext = false;
-    probeBytes = firstProbeBytes;
-    // What the round cost the line sets the wait too, at the rate its
-    // latest answer came: no more than the figure, nor than a shaped
-    // line's, whose burst may have lifted both.
+    // A shaper's burst may have lifted both the figure and the latest answer's rate.
     int64_t kbits = std::min({roundKbits > 0 ? roundKbits : INT64_MAX, estimator_.kbitsPerSecond(), shapedKbits});
-    int64_t wait = roundBytes * 1000 / roundShare * 8 / std::max(kbits, leastBudgetKbits) * plat::ticksPerMs;
-    wait = std::max(roundInterval, wait);
+    int64_t wait = std::max(roundInterval, roundBytes * 1000 / std::max<int64_t>(kbits, 256) * plat::ticksPerMs);
+    dropRound();
     vlog.info("Line-speed probes found no fast line; probing again in %d s",
               static_cast<int>(wait / plat::ticksPerSecond));
     nextRound = clock() + wait;
@@ -469,13 +397,9 @@ namespace rfb {
 
   void AutoSelector::versionChosen() {
     observeSocket();
-    // The server says nothing more until the viewer has chosen from its
-    // offer: the first bytes to come are the offer alone, unless the
-    // server sent it early and it is already here.
+    // The server's next bytes are its offer alone, unless already here.
     rdr::FdInStream* socket = socketStream();
-    if (socket && socket->kernelReceiveTimes() && socket->avail() == 0 && conn->getInStream()->avail() == 0 &&
-        socket->nothingWaiting())
-      estimator_.awaitReply(conn->versionSent());
+    if (socket && socket->kernelReceiveTimes() && !answerWaiting()) estimator_.awaitReply(conn->versionSent());
   }
 
   void AutoSelector::serverInit() {
@@ -490,8 +414,7 @@ namespace rfb {
   void AutoSelector::requestInitialUpdate() {
     if (!writer()) return;
     if (conn->majorVersion() >= 4) {
-      // Timed before it leaves: a round trip too short would pass for a
-      // local path.
+      // Timed before it leaves: too short a round trip would be a local path's.
       estimator_.pingSent();
       pingSentAt = plat::monotonicTime();
       writer()->writeSync(SYNC_ID_LINE_SPEED, false);
@@ -507,9 +430,8 @@ namespace rfb {
 
   void AutoSelector::beginRect(const Rect& r, int encoding) {
     rectAfterAhead = !aheadArea.is_empty() && !aheadThisUpdate;
-    // A rectangle of the probe's whole area in Raw: the server has begun
-    // the probe's answer (not an update nobody asked for), so the next
-    // cannot join it. A round that ends here leaves one answer unused.
+    // The probe's whole area in Raw: the server has begun its answer, so
+    // the next cannot join it.
     if (!aheadArea.is_empty() || !probing() || !probeOfRound || !wholeCameFast || !judgesLine() ||
         encoding != encodingRaw || !r.equals(probeArea) || !writer())
       return;
@@ -520,20 +442,14 @@ namespace rfb {
   }
 
   // The probe's answer is whatever arrives from its request until its area
-  // has arrived, in whatever encoding and rectangles, also when the server
-  // answers it within an update meant for an earlier request. Until then
-  // a second probe would only overlap it.
+  // has arrived, in whatever encoding and rectangles.
   void AutoSelector::endRect(const Rect& r) {
     if (rectAfterAhead && !aheadArea.is_empty())
       aheadArrived.setUnion(aheadArrived, Region(r.intersect(aheadArea)));
     rectAfterAhead = false;
-    // After a size change within the update, its picture may be one the
-    // server sent before it read the probe.
     if (!probing() || conn->width() != updateSize.x || conn->height() != updateSize.y) return;
     probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
-    Region missing(probeArea.intersect(Rect(0, 0, conn->width(), conn->height())));
-    missing.setSubtract(missing, probeArrived);
-    if (!missing.is_empty()) return;
+    if (!allCame(probeArea, probeArrived)) return;
     probeArea = Rect();
     probeAnswered = probeOfRound;
     heldBack = false;

@@ -3,6 +3,7 @@
 
 #include "lib2/rfb/PixelFormat.h"
 #include "lib2/rfb/Region.h"
+#include "libs/rfb/Encodings.h"
 #include "libs/rfb/LineSpeedEstimator.h"
 
 #include <cstdint>
@@ -40,19 +41,37 @@ namespace rfb {
   // each time (up to 256 KB), asked for at once while the answers do not
   // show the line slow and, once at the most, fill the meter further; a
   // round also ends once the meter is past a shaped line's burst, where
-  // the figure is the line's own. Once an answer to a probe of the most
-  // came faster than the fast line over its whole length, probes follow
-  // each other with no pause: the next is asked for as the answer to the
-  // one before begins, since the meter empties while the line idles (for
-  // the round trip, and a server that naps between requests), and a line
-  // of twice the shaped rate idling half the time never fills it.
+  // the figure is the line's own. After an answer the server held half a
+  // second or more (its own clock, through which the meter empties), the
+  // next asks for 512 KB, whose answer alone passes the burst. Once an
+  // answer to a probe of the most came faster than the fast line over its
+  // whole length, probes follow each other with no pause: the next is
+  // asked for as the answer to the one before begins, since the meter
+  // empties while the line idles (for the round trip, and a server that
+  // naps between requests).
   // An answer shows it slow when its fastest stretch of 8 KB came slower
   // than the fast line: a window still opening holds an answer back by
   // round trips, between which its segments come at the line's own rate.
   // A stretch that brought most of its bytes in one lump after a pause
   // shows only that something held them.
-  // Rounds come again 2, 4, 8 ... up to 60 seconds apart, each from the
-  // smallest probe, later when an update has shown the line slow meanwhile.
+  //
+  // What rounds cost the user and the line: a key or a click ends the
+  // round under way once the probes out have come (a key's echo waits
+  // behind their answers), and no round begins within a second of one.
+  // Rounds come again 2, 4, 8 ... up to 60 seconds apart, later when an
+  // update has shown the line slow meanwhile, and never before the line
+  // has carried 125 times the round's answers, at the rate they showed (at
+  // most a shaped line's): probes take under 1 % of the line.
+  //
+  // Before 4.0 nothing ties an answer to its request, and a format change
+  // goes out at an update's end: one request is out at a time whenever a
+  // probe is. The probe timer sends nothing beside the session's request
+  // (a still screen has its first round only), nothing is asked for beside
+  // a probe whose answer is awaited (a server that leaves its area unsent
+  // for five seconds is probed no more), and no probe goes out while an
+  // update waits to be read. On every version a probe's area counts only
+  // what an update brings before any size change in it: the picture after
+  // one may be what the server sent before it read the probe.
   class AutoSelector {
   public:
     static constexpr uint32_t SYNC_ID_LINE_SPEED = 0x20ccd721;
@@ -111,8 +130,8 @@ namespace rfb {
 
     LineSpeedEstimator& estimator() { return estimator_; }
     // The line's figure as shown: no more than a fast line's while the
-    // colour level in use is kept for a slow one.
-    int64_t lineKbits() const;
+    // colour level in use (or level) is kept for a slow one.
+    int64_t lineKbits(const PixelFormat* level = nullptr) const;
     const PixelFormat& fullColourPF() const { return fullColourPF_; }
     const PixelFormat& colourLevelPF() const { return colourLevelPF_; }
     int currentEncoding() const { return currentEncoding_; }
@@ -135,19 +154,24 @@ namespace rfb {
     bool requestRefresh(bool lost);
 
     // A pixel-format change is due.
-    bool formatChange;
+    bool formatChange = true;
 
   private:
     // Before each request the server answers: the answer to the one
     // before is complete and judged, unless a probe's is still on its way.
     void beginAnswer();
     void judge(const LineSpeedEstimator::Answer& a);
+    // The round under way goes on no further.
+    void dropRound();
     void endRound();
     // Automatic selection is on and the line not yet taken as fast: its
     // answers are judged and probes may go out.
     bool judgesLine() const { return autoSelect && !fastLine; }
-    // The figure shown for the line while this is the level.
-    int64_t lineKbitsAt(const PixelFormat& level) const;
+    // For the log: the figure shown once the chosen level is in use.
+    int kbitsShown() const { return static_cast<int>(lineKbits(&chosenPF())); }
+    // A probe may go out with the next request: at once while a round
+    // goes on, or when one is due.
+    bool probesOn() const;
     bool probeDue() const;
     // Bytes wait to be read: an update already on its way.
     bool answerWaiting() const;
@@ -156,6 +180,8 @@ namespace rfb {
     // The probe asked for ahead, now that the answer before it is judged:
     // true when it is still to come, the request out.
     bool takeAhead();
+    // The area within the screen has all come.
+    bool allCame(const Rect& area, const Region& arrived) const;
     void update();
     void updateFullColourPF();
     void sendPixelFormat();
@@ -186,27 +212,27 @@ namespace rfb {
     PixelFormat fullColourPF_;
     PixelFormat colourLevelPF_;
     std::unique_ptr<PixelFormat> forcedPF;
-    bool encodingChange;
-    bool fastLine;
-    bool incremental;
-    bool autoSelect;
-    bool fullColour;
-    int preferredEncoding;
-    int currentEncoding_;
+    bool encodingChange = true;
+    bool fastLine = false;
+    bool incremental = false;
+    bool autoSelect = true;
+    bool fullColour = false;
+    int preferredEncoding = encodingZRLE;
+    int currentEncoding_ = 0;
     // The line-speed probe awaiting its area (empty when none), the part
     // of it that updates have brought since, and whether the answer being
     // judged next held a probe's.
     Rect probeArea;
     Region probeArrived;
-    bool probeAnswered;
+    bool probeAnswered = false;
     // The probe awaited belongs to the round under way (not to one that
     // turning automatic selection off ended).
     bool probeOfRound = false;
     // The next request probes (a round goes on); the latest probe asked
     // for all a probe may (the most, or the whole screen); the bytes the
     // next asks for.
-    bool probeNext;
-    bool probeWhole;
+    bool probeNext = false;
+    bool probeWhole = false;
     int probeBytes;
     // The probe asked for while the awaited one's answer came (empty when
     // none), and the part of it that rectangles of later updates have
@@ -226,17 +252,17 @@ namespace rfb {
     bool rectAfterAhead = false;
     // A whole-screen request awaits its update: the next request, which
     // follows it, is where a probe may go.
-    bool wholePending;
+    bool wholePending = false;
     // When the next round is due (monotonic), and the wait after it.
-    int64_t nextRound;
+    int64_t nextRound = 0;
     int64_t roundInterval;
     // The fullest the round's probe answers left the meter (at first, as
     // it was when the round began: not what it held at the latest arrival,
     // however long ago, from which a line that has since become fast would
     // seem to stall), and the answers to probes of the most in a row since
     // then that did not fill it further.
-    int64_t roundMeter;
-    int roundStalls;
+    int64_t roundMeter = 0;
+    int roundStalls = 0;
     // The round's answers' bytes, and the rate its latest came at (-1:
     // none shown): its cost to the line sets the wait after it.
     int64_t roundBytes = 0;
@@ -248,7 +274,7 @@ namespace rfb {
     // probe may be asked for ahead.
     bool wholeCameFast = false;
     // When the line-speed sync went out, on the monotonic clock.
-    int64_t pingSentAt;
+    int64_t pingSentAt = 0;
   };
 
 }

@@ -28,9 +28,7 @@ namespace rfb {
     return ticksAfterFirst > 0 ? kbits(bytesAfterFirst, ticksAfterFirst) : -1;
   }
 
-  LineSpeedEstimator::LineSpeedEstimator(Clock c, int64_t kbits)
-    : clock(c ? c : plat::monotonicTime), meterKbits(kbits), meter(0), meterBytesIn(0), meterAt(0), mark(0), roundTrip(0), kilobits(0), elapsed(0), readBytes(0),
-      lastArrival(0), awaitingAnswer(false), closely(false), requestBytes(0), replySentAt(0), fastest(-1) {
+  LineSpeedEstimator::LineSpeedEstimator(Clock c, int64_t kbits) : clock(c ? c : plat::monotonicTime), meterKbits(kbits) {
     points.reserve(maxPoints);
   }
 
@@ -55,23 +53,19 @@ namespace rfb {
     return std::max<int64_t>(meter - (at - meterAt) * meterKbits * 125 / plat::ticksPerSecond, 0);
   }
 
-  void LineSpeedEstimator::fillMeter(uint64_t bytes, int64_t at) {
-    if (at > meterAt) {
-      meter = meterBytesAt(at);
-      meterAt = at;
-    }
-    if (bytes > meterBytesIn) {
-      meter += static_cast<int64_t>(bytes - meterBytesIn);
-      meterBytesIn = bytes;
-    }
-  }
-
   void LineSpeedEstimator::addPoint(const Point& p) {
     Point q = p;
     // Out of order segments keep their own stamps; the stream's bytes are
     // in order, so none arrived before the ones ahead of them.
     if (!points.empty()) q.at = std::max(q.at, points.back().at);
-    fillMeter(q.bytes, q.at);
+    if (q.at > meterAt) {
+      meter = meterBytesAt(q.at);
+      meterAt = q.at;
+    }
+    if (q.bytes > meterBytesIn) {
+      meter += static_cast<int64_t>(q.bytes - meterBytesIn);
+      meterBytesIn = q.bytes;
+    }
     if (points.size() == maxPoints) points.pop_back();
     points.push_back(q);
   }

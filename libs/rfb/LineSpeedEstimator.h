@@ -103,28 +103,27 @@ namespace rfb {
       uint64_t lump;
     };
     void addPoint(const Point& p);
-    void fillMeter(uint64_t bytes, int64_t at);
 
     Clock clock;
     int64_t meterKbits;
-    int64_t meter;
+    int64_t meter = 0;
     // The bytes the meter has taken in, and when the latest arrived.
-    uint64_t meterBytesIn;
-    int64_t meterAt;
-    int64_t mark;
-    int64_t roundTrip;
-    int64_t kilobits;
-    int64_t elapsed;
-    uint64_t readBytes;
-    int64_t lastArrival;
-    bool awaitingAnswer;
-    bool closely;
+    uint64_t meterBytesIn = 0;
+    int64_t meterAt = 0;
+    int64_t mark = 0;
+    int64_t roundTrip = 0;
+    int64_t kilobits = 0;
+    int64_t elapsed = 0;
+    uint64_t readBytes = 0;
+    int64_t lastArrival = 0;
+    bool awaitingAnswer = false;
+    bool closely = false;
     // The bytes read by the latest request, and when it went out.
-    uint64_t requestBytes;
+    uint64_t requestBytes = 0;
     int64_t requestAt = -1;
     std::vector<Point> points;
-    int64_t replySentAt;
-    int64_t fastest;
+    int64_t replySentAt = 0;
+    int64_t fastest = -1;
   };
 
 }

@@ -995,7 +995,8 @@ namespace {
         ASSERT_TRUE(s.runUntil([&] { return updates() > before; }));
         clockLag = 61 * plat::ticksPerSecond;
         if (version[6] == '3') server->sendFullPicture(zortest::encoding::ZRLE);
-        s.runUntil([&] { return s.selector.isFastLine(); });
+        // From 4.0 on a format change waits for the probe asked for ahead.
+        s.runUntil([&] { return log.count("Requesting full colour") > 0; });
         clockLag = 0;
         EXPECT_TRUE(s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
           << ::testing::PrintToString(log.lines());
