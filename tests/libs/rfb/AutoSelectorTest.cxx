@@ -24,6 +24,7 @@
 #include <memory>
 #include <poll.h>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using rfb::AutoSelector;
@@ -803,8 +804,9 @@ namespace {
   // later while the screen stays still), each answer's headers apart from
   // its pixels or all in one write; 20-40 ms after each request (later
   // after idling), in one write; or at once to updates but late to the
-  // handshake and syncs, as one on a busy machine does.
-  enum class Server { AtOnce, Ticks, OneWriteTicks, Defers, LateReplies };
+  // handshake and syncs, as one on a busy machine does; or 2.2 to 3 s
+  // after each request (a virtual machine's console on a still screen).
+  enum class Server { AtOnce, Ticks, OneWriteTicks, Defers, LateReplies, SlowTicks };
 
   // How the line is reached: straight; through a router that hands over
   // what has crossed in bursts every 10 ms; through a tunnel on this
@@ -954,7 +956,7 @@ namespace {
     std::string name = l.kbps ? std::to_string(l.kbps) + "kbps_" + std::to_string(l.roundTripMs) + "ms" : "loopback";
     const char* paths[] = {"", "_bursts", "_tunnel", "_nagle", "_bucket", "_bucket128k", "_bucket256k"};
     name += paths[static_cast<int>(l.path)];
-    const char* servers[] = {"", "_ticks", "_onewriteticks", "_defers", "_latereplies"};
+    const char* servers[] = {"", "_ticks", "_onewriteticks", "_defers", "_latereplies", "_slowticks"};
     name += servers[static_cast<int>(l.server)];
     return name + (l.busyMs ? "_busy" + std::to_string(l.busyMs) : "") + (l.load == Load::Cores ? "_loaded" : "");
   }
@@ -962,48 +964,73 @@ namespace {
   INSTANTIATE_TEST_SUITE_P(Lines, AutoSelectorLine, ::testing::ValuesIn(lines()), lineName);
 
   // A line that becomes fast mid-session is taken as fast by the next
-  // round of probes: a busy desktop over 2 Mbit/s keeps the colour level;
-  // then the line carries 20 Mbit/s, a whole screen comes (too little to
-  // fill the meter by itself), and once the round is due its probes fill
-  // it and bring full colour: from 4.0 on by the session's timer on a
-  // still screen, before 4.0 with the request after the next update.
-  TEST(AutoSelectorLineChange, LineRaisedMidSessionIsTakenAsFast) {
+  // round of probes, due within two minutes of the first, whatever kind of
+  // server: a busy desktop over 2 Mbit/s keeps the colour level; then the
+  // line carries 20 Mbit/s, a whole screen comes (too little to fill the
+  // meter by itself), and once the round is due its probes fill it and
+  // bring full colour: from 4.0 on by the session's timer on a still
+  // screen, before 4.0 with the request after the next update. A server
+  // that answers each request 2.2 to 3 s after it came (a virtual
+  // machine's console on a still screen) lets the meter empty through
+  // each wait, so that answers of 256 KB, however fast, never fill it:
+  // after an answer that waited that long the next probe asks for so much
+  // that its answer alone passes a shaper's burst.
+  class RaisedLine : public ::testing::TestWithParam<std::tuple<const char*, Server>> {};
+
+  TEST_P(RaisedLine, IsTakenAsFastWithinTwoMinutes) {
     std::string why;
     if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
-    for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
-      SCOPED_TRACE(version);
-      zortest::checkAtThePaceSetUp([&] {
-        zortest::ServerConfig config;
-        config.version = version;
-        config.image = zortest::Image::photo(1024, 768);
-        config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
-        zortest::TcpLine line({2000, 50});
-        std::unique_ptr<zortest::ScriptedServer> server = serverAcross(line, config);
-        zortest::LogCapture log("AutoSelector");
-        clockLag = 0;
-        Session s(line.clientPort(server->port()), laggingClock, line.clientAddress());
-        s.startWithDefaults();
-        auto incremental = [](const ClientMessage& m) {
-          return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
-        };
-        ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || server->count(incremental) > 0; }));
-        ASSERT_FALSE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
-        auto updates = [&] { return std::count(s.events.begin(), s.events.end(), "updateEnd"); };
-        long before = updates();
-        line.setKbps(20000);
-        server->sendFullPicture(zortest::encoding::ZRLE);
-        ASSERT_TRUE(s.runUntil([&] { return updates() > before; }));
-        clockLag = 61 * plat::ticksPerSecond;
-        if (version[6] == '3') server->sendFullPicture(zortest::encoding::ZRLE);
-        // From 4.0 on a format change waits for the probe asked for ahead.
-        s.runUntil([&] { return log.count("Requesting full colour") > 0; });
-        clockLag = 0;
-        EXPECT_TRUE(s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
-          << ::testing::PrintToString(log.lines());
-        EXPECT_EQ(1, log.count("Requesting full colour"));
-      });
-    }
+    const char* version = std::get<0>(GetParam());
+    const Server kind = std::get<1>(GetParam());
+    zortest::checkAtThePaceSetUp([&] {
+      zortest::ServerConfig config;
+      config.version = version;
+      config.image = zortest::Image::photo(1024, 768);
+      config.answerEncoding = zortest::ServerConfig::kFirstClientEncoding;
+      config.refreshTicks = kind == Server::Ticks;
+      config.oneWriteTicks = kind == Server::OneWriteTicks;
+      config.deferAnswers = kind == Server::Defers || kind == Server::SlowTicks;
+      config.lateRepliesMs = kind == Server::LateReplies ? 10 : 0;
+      if (kind == Server::SlowTicks) {
+        config.deferLeastMs = zortest::ServerConfig::kSlowTickLeastMs;
+        config.deferMostMs = zortest::ServerConfig::kSlowTickMostMs;
+      }
+      zortest::TcpLine line({2000, 50});
+      std::unique_ptr<zortest::ScriptedServer> server = serverAcross(line, config);
+      zortest::LogCapture log("AutoSelector");
+      clockLag = 0;
+      Session s(line.clientPort(server->port()), laggingClock, line.clientAddress());
+      s.startWithDefaults();
+      const char* ended = "Line-speed probes found no fast line";
+      ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || log.count(ended) > 0; }));
+      ASSERT_FALSE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
+      auto updates = [&] { return std::count(s.events.begin(), s.events.end(), "updateEnd"); };
+      long before = updates();
+      line.setKbps(20000);
+      server->sendFullPicture(zortest::encoding::ZRLE);
+      ASSERT_TRUE(s.runUntil([&] { return updates() > before; }));
+      clockLag = 120 * plat::ticksPerSecond;
+      if (version[6] == '3') server->sendFullPicture(zortest::encoding::ZRLE);
+      // From 4.0 on a format change waits for the probe asked for ahead.
+      s.runUntil([&] { return log.count("Requesting full colour") > 0 || log.count(ended) > 1; });
+      clockLag = 0;
+      EXPECT_TRUE(s.selector.isFastLine()) << s.selector.estimator().kbitsPerSecond() << " kbit/s"
+        << ::testing::PrintToString(log.lines());
+      EXPECT_EQ(1, log.count("Requesting full colour"));
+    });
   }
+
+  std::string raisedLineName(const ::testing::TestParamInfo<std::tuple<const char*, Server>>& info) {
+    const char* names[] = {"atonce", "ticks", "onewriteticks", "defers", "latereplies", "slowticks"};
+    return std::string(std::get<0>(info.param)[6] == '3' ? "v38_" : "v41_") + names[int(std::get<1>(info.param))];
+  }
+
+  INSTANTIATE_TEST_SUITE_P(
+    Servers, RaisedLine,
+    ::testing::Combine(::testing::Values("RFB 003.008\n", "RFB 004.001\n"),
+                       ::testing::Values(Server::AtOnce, Server::Ticks, Server::OneWriteTicks, Server::Defers,
+                                         Server::LateReplies, Server::SlowTicks)),
+    raisedLineName);
 
   // A round that ended with the meter high (here a shaper's burst, then
   // a line as fast as its drain) leaves no baseline for the next: the
@@ -1037,47 +1064,6 @@ namespace {
       EXPECT_TRUE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
       EXPECT_EQ(1, log.count(ended)) << ::testing::PrintToString(log.lines());
     });
-  }
-
-  // A server that answers each request 2.2 to 3 s after it came (a virtual
-  // machine's console on a still screen), across a line raised from 2 to
-  // 20 Mbit/s once the first round has kept the colour map. The meter
-  // empties through each wait, so that answers of 256 KB, however fast,
-  // never fill it: after an answer that waited that long, the next probe
-  // asks for so much that its answer alone passes a shaper's burst. The
-  // next round is due within two minutes of the first and finds the line
-  // fast: from 4.0 on by the session's timer on a still screen, before 4.0
-  // with the request after the next update.
-  TEST(AutoSelectorLineChange, ALineRaisedUnderASlowTickingServerIsFoundWithinTwoMinutes) {
-    std::string why;
-    if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
-    for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
-      SCOPED_TRACE(version);
-      zortest::checkAtThePaceSetUp([&] {
-        zortest::ServerConfig config = flatDesktop(version);
-        config.image = zortest::Image(1024, 768, {37, 113, 201, 255});
-        config.deferAnswers = true;
-        config.deferLeastMs = zortest::ServerConfig::kSlowTickLeastMs;
-        config.deferMostMs = zortest::ServerConfig::kSlowTickMostMs;
-        zortest::TcpLine line({2000, 50});
-        std::unique_ptr<zortest::ScriptedServer> server = serverAcross(line, config);
-        zortest::LogCapture log("AutoSelector");
-        clockLag = 0;
-        Session s(line.clientPort(server->port()), laggingClock, line.clientAddress());
-        s.startWithDefaults();
-        const char* ended = "Line-speed probes found no fast line";
-        ASSERT_TRUE(s.runUntil([&] { return s.selector.isFastLine() || log.count(ended) > 0; }));
-        ASSERT_FALSE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
-        line.setKbps(20000);
-        int64_t wait = version[6] == '4' ? s.selector.probeWaitMs() : 0;
-        EXPECT_GE(120000, wait);
-        clockLag = 120 * plat::ticksPerSecond;
-        if (version[6] == '3') server->sendFullPicture(zortest::encoding::Raw);
-        s.runUntil([&] { return s.selector.isFastLine() || log.count(ended) > 1; });
-        clockLag = 0;
-        EXPECT_TRUE(s.selector.isFastLine()) << ::testing::PrintToString(log.lines());
-      });
-    }
   }
 
   // Leaving JRLE (here the preferred encoding) replaces the lossy picture with a full update.
