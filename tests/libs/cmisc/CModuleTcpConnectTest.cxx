@@ -214,6 +214,36 @@ TEST_F(TcpSession, RejectedCredentialsAreNotRetried) {
   }
 }
 
+// A server name the proxy would take for another host is refused before
+// anything goes out to it, and the user is told why: one longer than a
+// SOCKS5 request holds, or one holding a blank.
+TEST_F(TcpSession, ANameTheProxyCannotBeGivenIsRefusedWithItsReason) {
+  const std::string longName = std::string(300, 'n') + ".example";
+  struct Case {
+    const char* type;
+    std::string name;
+    std::string told;
+  } cases[] = {
+    {"socks", longName, "host name longer than the 255 bytes a SOCKS5 proxy takes"},
+    {"socks", "a b", "host name not usable through a proxy"},
+    {"httpconnect", "a b", "host name not usable through a proxy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.name.substr(0, 20));
+    ScriptedProxy proxy({{ScriptedProxy::readToEnd()}});
+    set("ProxyType", c.type);
+    set("ProxyServer", proxy.endpoint().c_str());
+    set("ProxyUserName", "user");
+    base.setProxyPassword("pw");
+    owner.closed = false;
+    if (session) mgr.addSession(session.get(), false);
+    run((c.name + ":1").c_str());
+    EXPECT_EQ("Unable to connect via " + proxy.endpoint() + ": Invalid endpoint: " + c.told, alert.text);
+    ASSERT_TRUE(proxy.waitScripts(1));
+    EXPECT_EQ("", proxy.received(0));
+  }
+}
+
 // Credentials inside the proxy's address reach the proxy whole, and the
 // same once they were moved into the proxy's own settings, as a saved
 // file or the options window keeps them.
