@@ -542,6 +542,14 @@ namespace {
       type(text);
       run.clickWithPointer(page.window, page.server);
     }
+    // The user and password typed into their fields, then the address
+    // typed over what the server field holds.
+    void fieldsThenAddress(const std::string& user, const std::string& password, const std::string& address) {
+      typeInto(page.userName, user);
+      typeInto(page.password, password);
+      selectAll();
+      type(address);
+    }
 
     e2e::RunningSession& run;
     const ManualProxy& page;
@@ -597,21 +605,9 @@ TEST(OptionsDialog, AProxyAddressEditedOverOneWithCredentialsGivesItsOwn) {
     {"a slip after the password's '@' mended", "socks5://ann:se@cretX", "socks5://cretX",
      [](ProxyTypist& t) { t.press(XK_BackSpace); t.type("@{proxy}"); }, "ann", "se@cret"},
     {"the fields typed, then the address", "socks5://user:secret1@{other}", "socks5://{other}",
-     [](ProxyTypist& t) {
-       t.typeInto(t.page.userName, "carol");
-       t.typeInto(t.page.password, "pw:3@x");
-       t.selectAll();
-       t.type("socks5://{proxy}");
-     },
-     "carol", "pw:3@x"},
+     [](ProxyTypist& t) { t.fieldsThenAddress("carol", "pw:3@x", "socks5://{proxy}"); }, "carol", "pw:3@x"},
     {"the fields typed, then an address with its own", "socks5://user:secret1@{other}", "socks5://{other}",
-     [](ProxyTypist& t) {
-       t.typeInto(t.page.userName, "carol");
-       t.typeInto(t.page.password, "pw3");
-       t.selectAll();
-       t.type("socks5://dave:pw4@{proxy}");
-     },
-     "dave", "pw4"},
+     [](ProxyTypist& t) { t.fieldsThenAddress("carol", "pw3", "socks5://dave:pw4@{proxy}"); }, "dave", "pw4"},
   };
   int shot = 0;
   for (const Case& c : cases) {

@@ -131,6 +131,17 @@ namespace {
       session->start(nullptr, false);
       ASSERT_TRUE(pumpUntil([&] { return owner.closed; }));
     }
+    // Connects to name again, through the proxy of that type with the
+    // stored user "user" and password "pw".
+    void runThrough(const ScriptedProxy& proxy, const char* type, const char* name) {
+      set("ProxyType", type);
+      set("ProxyServer", proxy.endpoint().c_str());
+      set("ProxyUserName", "user");
+      base.setProxyPassword("pw");
+      owner.closed = false;
+      if (session) mgr.addSession(session.get(), false);
+      run(name);
+    }
     bool pumpUntil(const std::function<bool()>& done) {
       return zortest::waitUntil(done, [this] { dispatcher.wait(20); });
     }
@@ -197,13 +208,7 @@ TEST_F(TcpSession, RejectedCredentialsAreNotRetried) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     ScriptedProxy proxy({c.script});
-    set("ProxyType", c.type);
-    set("ProxyServer", proxy.endpoint().c_str());
-    set("ProxyUserName", "user");
-    base.setProxyPassword("pw");
-    owner.closed = false;
-    if (session) mgr.addSession(session.get(), false);
-    run("server.example:1");
+    runThrough(proxy, c.type, "server.example:1");
     EXPECT_EQ(0u, alert.text.find("Unable to connect via ")) << alert.text;
     EXPECT_NE(std::string::npos, alert.text.find(": " + rejectedText.substr(0, 100)))
         << alert.text;
@@ -231,13 +236,7 @@ TEST_F(TcpSession, ANameTheProxyCannotBeGivenIsRefusedWithItsReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.name.substr(0, 20));
     ScriptedProxy proxy({{ScriptedProxy::readToEnd()}});
-    set("ProxyType", c.type);
-    set("ProxyServer", proxy.endpoint().c_str());
-    set("ProxyUserName", "user");
-    base.setProxyPassword("pw");
-    owner.closed = false;
-    if (session) mgr.addSession(session.get(), false);
-    run((c.name + ":1").c_str());
+    runThrough(proxy, c.type, (c.name + ":1").c_str());
     EXPECT_EQ("Unable to connect via " + proxy.endpoint() + ": Invalid endpoint: " + c.told, alert.text);
     ASSERT_TRUE(proxy.waitScripts(1));
     EXPECT_EQ("", proxy.received(0));
