@@ -1,5 +1,6 @@
 #include "lib1/io/ProxyError.h"
 
+#include "lib1/io/Endpoint.h"
 #include "lib1/io/IpInfo.h"
 #include "lib1/io/Messages.h"
 #include "lib1/io/TcpAddrConnector.h"
@@ -53,6 +54,8 @@ namespace io {
     plat::String chosen;
     const plat::SystemException* system = dynamic_cast<const plat::SystemException*>(cause);
     const GetAddrInfoException* lookup = dynamic_cast<const GetAddrInfoException*>(cause);
+    // A target the proxy cannot be given is told as such, whatever the kind.
+    const EndpointInvalid* target = dynamic_cast<const EndpointInvalid*>(cause);
     if (dynamic_cast<const rdr::EndOfStream*>(cause)) {
       chosen = messageText("io_error_proxy_disconnected");
     } else if (kind == BadConnection && system) {
@@ -60,6 +63,8 @@ namespace io {
       if (chosen.isNull()) chosen = plat::String("");
     } else if (lookup) {
       chosen = getAddrInfoErrorText(*lookup);
+    } else if (target) {
+      chosen = plat::String(target->str());
     } else if (cause && !reason) {
       chosen = plat::String(cause->str());
     } else {

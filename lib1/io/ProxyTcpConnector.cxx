@@ -34,8 +34,13 @@ namespace io {
 
   bool ProxyTcpConnector::isPlainHostText(const char* host) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(host); *p; p++)
-      if (*p <= ' ' || *p == 127 || *p == ',' || *p == '/') return false;
+      if (*p <= ' ' || *p == 127 || strchr(",/@?#[]", *p)) return false;
     return *host != 0;
+  }
+
+  void ProxyTcpConnector::checkTargetName(size_t maxLength) const {
+    if (!isPlainHostText(targetHost)) throw EndpointInvalid("io_error_endpoint_proxyname");
+    if (maxLength && strlen(targetHost) > maxLength) throw EndpointInvalid("io_error_endpoint_proxylong");
   }
 
   void ProxyTcpConnector::startConnect(IoConnected* r) {

@@ -44,7 +44,9 @@ namespace io {
     int getTargetPort() const { return targetPort; }
 
     // Whether host can stand in a request as it is: no control characters,
-    // blanks, ',' or '/', which would change what the proxy reads.
+    // blanks or any of ",/@?#[]", which would change what the proxy reads
+    // (a proxy reading a URI takes what stands before '@' for a user, and
+    // what follows '?' or '#' for no part of the host).
     static bool isPlainHostText(const char* host);
 
   protected:
@@ -71,6 +73,11 @@ namespace io {
     void markProxyReadable();
 
     [[noreturn]] void throwError(int kind, const char* detail = nullptr);
+    // Throws EndpointInvalid, whose text the user is shown, for a target
+    // name the proxy would take for another host: one isPlainHostText
+    // refuses, or one over maxLength bytes (0: any length), which the
+    // request would cut.
+    void checkTargetName(size_t maxLength) const;
 
     // One step of a subclass's state machine: a state that ran out of data
     // waits (its input rewound to the checkpoint); one that completed moves

@@ -33,6 +33,16 @@ namespace {
     return plat::formatStrings(PLAT_RAW_TEXT("io_socks5_connection_type"), {proxyName});
   }
 
+  // Whether the target is an address, which goes out as its bytes.
+  bool numericTarget(const char* host, int port, io::IpInfo& address) {
+    try {
+      address = io::IpInfo::parseNumeric(host, port);
+      return true;
+    } catch (plat::Exception&) {
+      return false;
+    }
+  }
+
 }
 
 namespace io {
@@ -44,6 +54,10 @@ namespace io {
       state(&Socks5Connector::methodReply) {}
 
   void Socks5Connector::startHandshake() {
+    // Nothing goes out for a name the proxy would take for another host,
+    // one cut to the 255 bytes of its one-byte length among them.
+    IpInfo address;
+    if (!numericTarget(targetHost, targetPort, address)) checkTargetName(255);
     if (prompt || (!user.isNull() && !password.isNull())) {
       const uint8_t greeting[] = {Version, 2, MethodUserPass, MethodNone};
       out->writeBytes(greeting, sizeof(greeting));
@@ -148,16 +162,7 @@ namespace io {
 
   void Socks5Connector::sendConnectRequest() {
     IpInfo address;
-    bool numeric = true;
-    try {
-      address = IpInfo::parseNumeric(targetHost, targetPort);
-    } catch (plat::Exception&) {
-      numeric = false;
-    }
-    // A name goes out as the proxy will resolve it; one it would read
-    // differently than the user wrote it is refused.
-    if (!numeric && !isPlainHostText(targetHost))
-      throw plat::Exception("Host name not usable through a proxy");
+    bool numeric = numericTarget(targetHost, targetPort, address);
     const uint8_t head[] = {Version, CommandConnect, 0};
     out->writeBytes(head, sizeof(head));
     if (numeric) {

@@ -20,6 +20,16 @@ namespace {
   const char* const unversionedPatterns[] = {"lib%s.so", nullptr};
   const char* const versionedPatterns[] = {"lib%s.so.%s", nullptr};
 
+  // A library bound stays loaded until the process ends, whatever its
+  // bindings do: the desktop libraries keep types, handlers and threads
+  // that outlive a binding, and the leak check at exit must still find
+  // what the library's data points to, and name the library's code in a
+  // leak it reports, which it cannot once the library is unloaded. The
+  // second open only marks the library; its count is given back at once.
+  void keepLoaded(const char* file) {
+    if (void* again = dlopen(file, RTLD_LAZY | RTLD_GLOBAL | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(again);
+  }
+
 }
 
 namespace plat {
@@ -97,6 +107,7 @@ namespace plat {
       fn = dlsym(lib, symbol.c_str());
       if (fn) {
         vlog.verbose("found '%s' in '%s'", symbol.c_str(), file);
+        keepLoaded(file);
         return true;
       }
       vlog.verbose("  [DynFnFind(%s) failed]", symbol.c_str());

@@ -6,8 +6,9 @@
 namespace plat {
 
   // One function of an optional shared library, bound when the binding is
-  // made and kept (with its library open) while it lives. A binding that
-  // finds nothing stays empty: fn is null and nothing is retried.
+  // made and kept while it lives; a library that gave a function stays
+  // loaded until the process ends. A binding that finds nothing stays
+  // empty: fn is null and nothing is retried.
   //
   // The library list is a comma-separated list of names, each
   // optionally followed by versions in brackets ("c[6,7]" tries libc.so.6,

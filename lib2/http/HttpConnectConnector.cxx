@@ -63,14 +63,13 @@ namespace http {
   }
 
   void HttpConnectConnector::startHandshake() {
+    // The host goes into the request line and a header as it is.
+    checkTargetName(0);
     sendRequest();
     state = &HttpConnectConnector::newResponse;
   }
 
   void HttpConnectConnector::sendRequest() {
-    // The host goes into the request line and a header as it is: a
-    // blank, line break or separator would change what the proxy reads.
-    if (!isPlainHostText(targetHost)) throw plat::Exception("Host name not usable through a proxy");
     plat::String host = strchr(targetHost, ':') ? io::bracketHost(targetHost) : plat::String(targetHost);
     struct tm tm;
     plat::utcTime(&tm, plat::now());

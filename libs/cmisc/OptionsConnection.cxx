@@ -6,6 +6,7 @@
 #include "lib1/plat/DString.h"
 #include "lib1/plat/Exception.h"
 #include "lib1/plat/String.h"
+#include "lib1/plat/Utf8.h"
 #include "lib2/http/ProxySettings.h"
 #include "lib2/mui/MuCheck.h"
 #include "lib2/mui/MuChoice.h"
@@ -110,7 +111,7 @@ namespace cmisc {
     plat::ConfigParameter* proxyPassword = options->get("ProxyPassword");
     Proxy proxy(proxyServer->getValueStr());
     const char* serverText = proxy.server();
-    plat::wipeAndReplace(movedUserInfo, plat::String());
+    forgetMovedUserInfo();
     for (mui::MuCheck* r : {disable, system, manual}) {
       r->setChecked(false);
       r->setLocked(isPolicy(proxyServer));
@@ -156,11 +157,12 @@ namespace cmisc {
     MuConfigSection::changed(element);
     if (!disable || !isProxyControl(element)) return;
     // The fields typed in hold the credentials now, or the server field
-    // was emptied: what comes is typed afresh.
-    if (element == userName || element == password || (element == server && text(server).empty()))
-      plat::wipeAndReplace(movedUserInfo, plat::String());
+    // was edited otherwise than by typing on: what comes is typed afresh.
+    if (element == userName || element == password || (element == server && !typingOnAfterMove()))
+      forgetMovedUserInfo();
     if (element == server) {
       takeCredentialsFromServer();
+      if (movedUserInfo.get()) plat::wipeAndReplace(serverShown, server->getText());
       http::ProxyKind kind = http::proxyKindOfText(text(server).c_str());
       if (kind != http::ProxyKind::Unknown) type->setSelected(choiceOf(kind));
     }
@@ -211,9 +213,30 @@ namespace cmisc {
     Proxy typed(plat::strDup(whole));
     if (!typed.carried || !io::findUriUserInfo(whole, info, infoLength)) return;
     plat::wipeAndReplace(movedUserInfo, plat::strDup(whole.get() + info, static_cast<int>(infoLength)));
+    shownAtMove = strlen(typed.address);
     server->setText(typed.address);
     userName->setText(typed.user);
     password->setText(typed.password);
+  }
+
+  bool OptionsConnection::typingOnAfterMove() const {
+    if (!movedUserInfo.get() || !serverShown.get()) return false;
+    plat::String now = server->getText();
+    plat::WipeOnExit wipeNow{now};
+    const char* shown = serverShown.get();
+    size_t before = strlen(shown), after = now.get() ? strlen(now) : 0;
+    if (after > before) {
+      // One character more, of however many bytes, after what stood.
+      const char* last = now.get() + after;
+      plat::utf8Prev(last, now.get());
+      return last == now.get() + before && strncmp(now, shown, before) == 0;
+    }
+    return after > shownAtMove && after < before && strncmp(now, shown, after) == 0;
+  }
+
+  void OptionsConnection::forgetMovedUserInfo() {
+    plat::wipeAndReplace(movedUserInfo, plat::String());
+    plat::wipeAndReplace(serverShown, plat::String());
   }
 
   bool OptionsConnection::validate() {

@@ -37,6 +37,11 @@ namespace cmisc {
     void enableManual();
     bool isProxyControl(mui::MuElement* element) const;
     void takeCredentialsFromServer();
+    // Whether the server field changed as one typing on at its end after
+    // the user information moved out: a key typed there, or keys deleted
+    // there that leave some of what was typed since.
+    bool typingOnAfterMove() const;
+    void forgetMovedUserInfo();
     // The type chosen: 0 HTTP CONNECT, 1 SOCKS.
     int choice() const;
 
@@ -50,9 +55,17 @@ namespace cmisc {
     mui::MuEdit* password = nullptr;
     // The user information last moved out of the server field as typed
     // (password included, escapes as written), while the user goes on
-    // typing there: a later '@' shows the password was not yet whole.
+    // typing at its end: a later '@' shows the password was not yet whole.
+    // Any other edit of the field forgets it, so that credentials typed or
+    // pasted over it are taken as they stand.
     plat::String movedUserInfo;
     plat::WipeOnExit wipeMoved{movedUserInfo};
+    // The server field's text after its last change while movedUserInfo
+    // is kept (it may hold a password being typed), and its length when
+    // the user information moved out.
+    plat::String serverShown;
+    plat::WipeOnExit wipeShown{serverShown};
+    size_t shownAtMove = 0;
   };
 
 }

@@ -6,6 +6,8 @@
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
 #include "tests/support/MuiClient.h"
+#include "tests/support/Png.h"
+#include "tests/support/ScriptedProxy.h"
 #include <X11/keysym.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -84,6 +86,32 @@ TEST(CloseAlert, AnEndedConnectionIsExplainedUntilOk) {
     EXPECT_EQ("1\n", client->command("click messagebox.main.buttons.ok"));
     EXPECT_EQ(0, viewer.process.finish());
   }
+}
+
+// A server name longer than a SOCKS5 request carries, which cut short
+// would be another host's: the box says so, and nothing went to the proxy.
+TEST(CloseAlert, ANameASocksProxyCannotCarryIsExplained) {
+  zortest::ScriptedProxy proxy({{zortest::ScriptedProxy::readToEnd()}});
+  const std::string name = std::string(300, 'n') + ".example";
+  e2e::Viewer viewer(display(), {"_EnableTest=1", "WarnUnencrypted=0", "SecurityNotificationTimeout=0",
+                                 "AutoReconnect=0", "ProxyServer=socks5://" + proxy.endpoint(), name + "::1"},
+                     true);
+  std::unique_ptr<zortest::MuiClient> client = boxShown(viewer);
+  ASSERT_TRUE(client);
+  std::string text = client->command("state messagebox.main.frame.split.info.msg");
+  EXPECT_NE(std::string::npos,
+            text.find("Unable to connect via " + proxy.endpoint() +
+                      ": Invalid endpoint: host name longer than the 255 bytes a SOCKS5 proxy takes"))
+      << text;
+  int width = e2e::statePair(*client, "messagebox", "size").first;
+  e2e::TestScreen screen(display());
+  for (Window w : screen.mappedTopLevels())
+    if (screen.title(w) == "Zor Viewer" && screen.grab(w).width() == width)
+      zortest::savePng(screen.grab(w), e2e::buildPath("tests/e2e/close-alert-proxy-name.png"));
+  EXPECT_EQ("1\n", client->command("click messagebox.main.buttons.ok"));
+  EXPECT_EQ(0, viewer.process.finish());
+  ASSERT_TRUE(proxy.waitScripts(1));
+  EXPECT_EQ("", proxy.received(0));
 }
 
 TEST(CloseAlert, HideCloseAlertEndsWithoutABox) {

@@ -137,6 +137,14 @@ TEST(FileTransferE2e, APushedTreeLandsInFetchDirBesideALinkOfItsNameAndThePopUpS
   Window window = run.window(windowTitle);
   ASSERT_NE(None, window);
   zortest::savePng(run.screen.grab(window), e2e::buildPath("tests/e2e/file-transfer.png"));
+
+  // Closed by the user, the program ends well: under the sanitizers, with
+  // nothing leaked by the download and its icons.
+  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(run.viewer.process);
+  ASSERT_TRUE(channel && channel->connected());
+  EXPECT_EQ("1\n", channel->command("menu cmisc_closeconn_f8menu"));
+  std::string rest;
+  EXPECT_EQ(0, run.viewer.process.finish(&rest)) << rest;
 }
 
 // FetchDir on a file system of 4 MiB: a file of 6 MiB would take the last

@@ -193,6 +193,36 @@ namespace {
     home.write(".zor/config.d/zorviewer", stored, 0600);
   }
 
+  // The connection page's proxy fields, a proxy chosen by hand.
+  struct ManualProxy {
+    Window window = None;
+    std::string server, type, userName, password;
+  };
+
+  // The connection page opened before connecting, a proxy chosen by hand.
+  void chooseManualProxy(e2e::RunningSession& run, ManualProxy& page) {
+    ASSERT_NO_FATAL_FAILURE(openConnectionPageBeforeConnecting(run));
+    page.window = run.window("Zor Viewer - Options");
+    ASSERT_NE(None, page.window);
+    page.server = run.find("options", "server");
+    page.type = run.find("options", "type");
+    page.userName = run.find("options", "username");
+    page.password = run.find("options", "password");
+    EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "manual") + " 1"));
+  }
+
+  // The session started from the new-connection window, its desktop drawn
+  // and the server asked for its picture.
+  void connectFromTheNewConnectionWindow(e2e::RunningSession& run) {
+    ASSERT_TRUE(run.dialogShown("NewConnDlg"));
+    ASSERT_EQ("1\n", run.channel().command("settext NewConnDlg.lyt1.server " + run.server.address()));
+    ASSERT_EQ("1\n", run.channel().command("click NewConnDlg.lyt1.btnLyt.connect"));
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      return run.screen.findDesktopWindow(e2e::RunningSession::desktopName, 640, 480) != None;
+    }));
+    ASSERT_TRUE(run.recorded("incremental=0"));
+  }
+
 }
 
 TEST(OptionsDialog, ViewOnlyFromTheF8MenuStopsTheKeysAndIsSaved) {
@@ -404,16 +434,11 @@ TEST(OptionsDialog, EveryProxyFormTheConnectorTakesIsKeptThroughThePage) {
     script.push_back(ScriptedProxy::forward(serverPort));
     ScriptedProxy proxy({script});
 
-    ASSERT_TRUE(run.dialogShown("NewConnDlg"));
-    EXPECT_EQ("1\n", run.channel().command("click " + run.find("NewConnDlg", "options")));
-    ASSERT_TRUE(run.dialogShown("options"));
-    EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
-    showPage(run, "Connection");
-    Window options = run.window("Zor Viewer - Options");
-    ASSERT_NE(None, options);
-    std::string server = run.find("options", "server"), type = run.find("options", "type"),
-                userName = run.find("options", "username"), password = run.find("options", "password");
-    EXPECT_EQ("1\n", run.channel().command("click " + run.find("options", "manual") + " 1"));
+    ManualProxy page;
+    ASSERT_NO_FATAL_FAILURE(chooseManualProxy(run, page));
+    Window options = page.window;
+    const std::string &server = page.server, &type = page.type, &userName = page.userName,
+                      &password = page.password;
     if (c.before != Untouched) {
       EXPECT_EQ("1\n", run.channel().command("select " + type + " " + std::to_string(c.before)));
     }
@@ -440,14 +465,7 @@ TEST(OptionsDialog, EveryProxyFormTheConnectorTakesIsKeptThroughThePage) {
     zortest::savePng(run.screen.grab(options),
                      e2e::buildPath("tests/e2e/options-proxy-form-" + std::to_string(shot++) + ".png"));
     ASSERT_EQ(Outcome::Closed, clickOk(run, "options-proxy-form-refused.png"));
-
-    ASSERT_TRUE(run.dialogShown("NewConnDlg"));
-    ASSERT_EQ("1\n", run.channel().command("settext NewConnDlg.lyt1.server " + run.server.address()));
-    ASSERT_EQ("1\n", run.channel().command("click NewConnDlg.lyt1.btnLyt.connect"));
-    EXPECT_TRUE(e2e::pollUntil([&] {
-      return run.screen.findDesktopWindow(e2e::RunningSession::desktopName, 640, 480) != None;
-    }));
-    ASSERT_TRUE(run.recorded("incremental=0"));
+    ASSERT_NO_FATAL_FAILURE(connectFromTheNewConnectionWindow(run));
     std::string sent = proxy.received(0);
     if (c.type == Socks && user.empty()) {
       EXPECT_EQ(bytes({5, 2, 2, 0, 5, 1, 0, 1, 127, 0, 0, 1}), sent.substr(0, 12));
@@ -475,6 +493,165 @@ TEST(OptionsDialog, EveryProxyFormTheConnectorTakesIsKeptThroughThePage) {
     std::string written = typed.substr(typed.find(user + ":") + user.size() + 1);
     written = written.substr(0, written.rfind('@'));
     for (const std::string& secret : {c.password, written}) {
+      EXPECT_EQ(std::string::npos, preferences.find(secret)) << preferences;
+      EXPECT_EQ(std::string::npos, log.find(secret)) << log;
+      EXPECT_EQ(std::string::npos, run.viewer.process.output().find(secret));
+    }
+  }
+}
+
+namespace {
+
+  // A user at the connection page's proxy fields, with the keyboard and
+  // the pointer: "{proxy}" in a text typed or pasted stands for the
+  // proxy's endpoint, "{other}" for another that nothing listens on.
+  struct ProxyTypist {
+    std::string filledIn(std::string text) const {
+      for (const auto& token : {std::make_pair(std::string("{proxy}"), proxy),
+                                std::make_pair(std::string("{other}"), std::string("127.0.0.1:1"))})
+        for (size_t at; (at = text.find(token.first)) != std::string::npos;)
+          text.replace(at, token.first.size(), token.second);
+      return text;
+    }
+    void type(const std::string& text) { run.screen.type(filledIn(text)); }
+    void press(unsigned long keysym, size_t times = 1, unsigned long modifier = 0) {
+      if (modifier) run.screen.key(modifier, true);
+      for (size_t i = 0; i < times; i++) run.tap(keysym);
+      if (modifier) run.screen.key(modifier, false);
+    }
+    void selectAll() { press(XK_a, 1, XK_Control_L); }
+    // Once per character of the proxy's endpoint.
+    void overTheProxy(unsigned long keysym, unsigned long modifier = 0) { press(keysym, proxy.size(), modifier); }
+    // Ctrl+V with the clipboard another program's, which answers the
+    // viewer's request for it.
+    void paste(const std::string& text) {
+      Atom clipboard = run.screen.atom("CLIPBOARD");
+      run.screen.own(clipboard, filledIn(text));
+      int answered = run.screen.textsAnswered();
+      press(XK_v, 1, XK_Control_L);
+      ASSERT_TRUE(e2e::pollUntil([&] {
+        run.screen.serve();
+        return run.screen.textsAnswered() > answered;
+      }));
+    }
+    // Types text over what the field holds, then clicks back into the
+    // server field.
+    void typeInto(const std::string& field, const std::string& text) {
+      run.clickWithPointer(page.window, field);
+      selectAll();
+      type(text);
+      run.clickWithPointer(page.window, page.server);
+    }
+    // The user and password typed into their fields, then the address
+    // typed over what the server field holds.
+    void fieldsThenAddress(const std::string& user, const std::string& password, const std::string& address) {
+      typeInto(page.userName, user);
+      typeInto(page.password, password);
+      selectAll();
+      type(address);
+    }
+
+    e2e::RunningSession& run;
+    const ManualProxy& page;
+    std::string proxy;
+  };
+
+}
+
+// A proxy address edited over one whose user information the page moved
+// into its own fields, however the edit is made: typed over all of it,
+// pasted over it, part of it deleted or typed into. The fields, and the
+// proxy then, get the user and password of the address as it stands,
+// never joined to those moved before; a password with '@', ':' or "%40"
+// in it still moves whole, also typed key by key with a slip mended, and
+// what the user typed into the fields themselves stays until an address
+// brings its own. The passwords are shown, logged or saved nowhere.
+TEST(OptionsDialog, AProxyAddressEditedOverOneWithCredentialsGivesItsOwn) {
+  using zortest::ScriptedProxy;
+  using zortest::bytes;
+  struct Case {
+    const char* what;
+    std::string first; // typed key by key into the empty server field
+    std::string shownFirst;
+    std::function<void(ProxyTypist&)> edit;
+    std::string user, password;
+  } cases[] = {
+    {"typed over all of it", "socks5://user:secret1@{other}", "socks5://{other}",
+     [](ProxyTypist& t) { t.selectAll(); t.type("socks5://user:secret2@{proxy}"); }, "user", "secret2"},
+    {"typed over, '@' and ':' in the password", "socks5://first:S3cr3t@{other}", "socks5://{other}",
+     [](ProxyTypist& t) { t.selectAll(); t.type("socks5://second:a@b:c@{proxy}"); }, "second", "a@b:c"},
+    {"typed over, \"%40\" in the password", "socks5://first:S3cr3t@{other}", "socks5://{other}",
+     [](ProxyTypist& t) { t.selectAll(); t.type("socks5://bob:x%40y@{proxy}"); }, "bob", "x@y"},
+    {"pasted over all of it", "socks5://user:secret1@{other}", "socks5://{other}",
+     [](ProxyTypist& t) { t.selectAll(); t.paste("socks5://second:a@b@{proxy}"); }, "second", "a@b"},
+    {"pasted over the scheme left", "socks5://user:secret1@", "socks5://",
+     [](ProxyTypist& t) { t.selectAll(); t.paste("socks5://user:secret2@{proxy}"); }, "user", "secret2"},
+    {"the host deleted key by key, a user typed", "socks5://user:secret1@{proxy}", "socks5://{proxy}",
+     [](ProxyTypist& t) { t.overTheProxy(XK_BackSpace); t.type("bob:secret2@{proxy}"); }, "bob", "secret2"},
+    {"the host selected and deleted, a user typed", "socks5://user:secret1@{proxy}", "socks5://{proxy}",
+     [](ProxyTypist& t) {
+       t.overTheProxy(XK_Left, XK_Shift_L);
+       t.press(XK_Delete);
+       t.type("bob:secret2@{proxy}");
+     },
+     "bob", "secret2"},
+    {"a user typed in front of the host", "socks5://user:secret1@{proxy}", "socks5://{proxy}",
+     [](ProxyTypist& t) {
+       t.press(XK_Home);
+       t.press(XK_Right, 9);
+       t.type("bob:secret2@");
+     },
+     "bob", "secret2"},
+    {"a slip after the password's '@' mended", "socks5://ann:se@cretX", "socks5://cretX",
+     [](ProxyTypist& t) { t.press(XK_BackSpace); t.type("@{proxy}"); }, "ann", "se@cret"},
+    {"the fields typed, then the address", "socks5://user:secret1@{other}", "socks5://{other}",
+     [](ProxyTypist& t) { t.fieldsThenAddress("carol", "pw:3@x", "socks5://{proxy}"); }, "carol", "pw:3@x"},
+    {"the fields typed, then an address with its own", "socks5://user:secret1@{other}", "socks5://{other}",
+     [](ProxyTypist& t) { t.fieldsThenAddress("carol", "pw3", "socks5://dave:pw4@{proxy}"); }, "dave", "pw4"},
+  };
+  int shot = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::RunningSession run({"Log=*:file:100"}, {}, false);
+    ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(bytes({5, 2})),
+                          ScriptedProxy::readSocks5Credentials(), ScriptedProxy::send(bytes({1, 0})),
+                          ScriptedProxy::read(10), ScriptedProxy::send(bytes({5, 0, 0, 1, 0, 0, 0, 0, 0, 0})),
+                          ScriptedProxy::forward(std::stoi(run.server.port))}});
+    ManualProxy page;
+    ASSERT_NO_FATAL_FAILURE(chooseManualProxy(run, page));
+    ProxyTypist typist{run, page, proxy.endpoint()};
+    auto shows = [&](const std::string& server, const std::string& user) {
+      return e2e::pollUntil([&] {
+        return e2e::stateValue(run.channel(), page.server, "value") == typist.filledIn(server) &&
+               e2e::stateValue(run.channel(), page.userName, "value") == user;
+      });
+    };
+    run.screen.focus(page.window);
+    run.clickWithPointer(page.window, page.server);
+    typist.type(c.first);
+    std::string firstUser = c.first.substr(9, c.first.find(':', 9) - 9);
+    ASSERT_TRUE(shows(c.shownFirst, firstUser)) << e2e::stateValue(run.channel(), page.server, "value");
+    ASSERT_NO_FATAL_FAILURE(c.edit(typist));
+    // Each edit ends with a server field and a user no step before showed.
+    EXPECT_TRUE(shows("socks5://{proxy}", c.user))
+      << e2e::stateValue(run.channel(), page.server, "value") << " / "
+      << e2e::stateValue(run.channel(), page.userName, "value");
+    EXPECT_EQ("<hidden>", e2e::stateValue(run.channel(), page.password, "value"));
+    zortest::savePng(run.screen.grab(page.window),
+                     e2e::buildPath("tests/e2e/options-proxy-edited-" + std::to_string(shot++) + ".png"));
+    ASSERT_EQ(Outcome::Closed, clickOk(run, "options-proxy-edited-refused.png"));
+    ASSERT_NO_FATAL_FAILURE(connectFromTheNewConnectionWindow(run));
+
+    std::string user, password;
+    EXPECT_TRUE(zortest::socks5Credentials(proxy.received(0), user, password));
+    EXPECT_EQ(c.user, user);
+    EXPECT_EQ(c.password, password);
+
+    std::string preferences = zortest::ScratchDir::read(run.viewer.home.at(".zor/config.d/zorviewer"));
+    EXPECT_NE(std::string::npos, preferences.find("ProxyServer=" + typist.filledIn("socks5://{proxy}\n")))
+      << preferences;
+    std::string log = zortest::ScratchDir::read(run.viewer.home.at(".zor/zorviewer.log"));
+    for (const std::string& secret : {c.password, std::string("secret1"), std::string("S3cr3t")}) {
       EXPECT_EQ(std::string::npos, preferences.find(secret)) << preferences;
       EXPECT_EQ(std::string::npos, log.find(secret)) << log;
       EXPECT_EQ(std::string::npos, run.viewer.process.output().find(secret));

@@ -271,7 +271,7 @@ namespace e2e {
       static zortest::ScratchDir dir("zorE2eLsan");
       static const std::string suppressions = [] {
         chmod(dir.path().c_str(), 0755);
-        dir.write("gtk.supp", "leak:gtk::gtk_icon_info_load_icon\nleak:gtk::gtk_icon_theme_choose_icon\nleak:_dl_init\n");
+        dir.write("gtk.supp", "leak:gtk::gtk_icon_info_load_icon\nleak:gtk::gtk_icon_theme_choose_icon\n");
         return dir.at("gtk.supp");
       }();
       const char* asan = getenv("ASAN_OPTIONS");

@@ -108,6 +108,24 @@ bool ScriptedProxy::play(TestSocket& peer, const Script& script, size_t index, s
       }
       break;
     }
+    case Step::ReadSocks5Credentials: {
+      // The version, then the user name and the password, each after its
+      // length.
+      char byte;
+      if (!peer.readExact(&byte, 1))
+        return false;
+      got += byte;
+      for (int field = 0; field < 2; field++) {
+        if (!peer.readExact(&byte, 1))
+          return false;
+        got += byte;
+        std::string text(static_cast<unsigned char>(byte), '\0');
+        if (!text.empty() && !peer.readExact(&text[0], text.size()))
+          return false;
+        got += text;
+      }
+      break;
+    }
     case Step::Send:
       if (!peer.writeAll(step.bytes.data(), step.bytes.size()))
         return false;
@@ -171,6 +189,28 @@ void ScriptedProxy::relay(TestSocket& peer, int port)
   }
   peer.shutdown();
   server.shutdown();
+}
+
+bool socks5Credentials(const std::string& received, std::string& user, std::string& password)
+{
+  // The greeting: version, count, methods; then version 1 and the two.
+  if (received.size() < 2)
+    return false;
+  size_t at = 2 + static_cast<unsigned char>(received[1]);
+  std::string* fields[] = {&user, &password};
+  if (at >= received.size() || received[at] != 1)
+    return false;
+  at++;
+  for (std::string* field : fields) {
+    if (at >= received.size())
+      return false;
+    size_t length = static_cast<unsigned char>(received[at++]);
+    if (received.size() - at < length)
+      return false;
+    field->assign(received, at, length);
+    at += length;
+  }
+  return true;
 }
 
 } // namespace zortest

@@ -19,7 +19,7 @@ namespace zortest {
 class ScriptedProxy {
 public:
   struct Step {
-    enum Kind { Read, ReadHeader, Send, SendBytewise, Close, ReadToEnd, Forward };
+    enum Kind { Read, ReadHeader, ReadSocks5Credentials, Send, SendBytewise, Close, ReadToEnd, Forward };
     Kind kind;
     size_t count; // Read: bytes; Forward: the port
     std::string bytes;
@@ -30,6 +30,9 @@ public:
   static Step read(size_t n) { return {Step::Read, n, ""}; }
   // Reads up to and including the empty line that ends an HTTP header.
   static Step readHeader() { return {Step::ReadHeader, 0, ""}; }
+  // Reads a SOCKS5 user name and password request by its own lengths,
+  // whatever they are.
+  static Step readSocks5Credentials() { return {Step::ReadSocks5Credentials, 0, ""}; }
   static Step send(const std::string& b) { return {Step::Send, 0, b}; }
   // One write per byte, so the client sees the answer in pieces.
   static Step sendBytewise(const std::string& b) { return {Step::SendBytewise, 0, b}; }
@@ -74,6 +77,10 @@ private:
   bool stopping_ = false;
   std::thread thread_;
 };
+
+// The user name and password a SOCKS5 client sent, from what it sent
+// from its greeting on; false when that holds no whole request of them.
+bool socks5Credentials(const std::string& received, std::string& user, std::string& password);
 
 // Bytes written as text: "\x05\x00" and so on, with embedded NULs.
 inline std::string bytes(std::initializer_list<unsigned char> list)

@@ -88,6 +88,9 @@ TEST(Socks5Connector, PromptedCredentialsThenTunnel) {
 TEST(Socks5Connector, TargetAddressFormsAndReplyCodes) {
   const std::string v4 = bytes({5, 1, 0, 1, 192, 0, 2, 1, 0x17, 0x0c});
   const std::string v6 = bytes({5, 1, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x17, 0x0c});
+  // The longest name its one-byte length holds goes out whole.
+  const std::string longest = std::string(243, 'n') + ".example.org";
+  const std::string byLongest = bytes({5, 1, 0, 3, 255}) + longest + bytes({0x17, 0x0c});
   struct Case {
     const char* target;
     std::string request;
@@ -97,6 +100,7 @@ TEST(Socks5Connector, TargetAddressFormsAndReplyCodes) {
     {"192.0.2.1", v4, replyOk, -2},
     {"::1", v6, replyOk, -2},
     {"[::1]", v6, bytes({5, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), -2},
+    {longest.c_str(), byLongest, replyOk, -2},
     {"server.example", requestByName, bytes({5, 0, 0, 3, 1, 'x', 0, 0}), io::ProxyError::BadProtocol},
     {"server.example", requestByName, bytes({5, 8, 0, 1}), io::ProxyError::ConnectDenied},
     {"server.example", requestByName, bytes({5, 2, 0, 1}), io::ProxyError::ConnectDenied},
@@ -214,14 +218,31 @@ TEST(Socks5Connector, LostProxyAndUnsafeNames) {
     EXPECT_TRUE(receiver.hadCause);
     EXPECT_EQ("Proxy error via " + proxyName + ": BadConnection (0)", receiver.message);
   }
-  // Names the proxy would read as something else never go out.
-  for (const char* target : {"a b.example", "a,b", "a/b", "a\r\nb"}) {
-    Socks5Run run({{ScriptedProxy::read(3), ScriptedProxy::send(bytes({5, 0})), ScriptedProxy::readToEnd()}});
-    run.start(target, nullptr);
+  // Names the proxy would take for another host are refused before
+  // anything goes out, the credentials above all, and the user is told
+  // why: one it would read differently, or one its one-byte length would
+  // cut (to a name of its own).
+  const std::string unusable = "Invalid endpoint: host name not usable through a proxy";
+  const std::string tooLong = "Invalid endpoint: host name longer than the 255 bytes a SOCKS5 proxy takes";
+  const std::string cut = std::string(244, 'n') + ".example.org";
+  struct Case {
+    std::string target;
+    const std::string& told;
+  } cases[] = {
+    {"a b.example", unusable}, {"a,b", unusable}, {"a/b", unusable}, {"a\r\nb", unusable},
+    {"ann@server.example", unusable}, {"server.example?x", unusable}, {"server.example#x", unusable},
+    {cut, tooLong}, {std::string(70000, 'n'), tooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.substr(0, 40) + " (" + std::to_string(c.target.size()) + " bytes)");
+    Socks5Run run({{ScriptedProxy::readToEnd()}});
+    run.start(c.target.c_str(), nullptr, "ann", "secret");
     ASSERT_TRUE(run.finish());
     EXPECT_EQ(io::ProxyError::Unknown, run.receiver.kind);
+    EXPECT_EQ("Unable to connect via " + run.proxy.endpoint() + ": " + c.told, run.receiver.userText);
     ASSERT_TRUE(pumpUntilScripts(run.mgr, run.proxy, 1));
-    EXPECT_EQ(greetingNone, run.proxy.received(0));
+    EXPECT_EQ(1u, run.proxy.accepted());
+    EXPECT_EQ("", run.proxy.received(0));
   }
   try {
     io::Socks5Connector noPort("server.example", 5900, "proxy.example", nullptr, nullptr);

@@ -71,3 +71,23 @@ TEST(DynamicFn, MissingFunctionStaysEmptyAndIsNotRetried) {
   EXPECT_THROW(missingFunction(1), plat::DynamicFnLoadFailed);
   EXPECT_EQ(opens, log.count("DynFnOpen"));
 }
+
+// Unloaded at exit, a library's data no longer shows the leak check what
+// it holds, and the check can no longer name the library's code: a
+// library bound stays loaded once its binding goes. liblzma is one dpkg
+// needs, which this program does not link.
+TEST(DynamicFn, ALibraryBoundStaysLoadedAfterItsBindingGoes) {
+  {
+    plat::DynamicFn lzma("lzma[5]", "lzma_version_string");
+    if (!lzma.fn) GTEST_SKIP() << "no liblzma.so.5";
+  }
+  void* still = dlopen("liblzma.so.5", RTLD_LAZY | RTLD_NOLOAD);
+  EXPECT_NE(nullptr, still);
+  if (still) dlclose(still);
+
+  // One without the symbols asked for is not kept.
+  { plat::DynamicFn none("bz2[1.0]", "noSuchSymbol"); }
+  void* probed = dlopen("libbz2.so.1.0", RTLD_LAZY | RTLD_NOLOAD);
+  EXPECT_EQ(nullptr, probed);
+  if (probed) dlclose(probed);
+}

@@ -88,14 +88,30 @@ TEST_F(HttpConnectConnectorTest, Ipv6TargetsAreBracketedAndUnsafeHostsRefused) {
   ASSERT_TRUE(run.scriptsDone(1));
   EXPECT_EQ(expectedRequest("[2001:db8::7]:5900"), withoutDates(run.proxy.received(0)));
 
-  for (const char* target : {"evil\r\nX-Injected: 1", "a b", "a,b", "a/b"}) {
+  // A proxy reading the target as a URI would take what stands before
+  // '@' for a user and what follows '?' or '#' for no part of the host,
+  // and go to another; the user is told why.
+  for (const char* target : {"evil\r\nX-Injected: 1", "a b", "a,b", "a/b", "evil.example@server.example",
+                             "server.example?x", "server.example#x", "a]b"}) {
+    SCOPED_TRACE(target);
     HttpRun bad({{ScriptedProxy::readToEnd()}});
     bad.start(target, nullptr);
     ASSERT_TRUE(bad.finish());
     EXPECT_EQ(io::ProxyError::Unknown, bad.receiver.kind);
+    EXPECT_EQ("Unable to connect via " + bad.proxy.endpoint() + ": Invalid endpoint: host name not usable through a proxy",
+              bad.receiver.userText);
     ASSERT_TRUE(bad.scriptsDone(1));
     EXPECT_EQ("", bad.proxy.received(0));
   }
+
+  // A long name goes out whole, where no length cuts it.
+  const std::string longName = std::string(300, 'n') + ".example";
+  HttpRun longer({{ScriptedProxy::readHeader(), ScriptedProxy::send(ok), ScriptedProxy::readToEnd()}});
+  longer.start(longName.c_str(), nullptr);
+  ASSERT_TRUE(longer.finish());
+  EXPECT_NE(nullptr, longer.receiver.io) << longer.receiver.message;
+  ASSERT_TRUE(longer.scriptsDone(1));
+  EXPECT_EQ(expectedRequest(longName + ":5900"), withoutDates(longer.proxy.received(0)));
 }
 
 TEST_F(HttpConnectConnectorTest, ContentLengthLimits) {

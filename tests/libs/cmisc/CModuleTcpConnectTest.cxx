@@ -131,6 +131,17 @@ namespace {
       session->start(nullptr, false);
       ASSERT_TRUE(pumpUntil([&] { return owner.closed; }));
     }
+    // Connects to name again, through the proxy of that type with the
+    // stored user "user" and password "pw".
+    void runThrough(const ScriptedProxy& proxy, const char* type, const char* name) {
+      set("ProxyType", type);
+      set("ProxyServer", proxy.endpoint().c_str());
+      set("ProxyUserName", "user");
+      base.setProxyPassword("pw");
+      owner.closed = false;
+      if (session) mgr.addSession(session.get(), false);
+      run(name);
+    }
     bool pumpUntil(const std::function<bool()>& done) {
       return zortest::waitUntil(done, [this] { dispatcher.wait(20); });
     }
@@ -197,13 +208,7 @@ TEST_F(TcpSession, RejectedCredentialsAreNotRetried) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     ScriptedProxy proxy({c.script});
-    set("ProxyType", c.type);
-    set("ProxyServer", proxy.endpoint().c_str());
-    set("ProxyUserName", "user");
-    base.setProxyPassword("pw");
-    owner.closed = false;
-    if (session) mgr.addSession(session.get(), false);
-    run("server.example:1");
+    runThrough(proxy, c.type, "server.example:1");
     EXPECT_EQ(0u, alert.text.find("Unable to connect via ")) << alert.text;
     EXPECT_NE(std::string::npos, alert.text.find(": " + rejectedText.substr(0, 100)))
         << alert.text;
@@ -211,6 +216,30 @@ TEST_F(TcpSession, RejectedCredentialsAreNotRetried) {
     ASSERT_TRUE(proxy.waitScripts(1));
     // The stored password went out; nothing asked for one.
     EXPECT_NE(std::string::npos, proxy.received(0).find(c.credentials));
+  }
+}
+
+// A server name the proxy would take for another host is refused before
+// anything goes out to it, and the user is told why: one longer than a
+// SOCKS5 request holds, or one holding a blank.
+TEST_F(TcpSession, ANameTheProxyCannotBeGivenIsRefusedWithItsReason) {
+  const std::string longName = std::string(300, 'n') + ".example";
+  struct Case {
+    const char* type;
+    std::string name;
+    std::string told;
+  } cases[] = {
+    {"socks", longName, "host name longer than the 255 bytes a SOCKS5 proxy takes"},
+    {"socks", "a b", "host name not usable through a proxy"},
+    {"httpconnect", "a b", "host name not usable through a proxy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.name.substr(0, 20));
+    ScriptedProxy proxy({{ScriptedProxy::readToEnd()}});
+    runThrough(proxy, c.type, (c.name + ":1").c_str());
+    EXPECT_EQ("Unable to connect via " + proxy.endpoint() + ": Invalid endpoint: " + c.told, alert.text);
+    ASSERT_TRUE(proxy.waitScripts(1));
+    EXPECT_EQ("", proxy.received(0));
   }
 }
 

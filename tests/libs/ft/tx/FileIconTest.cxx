@@ -12,11 +12,10 @@
 #include <vector>
 
 // GTK 2 keeps a few bytes of every loaded icon and of its first theme
-// look-up for good; the desktop libraries' own start-up does the same.
-// The libraries have no frame pointers: only full unwinding finds the
-// calls that made those bytes.
+// look-up for good. The libraries have no frame pointers: only full
+// unwinding finds the calls that made those bytes.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:gtk::gtk_icon_info_load_icon\nleak:gtk::gtk_icon_theme_choose_icon\nleak:_dl_init\n";
+  return "leak:gtk::gtk_icon_info_load_icon\nleak:gtk::gtk_icon_theme_choose_icon\n";
 }
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
