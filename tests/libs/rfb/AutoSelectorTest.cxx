@@ -497,6 +497,14 @@ namespace {
       if (c.resize && sent.size() > first && sent[first] == whole + " inc")
         expected.insert(expected.begin() + static_cast<long>(first), whole + " inc");
       EXPECT_EQ(expected, waitForSelection(server, expected.size()));
+      if (framed) {
+        // The session took full colour, after the level, only once the
+        // sync's reply came.
+        auto reply = std::find(s.events.begin(), s.events.end(),
+                               "sync " + std::to_string(AutoSelector::SYNC_ID_FORMAT_CHANGE) + " reply");
+        auto level = std::find(s.events.begin(), s.events.end(), "pixelFormat 8");
+        EXPECT_LT(reply, std::find(level, s.events.end(), "pixelFormat 32"));
+      }
       EXPECT_EQ(1, log.count("more than a shaped line passes"));
       EXPECT_EQ(1, log.count("Requesting full colour"));
       for (const ClientMessage& m : selectionMessages(server)) {
@@ -632,19 +640,21 @@ namespace {
   TEST(AutoSelectorLineChange, ARoundPastWhatAShaperPassesEndsByTheFigure) {
     std::string why;
     if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
-    zortest::ServerConfig config;
-    config.image = zortest::Image(640, 480, {37, 113, 201, 255});
-    config.throttleKbps = 2500;
-    config.throttlePieceBytes = 32768;
-    zortest::TcpLine line({20000, 5});
-    std::unique_ptr<zortest::ScriptedServer> server = serverAcross(line, config);
-    zortest::LogCapture log("AutoSelector");
-    Session s(line.clientPort(server->port()), fixedClock, line.clientAddress());
-    s.startWithDefaults();
-    EXPECT_TRUE(s.runUntil([&] { return log.count("Line-speed probes found no fast line") > 0; }))
-      << ::testing::PrintToString(log.lines());
-    EXPECT_FALSE(s.selector.isFastLine());
-    EXPECT_GE(3000, s.selector.estimator().kbitsPerSecond());
+    zortest::checkAtThePaceSetUp([&] {
+      zortest::ServerConfig config;
+      config.image = zortest::Image(640, 480, {37, 113, 201, 255});
+      config.throttleKbps = 2500;
+      config.throttlePieceBytes = 32768;
+      zortest::TcpLine line({20000, 5});
+      std::unique_ptr<zortest::ScriptedServer> server = serverAcross(line, config);
+      zortest::LogCapture log("AutoSelector");
+      Session s(line.clientPort(server->port()), fixedClock, line.clientAddress());
+      s.startWithDefaults();
+      EXPECT_TRUE(s.runUntil([&] { return log.count("Line-speed probes found no fast line") > 0; }))
+        << ::testing::PrintToString(log.lines());
+      EXPECT_FALSE(s.selector.isFastLine());
+      EXPECT_GE(3000, s.selector.estimator().kbitsPerSecond());
+    });
   }
 
   // While the colour level stays, rounds of probes come again 2, 4, 8 ...
