@@ -220,6 +220,22 @@ namespace {
     return out;
   }
 
+  bool isIncrementalRequest(const ClientMessage& m) {
+    return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
+  }
+
+  long probesMade(zortest::LogCapture& log) {
+    return log.count("Making Assisted Line-Speed estimation request");
+  }
+
+  // The screen changes where the server sends a picture of area, and the
+  // session draws it and asks again.
+  void screenChanges(Session& s, zortest::ScriptedServer& server, const zortest::Rect& area) {
+    size_t before = server.count(isIncrementalRequest);
+    server.sendPicture(area, zortest::encoding::Raw);
+    ASSERT_TRUE(s.runUntil([&] { return server.count(isIncrementalRequest) > before; }));
+  }
+
   // A flat 640-wide desktop at version, its one-colour tiles in a fill
   // encoding where the client lists one; its replies come too late to
   // pass for a local path's.
@@ -262,9 +278,9 @@ namespace {
     requests.resize(wanted.size());
     EXPECT_EQ(wanted, requests);
     if (exact)
-      EXPECT_EQ(probes, log.count("Making Assisted Line-Speed estimation request"));
+      EXPECT_EQ(probes, probesMade(log));
     else
-      EXPECT_LE(probes, log.count("Making Assisted Line-Speed estimation request"));
+      EXPECT_LE(probes, probesMade(log));
     EXPECT_EQ(fastLine, s.selector.isFastLine());
     EXPECT_EQ(fastLine ? 1 : 0, log.count("Requesting full colour"));
   }
@@ -301,7 +317,7 @@ namespace {
       EXPECT_EQ(expected, waitForSelection(server, expected.size()));
       EXPECT_EQ(quick, s.selector.isFastLine());
       EXPECT_EQ(quick ? 1 : 0, log.count("A reply came back within 2 ms: taking the line as fast"));
-      EXPECT_EQ(quick ? 0 : 1, log.count("Making Assisted Line-Speed estimation request"));
+      EXPECT_EQ(quick ? 0 : 1, probesMade(log));
     }
   }
 
@@ -483,7 +499,7 @@ namespace {
       // Probes of the most go on at once until the meter overflows: how
       // many depends on what else the answers brought.
       std::vector<int> rows = c.probeRows;
-      rows.resize(std::max<size_t>(log.count("Making Assisted Line-Speed estimation request"), rows.size()), rows.back());
+      rows.resize(std::max<size_t>(probesMade(log), rows.size()), rows.back());
       for (int n : rows)
         expected.insert(expected.end(), {"SetEncodings 0", "Request 0,0 " + std::to_string(width) + "x" +
                                                              std::to_string(n)});
@@ -701,24 +717,16 @@ namespace {
       clockLag = 0;
       Session s(server, laggingClock);
       s.startWithDefaults();
-      auto probes = [&] { return log.count("Making Assisted Line-Speed estimation request"); };
-      auto incremental = [](const ClientMessage& m) {
-        return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
-      };
       // The first round: 16 KB over 800 kbit/s shows the line slow.
-      ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > 0; }));
-      EXPECT_EQ(1, probes());
+      ASSERT_TRUE(s.runUntil([&] { return server.count(isIncrementalRequest) > 0; }));
+      EXPECT_EQ(1, probesMade(log));
       for (const Step& step : c.steps) {
         clockLag = step.lag * second;
-        if (c.updates) {
-          // The whole 19 KB screen, as slow as the line.
-          size_t before = server.count(incremental);
-          server.sendPicture(zortest::Rect{0, 0, 640, 30}, zortest::encoding::Raw);
-          ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > before; }));
-        }
+        // The whole 19 KB screen, as slow as the line.
+        if (c.updates) ASSERT_NO_FATAL_FAILURE(screenChanges(s, server, {0, 0, 640, 30}));
         // Until no round is due or under way.
         ASSERT_TRUE(s.runUntil([&] { return s.selector.probeWaitMs() != 0 && !s.selector.probing(); }));
-        EXPECT_EQ(step.probes, probes()) << step.lag << " s on" << ::testing::PrintToString(log.lines());
+        EXPECT_EQ(step.probes, probesMade(log)) << step.lag << " s on" << ::testing::PrintToString(log.lines());
       }
       EXPECT_FALSE(s.selector.isFastLine());
     }
@@ -741,12 +749,8 @@ namespace {
       Session s(server, laggingClock);
       s.inputAfterProbes = 1;
       s.startWithDefaults();
-      auto probes = [&] { return log.count("Making Assisted Line-Speed estimation request"); };
-      auto incremental = [](const ClientMessage& m) {
-        return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
-      };
-      ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > 0; }));
-      EXPECT_EQ(1, probes());
+      ASSERT_TRUE(s.runUntil([&] { return server.count(isIncrementalRequest) > 0; }));
+      EXPECT_EQ(1, probesMade(log));
       EXPECT_EQ(1, log.count("Line-speed probes found no fast line"));
       EXPECT_FALSE(s.selector.isFastLine());
       // Past the next round's time, the user types on.
@@ -755,17 +759,12 @@ namespace {
       if (framed) {
         EXPECT_NEAR(1000, s.selector.probeWaitMs(), 200);
       }
-      auto screenChanges = [&] {
-        if (framed) return;
-        size_t before = server.count(incremental);
-        server.sendPicture(zortest::Rect{0, 0, 64, 64}, zortest::encoding::Raw);
-        ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > before; }));
-      };
-      screenChanges();
-      EXPECT_EQ(1, probes());
+      // Before 4.0 a round goes with the request after an update.
+      if (!framed) ASSERT_NO_FATAL_FAILURE(screenChanges(s, server, {0, 0, 64, 64}));
+      EXPECT_EQ(1, probesMade(log));
       clockLag = 101 * second + second / 5;
-      screenChanges();
-      ASSERT_TRUE(s.runUntil([&] { return probes() > 1; })) << ::testing::PrintToString(log.lines());
+      if (!framed) ASSERT_NO_FATAL_FAILURE(screenChanges(s, server, {0, 0, 64, 64}));
+      ASSERT_TRUE(s.runUntil([&] { return probesMade(log) > 1; })) << ::testing::PrintToString(log.lines());
     }
     clockLag = 0;
   }
@@ -790,12 +789,9 @@ namespace {
       s.startWithDefaults();
       ASSERT_TRUE(s.runUntil("updateEnd in full colour")) << s.conn.closeReason().message
                                                           << ::testing::PrintToString(log.lines());
-      auto incremental = [](const ClientMessage& m) {
-        return m.kind == Kind::FramebufferUpdateRequest && m.incremental;
-      };
       // The whole screen in full colour came after whatever the server had
       // sent before it, and the session asks on.
-      ASSERT_TRUE(s.runUntil([&] { return server.count(incremental) > 0; }));
+      ASSERT_TRUE(s.runUntil([&] { return server.count(isIncrementalRequest) > 0; }));
       EXPECT_NE(rfb::CConnection::stateClosed, s.conn.state()) << s.conn.closeReason().message;
       std::vector<std::string> all = describeAll(selectionMessages(server));
       auto probe = std::find(all.begin(), all.end(), "Request 0,0 640x26");
