@@ -35,6 +35,8 @@
 //   probe_kb_after, probe_share_after  the same after the first minute
 //   pace_lost      whether the line, a tunnel, a proxy or the server fell
 //                  behind its own schedule (tests/support/Pacing.h)
+//   pace_losses, pace_worst_ms   how often, and the latest by how much
+//                  (the label names its fixture)
 // "still" cells type nothing, direct on 800 kbit/s, for
 // ZOR_BENCH_STILL_SECONDS (420 by default): what the rounds cost a still
 // screen. With ZOR_BENCH_LOGS=DIR each cell leaves the viewer's log
@@ -336,7 +338,11 @@ void run(benchmark::State& state, Cell cell)
       state.counters[std::string("probe_kb") + s.first] = s.second->probeBytes / 1024;
       state.counters[std::string("probe_share") + s.first] = lineBytes > 0 ? s.second->probeBytes / lineBytes : 0;
     }
-    state.counters["pace_lost"] = pace.seen().count > 0;
+    const zortest::PaceLosses losses = pace.seen();
+    state.counters["pace_lost"] = losses.count > 0;
+    state.counters["pace_losses"] = static_cast<double>(losses.count);
+    state.counters["pace_worst_ms"] = losses.worst.count() / 1000.0;
+    if (losses.count > 0) state.SetLabel("worst late: " + losses.fixture);
     if (const char* logs = std::getenv("ZOR_BENCH_LOGS")) {
       std::string name = cell.name().substr(cell.name().find('/') + 1);
       std::replace(name.begin(), name.end(), '/', '_');
