@@ -4,6 +4,7 @@
 #include "tests/support/TestSocket.h"
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -25,15 +26,26 @@ public:
   // buffer does. With nagle, the client's side leaves Nagle's algorithm
   // on, as a plain relay does: after one small segment the kernel holds
   // what follows until the client acknowledges it, a delayed
-  // acknowledgement's wait later, and then sends it in one lump.
+  // acknowledgement's wait later, and then sends it in one lump. With
+  // lumpBytes, as an SSH forward: a far end beside the server reads what
+  // the server wrote, at most lumpBytes at a time, and sends each read
+  // across as one framed packet, which the near end writes on whole once
+  // all of it has come: the client meets the server's bytes in lumps of
+  // lumpBytes, a lump's time on the line apart, and small answers at once.
   struct Stall {
     int stallMs;
     size_t pieceBytes;
     bool nagle;
+    size_t lumpBytes;
   };
+  // Runs a function inside the server's network namespace (see
+  // TcpLine::inServerNamespace), where a tunnel with lumps keeps its far
+  // end.
+  typedef std::function<void(const std::function<void()>&)> AtFarEnd;
 
   // Throws std::runtime_error.
-  LoopbackTunnel(std::string serverAddress, int serverPort, Stall stall = {0, 0, false});
+  LoopbackTunnel(std::string serverAddress, int serverPort, Stall stall = {0, 0, false, 0},
+                 AtFarEnd atFarEnd = {});
   ~LoopbackTunnel();
   LoopbackTunnel(const LoopbackTunnel&) = delete;
   LoopbackTunnel& operator=(const LoopbackTunnel&) = delete;
@@ -41,19 +53,23 @@ public:
   int port() const { return port_; }
 
 private:
-  void accept();
+  void accept(TestSocket& listener, bool farEnd);
   void carry(TestSocket client);
+  void carryFarEnd(TestSocket line);
 
   const std::string serverAddress_;
   const int serverPort_;
   const Stall stall_;
+  const AtFarEnd atFarEnd_;
   TestSocket listener_;
   int port_ = 0;
+  TestSocket farListener_;
   int wake_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::list<std::thread> carriers_;
   std::thread acceptor_;
+  std::thread farAcceptor_;
 };
 
 } // namespace zortest

@@ -1,5 +1,7 @@
 #include "tests/support/ScriptedProxy.h"
 
+#include "tests/support/Pacing.h"
+
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -152,22 +154,24 @@ bool ScriptedProxy::play(TestSocket& peer, const Script& script, size_t index, s
         std::lock_guard<std::mutex> lock(mutex_);
         received_[index] = got;
       }
-      relay(peer, static_cast<int>(step.count));
+      relay(peer, static_cast<int>(step.count), step.bytes);
       return true;
     }
   }
   return true;
 }
 
-void ScriptedProxy::relay(TestSocket& peer, int port)
+void ScriptedProxy::relay(TestSocket& peer, int port, const std::string& address)
 {
   TestSocket server;
   try {
-    server = TestSocket::connectLoopback(port);
+    server = TestSocket::connectLoopback(port, address.c_str());
   } catch (const std::runtime_error&) {
     peer.shutdown();
     return;
   }
+  // A proxy passes bytes on as they come, on a busy machine too.
+  paceThisThread();
   TestSocket* ends[2] = {&peer, &server};
   char buf[16384];
   for (;;) {

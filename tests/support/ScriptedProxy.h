@@ -22,7 +22,7 @@ public:
     enum Kind { Read, ReadHeader, ReadSocks5Credentials, Send, SendBytewise, Close, ReadToEnd, Forward };
     Kind kind;
     size_t count; // Read: bytes; Forward: the port
-    std::string bytes;
+    std::string bytes; // Send: the bytes; Forward: the address
   };
   typedef std::vector<Step> Script;
 
@@ -39,9 +39,12 @@ public:
   static Step close() { return {Step::Close, 0, ""}; }
   // Reads until the client closes.
   static Step readToEnd() { return {Step::ReadToEnd, 0, ""}; }
-  // Connects to 127.0.0.1:port and relays bytes both ways, unrecorded,
-  // until either side closes; then closes both.
-  static Step forward(int port) { return {Step::Forward, static_cast<size_t>(port), ""}; }
+  // Connects to address:port (a line's far end, say) and relays bytes
+  // both ways, unrecorded, until either side closes; then closes both.
+  static Step forward(int port, const std::string& address = "127.0.0.1")
+  {
+    return {Step::Forward, static_cast<size_t>(port), address};
+  }
 
   explicit ScriptedProxy(std::vector<Script> connections);
   ~ScriptedProxy();
@@ -63,7 +66,7 @@ public:
 private:
   void run();
   bool play(TestSocket& peer, const Script& script, size_t index, std::string& got);
-  static void relay(TestSocket& peer, int port);
+  static void relay(TestSocket& peer, int port, const std::string& address);
 
   TestSocket listener_;
   int port_;

@@ -502,7 +502,9 @@ int TcpLine::clientPort(int serverPort)
   std::unique_ptr<LoopbackTunnel>& tunnel = tunnels_[serverPort];
   if (!tunnel)
     tunnel = std::make_unique<LoopbackTunnel>(
-      serverAddress_, serverPort, LoopbackTunnel::Stall{config_.tunnelStallMs, config_.tunnelPieceBytes, config_.tunnelNagle});
+      serverAddress_, serverPort,
+      LoopbackTunnel::Stall{config_.tunnelStallMs, config_.tunnelPieceBytes, config_.tunnelNagle, config_.tunnelLumpBytes},
+      [this](const std::function<void()>& fn) { inServerNamespace(fn); });
   return tunnel->port();
 }
 

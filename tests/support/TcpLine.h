@@ -57,12 +57,14 @@ public:
     // answers to what it sends take the line's.
     bool tunnel = false;
     // How the tunnel, where there is one, is put aside after each thing
-    // the client sends, writes the server's bytes on and whether it
-    // leaves Nagle's algorithm on toward the client (see
+    // the client sends, writes the server's bytes on, whether it leaves
+    // Nagle's algorithm on toward the client and whether it delivers the
+    // server's bytes in lumps as an SSH forward does (see
     // LoopbackTunnel::Stall).
     int tunnelStallMs = 0;
     size_t tunnelPieceBytes = 0;
     bool tunnelNagle = false;
+    size_t tunnelLumpBytes = 0;
   };
 
   // Whether lines can be made here; why not when they cannot (no root, no

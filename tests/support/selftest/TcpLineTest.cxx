@@ -367,6 +367,43 @@ TEST_F(TcpLineTest, TunnelHasALoopbackRoundTripAndTheLinesReplies)
   });
 }
 
+// With lumps the tunnel hands the server's bulk on as an SSH forward
+// does: in lumps of up to the size set (a plain line hands on a packet
+// every 6 ms), at the line's rate, while a small answer still comes a
+// round trip after its request.
+TEST_F(TcpLineTest, TunnelWithLumpsHandsBulkOnInLumps)
+{
+  checkAtThePaceSetUp([] {
+    const size_t lump = 16384;
+    TcpLine::Config config{2000, 50};
+    config.tunnel = true;
+    config.tunnelLumpBytes = lump;
+    config.queueBytes = kNoDrops;
+    TcpLine line(config);
+    Carried c(line);
+    const size_t n = 200000;
+    std::vector<Arrival> arrivals = transfer(c, n);
+    ASSERT_EQ(n, arrivals.back().total);
+    EXPECT_LT(0.75 * 2000, kbpsOf(arrivals));
+    // Reads less than a millisecond apart hold one lump.
+    std::vector<size_t> lumps;
+    size_t before = 0;
+    for (size_t i = 0; i < arrivals.size(); i++) {
+      if (i == 0 || ms(arrivals[i].at - arrivals[i - 1].at) >= 1)
+        lumps.push_back(0);
+      lumps.back() += arrivals[i].total - before;
+      before = arrivals[i].total;
+    }
+    EXPECT_GE(2 * (n / lump + 1), lumps.size());
+    EXPECT_LE(lump / 2, static_cast<size_t>(median(std::vector<double>(lumps.begin(), lumps.end()))));
+
+    std::vector<double> trips = pingPong(c, 10);
+    ASSERT_EQ(10u, trips.size());
+    EXPECT_LE(49.0, *std::min_element(trips.begin(), trips.end()));
+    EXPECT_GT(60.0, median(trips));
+  });
+}
+
 // The scripted server, made in the line's namespace, greets a client
 // across the line.
 TEST_F(TcpLineTest, ScriptedServerAnswersAcrossTheLine)
