@@ -5,6 +5,7 @@
 #include "tests/e2e/TestScreen.h"
 #include "tests/support/Image.h"
 #include "tests/support/Png.h"
+#include "tests/support/RealWindowManager.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/WirePixelFormat.h"
 #include "tests/support/Xvfb.h"
@@ -1078,4 +1079,202 @@ TEST(ViewerViewing, TheCornerBetweenTheScrollbarsTakesTheWindowBackground) {
   for (int y = h - bar; y < h; y++)
     for (int x = w - bar; x < w; x++)
       ASSERT_TRUE(grey(shot.at(x, y), 216)) << x << "," << y << " " << int(shot.at(x, y).r);
+}
+
+namespace {
+
+  // The served picture: a grid of 8x8 blocks of 100x80, each its own
+  // colour.
+  const int gridW = 800, gridH = 640;
+
+  // The part of the grid, scaled to w x h as the viewer scales it where
+  // the part's blocks end on whole pixels at that size: every output pixel
+  // is then the mean of one block's pixels.
+  zortest::Image grid(int w, int h, const zortest::Rect& part = {0, 0, gridW, gridH}) {
+    zortest::Image out(w, h);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        int i = (part.x + x * part.w / w) / 100, j = (part.y + y * part.h / h) / 80;
+        out.at(x, y) = {uint8_t(i * 32 + 16), uint8_t(j * 32 + 16), uint8_t((i + j) % 8 * 32 + 16), 255};
+      }
+    return out;
+  }
+
+  // The deepest viewable window below top (top itself included) of that
+  // size; None when there is none.
+  Window deepestOfSize(Display* d, Window top, int w, int h) {
+    XWindowAttributes attr;
+    if (!XGetWindowAttributes(d, top, &attr) || attr.map_state != IsViewable) return None;
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    Window found = attr.width == w && attr.height == h ? top : None;
+    if (XQueryTree(d, top, &root, &parent, &children, &n)) {
+      for (unsigned int i = 0; i < n; i++) {
+        Window below = deepestOfSize(d, children[i], w, h);
+        if (below != None) found = below;
+      }
+      if (children) XFree(children);
+    }
+    return found;
+  }
+
+  // The viewer scaling the grid, under a real window manager on a display
+  // of its own (1280x1024).
+  struct ScaledSession {
+    ScaledSession(const std::string& scaling, std::vector<std::string> serverOptions)
+      : wm(xvfb.display()), screen(xvfb.display()), server(name, withGrid(serverOptions), gridW, gridH),
+        viewer(xvfb.display(), {"_EnableTest=1", "AutoSelect=0", "FullColor=1", "Log=*:stderr:30",
+                                "Scaling=" + scaling, server.address()}) {
+      viewer.process.failOnUnaskedEnd();
+    }
+    std::vector<std::string> withGrid(std::vector<std::string> options) {
+      grid(gridW, gridH).savePpm(dir.at("grid.ppm"));
+      options.insert(options.end(), {"--image", dir.at("grid.ppm")});
+      return options;
+    }
+
+    // The session's top-level window, which the window manager frames.
+    Window client() {
+      Window found = None;
+      e2e::pollUntil([&] {
+        return (found = screen.titledBelow(DefaultRootWindow(screen.display()), name)) != None;
+      });
+      return found;
+    }
+
+    // Asks the window manager for that size of the session's window, as a
+    // user's drag ends.
+    void resize(int w, int h) {
+      XResizeWindow(screen.display(), client(), w, h);
+      XFlush(screen.display());
+    }
+
+    // Whether the desktop window comes to show expected, at its size; the
+    // window as it shows then is saved to the build folder as png.
+    ::testing::AssertionResult shows(const zortest::Image& expected, const std::string& png) {
+      zortest::Image shot;
+      const Window top = client();
+      bool shown = e2e::pollUntil([&] {
+        Window desktop = deepestOfSize(screen.display(), top, expected.width(), expected.height());
+        if (desktop == None) return false;
+        shot = screen.grab(desktop);
+        return shot == expected;
+      });
+      const std::string path = "tests/e2e/" + png + ".png";
+      if (!shot.empty()) zortest::savePng(shot, e2e::buildPath(path));
+      if (shown) return ::testing::AssertionSuccess();
+      Difference d = compare(shot, expected);
+      return ::testing::AssertionFailure()
+             << "not " << expected.width() << "x" << expected.height() << ": mean difference " << d.mean
+             << ", first at " << d.firstX << "," << d.firstY << "; see " << path << viewer.process.outputOnce();
+    }
+
+    const std::string name = "zorE2e scaled";
+    zortest::ScratchDir dir{"zorE2eScaled"};
+    zortest::Xvfb xvfb;
+    zortest::RealWindowManager wm;
+    e2e::TestScreen screen;
+    Server server;
+    e2e::Viewer viewer;
+  };
+
+}
+
+// Scaled to the window, every change of the window's size shows the
+// desktop at the new scale at once, on a still desktop whose server sends
+// nothing unasked: made smaller and larger by the window manager, many
+// times in quick succession, full screen on and off, at the desktop's own
+// size (where nothing is scaled) and away from it. The window keeps its
+// pixels at a size change (only areas newly shown are exposed), which no
+// scaled picture can use. A scale of its own stays as it is at any window
+// size.
+TEST(ViewerViewing, ScaledToTheWindowEverySizeShowsTheWholePictureAtItsScale) {
+  struct Step {
+    const char* name;
+    // The size the window manager is asked for; 0x0: full screen on or
+    // off through the session menu.
+    int windowW, windowH;
+    // The desktop window's size then; 0x0: not shown whole, not checked.
+    int shownW, shownH;
+  };
+  struct Case {
+    const char* scaling;
+    int firstW, firstH;
+    std::vector<Step> steps;
+  } cases[] = {
+    {"AspectFit", 800, 640,
+     {{"smaller", 700, 480, 600, 480}, {"larger", 1000, 900, 1000, 800}, {"quickly", 680, 544, 680, 544},
+      {"full-screen", 0, 0, 1280, 1024}, {"windowed", 0, 0, 680, 544}, {"unscaled", 800, 640, 800, 640},
+      {"scaled-again", 400, 400, 400, 320}}},
+    {"Fit", 800, 640,
+     {{"smaller", 600, 400, 600, 400}, {"larger", 1000, 720, 1000, 720}, {"quickly", 720, 560, 720, 560},
+      {"full-screen", 0, 0, 1280, 1024}, {"windowed", 0, 0, 720, 560}, {"unscaled", 800, 640, 800, 640}}},
+    {"75%", 600, 480,
+     {{"smaller", 500, 400, 0, 0}, {"larger", 600, 480, 600, 480}, {"full-screen", 0, 0, 600, 480},
+      {"windowed", 0, 0, 600, 480}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scaling);
+    ScaledSession session(c.scaling, {});
+    const std::string prefix = std::string("scaled-") + (c.scaling[0] == '7' ? "fixed" : c.scaling) + "-";
+    ASSERT_TRUE(session.shows(grid(c.firstW, c.firstH), prefix + "first"));
+    std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(session.viewer.process);
+    ASSERT_TRUE(channel && channel->connected());
+    const size_t wholeRequests = e2e::count(session.server.record(), "incremental=0");
+    Display* d = session.screen.display();
+    const Window client = session.client();
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.name);
+      if (!step.windowW) {
+        channel->command("menu cmisc_fullscreen_f8menu");
+      } else {
+        // A drag's many sizes before the one it ends with.
+        if (step.name == std::string("quickly"))
+          for (int i = 0; i < 30; i++) XResizeWindow(d, client, 500 + i * 17, 900 - i * 13);
+        session.resize(step.windowW, step.windowH);
+        ASSERT_TRUE(e2e::pollUntil([&] {
+          XWindowAttributes attr;
+          return XGetWindowAttributes(d, client, &attr) && attr.width == step.windowW &&
+                 attr.height == step.windowH;
+        }));
+      }
+      if (step.shownW) {
+        ASSERT_TRUE(session.shows(grid(step.shownW, step.shownH), prefix + step.name));
+      }
+    }
+    // All of it without the server sending the picture again.
+    EXPECT_EQ(wholeRequests, e2e::count(session.server.record(), "incremental=0")) << session.server.record();
+  }
+}
+
+// Scaled to the window, the server's changes show at the window's scale
+// too: a size change, after which the window is laid out for the new size
+// (there, and at any size the user then gives it, the picture drawn at
+// the scale in between must not stay), and a window resized while an
+// update, sent in bands, is under way.
+TEST(ViewerViewing, ScaledToTheWindowTheServersChangesShowAtTheWindowsScale) {
+  const zortest::Rect quarter{0, 0, 400, 320};
+  for (const char* scaling : {"AspectFit", "Fit"}) {
+    SCOPED_TRACE(scaling);
+    const std::string prefix = std::string("scaled-server-") + scaling + "-";
+    {
+      // The first answer is a size change to the grid's top left.
+      ScaledSession session(scaling, {"--resize-first", "400x320"});
+      ASSERT_TRUE(session.shows(grid(400, 320, quarter), prefix + "resized"));
+      session.resize(600, 480);
+      ASSERT_TRUE(session.shows(grid(600, 480, quarter), prefix + "resized-larger"));
+    }
+    {
+      // Ten bands of 64 rows, 400 ms apart: the window is resized once the
+      // first shows, in all likelihood before the last.
+      ScaledSession session(scaling, {"--rect-pause", "400"});
+      const Window client = session.client();
+      ASSERT_TRUE(e2e::pollUntil([&] {
+        Window desktop = deepestOfSize(session.screen.display(), client, gridW, gridH);
+        return desktop != None && session.screen.grab(desktop).at(0, 0) == grid(gridW, gridH).at(0, 0);
+      })) << session.viewer.process.outputOnce();
+      session.resize(600, 480);
+      ASSERT_TRUE(session.shows(grid(600, 480), prefix + "during-update"));
+    }
+  }
 }

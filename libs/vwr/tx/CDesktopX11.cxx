@@ -72,7 +72,8 @@ namespace vwr {
     // The picture covers the whole window: a background would only flash.
     XSetWindowBackgroundPixmap(toolkitDisplay, window.xWindow, None);
     // A size change keeps what the window shows, as the image does: only
-    // areas newly shown are exposed and drawn again.
+    // areas newly shown are exposed and drawn again (a new scale is
+    // exposed whole: exposeIfRescaled).
     XSetWindowAttributes attributes;
     attributes.bit_gravity = NorthWestGravity;
     XChangeWindowAttributes(toolkitDisplay, window.xWindow, CWBitGravity, &attributes);
@@ -401,6 +402,7 @@ namespace vwr {
 
   void CDesktopX11::viewportChanged(TXViewport* v) {
     if (!session) return;
+    rfb::Point shownAt = scaler.coords_.dstSz;
     scaling.fitWidth = v->width;
     scaling.fitHeight = v->height;
     scaling.update();
@@ -409,12 +411,22 @@ namespace vwr {
     configureRendering();
     rfb::Point s = scaledSize();
     window.resize(s.x, s.y);
+    exposeIfRescaled(shownAt);
     session->layoutChanged();
   }
 
+  void CDesktopX11::exposeIfRescaled(const rfb::Point& shownAt) {
+    if (scaler.coords_.dstSz == shownAt) return;
+    // An exposure, not a drawing: the exposures of a run of changes are
+    // drawn together, at the size then in force.
+    XClearArea(toolkitDisplay, window.xWindow, 0, 0, 0, 0, True);
+  }
+
   void CDesktopX11::optionsChanged() {
+    rfb::Point shownAt = scaler.coords_.dstSz;
     applyScalingOptions();
     layout(false);
+    exposeIfRescaled(shownAt);
   }
 
   void CDesktopX11::exitFullScreen() {

@@ -88,6 +88,12 @@ namespace vwr {
     // included.
     void layoutSoon();
     void viewportChanged(TXViewport* v);
+    // The window keeps what it shows at a size change, where only areas
+    // newly shown are exposed; a picture scaled to a new size changes in
+    // every pixel, so the whole window is exposed when the scaler's output
+    // size is no longer shownAt. A desktop size change is not: its old
+    // picture stays until the server sends the new one.
+    void exposeIfRescaled(const rfb::Point& shownAt);
     void applyScalingOptions();
     void configureRendering();
     // r in window coordinates.

@@ -85,7 +85,13 @@ struct CountingDesktop : vwr::CDesktopX11 {
     resizes++;
     return vwr::CDesktopX11::resize(size);
   }
-  int draws = 0, lastRects = 0, bells = 0, resizes = 0;
+  // Each exposure handled is one redraw: those queued behind it are drawn
+  // with it.
+  void handleEvent(TXWindow* w, XEvent* event) override {
+    if (event->type == Expose) redraws++;
+    vwr::CDesktopX11::handleEvent(w, event);
+  }
+  int draws = 0, lastRects = 0, bells = 0, resizes = 0, redraws = 0;
   bool canShowCursor = true;
   std::function<void()> onBell;
 };
@@ -251,6 +257,36 @@ TEST(CDesktopX11, AFloodOfSizeChangesIsLaidOutAtABoundedRate)
   });
 }
 
+// Scaled to the window, a flood of size changes from the server redraws
+// the picture as often as the window is laid out, not for each change.
+// The sizes share one shape and shrink, so that between layouts the
+// picture keeps its size in the window and at each nothing newly shown is
+// exposed besides.
+TEST(CDesktopX11, ScaledAFloodOfSizeChangesRedrawsOncePerLayout)
+{
+  inChild([] {
+    Rig rig(rfb::Point(320, 240));
+    rig.scale("AspectFit");
+    rig.desktop.redraws = 0;
+    int layouts = 0;
+    for (int i = 1; i <= 60; i++) {
+      const int64_t laidOut = rig.desktop.lastLayout;
+      rig.session.setDesktopSize(nullptr, rfb::Point(320 - 4 * i, 240 - 3 * i));
+      rig.session.applyDesktopSize();
+      // A layout interval ends now and then (on a busy machine others end
+      // by themselves); the window's events come between the server's
+      // messages.
+      if (i % 10 == 0 && rig.desktop.layoutTimer.isRunning())
+        zortest::expireTimer(rig.timers, rig.desktop.layoutTimer);
+      if (rig.desktop.lastLayout != laidOut) layouts++;
+      txtest::pump();
+    }
+    txtest::pump();
+    EXPECT_GE(layouts, 5);
+    EXPECT_EQ(rig.desktop.redraws, layouts);
+  });
+}
+
 TEST_P(CDesktopX11Shm, DamageReachesTheWindowInOneDraw)
 {
   run([] {
@@ -327,6 +363,8 @@ TEST(CDesktopX11, DamageMapsOutwardToWindowPixels)
       << c.in.tl.x << "," << c.in.tl.y;
 }
 
+// The window shows the picture again at the new scale by itself: resized
+// to it, it keeps its pixels.
 TEST(CDesktopX11, TogglingScalingKeepsThePicture)
 {
   inChild([] {
@@ -339,7 +377,7 @@ TEST(CDesktopX11, TogglingScalingKeepsThePicture)
     ASSERT_TRUE(rig.desktop.framebuffer);
     EXPECT_EQ(rig.session.renderBuffer->getPixel(rfb::Point(10, 10)), red);
     EXPECT_EQ(rig.session.renderBuffer->getPixel(rfb::Point(290, 190)), blue);
-    rig.desktop.drawRect(rfb::Rect(0, 0, 150, 100));
+    txtest::pump();
     EXPECT_EQ(pixelAt(rig.xw(), 10, 10), red);
     EXPECT_EQ(pixelAt(rig.xw(), 140, 90), blue);
 
@@ -347,9 +385,66 @@ TEST(CDesktopX11, TogglingScalingKeepsThePicture)
     EXPECT_FALSE(rig.desktop.framebuffer);
     EXPECT_EQ(rig.session.renderBuffer, &rig.desktop.image);
     EXPECT_EQ(rig.desktop.image.getPixel(rfb::Point(290, 190)), blue);
-    rig.desktop.drawRect(rfb::Rect(0, 0, 300, 200));
+    txtest::pump();
     EXPECT_EQ(pixelAt(rig.xw(), 10, 10), red);
     EXPECT_EQ(pixelAt(rig.xw(), 290, 190), blue);
+
+    rig.scale("150x50");
+    txtest::pump();
+    EXPECT_EQ(pixelAt(rig.xw(), 70, 25), red);
+    EXPECT_EQ(pixelAt(rig.xw(), 80, 25), blue);
+  });
+}
+
+// The picture is redrawn whole, once, when the window's size changes its
+// scale, as a window manager or full screen changes it: the window keeps
+// its pixels at a size change, showing the old scale cut off or beside the
+// new. The framebuffer is repainted green unseen first, so that only what
+// is drawn again shows green. Without scaling, and at a scale of its own,
+// the window keeps what it shows.
+TEST(CDesktopX11, AChangeOfScaleRedrawsTheWholeWindowOnce)
+{
+  inChild([] {
+    struct Case {
+      const char* scaling;
+      rfb::Point viewport;
+      bool rescaled;
+    };
+    const Case cases[] = {
+      {"AspectFit", {200, 200}, true},
+      {"Fit", {600, 200}, true},
+      {"Fit", {150, 100}, true},
+      {"None", {200, 100}, false},
+      {"None", {500, 400}, false},
+      {"50%", {500, 400}, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.scaling) + " " + std::to_string(c.viewport.x));
+      Rig rig(rfb::Point(300, 200));
+      rig.scale(c.scaling);
+      rig.paint(rfb::Rect(0, 0, 300, 200), red);
+      rig.session.flushDamage();
+      txtest::pump();
+      rig.session.renderBuffer->fillRect(rfb::Rect(0, 0, 300, 200), green);
+      rig.desktop.redraws = 0;
+      XResizeWindow(toolkitDisplay, rig.desktop.viewport.xWindow, c.viewport.x, c.viewport.y);
+      txtest::pump();
+      txtest::pump();
+      // The far corner of what the viewport shows of the window (or near
+      // it, without scrollbars) and the middle. Mapped, the scrollbars
+      // expose the window's edges where they were first.
+      const rfb::Rect window = placement(rig.xw());
+      const int bar = TXViewport::scrollbarWidth;
+      const rfb::Point corner(std::min(window.width(), c.viewport.x - bar) - 1,
+                              std::min(window.height(), c.viewport.y - bar) - 1);
+      const uint32_t colour = c.rescaled ? green : red;
+      EXPECT_EQ(pixelAt(rig.xw(), corner.x / 2, corner.y / 2), colour);
+      EXPECT_EQ(pixelAt(rig.xw(), corner.x, corner.y), colour);
+      // Made larger, the window's new part is exposed as well, maybe apart.
+      if (c.rescaled && window.width() <= 300) {
+        EXPECT_EQ(rig.desktop.redraws, 1);
+      }
+    }
   });
 }
 
