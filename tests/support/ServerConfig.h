@@ -123,6 +123,9 @@ struct ServerConfig {
   // whole new picture.
   int resizeBeforeProbeWidth = 0;
   int resizeBeforeProbeHeight = 0;
+  // With resizeBeforeProbe: that update is all the server sends for the
+  // request, as one that merged it into the new picture.
+  bool resizeAnswersProbe = false;
   // Size changes that meet a change of the client's format. The picture at
   // each size is the served one's top left, padded black where it grows.
   // resizeOnFormatChange (framed versions): the flagged whole request of a
@@ -213,6 +216,24 @@ struct ServerConfig {
   // until the new format has come.
   int unaskedBandMs = 0;
   static constexpr int kUnaskedBandRows = 64;
+  // As a server that holds incremental requests until its screen changes
+  // (with answer NonIncremental) and whose screen changes just after it
+  // answered a request for the whole screen while one was held: as the
+  // client's next message comes (or kHeldLateWaitMs after the answer when
+  // none does), before acting on it, the server answers the held request
+  // with the whole picture, and the first request from then on (that
+  // message, when it is one) gets the whole of its area, incremental or
+  // not, once the client has sent something after it (or kHeldLateWaitMs
+  // passed), before the server reads that: in the format it had. Plain
+  // versions.
+  bool answerHeldLate = false;
+  static constexpr int kHeldLateWaitMs = 2000;
+  // Above 0, as a server that answers a line probe in two parts: its
+  // answer to the second non-incremental request for the whole width of
+  // part of the screen leaves the last row out, and that row, encoded with
+  // the rest, is written this many milliseconds later, ahead of anything
+  // the server sends after it.
+  int lateProbeRowMs = 0;
   // As a server that adds its own record of a changed area to an update:
   // an answer to a non-incremental request for part of the screen holds
   // the area twice, the second rectangle after the first has ended.

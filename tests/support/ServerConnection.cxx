@@ -7,8 +7,10 @@
 #include "tests/support/WireReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <poll.h>
 
 namespace zortest {
 
@@ -635,6 +637,20 @@ void ServerConnection::sendServerInit()
 void ServerConnection::readPlainMessages()
 {
   for (;;) {
+    if (heldChangeDue_) {
+      // The screen changes as the client's next message comes, or a
+      // while after the answer when none does.
+      awaitClient();
+      heldChangeDue_ = false;
+      incrementalHeld_ = false;
+      answerAfterClient_ = true;
+      std::vector<UpdateRect> rects;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        appendPicture(rects, picture_.bounds());
+      }
+      sendUpdate(rects);
+    }
     uint8_t type;
     if (!readExact(&type, 1))
       return;
@@ -829,6 +845,18 @@ void ServerConnection::handle(int type, const Bytes& body)
     break;
   }
   case Kind::FramebufferUpdateRequest:
+    if (answerAfterClient_ && !m.formatChange) {
+      answerAfterClient_ = false;
+      answerOnceClientActs(m);
+      break;
+    }
+    if (config_.answerHeldLate && !m.formatChange) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (m.incremental)
+        incrementalHeld_ = true;
+      else if (incrementalHeld_ && m.x == 0 && m.y == 0 && m.w >= picture_.width() && m.h >= picture_.height())
+        heldChangeDue_ = true;
+    }
     if (config_.resizeBeforeProbeWidth > 0 && !m.incremental && !m.formatChange && !resizedBeforeProbe_ &&
         (m.x > 0 || m.y > 0 || m.w < picture().width() || m.h < picture().height())) {
       resizedBeforeProbe_ = true;
@@ -839,6 +867,8 @@ void ServerConnection::handle(int type, const Bytes& body)
         appendPicture(rects, {0, 0, size.first, size.second});
       }
       sendUpdate(rects);
+      if (config_.resizeAnswersProbe)
+        break;
     }
     // Whatever the server's clock, before the sync that follows.
     if (m.formatChange) {
@@ -941,14 +971,7 @@ void ServerConnection::answerRequest(const ClientMessage& request)
     // With resizeOnFormatChange the held size changes are its answer.
     if (!config_.resizeOnFormatChange.empty())
       return;
-    std::vector<UpdateRect> rects;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      Rect area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
-      if (!area.empty())
-        appendPicture(rects, area);
-    }
-    sendUpdate(rects);
+    sendArea(request);
     return;
   }
   if (config_.echoKeys && config_.answer == UpdateAnswer::NonIncremental && request.incremental) {
@@ -980,6 +1003,8 @@ void ServerConnection::answerRequest(const ClientMessage& request)
   std::vector<UpdateRect> rects;
   FrameCycle::Message ready;
   std::vector<Cut> readyCuts;
+  // lateProbeRowMs: the answer's last row, left for later.
+  Rect lateRow;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     nextRequestMerged_ = resize;
@@ -1025,9 +1050,14 @@ void ServerConnection::answerRequest(const ClientMessage& request)
       }
     } else {
       Rect area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
+      bool partial = !request.incremental && (area.w < picture_.width() || area.h < picture_.height());
+      if (config_.lateProbeRowMs > 0 && partial && area.x == 0 && area.w == picture_.width() && area.h > 1 &&
+          ++stripAnswers_ == 2) {
+        lateRow = {area.x, area.y + area.h - 1, area.w, 1};
+        area.h--;
+      }
       if (!area.empty())
         appendPicture(rects, area);
-      bool partial = !request.incremental && (area.w < picture_.width() || area.h < picture_.height());
       if (config_.repeatPartialAnswers && partial && !area.empty())
         appendPicture(rects, area);
     }
@@ -1047,6 +1077,40 @@ void ServerConnection::answerRequest(const ClientMessage& request)
     writeShared(ready);
   else
     sendUpdate(rects, note);
+  if (!lateRow.empty()) {
+    // Encoded now, in the format the request came in.
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<UpdateRect> row;
+    appendPicture(row, lateRow);
+    write(updateBytes(row), Then::Nothing, {}, std::chrono::milliseconds(config_.lateProbeRowMs));
+  }
+}
+
+void ServerConnection::awaitClient()
+{
+  pollfd wait{socket_.fd(), POLLIN, 0};
+  while (poll(&wait, 1, ServerConfig::kHeldLateWaitMs) < 0 && errno == EINTR) {
+  }
+}
+
+void ServerConnection::answerOnceClientActs(const ClientMessage& request)
+{
+  // Whatever the client sends now, it sent after this request: a viewer
+  // that takes the held request's answer for this one acts on it first.
+  awaitClient();
+  sendArea(request);
+}
+
+void ServerConnection::sendArea(const ClientMessage& request)
+{
+  std::vector<UpdateRect> rects;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Rect area = clip({request.x, request.y, request.w, request.h}, picture_.width(), picture_.height());
+    if (!area.empty())
+      appendPicture(rects, area);
+  }
+  sendUpdate(rects);
 }
 
 void ServerConnection::echoKey()
@@ -1452,7 +1516,7 @@ Bytes ServerConnection::updateBytes(const std::vector<UpdateRect>& rects, std::v
   return out;
 }
 
-void ServerConnection::write(Bytes bytes, Then then, const std::string& note)
+void ServerConnection::write(Bytes bytes, Then then, const std::string& note, std::chrono::milliseconds wait)
 {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
@@ -1460,7 +1524,8 @@ void ServerConnection::write(Bytes bytes, Then then, const std::string& note)
       bytes = rfb5_->protect(bytes);
     else if (sealed_)
       bytes = ra2_->seal(bytes);
-    queue_.push_back({std::move(bytes), then, nullptr, sendAt(), tolerance(), note});
+    Clock::duration late = wait.count() > 0 ? std::max(tolerance(), ownWaitTolerance(wait)) : tolerance();
+    queue_.push_back({std::move(bytes), then, nullptr, sendAt() + wait, late, note});
   }
   queueChanged_.notify_one();
 }

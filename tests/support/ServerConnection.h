@@ -93,6 +93,13 @@ private:
   void answerRequest(const ClientMessage& request);
   // Requests answered at once: each on its own, or merged (mergeRequests).
   void answerTogether(const std::vector<ClientMessage>& requests);
+  // answerHeldLate: until the client has sent something not read yet, or
+  // kHeldLateWaitMs passed; the request gets the whole of its area then.
+  void awaitClient();
+  void answerOnceClientActs(const ClientMessage& request);
+  // The picture of the request's area within the screen, whatever kind of
+  // request it is.
+  void sendArea(const ClientMessage& request);
   // echoKeys: a key press draws its box; an incremental request takes the
   // boxes typed since the last, or waits for the next key.
   void echoKey();
@@ -140,7 +147,10 @@ private:
   Bytes colourMapBytes(int first, const std::vector<MapEntry>& entries) const;
 
   enum class Then { Nothing, ShutdownWrite, Shutdown, Reset };
-  void write(Bytes bytes, Then then = Then::Nothing, const std::string& note = {});
+  // wait: written that much later than it would be, holding back what is
+  // queued after it.
+  void write(Bytes bytes, Then then = Then::Nothing, const std::string& note = {},
+             std::chrono::milliseconds wait = {});
   void writeShared(FrameCycle::Message bytes);
   // Each piece between the cuts as a write of its own.
   void writePieces(const Bytes& bytes, const std::vector<Cut>& cuts);
@@ -187,6 +197,16 @@ private:
   size_t mappedResizes_ = 0;
   // resizeBeforeProbe: its size change has gone.
   bool resizedBeforeProbe_ = false;
+  // answerHeldLate (server thread): an incremental request is held; a
+  // whole-screen request was answered meanwhile, so the screen changes at
+  // the client's next message; the held one was answered then, and the
+  // next request waits for the client.
+  bool incrementalHeld_ = false;
+  bool heldChangeDue_ = false;
+  bool answerAfterClient_ = false;
+  // lateProbeRowMs: the answers to requests for the whole width of part of
+  // the screen so far.
+  int stripAnswers_ = 0;
   // echoKeys: keys typed so far, the boxes drawn since the last echo, and
   // whether an incremental request waits for one.
   size_t typed_ = 0;

@@ -87,6 +87,16 @@ const char kUsage[] =
   "                           next) with the boxes typed since; the record stamps each line\n"
   "                           (at=MICROSECONDS, monotonic) and notes each update written\n"
   "                           (UpdateSent bytes=N kind=echo|raw|other)\n"
+  "  --answer-held-late       plain versions, with --answer full: once a request for the\n"
+  "                           whole screen is answered while an incremental one is held,\n"
+  "                           answer the held one with the whole picture before acting on\n"
+  "                           the client's next message (or 2 s on without one), and the\n"
+  "                           first request from then on with the whole of its area once\n"
+  "                           the client has sent something after it (or after 2 s), as a\n"
+  "                           screen changing at that moment\n"
+  "  --late-probe-row MS      answer the second request for the whole width of part of the\n"
+  "                           screen without its last row, which follows MS milliseconds\n"
+  "                           later in the format of the request, ahead of anything after it\n"
   "  --repeat-partial-answers an answer to a non-incremental request for part of the\n"
   "                           screen holds the area twice, one rectangle after the other\n"
   "  --unasked-band MS        every MS milliseconds send the top 64 rows in Raw as an update\n"
@@ -97,6 +107,7 @@ const char kUsage[] =
   "  --resize-before-probe WxH  just before reading the first request for part of the\n"
   "                           screen, send one update of a size change to WxH and the whole\n"
   "                           new picture, as a desktop changing mode under a line probe\n"
+  "  --resize-for-probe WxH   the same, that update being all the request gets\n"
   "  --resize-on-format-change LIST  framed versions: answer the flagged whole request of a\n"
   "                           format change with a size change alone to each WxH of LIST in\n"
   "                           turn, written with the reply to the sync after it in one write\n"
@@ -195,6 +206,15 @@ int number(const std::string& text)
   if (text.empty() || *end || v < -2147483647L || v > 2147483647L)
     usageError("not a number: " + text);
   return static_cast<int>(v);
+}
+
+// Milliseconds of an option, from least to a minute.
+int msOption(const std::string& opt, const std::string& text, int least)
+{
+  int ms = number(text);
+  if (ms < least || ms > 60000)
+    usageError("bad " + opt + " " + std::to_string(ms));
+  return ms;
 }
 
 // WxH, each side 1 to 16384.
@@ -502,11 +522,9 @@ int main(int argc, char** argv)
       config.throttleKbps = number(value());
       if (config.throttleKbps < 1)
         usageError("bad --throttle " + std::to_string(config.throttleKbps));
-    } else if (opt == "--latency") {
-      config.latencyMs = number(value());
-      if (config.latencyMs < 0 || config.latencyMs > 60000)
-        usageError("bad --latency " + std::to_string(config.latencyMs));
-    } else if (opt == "--name")
+    } else if (opt == "--latency")
+      config.latencyMs = msOption("--latency", value(), 0);
+    else if (opt == "--name")
       config.desktopName = value();
     else if (opt == "--format") {
       std::string v = value();
@@ -530,27 +548,24 @@ int main(int argc, char** argv)
       config.deferAnswers = true;
       config.deferLeastMs = ServerConfig::kSlowTickLeastMs;
       config.deferMostMs = ServerConfig::kSlowTickMostMs;
-    } else if (opt == "--resize-before-probe")
+    } else if (opt == "--resize-before-probe" || opt == "--resize-for-probe") {
       sizeOption(value(), config.resizeBeforeProbeWidth, config.resizeBeforeProbeHeight);
+      config.resizeAnswersProbe = opt == "--resize-for-probe";
+    }
     else if (opt == "--echo-keys")
       config.echoKeys = true;
-    else if (opt == "--rect-pause") {
-      config.rectPauseMs = number(value());
-      if (config.rectPauseMs < 0 || config.rectPauseMs > 60000)
-        usageError("bad --rect-pause " + std::to_string(config.rectPauseMs));
-    }
-    else if (opt == "--unasked-band") {
-      config.unaskedBandMs = number(value());
-      if (config.unaskedBandMs < 1 || config.unaskedBandMs > 60000)
-        usageError("bad --unasked-band " + std::to_string(config.unaskedBandMs));
-    }
+    else if (opt == "--rect-pause")
+      config.rectPauseMs = msOption("--rect-pause", value(), 0);
+    else if (opt == "--unasked-band")
+      config.unaskedBandMs = msOption("--unasked-band", value(), 1);
+    else if (opt == "--answer-held-late")
+      config.answerHeldLate = true;
+    else if (opt == "--late-probe-row")
+      config.lateProbeRowMs = msOption("--late-probe-row", value(), 1);
     else if (opt == "--repeat-partial-answers")
       config.repeatPartialAnswers = true;
-    else if (opt == "--late-replies") {
-      config.lateRepliesMs = number(value());
-      if (config.lateRepliesMs < 0 || config.lateRepliesMs > 60000)
-        usageError("bad --late-replies " + std::to_string(config.lateRepliesMs));
-    }
+    else if (opt == "--late-replies")
+      config.lateRepliesMs = msOption("--late-replies", value(), 0);
     else if (opt == "--cycle-frames")
       config.cycleFrames = number(value());
     else if (opt == "--cycle-rect-side") {
@@ -660,6 +675,8 @@ int main(int argc, char** argv)
   // its script.
   if (config.echoKeys && config.answer != UpdateAnswer::NonIncremental)
     usageError("--echo-keys needs --answer full");
+  if (config.answerHeldLate && (config.answer != UpdateAnswer::NonIncremental || announcedMajor >= 4))
+    usageError("--answer-held-late needs --answer full and a plain version (3.x)");
   if (config.refreshTicks + config.oneWriteTicks + config.deferAnswers > 1)
     usageError("--refresh-ticks, --one-write-ticks and --defer-answers do not combine");
 
