@@ -180,3 +180,29 @@ TEST(ProbeRounds, AKeyAsAProbesAreaHasComeEndsTheRound) {
       << "a probe asked for after the key: " << record.substr(probe) << viewer.process.outputOnce();
   });
 }
+
+// A relay on the viewer's machine that is put aside for a while after each
+// request (an SSH forward on a busy machine) holds what the line brings
+// meanwhile and passes it on in one lump. Behind a shaper's token bucket
+// of 256 KB on 2 Mbit/s, 0.8 s of it holds the bucket's burst and 200 KB
+// more, which the answer of a 512 KB probe (asked for after an answer the
+// relay held) brings at once: a line of 2 Mbit/s must still keep the
+// colour level.
+TEST(ProbeRounds, ABucketBehindAStallingRelayIsNoFastLine) {
+  std::string why;
+  if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
+  zortest::checkAtThePaceSetUp([&] {
+    zortest::TcpLine::Config config{2000, 50};
+    config.bucketBytes = 256 * 1024;
+    config.tunnel = true;
+    config.tunnelStallMs = 800;
+    zortest::TcpLine line(config);
+    e2e::ServerProcess server({"--version", "4.1", "--size", "1024x768", "--encoding", "client", "--fill-solid"}, line);
+    e2e::Viewer viewer(e2e::display(), {"Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
+    ASSERT_TRUE(zortest::waitUntil([&] {
+      std::string record = server.record();
+      return roundEnded(record) || fullColour(record);
+    })) << server.record();
+    EXPECT_FALSE(fullColour(server.record())) << "a 2 Mbit/s line taken as fast" << viewer.process.outputOnce();
+  });
+}
