@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(SlowClocks, RaisedLine,
 // 800 kbit/s, the round's first two probes (16 and 64 KB) come in the
 // burst, and its third asks for 256 KB (410 rows of 640 at 8 bpp), whose
 // answer takes some 2.6 s: the key comes then. The round's answers hold at
-// least 336 KB, which even a line of 2000 kbit/s carries 125 times over
-// only in 172 s.
+// least 336 KB, 125 times which even a line of 2000 kbit/s carries only in
+// 168 s: no round begins within 160 s of the key.
 TEST(ProbeRounds, AKeyDuringAProbeLeavesItsAnswerInTheNextRoundsWait) {
   std::string why;
   if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
@@ -135,7 +135,7 @@ TEST(ProbeRounds, AKeyDuringAProbeLeavesItsAnswerInTheNextRoundsWait) {
       << "the key came after the first 256 KB probe's answer: " << record;
     bool probedAgain = zortest::waitUntil(
       [&] { return after(server.record(), firstProbe, key) != std::string::npos; }, {},
-      std::chrono::duration_cast<std::chrono::milliseconds>(typed + 172s - std::chrono::steady_clock::now()));
+      std::chrono::duration_cast<std::chrono::milliseconds>(typed + 160s - std::chrono::steady_clock::now()));
     EXPECT_FALSE(probedAgain) << "a round began "
                               << std::chrono::duration_cast<std::chrono::seconds>(
                                    std::chrono::steady_clock::now() - typed).count()
