@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,8 @@ namespace {
     const char* option;
   };
 
+  void PrintTo(const SlowClock& c, std::ostream* os) { *os << c.name; }
+
   class RaisedLine : public testing::TestWithParam<SlowClock> {};
 
 }
@@ -90,7 +93,7 @@ TEST_P(RaisedLine, IsFoundOnASmallDesktopWithin2Minutes) {
   zortest::checkAtThePaceSetUp([&] {
     zortest::TcpLine line({2000, 20});
     e2e::ServerProcess server({"--version", "4.1", "--size", "640x480", GetParam().option}, line);
-    e2e::Viewer viewer(e2e::display(), {server.address()});
+    e2e::Viewer viewer(e2e::display(), {"Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
     ASSERT_TRUE(zortest::waitUntil([&] { return roundEnded(server.record()); })) << server.record();
     ASSERT_FALSE(fullColour(server.record())) << "a 2 Mbit/s line taken as fast";
     line.setKbps(20000);
