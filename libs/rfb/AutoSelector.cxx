@@ -41,8 +41,9 @@ namespace rfb {
     const int tickProbeBytes = 524288;
     const int64_t firstRoundInterval = 2 * plat::ticksPerSecond;
     const int64_t mostRoundInterval = 60 * plat::ticksPerSecond;
-    const int64_t quietTicks = plat::ticksPerSecond;
+    const int64_t quietTicks = 3 * plat::ticksPerSecond;
     const int64_t partAnswerTicks = 5 * plat::ticksPerSecond;
+    const int64_t owedTicks = 3 * plat::ticksPerSecond;
   }
 
   AutoSelector::AutoSelector(CConnection* c, LineSpeedEstimator::Clock clock_)
@@ -202,7 +203,7 @@ namespace rfb {
   }
 
   bool AutoSelector::probesOn() const {
-    return judgesLine() && incremental && !probing() && !partAnswers;
+    return judgesLine() && incremental && !probing();
   }
 
   bool AutoSelector::probeDue() const {
@@ -223,19 +224,36 @@ namespace rfb {
     // A framed format change begun goes on at its sync's reply; the probe
     // asked for ahead is the request out.
     if (formatSyncPending || ahead) return;
-    if (probing() && conn->majorVersion() < 4) {
-      heldBack = true;
-      return;
+    if (conn->majorVersion() < 4) {
+      // The update just read answered the request a refresh went beside.
+      if (heldBack && owed == Owed::Awaited && !probing()) owed = Owed::No;
+      heldBack = probing() || owed == Owed::Awaited;
+      if (heldBack) {
+        heldUntil = plat::monotonicTime() + owedTicks;
+        return;
+      }
     }
     sendPixelFormat();
     // One asked for while an update waits unread could be taken as answered by it.
     if (probeDue() && !answerWaiting()) {
       sendProbe();
     } else {
-      wholePending = !incremental;
-      writer()->writeFramebufferUpdateRequest(Rect(0, 0, conn->width(), conn->height()), incremental, false);
+      askWhole(incremental, false);
     }
     incremental = true;
+  }
+
+  void AutoSelector::askWhole(bool changes, bool awaited) {
+    wholePending = !changes;
+    Rect whole(0, 0, conn->width(), conn->height());
+    writer()->writeFramebufferUpdateRequest(whole, changes, false);
+    if (awaited) await(whole, false);
+  }
+
+  void AutoSelector::await(const Rect& area, bool ofRound) {
+    probeArea = area;
+    probeArrived.clear();
+    probeOfRound = ofRound;
   }
 
   void AutoSelector::sendProbe() {
@@ -246,11 +264,14 @@ namespace rfb {
     int w = std::max(width, 1);
     int rows = std::min(std::max(height, 1), (probeBytes / bytesPerPixel + w - 1) / w);
     probeWhole = probeBytes >= mostProbeBytes || rows >= height;
-    probeArea = Rect(0, 0, width, rows);
-    probeOfRound = true;
-    probeArrived.clear();
+    await(Rect(0, 0, width, rows), true);
     estimator_.timeClosely();
     writeProbe(probeArea);
+    // A screen smaller than the burst, from a server on its own clock:
+    // twice, so that the answers come together (from 4.0 on, where no
+    // format change can meet the second's).
+    if (probeBytes == tickProbeBytes && rows >= height && conn->majorVersion() >= 4)
+      writer()->writeFramebufferUpdateRequest(probeArea, false, false);
   }
 
   void AutoSelector::writeProbe(const Rect& area) {
@@ -264,12 +285,15 @@ namespace rfb {
   bool AutoSelector::requestRefresh(bool lost) {
     if (!writer() || (wholePending && !lost)) return false;
     // A whole screen before a probe's answer would be taken for it.
-    if (probing() || probeNext || !aheadArea.is_empty()) {
+    bool plain = conn->majorVersion() < 4;
+    if (probing() || probeNext || !aheadArea.is_empty() || heldBack) {
       incremental = false;
       return false;
     }
-    wholePending = true;
-    writer()->writeFramebufferUpdateRequest(Rect(0, 0, conn->width(), conn->height()), false, false);
+    // Before 4.0 beside the session's request, which the server may hold:
+    // nothing else is asked for until its answer has come.
+    if (plain) owed = Owed::Awaited;
+    askWhole(false, plain);
     return true;
   }
 
@@ -298,9 +322,14 @@ namespace rfb {
   }
 
   int AutoSelector::probeWaitMs() const {
-    if (!heldBack && (!probesOn() || probeNext || wholePending || updating || conn->majorVersion() < 4)) return -1;
-    int64_t left = heldBack ? estimator_.latestArrival() + partAnswerTicks - plat::monotonicTime()
-                            : std::max(nextRound, quietUntil) - clock();
+    bool plain = conn->majorVersion() < 4;
+    // An awaited area's rest (before 4.0 also a held request's answer)
+    // is given up after a while.
+    bool partAnswered = probing() && (heldBack || !plain);
+    if (!partAnswered && !heldBack && (!probesOn() || probeNext || wholePending || updating || plain)) return -1;
+    int64_t left = partAnswered ? estimator_.latestArrival() + partAnswerTicks - plat::monotonicTime()
+                   : heldBack   ? heldUntil - plat::monotonicTime()
+                                : std::max(nextRound, quietUntil) - clock();
     left = std::max<int64_t>(left, 0) / plat::ticksPerMs;
     // Once what waits has been read.
     if (answerWaiting()) left = std::max<int64_t>(left, 20);
@@ -308,19 +337,34 @@ namespace rfb {
   }
 
   void AutoSelector::probeWhenDue() {
-    if (probeWaitMs() != 0 || !writer() || conn->state() != CConnection::stateNormal || formatChange) return;
-    if (heldBack) {
-      vlog.info("A line-speed probe was answered in part: no more probes");
+    if (probeWaitMs() != 0 || !writer() || conn->state() != CConnection::stateNormal) return;
+    if (heldBack && !probing()) {
+      giveUpOwed();
+    } else if (probing()) {
+      // Answered in part, or a mode change's picture: a round goes on once.
+      vlog.info("An update request was answered in part");
+      if (probeOfRound && !gaveUp) probeNext = true;
+      if (probeOfRound && gaveUp) endRound();
+      gaveUp = probeNext;
       probeArea = Rect();
-      partAnswers = true;
-      if (probeOfRound) endRound();
-      requestUpdate();
-      return;
+      // Before 4.0 its rest, if it ever comes, comes before the answer to
+      // a whole screen, which the wait then awaits.
+      if (heldBack) askWhole(false, true);
+      else if (probeDue()) sendProbe();
+      heldBack = false;
+    } else if (!formatChange) {
+      beginAnswer();
+      // Judging the answer may have found the line fast.
+      update();
+      if (probeDue()) sendProbe();
     }
-    beginAnswer();
-    // Judging the answer may have found the line fast.
-    update();
-    if (probeDue()) sendProbe();
+  }
+
+  void AutoSelector::giveUpOwed() {
+    // The request held may be answered any time: no automatic change.
+    owed = Owed::ForGood;
+    heldBack = false;
+    requestUpdate();
   }
 
   void AutoSelector::beginAnswer() {
@@ -354,17 +398,19 @@ namespace rfb {
       return;
     }
     roundBytes += static_cast<int64_t>(a.bytes);
-    if (a.kbitsAfterFirst() > 0) roundKbits = a.kbitsAfterFirst();
+    if (a.kbitsAfterFirst() > 0) roundKbits = std::min(roundKbits < 0 ? INT64_MAX : roundKbits, a.kbitsAfterFirst());
     wholeCameFast = probeWhole && a.kbitsAfterFirst() > fastLineKbits;
     bool rose = estimator_.meterBytes() >= roundMeter + meterStep;
     if (rose) roundMeter = estimator_.meterBytes();
     roundStalls = rose ? 0 : roundStalls + (probeWhole ? 1 : 0);
-    if (slow || pastBurst || roundStalls >= 2) {
+    if (slow || pastBurst || roundStalls >= 2 || stopping) {
       endRound();
     } else {
-      // At once, before a shaper's bucket fills again.
+      // At once, before a shaper's bucket fills again. A relay that held
+      // an answer lets it go in one lump: no server's own clock.
       probeNext = true;
-      probeBytes = a.waitTicks > serverWaitTicks ? tickProbeBytes : std::min(probeBytes * 4, mostProbeBytes);
+      bool held = a.waitTicks > serverWaitTicks && a.spreadStretch;
+      probeBytes = held ? tickProbeBytes : std::min(probeBytes * 4, mostProbeBytes);
     }
   }
 
@@ -374,6 +420,8 @@ namespace rfb {
     probeOfRound = false;
     probeBytes = firstProbeBytes;
     wholeCameFast = false;
+    stopping = false;
+    gaveUp = false;
     roundStalls = 0;
     roundBytes = 0;
     roundKbits = -1;
@@ -381,11 +429,19 @@ namespace rfb {
 
   void AutoSelector::userInput() {
     quietUntil = clock() + quietTicks;
-    if (probeNext || (probing() && probeOfRound)) endRound();
+    // The input would wait for a request the server may no longer hold.
+    if (heldBack && !probing() && writer()) giveUpOwed();
+    // The probe out still comes, and counts: none follows it.
+    if ((probing() && probeOfRound) || probeAnswered) {
+      stopping = true;
+      probeNext = false;
+    } else if (probeNext) {
+      endRound();
+    }
   }
 
   void AutoSelector::endRound() {
-    // A shaper's burst may have lifted both the figure and the latest answer's rate.
+    // A shaper's burst may have lifted both the figure and the answers' rates.
     int64_t kbits = std::min({roundKbits > 0 ? roundKbits : INT64_MAX, estimator_.kbitsPerSecond(), shapedKbits});
     int64_t wait = std::max(roundInterval, roundBytes * 1000 / std::max<int64_t>(kbits, 256) * plat::ticksPerMs);
     dropRound();
@@ -432,7 +488,7 @@ namespace rfb {
     rectAfterAhead = !aheadArea.is_empty() && !aheadThisUpdate;
     // The probe's whole area in Raw: the server has begun its answer, so
     // the next cannot join it.
-    if (!aheadArea.is_empty() || !probing() || !probeOfRound || !wholeCameFast || !judgesLine() ||
+    if (!aheadArea.is_empty() || !probing() || !probeOfRound || !wholeCameFast || !judgesLine() || stopping ||
         encoding != encodingRaw || !r.equals(probeArea) || !writer())
       return;
     aheadArea = probeArea;

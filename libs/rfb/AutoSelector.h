@@ -60,8 +60,8 @@ namespace rfb {
   // behind their answers), and no round begins within a second of one.
   // Rounds come again 2, 4, 8 ... up to 60 seconds apart, later when an
   // update has shown the line slow meanwhile, and never before the line
-  // has carried 125 times the round's answers, at the rate they showed (at
-  // most a shaped line's): probes take under 1 % of the line.
+  // has carried 125 times the round's answers, at the slowest rate one
+  // showed (at most a shaped line's): probes take under 1 % of the line.
   //
   // Before 4.0 nothing ties an answer to its request, and a format change
   // goes out at an update's end: one request is out at a time whenever a
@@ -166,7 +166,7 @@ namespace rfb {
     void endRound();
     // Automatic selection is on and the line not yet taken as fast: its
     // answers are judged and probes may go out.
-    bool judgesLine() const { return autoSelect && !fastLine; }
+    bool judgesLine() const { return autoSelect && !fastLine && owed == Owed::No; }
     // For the log: the figure shown once the chosen level is in use.
     int kbitsShown() const { return static_cast<int>(lineKbits(&chosenPF())); }
     // A probe may go out with the next request: at once while a round
@@ -177,6 +177,11 @@ namespace rfb {
     bool answerWaiting() const;
     void sendProbe();
     void writeProbe(const Rect& area);
+    // The whole screen, or its changes; and an area whose answer is
+    // awaited (a probe's, or before 4.0 a whole screen's beside another).
+    void askWhole(bool changes, bool awaited);
+    void await(const Rect& area, bool ofRound);
+    void giveUpOwed();
     // The probe asked for ahead, now that the answer before it is judged:
     // true when it is still to come, the request out.
     bool takeAhead();
@@ -248,7 +253,17 @@ namespace rfb {
     // Before 4.0: an update's end asked for nothing while the probe's
     // answer is awaited; the server once left a probe's area unanswered.
     bool heldBack = false;
-    bool partAnswers = false;
+    // The user's input came as the round's probe was out: it counts, and
+    // ends the round. A probe of the round was given up.
+    bool stopping = false;
+    bool gaveUp = false;
+    // Before 4.0 a refresh went beside the session's request, which the
+    // server may hold: the next update is awaited as its answer, until it
+    // comes no automatic change goes out, and once it is given up (the
+    // user's input, a few seconds) none does again.
+    enum class Owed { No, Awaited, ForGood } owed = Owed::No;
+    // When a request held back for such an answer goes out anyway.
+    int64_t heldUntil = 0;
     bool rectAfterAhead = false;
     // A whole-screen request awaits its update: the next request, which
     // follows it, is where a probe may go.
@@ -263,7 +278,7 @@ namespace rfb {
     // then that did not fill it further.
     int64_t roundMeter = 0;
     int roundStalls = 0;
-    // The round's answers' bytes, and the rate its latest came at (-1:
+    // The round's answers' bytes, and the slowest rate one came at (-1:
     // none shown): its cost to the line sets the wait after it.
     int64_t roundBytes = 0;
     int64_t roundKbits = -1;

@@ -113,9 +113,11 @@ struct ServerConfig {
   // connection starts and that merges requests: the first request it
   // answers gets two updates, the DesktopSize pseudo-rectangle alone to
   // this size (the picture becomes its top left part, padded where it
-  // grows) and then the whole new picture; the next request is taken as
-  // answered by that picture and gets nothing of its own.
+  // grows) and, kResizePictureMs later, the whole new picture; a request
+  // that comes before that picture goes is taken as answered by it and
+  // gets nothing of its own.
   int resizeFirstWidth = 0;
+  static constexpr int kResizePictureMs = 50;
   int resizeFirstHeight = 0;
   // Above 0, as a desktop whose mode changes while a viewer's line probe is
   // on its way: just before the server reads the first request for part of

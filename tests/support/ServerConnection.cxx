@@ -988,8 +988,8 @@ void ServerConnection::answerRequest(const ClientMessage& request)
     std::lock_guard<std::mutex> lock(mutex_);
     if (!request.incremental && !clientEncodings_.empty() && clientEncodings_[0] == encoding::Raw)
       note = "raw";
-    if (nextRequestMerged_) {
-      nextRequestMerged_ = false;
+    if (Clock::now() < mergedUntil_) {
+      mergedUntil_ = {};
       return;
     }
     if (config_.answer == UpdateAnswer::NonIncremental && request.incremental && !config_.wholeScreenZrle)
@@ -1007,10 +1007,14 @@ void ServerConnection::answerRequest(const ClientMessage& request)
   Rect lateRow;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    nextRequestMerged_ = resize;
     size_t n = answered_++;
     if (resize) {
+      // Encoded meanwhile: a request that comes before it goes is merged
+      // into it.
+      mergedUntil_ = Clock::now() + std::chrono::milliseconds(ServerConfig::kResizePictureMs);
       appendPicture(rects, picture_.bounds());
+      write(updateBytes(rects), Then::Nothing, {}, std::chrono::milliseconds(ServerConfig::kResizePictureMs));
+      return;
     } else if (n < config_.answers.size()) {
       rects = config_.answers[n];
     } else if (config_.cycleFrames > 0) {

@@ -181,9 +181,9 @@ private:
   std::optional<WirePixelFormat> mapSentFor_;
   std::vector<int32_t> clientEncodings_;
   size_t answered_ = 0;
-  // The next request was already answered by an update sent for an
-  // earlier one (resizeFirstWidth).
-  bool nextRequestMerged_ = false;
+  // resizeFirstWidth: until the new picture goes out, a request is taken
+  // as answered by it.
+  std::chrono::steady_clock::time_point mergedUntil_;
   // The picture served at the start, whose top left the size changes of
   // resizeOnFormatChange and resizeMappedAnswers show.
   const Image served_;

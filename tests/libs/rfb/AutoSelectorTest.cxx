@@ -566,8 +566,10 @@ namespace {
 
   // Until the probe's area has arrived its answer may still be on the way:
   // an update elsewhere does not send it again, and before 4.0 asks for
-  // nothing else until five seconds have passed with nothing arriving (a
-  // server that answered the probe in part). Probes that ask for the
+  // nothing else until five seconds have passed with nothing arriving: a
+  // server that answered the probe in part, whose rest would come before
+  // its answer to the whole screen asked for then; the round goes on once
+  // that has come. Probes that ask for the
   // whole screen (a small one) end their round after two answers that
   // bring too little to fill the meter, however they came: the colour
   // level stays and the requests are incremental, also on a slow line and
@@ -588,7 +590,7 @@ namespace {
        {{zortest::UpdateRect::picture({0, 0, 4, 1}, zortest::encoding::Raw)},
         {zortest::UpdateRect::picture({0, 60, 1024, 4}, zortest::encoding::Raw)}},
        zortest::UpdateAnswer::NonIncremental, 0, 0,
-       {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64 inc"}},
+       {"Request 0,0 1024x64", "Request 0,0 1024x16", "Request 0,0 1024x64", "Request 0,0 1024x16"}},
       {"small screen", 64, 120, {}, zortest::UpdateAnswer::Every, 0, 0,
        {"Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120", "Request 0,0 64x120 inc"}},
       // Pieces of 25 bytes every 10 ms: each 256-byte answer takes 100 ms.
@@ -609,7 +611,8 @@ namespace {
       Session s(server);
       s.busyProbes = c.busyProbes;
       s.startWithDefaults();
-      expectProbing(s, server, log, c.requests, static_cast<int>(c.requests.size()) - 2, false);
+      // The round given up once goes on; how far depends on the timing.
+      expectProbing(s, server, log, c.requests, static_cast<int>(c.requests.size()) - 2, false, c.answers.empty());
       EXPECT_EQ(0, s.busyProbes);
     }
   }
@@ -735,9 +738,9 @@ namespace {
 
   // The user types as the round's first probe goes out: its answer still
   // comes, no probe follows it and the round ends. While the user keeps
-  // typing no round begins; one does once a second has passed without
-  // input: from 4.0 on by the session's timer, before 4.0 with the request
-  // after the next update.
+  // typing no round begins; one does once three seconds have passed
+  // without input: from 4.0 on by the session's timer, before 4.0 with the
+  // request after the next update.
   TEST(AutoSelectorLoopback, TheUsersInputEndsTheRoundAndHoldsTheNext) {
     const int64_t second = plat::ticksPerSecond;
     for (const char* version : {"RFB 003.008\n", "RFB 004.001\n"}) {
@@ -757,12 +760,12 @@ namespace {
       clockLag = 100 * second;
       s.selector.userInput();
       if (framed) {
-        EXPECT_NEAR(1000, s.selector.probeWaitMs(), 200);
+        EXPECT_NEAR(3000, s.selector.probeWaitMs(), 200);
       }
       // Before 4.0 a round goes with the request after an update.
       if (!framed) ASSERT_NO_FATAL_FAILURE(screenChanges(s, server, {0, 0, 64, 64}));
       EXPECT_EQ(1, probesMade(log));
-      clockLag = 101 * second + second / 5;
+      clockLag = 103 * second + second / 5;
       if (!framed) ASSERT_NO_FATAL_FAILURE(screenChanges(s, server, {0, 0, 64, 64}));
       ASSERT_TRUE(s.runUntil([&] { return probesMade(log) > 1; })) << ::testing::PrintToString(log.lines());
     }
