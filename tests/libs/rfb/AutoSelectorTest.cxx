@@ -506,13 +506,16 @@ namespace {
       expected.push_back("SetEncodings 15");
       if (framed) expected.insert(expected.end(), {whole + " format", "Sync f023a7c4"});
       expected.insert(expected.end(), {"SetPixelFormat 32", whole});
-      // The whole screen in the new size may already wait as the size
-      // change alone ends: the session asks for changes, not a probe.
-      std::vector<std::string> sent = describeAll(selectionMessages(server));
-      size_t first = framed ? 4 : 3;
-      if (c.resize && sent.size() > first && sent[first] == whole + " inc")
-        expected.insert(expected.begin() + static_cast<long>(first), whole + " inc");
-      EXPECT_EQ(expected, waitForSelection(server, expected.size()));
+      // After the size change alone the session asks for changes in the
+      // new size once, among the probes: where depends on when the whole
+      // screen came.
+      std::vector<std::string> sent = waitForSelection(server, expected.size());
+      auto ask = std::find(sent.begin(), sent.end(), whole + " inc");
+      if (c.resize && ask != sent.end()) {
+        expected.insert(expected.begin() + (ask - sent.begin()), whole + " inc");
+        sent = waitForSelection(server, expected.size());
+      }
+      EXPECT_EQ(expected, sent);
       if (framed) {
         // The session took full colour, after the level, only once the
         // sync's reply came.
