@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -26,6 +27,22 @@ namespace e2e {
       struct iovec iov;
       char control[CMSG_SPACE(sizeof(int))] = {};
       struct msghdr msg = {};
+    };
+
+    // The viewer's answer to "query session": up with its counts, or not
+    // (no connection yet, or one closed).
+    struct ViewerProgress {
+      explicit ViewerProgress(zortest::MuiClient& channel) : text(channel.command("query session")) {
+        unsigned long long t = 0, s = 0;
+        int end = 0;
+        up = sscanf(text.c_str(), "taken %llu sent %llu%n", &t, &s, &end) == 2 && text.substr(end) == "\n";
+        taken = t;
+        sent = s;
+      }
+      std::string text;
+      bool up = false;
+      uint64_t taken = 0;
+      uint64_t sent = 0;
     };
 
     // In a child running as the viewer's user: connects and hands the
@@ -109,6 +126,39 @@ namespace e2e {
       if (path.substr(dot == std::string::npos ? 0 : dot + 1) == leaf) return dialog + "." + path;
     }
     return "";
+  }
+
+  ::testing::AssertionResult caughtUp(zortest::MuiClient& channel, const ServerProcess& server) {
+    ViewerProgress viewer(channel);
+    if (!viewer.up) return ::testing::AssertionFailure() << "the viewer is in no session: " << viewer.text;
+    // Everything the viewer sent is acted on, and the answers pushed.
+    zortest::ScriptedServer::Progress pushed;
+    bool settled = pollUntil([&] {
+      pushed = server.progress();
+      return pushed.connection < 0 || pushed.settled >= viewer.sent;
+    });
+    if (pushed.connection < 0) return ::testing::AssertionFailure() << "the server has no client in session";
+    if (!settled)
+      return ::testing::AssertionFailure() << "the server acted on " << pushed.settled << " bytes of the "
+                                           << viewer.sent << " the viewer sent";
+    if (!pollUntil([&] {
+          viewer = ViewerProgress(channel);
+          return !viewer.up || viewer.taken >= pushed.sent;
+        }))
+      return ::testing::AssertionFailure() << "the viewer took " << viewer.taken << " bytes of the "
+                                           << pushed.sent << " the server sent";
+    if (!viewer.up)
+      return ::testing::AssertionFailure() << "the viewer's session ended: " << viewer.text;
+    return ::testing::AssertionSuccess();
+  }
+
+  ::testing::AssertionResult goesOn(zortest::MuiClient& channel, const ServerProcess& server) {
+    const int client = server.progress().connection;
+    ::testing::AssertionResult result = caughtUp(channel, server);
+    if (result && server.progress().connection != client)
+      result = ::testing::AssertionFailure() << "the server's client changed";
+    if (!result) result << " once the answers in flight were read; the server's record:\n" << server.record();
+    return result;
   }
 
 }

@@ -116,15 +116,20 @@ TEST(SessionCommands, RefreshDuringAFormatChangeWaitsForIt) {
 
 // Before 4.0, on a still screen (the server holds the incremental request
 // until something changes), a refresh from the menu goes out at once: left
-// for the request after the next update, it would never be sent.
+// for the request after the next update, it would never be sent. The
+// server's answers come late, so that a refresh asked for as soon as the
+// server has seen the request would meet the picture still on its way.
 TEST(SessionCommands, ARefreshBefore40GoesOutOnAStillScreen) {
   const std::string whole = "incremental=0 x=0 y=0 w=640 h=480 ";
   for (const char* version : {"3.3", "3.8"}) {
     SCOPED_TRACE(version);
-    Running run({"--version", version}, {"AutoSelect=0", "FullColor=1"});
+    Running run({"--version", version, "--latency", "300"}, {"AutoSelect=0", "FullColor=1"});
     ASSERT_TRUE(run.client->connected());
     ASSERT_TRUE(run.recorded("incremental=1"));
     for (size_t n = 2; n <= 3; n++) {
+      // Asked for while the last whole picture is still on its way, a
+      // refresh is that picture.
+      ASSERT_TRUE(e2e::caughtUp(*run.client, run.server));
       EXPECT_EQ("1\n", run.client->command("menu cmisc_refresh_f8menu"));
       ASSERT_TRUE(run.recorded(whole, n)) << run.server.record();
     }

@@ -1,7 +1,9 @@
 // The scripted RFB server as a program, for end-to-end tests that run the
 // real viewer: it prints "PORT <n>" once it listens and writes every client
 // message as one line to the record file. SIGUSR1 hangs up on the current
-// client, so a test ends a session at a moment it chooses.
+// client, so a test ends a session at a moment it chooses; SIGUSR2 tells how
+// far the session has gone, so a test waits until the client has taken
+// what the server sent.
 
 #include "tests/support/Encodings.h"
 #include "tests/support/Pacing.h"
@@ -158,7 +160,10 @@ const char kUsage[] =
   "  --share-stall BYTES      serve at most BYTES of each file, then go quiet, so that the\n"
   "                           viewer's download stays in progress\n"
   "  --fetch-folder DIR       under FileTransfer: fetch every share the viewer offers into DIR\n"
-  "SIGUSR1 hangs up on the current client.\n";
+  "SIGUSR1 hangs up on the current client. SIGUSR2 sent with a number N (sigqueue)\n"
+  "prints \"#N PROGRESS <client> <settled> <sent>\": the current client's number (-1\n"
+  "without one in session), the bytes of its stream acted on (its requests answered)\n"
+  "and the bytes pushed to it by then.\n";
 
 [[noreturn]] void usageError(const std::string& text)
 {
@@ -347,25 +352,30 @@ void mixedFlood(ScriptedServer& server, int rate)
   });
 }
 
-// Waits for SIGUSR1, which every thread blocks, and hangs up on the client
-// each time it comes; going, it ends that thread before the server goes.
-class HangUpOnSignal {
+// Waits for the signals every thread blocks: SIGUSR1 hangs up on the
+// client each time it comes; SIGUSR2, sent with a number by sigqueue,
+// prints "#<number> " and the session's progress (ScriptedServer::Progress)
+// as one line. Going, it ends that thread before the server goes.
+class OnSignals {
 public:
-  explicit HangUpOnSignal(ScriptedServer& server)
+  explicit OnSignals(ScriptedServer& server)
     : thread_([this, &server] {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGUSR1);
+        sigset_t set = signals();
         for (;;) {
-          int sig = 0;
-          if (sigwait(&set, &sig) != 0 || stopping_)
+          siginfo_t info{};
+          if (sigwaitinfo(&set, &info) < 0 || stopping_)
             return;
-          server.closeConnection();
+          if (info.si_signo == SIGUSR1) {
+            server.closeConnection();
+          } else {
+            printf("#%d %s\n", info.si_value.sival_int, server.progress().line().c_str());
+            fflush(stdout);
+          }
         }
       })
   {
   }
-  ~HangUpOnSignal()
+  ~OnSignals()
   {
     stopping_ = true;
     pthread_kill(thread_.native_handle(), SIGUSR1);
@@ -373,15 +383,22 @@ public:
   }
 
   // Before any thread starts, so that all of them inherit the mask.
-  static void blockSignal()
+  static void blockSignals()
   {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGUSR1);
+    sigset_t set = signals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
   }
 
 private:
+  static sigset_t signals()
+  {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    sigaddset(&set, SIGUSR2);
+    return set;
+  }
+
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
@@ -681,12 +698,12 @@ int main(int argc, char** argv)
     fflush(record);
   };
 
-  HangUpOnSignal::blockSignal();
+  OnSignals::blockSignals();
   try {
     if (imageName != "pattern")
       config.image = Image::loadPpm(imageName);
     ScriptedServer server(config, port);
-    HangUpOnSignal hangUp(server);
+    OnSignals signals(server);
     printf("PORT %d\n", server.port());
     fflush(stdout);
 
