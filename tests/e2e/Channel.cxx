@@ -1,10 +1,10 @@
 #include "tests/e2e/Channel.h"
 
 #include "tests/e2e/Process.h"
+#include "tests/support/CaughtUp.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -27,22 +27,6 @@ namespace e2e {
       struct iovec iov;
       char control[CMSG_SPACE(sizeof(int))] = {};
       struct msghdr msg = {};
-    };
-
-    // The viewer's answer to "query session": up with its counts, or not
-    // (no connection yet, or one closed).
-    struct ViewerProgress {
-      explicit ViewerProgress(zortest::MuiClient& channel) : text(channel.command("query session")) {
-        unsigned long long t = 0, s = 0;
-        int end = 0;
-        up = sscanf(text.c_str(), "taken %llu sent %llu%n", &t, &s, &end) == 2 && text.substr(end) == "\n";
-        taken = t;
-        sent = s;
-      }
-      std::string text;
-      bool up = false;
-      uint64_t taken = 0;
-      uint64_t sent = 0;
     };
 
     // In a child running as the viewer's user: connects and hands the
@@ -128,36 +112,25 @@ namespace e2e {
     return "";
   }
 
+  namespace {
+    std::function<zortest::ViewerProgress()> viewerSide(zortest::MuiClient& channel) {
+      return [&channel] { return zortest::ViewerProgress(channel.command("query session")); };
+    }
+
+    std::function<zortest::ScriptedServer::Progress()> serverSide(const ServerProcess& server) {
+      return [&server] { return server.progress(); };
+    }
+
+    bool poll(const std::function<bool()>& done) { return pollUntil(done); }
+  }
+
   ::testing::AssertionResult caughtUp(zortest::MuiClient& channel, const ServerProcess& server) {
-    ViewerProgress viewer(channel);
-    if (!viewer.up) return ::testing::AssertionFailure() << "the viewer is in no session: " << viewer.text;
-    // Everything the viewer sent is acted on, and the answers pushed.
-    zortest::ScriptedServer::Progress pushed;
-    bool settled = pollUntil([&] {
-      pushed = server.progress();
-      return pushed.connection < 0 || pushed.settled >= viewer.sent;
-    });
-    if (pushed.connection < 0) return ::testing::AssertionFailure() << "the server has no client in session";
-    if (!settled)
-      return ::testing::AssertionFailure() << "the server acted on " << pushed.settled << " bytes of the "
-                                           << viewer.sent << " the viewer sent";
-    if (!pollUntil([&] {
-          viewer = ViewerProgress(channel);
-          return !viewer.up || viewer.taken >= pushed.sent;
-        }))
-      return ::testing::AssertionFailure() << "the viewer took " << viewer.taken << " bytes of the "
-                                           << pushed.sent << " the server sent";
-    if (!viewer.up)
-      return ::testing::AssertionFailure() << "the viewer's session ended: " << viewer.text;
-    return ::testing::AssertionSuccess();
+    return zortest::caughtUp(viewerSide(channel), serverSide(server), poll);
   }
 
   ::testing::AssertionResult goesOn(zortest::MuiClient& channel, const ServerProcess& server) {
-    const int client = server.progress().connection;
-    ::testing::AssertionResult result = caughtUp(channel, server);
-    if (result && server.progress().connection != client)
-      result = ::testing::AssertionFailure() << "the server's client changed";
-    if (!result) result << " once the answers in flight were read; the server's record:\n" << server.record();
+    ::testing::AssertionResult result = zortest::goesOn(viewerSide(channel), serverSide(server), poll);
+    if (!result) result << "; the server's record:\n" << server.record();
     return result;
   }
 

@@ -38,19 +38,11 @@ namespace e2e {
   std::string findElement(zortest::MuiClient& channel, const std::string& dialog,
                           const std::string& leaf);
 
-  // Waits until the viewer has taken (read and handled) everything the
-  // server had sent it when called, and the server's answers to everything
-  // the viewer had sent by then (requests it holds for its own clock
-  // answered too): a test acts then on what the viewer knows, or checks
-  // then what the answers in flight did. The viewer tells through its
-  // channel how much of the server's stream it had read each time it had
-  // handled all it read; the server tells through its signal what it had
-  // pushed (ServerProcess::progress); any version, plain or framed. Fails
-  // when there is no session or it ended meanwhile, or at the deadline.
+  // zortest::caughtUp and zortest::goesOn (tests/support/CaughtUp.h)
+  // between the viewer, through its channel, and the server, through its
+  // signal (ServerProcess::progress); goesOn's failure holds the server's
+  // record.
   ::testing::AssertionResult caughtUp(zortest::MuiClient& channel, const ServerProcess& server);
-  // A change that must leave the session going: held until the answers in
-  // flight are taken (caughtUp), the session is still up, with the same
-  // client of the server; the failure holds the server's record.
   ::testing::AssertionResult goesOn(zortest::MuiClient& channel, const ServerProcess& server);
 
 }

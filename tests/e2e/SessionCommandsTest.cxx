@@ -69,6 +69,7 @@ TEST(SessionCommands, KeysRefreshAndCloseByTheirTextKeys) {
     first = at;
   }
 
+  ASSERT_TRUE(e2e::caughtUp(*run.client, run.server));
   size_t full = count(run.server.record(), "incremental=0");
   EXPECT_EQ("1\n", run.client->command("menu cmisc_refresh_f8menu"));
   EXPECT_TRUE(run.recorded("incremental=0", full + 1));
@@ -105,11 +106,13 @@ TEST(SessionCommands, RefreshDuringAFormatChangeWaitsForIt) {
   size_t sync = record.find("Sync id=0xf023a7c4 reply=0\n");
   ASSERT_NE(std::string::npos, sync) << record;
   EXPECT_EQ(record.find('\n', sync) + 1, record.find("SetPixelFormat bpp=32")) << record;
-  // The full-colour picture came and was taken: the session goes on.
+  // The full-colour picture came and was taken, and what was in flight
+  // with it: the session goes on.
   EXPECT_TRUE(e2e::pollUntil([&] {
     std::string now = run.server.record();
     return now.find("incremental=1", now.find("SetPixelFormat bpp=32")) != std::string::npos;
   })) << run.server.record();
+  EXPECT_TRUE(e2e::goesOn(*run.client, run.server));
   EXPECT_EQ("1\n", run.client->command("menu cmisc_closeconn_f8menu"));
   EXPECT_EQ(0, run.viewer.process.finish());
 }

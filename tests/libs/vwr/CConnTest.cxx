@@ -3,8 +3,11 @@
 #include "libs/vwr/CSession.h"
 
 #include "tests/libs/vwr/SessionHarness.h"
+#include "tests/support/CaughtUp.h"
+#include "tests/support/Encodings.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/Wait.h"
 #include "tests/support/WireWriter.h"
 
 #include <gtest/gtest.h>
@@ -248,3 +251,38 @@ TEST_F(LiveSession, KeysymsOfCharacterKeysStayOutOfTheLog) {
   }
   EXPECT_EQ(want, log.lines());
 }
+
+namespace {
+
+  // The session's answer to the test channel's "query session", as counts.
+  zortest::ViewerProgress queried(LiveSession& s) { return zortest::ViewerProgress(s.session.conn->answerQuery()); }
+
+  // What the session tells it has taken is what it read and handled of the
+  // server's stream, byte for byte on the wire: an update the dispatcher
+  // has not let it read yet is not taken; once caught up the two sides
+  // agree exactly, in both directions.
+  void takenCountsTheWire(LiveSession& s) {
+    s.start();
+    ASSERT_TRUE(s.caughtUp());
+    s.server.sendFullPicture(zortest::encoding::Raw);
+    ASSERT_TRUE(zortest::waitUntil([&] { return s.server.unsent() == 0; }));
+    zortest::ViewerProgress before = queried(s);
+    ASSERT_TRUE(before.up) << before.text;
+    EXPECT_LT(before.taken, s.server.progress().sent);
+    ASSERT_TRUE(s.caughtUp());
+    zortest::ScriptedServer::Progress server;
+    zortest::ViewerProgress viewer = queried(s);
+    // The request that follows the update is the session's last word.
+    EXPECT_TRUE(s.pumpUntil([&] {
+      server = s.server.progress();
+      viewer = queried(s);
+      return server.settled == viewer.sent;
+    })) << server.line() << " / " << viewer.text;
+    EXPECT_EQ(server.sent, viewer.taken) << server.line() << " / " << viewer.text;
+  }
+
+}
+
+TEST_F(LiveSession, WhatItHasTakenIsTheServersStreamOn38) { takenCountsTheWire(*this); }
+
+TEST_F(LiveSession41, WhatItHasTakenIsTheServersStreamOn41) { takenCountsTheWire(*this); }

@@ -3,6 +3,7 @@
 #include "lib1/io/TcpConnector.h"
 #include "libs/vwr/CConn.h"
 
+#include "tests/support/CaughtUp.h"
 #include "tests/support/Wait.h"
 
 namespace vwrtest {
@@ -73,6 +74,12 @@ namespace vwrtest {
 
   bool LiveSession::pumpUntil(const std::function<bool()>& done) {
     return vwrtest::pumpUntil(dispatcher, done);
+  }
+
+  ::testing::AssertionResult LiveSession::caughtUp() {
+    return zortest::caughtUp(
+      [this] { return zortest::ViewerProgress(session.conn ? session.conn->answerQuery() : "none\n"); },
+      [this] { return server.progress(); }, [this](const std::function<bool()>& done) { return pumpUntil(done); });
   }
 
   bool LiveSession::connected() {

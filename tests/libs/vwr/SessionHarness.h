@@ -133,6 +133,10 @@ namespace vwrtest {
     bool pumpUntil(const std::function<bool()>& done);
     // Until the first FramebufferUpdateRequest reached the server.
     bool connected();
+    // zortest::caughtUp (tests/support/CaughtUp.h) between the session's
+    // connection and the server, pumping the dispatcher: the session has
+    // taken what the server sent, and its answers to what it was sent.
+    ::testing::AssertionResult caughtUp();
     TestModule* tcpModule() { return static_cast<TestModule*>(session.modules[0]); }
 
     io::FdSelectManager dispatcher;
