@@ -9,6 +9,7 @@
 #include "tests/support/Pacing.h"
 #include "tests/support/RectEncoder.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/Wait.h"
 #include "tests/support/WireWriter.h"
 
 #include <algorithm>
@@ -162,8 +163,9 @@ const char kUsage[] =
   "  --fetch-folder DIR       under FileTransfer: fetch every share the viewer offers into DIR\n"
   "SIGUSR1 hangs up on the current client. SIGUSR2 sent with a number N (sigqueue)\n"
   "prints \"#N PROGRESS <client> <settled> <sent>\": the current client's number (-1\n"
-  "without one in session), the bytes of its stream acted on (its requests answered)\n"
-  "and the bytes pushed to it by then.\n";
+  "without one in session), the bytes of its stream acted on (its requests answered,\n"
+  "what the options above send after the first full update or input sent) and the\n"
+  "bytes pushed to it by then.\n";
 
 [[noreturn]] void usageError(const std::string& text)
 {
@@ -358,8 +360,10 @@ void mixedFlood(ScriptedServer& server, int rate)
 // as one line. Going, it ends that thread before the server goes.
 class OnSignals {
 public:
-  explicit OnSignals(ScriptedServer& server)
-    : thread_([this, &server] {
+  // beforeProgress: waits until what the server's script has to push for
+  // the messages recorded so far is pushed.
+  OnSignals(ScriptedServer& server, const std::function<void()>& beforeProgress)
+    : thread_([this, &server, beforeProgress] {
         sigset_t set = signals();
         for (;;) {
           siginfo_t info{};
@@ -368,6 +372,7 @@ public:
           if (info.si_signo == SIGUSR1) {
             server.closeConnection();
           } else {
+            beforeProgress();
             printf("#%d %s\n", info.si_value.sival_int, server.progress().line().c_str());
             fflush(stdout);
           }
@@ -703,15 +708,27 @@ int main(int argc, char** argv)
     if (imageName != "pattern")
       config.image = Image::loadPpm(imageName);
     ScriptedServer server(config, port);
-    OnSignals signals(server);
+    auto fullRequest = [](const ClientMessage& m) {
+      return m.kind == ClientMessage::Kind::FramebufferUpdateRequest && !m.incremental;
+    };
+    auto inputOrEnd = [](const ClientMessage& m) {
+      return m.kind == ClientMessage::Kind::KeyEvent || m.kind == ClientMessage::Kind::PointerEvent ||
+             m.kind == ClientMessage::Kind::Disconnected;
+    };
+    const bool onInput = actions.cutTextOnInput && !actions.cutText.empty();
+    // The actions below, which the message that sets them off was recorded
+    // before, count as its answers; floods never end, and are none.
+    std::atomic<bool> afterUpdateSent{!actions.any()}, afterInputSent{!onInput};
+    OnSignals signals(server, [&] {
+      waitUntil([&] {
+        return (afterUpdateSent || server.count(fullRequest) == 0) && (afterInputSent || server.count(inputOrEnd) == 0);
+      });
+    });
     printf("PORT %d\n", server.port());
     fflush(stdout);
 
     const Timeout forever{24 * 3600 * 1000};
     if (actions.any()) {
-      auto fullRequest = [](const ClientMessage& m) {
-        return m.kind == ClientMessage::Kind::FramebufferUpdateRequest && !m.incremental;
-      };
       if (server.waitFor(fullRequest, forever)) {
         if (!actions.cutText.empty() && !actions.cutTextOnInput)
           server.sendCutText(actions.cutText);
@@ -725,6 +742,7 @@ int main(int argc, char** argv)
           server.resetConnection();
         if (actions.cutRectAfter >= 0)
           sendCutRect(server, static_cast<size_t>(actions.cutRectAfter));
+        afterUpdateSent = true;
         if (actions.sizeFlood >= 0)
           flood(server, actions.sizeFlood, [&](int i) { return floodSize(actions, i); });
         if (actions.cursorFlood >= 0)
@@ -733,12 +751,7 @@ int main(int argc, char** argv)
           mixedFlood(server, actions.mixedFlood);
       }
     }
-    if (actions.cutTextOnInput && !actions.cutText.empty()) {
-      auto inputOrEnd = [](const ClientMessage& m) {
-        return m.kind == ClientMessage::Kind::KeyEvent ||
-               m.kind == ClientMessage::Kind::PointerEvent ||
-               m.kind == ClientMessage::Kind::Disconnected;
-      };
+    if (onInput) {
       auto first = server.waitFor(inputOrEnd, forever);
       if (first && first->kind != ClientMessage::Kind::Disconnected) {
         server.sendCutText(actions.cutText);
@@ -746,6 +759,7 @@ int main(int argc, char** argv)
                                  ? encoding::Raw
                                  : config.answerEncoding);
       }
+      afterInputSent = true;
     }
     size_t clients = config.connections > 0 ? static_cast<size_t>(config.connections) : SIZE_MAX;
     server.waitForCount(is(ClientMessage::Kind::Disconnected), clients, forever);

@@ -286,3 +286,32 @@ namespace {
 TEST_F(LiveSession, WhatItHasTakenIsTheServersStreamOn38) { takenCountsTheWire(*this); }
 
 TEST_F(LiveSession41, WhatItHasTakenIsTheServersStreamOn41) { takenCountsTheWire(*this); }
+
+namespace {
+
+  // Its first answer, to the whole request, ends the session: a rectangle
+  // past the desktop's right edge, on its way a while after the request is
+  // recorded.
+  struct EndingAnswer : LiveSession {
+    EndingAnswer() : LiveSession(config()) {}
+    static zortest::ServerConfig config() {
+      zortest::ServerConfig c = LiveSession::config("RFB 003.008\n");
+      c.answer = zortest::UpdateAnswer::NonIncremental;
+      c.latencyMs = 300;
+      c.answers = {{zortest::UpdateRect::withBody({630, 0, 20, 1}, zortest::encoding::Raw, zortest::Bytes(80))}};
+      return c;
+    }
+  };
+
+}
+
+// The server has seen the request, which is no sign that the session goes
+// on: held until the answer in flight is read, it does not.
+TEST_F(EndingAnswer, TheHoldFailsWhenTheAnswerInFlightEndsTheSession) {
+  session.start(nullptr, false);
+  ASSERT_TRUE(connected());
+  EXPECT_FALSE(goesOn());
+  ASSERT_TRUE(pumpUntil([&] { return !tcpModule()->closes.empty(); }));
+  EXPECT_NE(std::string::npos, std::string(tcpModule()->closes[0].message).find("bad rectangle"))
+    << tcpModule()->closes[0].message;
+}

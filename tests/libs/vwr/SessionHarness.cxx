@@ -3,7 +3,6 @@
 #include "lib1/io/TcpConnector.h"
 #include "libs/vwr/CConn.h"
 
-#include "tests/support/CaughtUp.h"
 #include "tests/support/Wait.h"
 
 namespace vwrtest {
@@ -77,9 +76,23 @@ namespace vwrtest {
   }
 
   ::testing::AssertionResult LiveSession::caughtUp() {
-    return zortest::caughtUp(
-      [this] { return zortest::ViewerProgress(session.conn ? session.conn->answerQuery() : "none\n"); },
-      [this] { return server.progress(); }, [this](const std::function<bool()>& done) { return pumpUntil(done); });
+    return zortest::caughtUp(viewerSide(), serverSide(), pump());
+  }
+
+  ::testing::AssertionResult LiveSession::goesOn() {
+    return zortest::goesOn(viewerSide(), serverSide(), pump());
+  }
+
+  std::function<zortest::ViewerProgress()> LiveSession::viewerSide() {
+    return [this] { return zortest::ViewerProgress(session.conn ? session.conn->answerQuery() : "none\n"); };
+  }
+
+  std::function<zortest::ScriptedServer::Progress()> LiveSession::serverSide() {
+    return [this] { return server.progress(); };
+  }
+
+  std::function<bool(const std::function<bool()>&)> LiveSession::pump() {
+    return [this](const std::function<bool()>& done) { return pumpUntil(done); };
   }
 
   bool LiveSession::connected() {
