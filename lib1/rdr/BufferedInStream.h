@@ -15,6 +15,8 @@ namespace rdr {
     ~BufferedInStream() override;
 
     int pos() override;
+    // Bytes the source gave since the stream began, read or not.
+    uint64_t received() const { return offset + static_cast<uint64_t>(end - start.get()); }
     // The bytes that pass are secret: the buffer is wiped when released.
     virtual void setSecret() { secret = true; }
 

@@ -18,6 +18,8 @@ namespace rdr {
 
     int length() override;
     int bufferedBytes() override;
+    // Bytes the device took since the stream began.
+    uint64_t sent() const { return offset + static_cast<uint64_t>(sentPtr - start.get()); }
     int spaceAvailable() override;
     void flush() override;
     int overrun(int itemSize, int nItems) override;

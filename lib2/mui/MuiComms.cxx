@@ -6,6 +6,8 @@
 #include "lib1/plat/LogWriter.h"
 #include "lib2/mui/MuiCommsConn.h"
 
+#include <algorithm>
+
 namespace {
 
   plat::LogWriter vlog("MuiComms");
@@ -66,6 +68,22 @@ namespace mui {
     auto i = menuCommands.find(name);
     if (i == menuCommands.end()) return false;
     i->second.first->menuCommand(i->second.second);
+    return true;
+  }
+
+  void MuiComms::addQuery(const char* name, Query* query) { queries[name].push_back(query); }
+
+  void MuiComms::removeQuery(const char* name, Query* query) {
+    auto i = queries.find(name);
+    if (i == queries.end()) return;
+    i->second.erase(std::remove(i->second.begin(), i->second.end(), query), i->second.end());
+    if (i->second.empty()) queries.erase(i);
+  }
+
+  bool MuiComms::answerQuery(const char* name, std::string& answer) {
+    auto i = queries.find(name);
+    if (i == queries.end()) return false;
+    answer = i->second.back()->answerQuery();
     return true;
   }
 

@@ -29,6 +29,14 @@ namespace mui {
       virtual ~MenuCallback() {}
     };
 
+    // Answers "query <name>" with a text of its own (lines, each ended by
+    // a line feed), for what a test asks of the program beyond dialogs.
+    class Query {
+    public:
+      virtual std::string answerQuery() = 0;
+      virtual ~Query() {}
+    };
+
     // Once per process: application null is this application, pid -1 this
     // process, n -1 no trailing number.
     static void init(const char* application, long long pid, int n);
@@ -52,6 +60,12 @@ namespace mui {
     // Replaces any entry of that name.
     void registerMenuCommand(const char* name, void* argument, MenuCallback* callback);
     bool invokeMenuCommand(const char* name);
+    // The newest query added under a name answers it; a query is removed
+    // before it goes.
+    void addQuery(const char* name, Query* query);
+    void removeQuery(const char* name, Query* query);
+    // False when no query of that name is there.
+    bool answerQuery(const char* name, std::string& answer);
 
     size_t connectionCount() const { return conns.size(); }
 
@@ -68,6 +82,7 @@ namespace mui {
     std::unique_ptr<os::NamedPipeListener> listener;
     std::vector<MuiCommsConn*> conns;
     std::map<std::string, std::pair<MenuCallback*, void*>> menuCommands;
+    std::map<std::string, std::vector<Query*>> queries;
   };
 
 }

@@ -249,6 +249,13 @@ namespace mui {
       out.append(result(words.size() > 1 && owner->invokeMenuCommand(words[1].c_str())));
       return out;
     }
+    if (command == "query") {
+      std::string text;
+      out.append(words.size() > 1 && owner->answerQuery(words[1].c_str(), text) && !text.empty()
+                   ? text.c_str()
+                   : result(false));
+      return out;
+    }
     MuElement* element = words.size() > 1 ? findElement(words[1].c_str()) : nullptr;
     if (command == "list" && element) {
       listElements(element, out);

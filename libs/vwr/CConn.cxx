@@ -5,6 +5,8 @@
 #include "lib1/os/SignalHandler.h"
 #include "lib1/plat/LogWriter.h"
 #include "lib1/plat/Time.h"
+#include "lib1/rdr/BufferedInStream.h"
+#include "lib1/rdr/BufferedOutStream.h"
 #include "lib1/rdr/Exception.h"
 #include "libs/rfb/AutoSelector.h"
 #include "libs/rfb/CMsgWriter.h"
@@ -23,6 +25,7 @@ namespace vwr {
   namespace {
     const uint32_t keysymSuperL = 0xffeb;
     const uint32_t keysymMetaL = 0xffe7;
+    const char* const progressQuery = "session";
   }
 
   CConn::CConn(CSession* session)
@@ -30,9 +33,11 @@ namespace vwr {
       autoSelector(new rfb::AutoSelector(this)), initialised(false), updateArrived(false),
       lastUseLocalCursor(false), probeTimer(this) {
     if (session->desktop) autoSelector->setNativePF(session->desktop->getNativePixelFormat());
+    if (mui::MuiComms* channel = mui::MuiComms::instance()) channel->addQuery(progressQuery, this);
   }
 
   CConn::~CConn() {
+    if (mui::MuiComms* channel = mui::MuiComms::instance()) channel->removeQuery(progressQuery, this);
     // While the socket it times is still there.
     autoSelector.reset();
     if (io) {
@@ -60,6 +65,13 @@ namespace vwr {
     if (!suspend) io->markReadable();
   }
 
+  void CConn::ioConnected(io::Io* conn) {
+    rfb::CConnection::ioConnected(conn);
+    if (auto* in = dynamic_cast<rdr::BufferedInStream*>(conn->inStream)) inStart = in->received() - in->avail();
+    if (auto* out = dynamic_cast<rdr::BufferedOutStream*>(conn->outStream))
+      outStart = out->sent() + static_cast<uint64_t>(out->bufferedBytes());
+  }
+
   void CConn::ioReadable(io::Io*) {
     try {
       int64_t end = plat::monotonicTime() + int64_t(batchMs) * plat::ticksPerMs;
@@ -67,6 +79,9 @@ namespace vwr {
       while (!os::AppLoop::ending() && processMsg())
         if ((more = plat::monotonicTime() >= end || os::SignalHandler::waiting())) break;
       if (os::AppLoop::ending()) return;
+      // Nothing read is left: a message cut short waits for its rest.
+      auto* in = io ? dynamic_cast<rdr::BufferedInStream*>(io->inStream) : nullptr;
+      if (!more && in) taken = in->received() - inStart;
       // A signal waiting may end the program: it goes first, and the size
       // is applied by the next batch if the program goes on.
       if (os::SignalHandler::waiting())
@@ -91,6 +106,14 @@ namespace vwr {
   }
 
   void CConn::ioWritable(io::Io*) { notifyWriteReady(); }
+
+  std::string CConn::answerQuery() {
+    if (state() == stateClosed || !io) return "closed\n";
+    auto* in = dynamic_cast<rdr::BufferedInStream*>(io->inStream);
+    auto* out = dynamic_cast<rdr::BufferedOutStream*>(io->outStream);
+    if (!in || !out) return "untracked\n";
+    return "taken " + std::to_string(taken) + " sent " + std::to_string(out->sent() - outStart) + "\n";
+  }
 
   void CConn::ioShutdown(io::Io*) {
     io = nullptr;

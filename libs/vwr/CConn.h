@@ -3,6 +3,7 @@
 
 #include "lib1/io/Io.h"
 #include "lib1/plat/Timer.h"
+#include "lib2/mui/MuiComms.h"
 #include "libs/rfb/CConnection.h"
 #include "libs/rfb/InputFilter.h"
 
@@ -18,7 +19,10 @@ namespace vwr {
   // The session's RFB connection: reads messages when its socket is
   // readable, ends in the session's close path, and is the last link of
   // the session's input chain.
-  class CConn : public rfb::CConnection, public io::IoHandler, public rfb::InputFilter {
+  class CConn : public rfb::CConnection,
+                public io::IoHandler,
+                public rfb::InputFilter,
+                public mui::MuiComms::Query {
   public:
     explicit CConn(CSession* session);
     // A socket still held is shut down at once, without a notification.
@@ -28,6 +32,7 @@ namespace vwr {
     // gone (at once without one).
     void close(const rfb::ConnClose& reason) override;
     void suspendMsgs(bool suspend) override;
+    void ioConnected(io::Io* io) override;
 
     // Reads messages in batches: a batch ends when the input runs dry,
     // after batchMs or at a signal, and the loop serves the user, signals
@@ -55,6 +60,13 @@ namespace vwr {
     // The window lost its picture to a size change: the whole comes again.
     void pictureLost();
     void refreshOptions();
+    // The test channel's "query session", for a test that waits until the
+    // viewer has taken what the server sent: "taken T sent W", T the bytes
+    // of the server's stream read by the last time everything read had
+    // been handled, W the bytes the server was sent, both since the
+    // connection began; "closed" once it is, "untracked" on streams that
+    // keep no count.
+    std::string answerQuery() override;
     CSession* session;
     CConnOptions* options;
     std::unique_ptr<rfb::AutoSelector> autoSelector;
@@ -68,6 +80,11 @@ namespace vwr {
     // Of the latest pointer event sent: a click or release is the user's input.
     int lastButtonMask = 0;
     plat::Timer probeTimer;
+    // The streams' counts when the connection began (a proxy's handshake
+    // went before), and the bytes taken since (answerQuery).
+    uint64_t inStart = 0;
+    uint64_t outStart = 0;
+    uint64_t taken = 0;
   };
 
 }

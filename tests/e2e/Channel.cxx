@@ -1,6 +1,7 @@
 #include "tests/e2e/Channel.h"
 
 #include "tests/e2e/Process.h"
+#include "tests/support/CaughtUp.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,28 @@ namespace e2e {
       if (path.substr(dot == std::string::npos ? 0 : dot + 1) == leaf) return dialog + "." + path;
     }
     return "";
+  }
+
+  namespace {
+    std::function<zortest::ViewerProgress()> viewerSide(zortest::MuiClient& channel) {
+      return [&channel] { return zortest::ViewerProgress(channel.command("query session")); };
+    }
+
+    std::function<zortest::ScriptedServer::Progress()> serverSide(const ServerProcess& server) {
+      return [&server] { return server.progress(); };
+    }
+
+    bool poll(const std::function<bool()>& done) { return pollUntil(done); }
+  }
+
+  ::testing::AssertionResult caughtUp(zortest::MuiClient& channel, const ServerProcess& server) {
+    return zortest::caughtUp(viewerSide(channel), serverSide(server), poll);
+  }
+
+  ::testing::AssertionResult goesOn(zortest::MuiClient& channel, const ServerProcess& server) {
+    ::testing::AssertionResult result = zortest::goesOn(viewerSide(channel), serverSide(server), poll);
+    if (!result) result << "; the server's record:\n" << server.record();
+    return result;
   }
 
 }

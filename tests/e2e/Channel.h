@@ -9,6 +9,9 @@
 #include <utility>
 #include <sys/types.h>
 
+// Defined by gtest, which goes before the X headers that define None.
+namespace testing { class AssertionResult; }
+
 namespace e2e {
 
   // The socket of the test-automation channel of the viewer process pid.
@@ -34,6 +37,13 @@ namespace e2e {
   // The address of the dialog's element whose name is leaf, or "".
   std::string findElement(zortest::MuiClient& channel, const std::string& dialog,
                           const std::string& leaf);
+
+  // zortest::caughtUp and zortest::goesOn (tests/support/CaughtUp.h)
+  // between the viewer, through its channel, and the server, through its
+  // signal (ServerProcess::progress); goesOn's failure holds the server's
+  // record.
+  ::testing::AssertionResult caughtUp(zortest::MuiClient& channel, const ServerProcess& server);
+  ::testing::AssertionResult goesOn(zortest::MuiClient& channel, const ServerProcess& server);
 
 }
 

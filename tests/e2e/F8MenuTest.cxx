@@ -34,9 +34,13 @@ namespace {
       return None;
     }
     // "Refres&h Screen" by its letter, typed once the menu shows or right
-    // behind the menu key; whether the full update was asked for, the menu
-    // went and neither key ever reached the server.
+    // behind the menu key; whether the viewer caught up with the server,
+    // the full update was asked for, the menu went and neither key ever
+    // reached the server.
     bool refreshThroughTheMenu(bool waitForTheMenu) {
+      // A refresh asked for while a whole picture is on its way is that
+      // picture.
+      if (!caughtUp()) return false;
       size_t full = count(server.record(), "incremental=0");
       tap(XK_F8);
       if (waitForTheMenu && !e2e::pollUntil([&] { return menu() != None; })) return false;

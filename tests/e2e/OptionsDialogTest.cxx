@@ -856,6 +856,7 @@ TEST(OptionsDialog, AColourLevelChangedDuringAResizeTakesEffectWithIt) {
     e2e::RunningSession run({"AutoSelect=0", "ColorLevel=pal8"}, server);
     run.viewer.process.failOnUnaskedEnd();
     ASSERT_TRUE(run.recorded("incremental=1"));
+    ASSERT_TRUE(e2e::caughtUp(run.channel(), run.server));
     ASSERT_EQ("1\n", run.channel().command("menu cmisc_optionsdlg_f8menu"));
     ASSERT_TRUE(run.dialogShown("options"));
     EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.advanced"));
@@ -880,6 +881,7 @@ TEST(OptionsDialog, AColourLevelChangedDuringAResizeTakesEffectWithIt) {
       std::string record = run.server.record();
       return record.find("incremental=1", record.find(fullColour)) != std::string::npos;
     })) << run.server.record();
+    EXPECT_TRUE(e2e::goesOn(run.channel(), run.server));
     EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
     EXPECT_EQ(0, run.viewer.process.finish());
   }
@@ -904,6 +906,7 @@ TEST(OptionsDialog, AutoSelectTurnedOffAndOnAgainOnAStillScreenJudgesTheLineAgai
   ASSERT_NO_FATAL_FAILURE(setAutoSelect(run, true));
   EXPECT_TRUE(e2e::pollUntil([&] { return after(fullColour, mapped); }))
     << run.server.record() << run.viewer.process.outputOnce();
+  EXPECT_TRUE(e2e::goesOn(run.channel(), run.server));
   EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
   EXPECT_EQ(0, run.viewer.process.finish());
 }
@@ -979,6 +982,7 @@ TEST(OptionsDialog, TheLineSpeedShownAgreesWithTheColourLevelInUseAfterAutoSelec
     EXPECT_GT(std::atoi(speed.c_str()), 3000) << format << " / " << speed << "\n" << run.viewer.process.outputOnce();
   else
     EXPECT_GE(3000, std::atoi(speed.c_str())) << format << " / " << speed << "\n" << run.viewer.process.outputOnce();
+  EXPECT_TRUE(e2e::goesOn(run.channel(), run.server));
   EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
   EXPECT_EQ(0, run.viewer.process.finish());
 }
@@ -999,6 +1003,8 @@ TEST(OptionsDialog, OkPressedTenTimesOnASlowLineAsksForNothingMore) {
       EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.ok"));
       ASSERT_TRUE(run.dialogShown("options", true));
     }
+    // Whatever the Oks sent is recorded by now.
+    ASSERT_TRUE(e2e::goesOn(run.channel(), run.server));
     std::string record = run.server.record();
     EXPECT_EQ(count(before, "SetPixelFormat"), count(record, "SetPixelFormat")) << record;
     EXPECT_EQ(count(before, "incremental=0 x=0 y=0 w=640 h=480"), count(record, "incremental=0 x=0 y=0 w=640 h=480"))

@@ -152,6 +152,8 @@ TEST(PasswordWindow, AProxyWantingCredentialsGetsThemFromItsWindow) {
   Window desktop = None;
   EXPECT_TRUE(e2e::pollUntil([&] { return (desktop = screen.findDesktopWindow(name, 640, 480)) != None; }));
   EXPECT_TRUE(e2e::pollUntil([&] { return server.record().find("incremental=0") != std::string::npos; }));
+  // The proxy's bytes are none of the session's.
+  EXPECT_TRUE(e2e::caughtUp(*client, server));
   // The credentials went to the proxy, the rest through it to the server.
   EXPECT_EQ(0u, proxy.received(0).find(bytes({5, 2, 2, 0, 1, 3}) + "ann" + bytes({6}) + "secret" +
                                        bytes({5, 1, 0, 1, 127, 0, 0, 1})));

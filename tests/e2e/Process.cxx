@@ -338,6 +338,15 @@ namespace e2e {
 
   void ServerProcess::hangUp() const { kill(process->pid, SIGUSR1); }
 
+  zortest::ScriptedServer::Progress ServerProcess::progress() const {
+    zortest::ScriptedServer::Progress p;
+    union sigval question = {};
+    question.sival_int = ++asked_;
+    if (sigqueue(process->pid, SIGUSR2, question) == 0)
+      zortest::ScriptedServer::Progress::parse(process->waitForLine("#" + std::to_string(asked_) + " "), p);
+    return p;
+  }
+
   const std::string& display() {
     static zortest::Xvfb xvfb;
     return xvfb.display();

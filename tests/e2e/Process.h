@@ -2,6 +2,7 @@
 #define TESTS_E2E_PROCESS_H
 
 #include "tests/support/ScratchDir.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/TcpLine.h"
 #include "tests/support/Wait.h"
 
@@ -115,6 +116,9 @@ namespace e2e {
     std::string address() const { return address_; }
     // Hangs up on the viewer, which then ends.
     void hangUp() const;
+    // How far the current client's session has gone (connection -1 also
+    // when the server did not answer within a minute).
+    zortest::ScriptedServer::Progress progress() const;
 
     zortest::ScratchDir dir{"zorE2eServer"};
     std::unique_ptr<Process> process;
@@ -125,6 +129,8 @@ namespace e2e {
     void start(std::vector<std::string> options);
 
     std::string address_;
+    // The questions progress asked, which number the answers.
+    mutable int asked_ = 0;
   };
 
   // Polls check every few milliseconds until it holds or timeoutMs passes;

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "tests/e2e/RunningSession.h"
 
 #include "tests/e2e/Channel.h"
@@ -14,25 +16,20 @@ namespace e2e {
       options.insert(options.end(), {"--name", RunningSession::desktopName});
       return options;
     }
-
-    std::vector<std::string> withChannel(std::vector<std::string> options) {
-      options.insert(options.begin(), "_EnableTest=1");
-      return options;
-    }
   }
 
   const char* const RunningSession::desktopName = "zorE2e session";
 
   RunningSession::RunningSession(std::vector<std::string> options, std::vector<std::string> serverOptions,
                                  bool connect, zortest::ScratchDir* home, const ServerBound& serverBound)
-    : Session(named(std::move(serverOptions)), withChannel(std::move(options)), connect, false, home,
+    : Session(named(std::move(serverOptions)), std::move(options), connect, false, home,
               serverBound) {}
 
   Window RunningSession::shownDesktop() {
     if (top != None) return top;
     Window drawn = None;
     pollUntil([&] { return (drawn = screen.findDesktopWindow(desktopName, 640, 480)) != None; });
-    if (drawn == None || !recorded("incremental=0")) return None;
+    if (drawn == None || !recorded("incremental=0") || !caughtUp()) return None;
     for (Window w : screen.mappedTopLevels())
       if (screen.title(w).compare(0, strlen(desktopName), desktopName) == 0) top = w;
     // The new-connection window, which showed the attempt, goes before the
@@ -44,11 +41,6 @@ namespace e2e {
     if (top == None || !pollUntil([&] { return others().empty(); })) return false;
     screen.focus(top);
     return true;
-  }
-
-  zortest::MuiClient& RunningSession::channel() {
-    if (!client || !client->connected()) client = channelTo(viewer.process);
-    return *client;
   }
 
   bool RunningSession::dialogShown(const std::string& name, bool gone) {
@@ -91,7 +83,7 @@ namespace e2e {
   }
 
   bool RunningSession::chooseFromMenu(unsigned long mnemonic) {
-    if (shownDesktop() == None || !settle()) return false;
+    if (shownDesktop() == None || !settle() || !caughtUp()) return false;
     std::vector<Window> before = screen.mappedTopLevels();
     auto shown = [&](Window w) {
       std::vector<Window> now = screen.mappedTopLevels();

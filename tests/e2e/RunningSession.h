@@ -32,7 +32,6 @@ namespace e2e {
     // hidden in the model may still be on the screen, holding the input)
     // and gives it the keyboard; false when that does not come.
     bool settle();
-    zortest::MuiClient& channel();
     // Whether the dialog of that name shows before long, or no longer
     // shows (gone); a closed dialog may stay, hidden.
     bool dialogShown(const std::string& name, bool gone = false);
@@ -47,15 +46,15 @@ namespace e2e {
     // dialog's window w.
     void clickWithPointer(Window w, const std::string& address);
 
-    // Once settled, pops the F8 menu up and chooses the entry by its
-    // mnemonic; false when the menu did not come or did not go.
+    // Once settled and caught up with the server, pops the F8 menu up and
+    // chooses the entry by its mnemonic; false when the menu did not come
+    // or did not go.
     bool chooseFromMenu(unsigned long mnemonic);
 
   private:
     // The top-level windows shown other than the desktop's.
     std::vector<Window> others();
 
-    std::unique_ptr<zortest::MuiClient> client;
     Window top = None;
   };
 

@@ -1,4 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "tests/e2e/Session.h"
+
+#include "tests/e2e/Channel.h"
 
 #include <X11/keysym.h>
 
@@ -11,6 +15,7 @@ namespace e2e {
 
     std::vector<std::string> addressed(std::vector<std::string> options, const ServerProcess& server, bool add,
                                        const Session::ServerBound& serverBound) {
+      options.insert(options.begin(), "_EnableTest=1");
       if (serverBound) {
         std::vector<std::string> bound = serverBound(server);
         options.insert(options.end(), bound.begin(), bound.end());
@@ -48,12 +53,24 @@ namespace e2e {
 
   bool Session::ready() {
     if (desktop == None || !recorded("incremental=0")) return false;
+    ::testing::AssertionResult taken = caughtUp();
+    if (!taken) {
+      ADD_FAILURE() << taken.message();
+      return false;
+    }
     // Keys go to the desktop's own window below the pointer; other windows
     // of the program may cover its middle.
     screen.moveTo(desktop, 20, 20);
     screen.focus(desktop);
     return true;
   }
+
+  zortest::MuiClient& Session::channel() {
+    if (!client || !client->connected()) client = channelTo(viewer.process);
+    return *client;
+  }
+
+  ::testing::AssertionResult Session::caughtUp() { return e2e::caughtUp(channel(), server); }
 
   void Session::tap(unsigned long keysym) {
     screen.key(keysym, true);

@@ -3,16 +3,21 @@
 
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TestScreen.h"
+#include "tests/support/MuiClient.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+// Defined by gtest, which goes before the X headers that define None.
+namespace testing { class AssertionResult; }
 
 namespace e2e {
 
   // The viewer in a session with the scripted server, its desktop window
   // found and the new-connection window, which shows the attempt until
-  // then, gone.
+  // then, gone. The viewer has its test channel.
   struct Session {
     // Viewer options that need the running server, such as those of a
     // proxy that passes connections on to it.
@@ -28,8 +33,13 @@ namespace e2e {
     // Waits for the desktop window and for the new-connection window to go;
     // whether they did.
     bool findDesktop();
-    // The desktop is drawn and has the keyboard; false when it never came.
+    // The desktop is drawn and has the keyboard, and the viewer has taken
+    // what the server sent (caughtUp); false when that never came.
     bool ready();
+    // The viewer's test channel, connected on first use.
+    zortest::MuiClient& channel();
+    // e2e::caughtUp (Channel.h) through the channel.
+    ::testing::AssertionResult caughtUp();
     void tap(unsigned long keysym);
     // Chooses the session menu's entry of that mnemonic letter through the
     // menu key; false when the menu never showed or never went.
@@ -61,6 +71,9 @@ namespace e2e {
     Window desktop = None;
     // The key that opens the session menu.
     unsigned long menuKey;
+
+  private:
+    std::unique_ptr<zortest::MuiClient> client;
   };
 
 }

@@ -69,6 +69,7 @@ TEST(SessionCommands, KeysRefreshAndCloseByTheirTextKeys) {
     first = at;
   }
 
+  ASSERT_TRUE(e2e::caughtUp(*run.client, run.server));
   size_t full = count(run.server.record(), "incremental=0");
   EXPECT_EQ("1\n", run.client->command("menu cmisc_refresh_f8menu"));
   EXPECT_TRUE(run.recorded("incremental=0", full + 1));
@@ -105,26 +106,33 @@ TEST(SessionCommands, RefreshDuringAFormatChangeWaitsForIt) {
   size_t sync = record.find("Sync id=0xf023a7c4 reply=0\n");
   ASSERT_NE(std::string::npos, sync) << record;
   EXPECT_EQ(record.find('\n', sync) + 1, record.find("SetPixelFormat bpp=32")) << record;
-  // The full-colour picture came and was taken: the session goes on.
+  // The full-colour picture came and was taken, and what was in flight
+  // with it: the session goes on.
   EXPECT_TRUE(e2e::pollUntil([&] {
     std::string now = run.server.record();
     return now.find("incremental=1", now.find("SetPixelFormat bpp=32")) != std::string::npos;
   })) << run.server.record();
+  EXPECT_TRUE(e2e::goesOn(*run.client, run.server));
   EXPECT_EQ("1\n", run.client->command("menu cmisc_closeconn_f8menu"));
   EXPECT_EQ(0, run.viewer.process.finish());
 }
 
 // Before 4.0, on a still screen (the server holds the incremental request
 // until something changes), a refresh from the menu goes out at once: left
-// for the request after the next update, it would never be sent.
+// for the request after the next update, it would never be sent. The
+// server's answers come late, so that a refresh asked for as soon as the
+// server has seen the request would meet the picture still on its way.
 TEST(SessionCommands, ARefreshBefore40GoesOutOnAStillScreen) {
   const std::string whole = "incremental=0 x=0 y=0 w=640 h=480 ";
   for (const char* version : {"3.3", "3.8"}) {
     SCOPED_TRACE(version);
-    Running run({"--version", version}, {"AutoSelect=0", "FullColor=1"});
+    Running run({"--version", version, "--latency", "300"}, {"AutoSelect=0", "FullColor=1"});
     ASSERT_TRUE(run.client->connected());
     ASSERT_TRUE(run.recorded("incremental=1"));
     for (size_t n = 2; n <= 3; n++) {
+      // Asked for while the last whole picture is still on its way, a
+      // refresh is that picture.
+      ASSERT_TRUE(e2e::caughtUp(*run.client, run.server));
       EXPECT_EQ("1\n", run.client->command("menu cmisc_refresh_f8menu"));
       ASSERT_TRUE(run.recorded(whole, n)) << run.server.record();
     }

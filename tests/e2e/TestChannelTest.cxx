@@ -86,3 +86,37 @@ TEST(TestChannel, NoSocketWithoutEnableTest) {
   EXPECT_NE(0, access(run.socket.c_str(), F_OK));
   EXPECT_EQ(0, run.end());
 }
+
+// A test that acts once the server has recorded a request may meet the
+// viewer before it has read the answer, here 300 ms late: the session
+// query holds it until the viewer has taken what the server sent, on every
+// version, its bytes counted alike on both sides. What the server's script
+// sends once it has seen the request counts too: a picture it cuts short
+// by hanging up ends the session, which then does not pass for one going
+// on.
+TEST(TestChannel, TheSessionQueryHoldsATestUntilTheViewerHasTakenTheAnswers) {
+  struct Case {
+    const char* version;
+    bool cut;
+  } cases[] = {{"3.3", false}, {"3.7", false}, {"3.8", false}, {"4.0", false},
+               {"4.1", false}, {"3.3", true},  {"3.8", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + (c.cut ? ", cut" : ""));
+    std::vector<std::string> options = {"--version", c.version, "--latency", "300"};
+    if (c.cut) options.insert(options.end(), {"--cut-rect", "1000"});
+    e2e::ServerProcess server(options);
+    e2e::Viewer viewer(display(), {"_EnableTest=1", "AutoSelect=0", "FullColor=1", server.address()});
+    std::unique_ptr<MuiClient> client = e2e::channelTo(viewer.process);
+    ASSERT_TRUE(client->connected());
+    ASSERT_TRUE(e2e::pollUntil([&] { return server.record().find("incremental=0") != std::string::npos; }));
+    if (c.cut) {
+      client->onClosed = nullptr;
+      EXPECT_FALSE(e2e::goesOn(*client, server));
+      viewer.process.finish();
+    } else {
+      EXPECT_TRUE(e2e::goesOn(*client, server));
+      server.hangUp();
+      EXPECT_EQ(0, viewer.process.finish());
+    }
+  }
+}

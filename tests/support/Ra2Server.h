@@ -61,6 +61,8 @@ public:
   // Reads n bytes of record payload; false when the client went or a tag
   // did not verify.
   bool read(void* buf, size_t n);
+  // Payload of a record read that read has not handed out yet.
+  bool holdsUnread() const { return !pending_.empty(); }
   Bytes seal(const Bytes& plain) { return out_.seal(plain); }
   const std::string& error() const { return error_; }
   size_t keySize() const { return keySize_; }

@@ -5,6 +5,7 @@
 #include "tests/support/ServerConnection.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -187,6 +188,39 @@ size_t ScriptedServer::unsent() const
 {
   std::shared_ptr<ServerConnection> conn = current();
   return conn ? conn->unsent() : 0;
+}
+
+ScriptedServer::Progress ScriptedServer::progress() const
+{
+  Progress p;
+  std::shared_ptr<ServerConnection> conn;
+  int index;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    conn = current_;
+    index = accepted_ - 1;
+  }
+  if (conn && conn->inSession()) {
+    conn->progress(p.settled, p.sent);
+    p.connection = index;
+  }
+  return p;
+}
+
+std::string ScriptedServer::Progress::line() const
+{
+  return "PROGRESS " + std::to_string(connection) + " " + std::to_string(settled) + " " + std::to_string(sent);
+}
+
+bool ScriptedServer::Progress::parse(const std::string& line, Progress& out)
+{
+  unsigned long long settled = 0, sent = 0;
+  int connection = -1, end = 0;
+  if (sscanf(line.c_str(), "PROGRESS %d %llu %llu%n", &connection, &settled, &sent, &end) != 3 ||
+      static_cast<size_t>(end) != line.size())
+    return false;
+  out = {connection, settled, sent};
+  return true;
 }
 
 void ScriptedServer::setImage(const Image& image)

@@ -90,6 +90,24 @@ public:
   // one): a test pushing without pause keeps the queue short with it.
   size_t unsent() const;
 
+  // How far the current client's session has gone, for a test that waits
+  // until the client has taken what the server sent (see
+  // tests/e2e/Channel.h): the bytes of the client's stream the server has
+  // acted on, its answers included (a request held for the server's clock
+  // counts once answered), and the bytes pushed to the client by then, on
+  // the wire from the connection's start. connection: the client's number
+  // (from 0), -1 while no client is in session.
+  struct Progress {
+    int connection = -1;
+    uint64_t settled = 0;
+    uint64_t sent = 0;
+    // "PROGRESS <connection> <settled> <sent>", as the program prints it,
+    // and back; false for another line.
+    std::string line() const;
+    static bool parse(const std::string& line, Progress& out);
+  };
+  Progress progress() const;
+
   // The picture updates are taken from: for later clients too.
   void setImage(const Image& image);
   Image image() const;

@@ -121,6 +121,7 @@ void ServerConnection::run()
 {
   try {
     if (handshake()) {
+      noteHandled();
       if (framed_)
         readFramedMessages();
       else
@@ -157,6 +158,34 @@ size_t ServerConnection::unsent()
 {
   std::lock_guard<std::mutex> lock(queueMutex_);
   return queue_.size();
+}
+
+void ServerConnection::progress(uint64_t& settled, uint64_t& sent)
+{
+  // What is handled, then what is held of it: a request counted handled
+  // was held before, and an answer settled was queued before.
+  settled = handled_;
+  {
+    std::lock_guard<std::mutex> lock(tickMutex_);
+    if (answeringFrom_)
+      settled = std::min(settled, *answeringFrom_);
+    if (!pendingRequests_.empty())
+      settled = std::min(settled, pendingRequests_.front().from);
+  }
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  sent = queued_;
+}
+
+void ServerConnection::noteHandled()
+{
+  if (v5In_.empty() && !(sealed_ && ra2_ && ra2_->holdsUnread()))
+    handled_ = socket_.received();
+}
+
+void ServerConnection::answering(std::optional<uint64_t> from)
+{
+  std::lock_guard<std::mutex> lock(tickMutex_);
+  answeringFrom_ = from;
 }
 
 WirePixelFormat ServerConnection::clientFormat() const
@@ -821,6 +850,7 @@ void ServerConnection::handle(int type, const Bytes& body)
 {
   using Kind = ClientMessage::Kind;
   ClientMessage m = parse(type, body);
+  const uint64_t settledBefore = handled_;
   // Stamped as it arrives, before the server acts on it.
   if (config_.echoKeys)
     m.atUs = nowUs();
@@ -882,7 +912,7 @@ void ServerConnection::handle(int type, const Bytes& body)
     // A format change's flagged request is answered at once, in the format
     // it came in, and so ahead of the reply to the sync that follows it.
     if (!m.formatChange && (config_.refreshTicks || config_.oneWriteTicks || config_.deferAnswers))
-      holdRequest(m);
+      holdRequest(m, settledBefore);
     else
       answerRequest(m);
     break;
@@ -932,6 +962,7 @@ void ServerConnection::handle(int type, const Bytes& body)
   // Recorded after the server acted on it: a test that sees a request
   // knows its answer is on the wire.
   record(m);
+  noteHandled();
 }
 
 void ServerConnection::sendChatFlags(int64_t flags)
@@ -1158,12 +1189,12 @@ void ServerConnection::answerWithEcho()
   sendUpdate(rects, "echo");
 }
 
-void ServerConnection::holdRequest(const ClientMessage& request)
+void ServerConnection::holdRequest(const ClientMessage& request, uint64_t from)
 {
   const Clock::time_point now = Clock::now();
   {
     std::lock_guard<std::mutex> lock(tickMutex_);
-    Held held{request, now, kTolerance};
+    Held held{request, now, kTolerance, from};
     if (config_.oneWriteTicks) {
       // The tick armed by a request before it, or one of its own.
       bool armed = !pendingRequests_.empty() && pendingRequests_.back().due > now;
@@ -1204,6 +1235,7 @@ void ServerConnection::answerWhenDue()
       notePaceLostPast(config_.oneWriteTicks ? "ScriptedServer's refresh ticks" : "ScriptedServer's deferred answers",
                        next.due, next.tolerance);
       const Clock::time_point now = Clock::now();
+      answeringFrom_ = pendingRequests_.front().from;
       while (!pendingRequests_.empty() && pendingRequests_.front().due <= now) {
         due.push_back(pendingRequests_.front().request);
         pendingRequests_.pop_front();
@@ -1227,6 +1259,7 @@ void ServerConnection::answerWhenDue()
       violation(e.what());
       return;
     }
+    answering(std::nullopt);
   }
 }
 
@@ -1244,6 +1277,8 @@ void ServerConnection::tickRefresh()
       std::unique_lock<std::mutex> lock(tickMutex_);
       if (tickChanged_.wait_until(lock, next, [this] { return stopTicks_; }))
         return;
+      if (!pendingRequests_.empty())
+        answeringFrom_ = pendingRequests_.front().from;
       due.swap(pendingRequests_);
     }
     // A tick with nothing to answer sends nothing, however late.
@@ -1259,6 +1294,7 @@ void ServerConnection::tickRefresh()
       violation(e.what());
       return;
     }
+    answering(std::nullopt);
     bool changed = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -1528,6 +1564,7 @@ void ServerConnection::write(Bytes bytes, Then then, const std::string& note, st
       bytes = rfb5_->protect(bytes);
     else if (sealed_)
       bytes = ra2_->seal(bytes);
+    queued_ += bytes.size();
     Clock::duration late = wait.count() > 0 ? std::max(tolerance(), ownWaitTolerance(wait)) : tolerance();
     queue_.push_back({std::move(bytes), then, nullptr, sendAt() + wait, late, note});
   }
@@ -1544,6 +1581,8 @@ void ServerConnection::writeShared(FrameCycle::Message bytes)
       queue_.push_back({ra2_->seal(*bytes), Then::Nothing, nullptr, sendAt(), tolerance(), {}});
     else
       queue_.push_back({Bytes(), Then::Nothing, std::move(bytes), sendAt(), tolerance(), {}});
+    const Outgoing& last = queue_.back();
+    queued_ += last.shared ? last.shared->size() : last.bytes.size();
   }
   queueChanged_.notify_one();
 }
@@ -1563,6 +1602,7 @@ void ServerConnection::writePieces(const Bytes& bytes, const std::vector<Cut>& c
           piece = rfb5_->protect(piece);
         else if (sealed_)
           piece = ra2_->seal(piece);
+        queued_ += piece.size();
         queue_.push_back({std::move(piece), Then::Nothing, nullptr, due, tolerance, {}});
       }
       if (i < cuts.size() && cuts[i].pause) {

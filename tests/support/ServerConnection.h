@@ -48,6 +48,12 @@ public:
   void reset();
   // Pushed messages not written yet.
   size_t unsent();
+  // settled: the bytes of the client's stream the server has acted on,
+  // with nothing of it left to answer (a request held for the server's
+  // clock answered); sent: the bytes pushed to the client by then, which
+  // the writer puts on the wire in order. Both count from the connection's
+  // start, on the wire.
+  void progress(uint64_t& settled, uint64_t& sent);
 
   // ServerInit has been sent and the connection is still up.
   bool inSession() const { return inSession_; }
@@ -106,7 +112,8 @@ private:
   void answerWithEcho();
   // refreshTicks, oneWriteTicks, deferAnswers: the request waits for the
   // thread that answers it when due.
-  void holdRequest(const ClientMessage& request);
+  // from: what was settled before it came.
+  void holdRequest(const ClientMessage& request, uint64_t from);
   // refreshTicks: answers the requests that came since the last tick, on
   // its own thread, until stopTicks.
   void tickRefresh();
@@ -127,6 +134,11 @@ private:
   void sendChatFlags(int64_t flags);
   void violation(const std::string& text);
   void record(ClientMessage m);
+  // On the server thread once a message is acted on: what it read is
+  // handled, unless the security layer holds more.
+  void noteHandled();
+  // Answers held and due are being given, to requests from this point on.
+  void answering(std::optional<uint64_t> from);
 
   // Where an update is cut, for the modes that write its pieces on their
   // own: where a rectangle's pixels begin (refreshTicks), or where a
@@ -174,6 +186,8 @@ private:
   std::unique_ptr<Ra2Server> ra2_;
   bool sealed_ = false;
   std::atomic<bool> inSession_{false};
+  // Bytes of the client's stream handled, as progress tells.
+  std::atomic<uint64_t> handled_{0};
 
   mutable std::mutex mutex_;
   Image picture_;
@@ -242,6 +256,8 @@ private:
   std::mutex queueMutex_;
   std::condition_variable queueChanged_;
   std::deque<Outgoing> queue_;
+  // Every byte queued so far.
+  uint64_t queued_ = 0;
   bool stopWriter_ = false;
   std::thread writer_;
 
@@ -251,10 +267,13 @@ private:
     ClientMessage request;
     std::chrono::steady_clock::time_point due;
     std::chrono::steady_clock::duration tolerance;
+    uint64_t from;
   };
   std::mutex tickMutex_;
   std::condition_variable tickChanged_;
   std::deque<Held> pendingRequests_;
+  // While requests taken from there are answered: the first one's from.
+  std::optional<uint64_t> answeringFrom_;
   // oneWriteTicks: the next tick's length; deferAnswers: when the last
   // request came (ServerInit before the first), and the last one's due.
   std::chrono::milliseconds tickPeriod_{ServerConfig::kOneWriteTickFirstMs};

@@ -46,6 +46,7 @@ TestSocket& TestSocket::operator=(TestSocket&& o) noexcept
     if (fd_ >= 0)
       close(fd_);
     fd_ = o.fd_;
+    received_ = o.received_;
     o.fd_ = -1;
   }
   return *this;
@@ -131,6 +132,7 @@ bool TestSocket::readExact(void* buf, size_t n)
       continue;
     if (got <= 0)
       return false;
+    received_ += static_cast<uint64_t>(got);
     p += got;
     n -= static_cast<size_t>(got);
   }
@@ -143,7 +145,10 @@ size_t TestSocket::readSome(void* buf, size_t n)
     ssize_t got = ::read(fd_, buf, n);
     if (got < 0 && errno == EINTR)
       continue;
-    return got > 0 ? static_cast<size_t>(got) : 0;
+    if (got <= 0)
+      return 0;
+    received_ += static_cast<uint64_t>(got);
+    return static_cast<size_t>(got);
   }
 }
 

@@ -2,6 +2,7 @@
 #define TESTS_SUPPORT_TESTSOCKET_H
 
 #include <cstddef>
+#include <cstdint>
 
 namespace zortest {
 
@@ -13,7 +14,7 @@ public:
   TestSocket() = default;
   explicit TestSocket(int fd) : fd_(fd) {}
   ~TestSocket();
-  TestSocket(TestSocket&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  TestSocket(TestSocket&& o) noexcept : fd_(o.fd_), received_(o.received_) { o.fd_ = -1; }
   TestSocket& operator=(TestSocket&& o) noexcept;
   TestSocket(const TestSocket&) = delete;
   TestSocket& operator=(const TestSocket&) = delete;
@@ -36,6 +37,8 @@ public:
   // end of the stream or on an error.
   size_t readSome(void* buf, size_t n);
   bool writeAll(const void* buf, size_t n);
+  // Bytes the two reads above took so far (the reading thread's).
+  uint64_t received() const { return received_; }
   // Ends both directions; a blocked read in another thread returns.
   void shutdown();
   void shutdownWrite();
@@ -50,6 +53,7 @@ public:
 
 private:
   int fd_ = -1;
+  uint64_t received_ = 0;
 };
 
 } // namespace zortest

@@ -1,12 +1,15 @@
 // The scripted RFB server as a program, for end-to-end tests that run the
 // real viewer: it prints "PORT <n>" once it listens and writes every client
 // message as one line to the record file. SIGUSR1 hangs up on the current
-// client, so a test ends a session at a moment it chooses.
+// client, so a test ends a session at a moment it chooses; SIGUSR2 tells how
+// far the session has gone, so a test waits until the client has taken
+// what the server sent.
 
 #include "tests/support/Encodings.h"
 #include "tests/support/Pacing.h"
 #include "tests/support/RectEncoder.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/Wait.h"
 #include "tests/support/WireWriter.h"
 
 #include <algorithm>
@@ -175,7 +178,11 @@ const char kUsage[] =
   "  --share-stall BYTES      serve at most BYTES of each file, then go quiet, so that the\n"
   "                           viewer's download stays in progress\n"
   "  --fetch-folder DIR       under FileTransfer: fetch every share the viewer offers into DIR\n"
-  "SIGUSR1 hangs up on the current client.\n";
+  "SIGUSR1 hangs up on the current client. SIGUSR2 sent with a number N (sigqueue)\n"
+  "prints \"#N PROGRESS <client> <settled> <sent>\": the current client's number (-1\n"
+  "without one in session), the bytes of its stream acted on (its requests answered,\n"
+  "what the options above send after the first full update or input sent) and the\n"
+  "bytes pushed to it by then.\n";
 
 [[noreturn]] void usageError(const std::string& text)
 {
@@ -373,25 +380,33 @@ void mixedFlood(ScriptedServer& server, int rate)
   });
 }
 
-// Waits for SIGUSR1, which every thread blocks, and hangs up on the client
-// each time it comes; going, it ends that thread before the server goes.
-class HangUpOnSignal {
+// Waits for the signals every thread blocks: SIGUSR1 hangs up on the
+// client each time it comes; SIGUSR2, sent with a number by sigqueue,
+// prints "#<number> " and the session's progress (ScriptedServer::Progress)
+// as one line. Going, it ends that thread before the server goes.
+class OnSignals {
 public:
-  explicit HangUpOnSignal(ScriptedServer& server)
-    : thread_([this, &server] {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGUSR1);
+  // beforeProgress: waits until what the server's script has to push for
+  // the messages recorded so far is pushed.
+  OnSignals(ScriptedServer& server, const std::function<void()>& beforeProgress)
+    : thread_([this, &server, beforeProgress] {
+        sigset_t set = signals();
         for (;;) {
-          int sig = 0;
-          if (sigwait(&set, &sig) != 0 || stopping_)
+          siginfo_t info{};
+          if (sigwaitinfo(&set, &info) < 0 || stopping_)
             return;
-          server.closeConnection();
+          if (info.si_signo == SIGUSR1) {
+            server.closeConnection();
+          } else {
+            beforeProgress();
+            printf("#%d %s\n", info.si_value.sival_int, server.progress().line().c_str());
+            fflush(stdout);
+          }
         }
       })
   {
   }
-  ~HangUpOnSignal()
+  ~OnSignals()
   {
     stopping_ = true;
     pthread_kill(thread_.native_handle(), SIGUSR1);
@@ -399,15 +414,22 @@ public:
   }
 
   // Before any thread starts, so that all of them inherit the mask.
-  static void blockSignal()
+  static void blockSignals()
   {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGUSR1);
+    sigset_t set = signals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
   }
 
 private:
+  static sigset_t signals()
+  {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    sigaddset(&set, SIGUSR2);
+    return set;
+  }
+
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
@@ -710,20 +732,32 @@ int main(int argc, char** argv)
     fflush(record);
   };
 
-  HangUpOnSignal::blockSignal();
+  OnSignals::blockSignals();
   try {
     if (imageName != "pattern")
       config.image = Image::loadPpm(imageName);
     ScriptedServer server(config, port);
-    HangUpOnSignal hangUp(server);
+    auto fullRequest = [](const ClientMessage& m) {
+      return m.kind == ClientMessage::Kind::FramebufferUpdateRequest && !m.incremental;
+    };
+    auto inputOrEnd = [](const ClientMessage& m) {
+      return m.kind == ClientMessage::Kind::KeyEvent || m.kind == ClientMessage::Kind::PointerEvent ||
+             m.kind == ClientMessage::Kind::Disconnected;
+    };
+    const bool onInput = actions.cutTextOnInput && !actions.cutText.empty();
+    // The actions below, which the message that sets them off was recorded
+    // before, count as its answers; floods never end, and are none.
+    std::atomic<bool> afterUpdateSent{!actions.any()}, afterInputSent{!onInput};
+    OnSignals signals(server, [&] {
+      waitUntil([&] {
+        return (afterUpdateSent || server.count(fullRequest) == 0) && (afterInputSent || server.count(inputOrEnd) == 0);
+      });
+    });
     printf("PORT %d\n", server.port());
     fflush(stdout);
 
     const Timeout forever{24 * 3600 * 1000};
     if (actions.any()) {
-      auto fullRequest = [](const ClientMessage& m) {
-        return m.kind == ClientMessage::Kind::FramebufferUpdateRequest && !m.incremental;
-      };
       if (server.waitFor(fullRequest, forever)) {
         if (!actions.cutText.empty() && !actions.cutTextOnInput)
           server.sendCutText(actions.cutText);
@@ -737,6 +771,7 @@ int main(int argc, char** argv)
           server.resetConnection();
         if (actions.cutRectAfter >= 0)
           sendCutRect(server, static_cast<size_t>(actions.cutRectAfter));
+        afterUpdateSent = true;
         if (actions.sizeFlood >= 0)
           flood(server, actions.sizeFlood, [&](int i) { return floodSize(actions, i); });
         if (actions.cursorFlood >= 0)
@@ -745,12 +780,7 @@ int main(int argc, char** argv)
           mixedFlood(server, actions.mixedFlood);
       }
     }
-    if (actions.cutTextOnInput && !actions.cutText.empty()) {
-      auto inputOrEnd = [](const ClientMessage& m) {
-        return m.kind == ClientMessage::Kind::KeyEvent ||
-               m.kind == ClientMessage::Kind::PointerEvent ||
-               m.kind == ClientMessage::Kind::Disconnected;
-      };
+    if (onInput) {
       auto first = server.waitFor(inputOrEnd, forever);
       if (first && first->kind != ClientMessage::Kind::Disconnected) {
         server.sendCutText(actions.cutText);
@@ -758,6 +788,7 @@ int main(int argc, char** argv)
                                  ? encoding::Raw
                                  : config.answerEncoding);
       }
+      afterInputSent = true;
     }
     size_t clients = config.connections > 0 ? static_cast<size_t>(config.connections) : SIZE_MAX;
     server.waitForCount(is(ClientMessage::Kind::Disconnected), clients, forever);

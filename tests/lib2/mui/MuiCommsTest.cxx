@@ -292,3 +292,22 @@ TEST_F(MuiCommsTest, MenuCommandsRunByName) {
   EXPECT_EQ("0\n", ask("menu about"));
   EXPECT_EQ((std::vector<int*>{&b}), cb.got);
 }
+
+TEST_F(MuiCommsTest, QueriesAnswerFromTheNewestOfTheirName) {
+  start();
+  struct Text : mui::MuiComms::Query {
+    explicit Text(const char* text) : text(text) {}
+    std::string answerQuery() override { return text; }
+    std::string text;
+  } older("older\n"), newer("newer 1\nnewer 2\n"), empty("");
+  mui::MuiComms* channel = mui::MuiComms::instance();
+  channel->addQuery("session", &older);
+  channel->addQuery("session", &newer);
+  channel->addQuery("silent", &empty);
+  EXPECT_EQ("newer 1\nnewer 2\n", ask("query session"));
+  channel->removeQuery("session", &newer);
+  EXPECT_EQ("older\n", ask("query session"));
+  channel->removeQuery("session", &older);
+  // Nothing to say is no answer, which would end the reply at once.
+  for (const char* line : {"query session", "query", "query silent"}) EXPECT_EQ("0\n", ask(line)) << line;
+}

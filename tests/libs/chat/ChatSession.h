@@ -71,12 +71,7 @@ namespace chattest {
     // (its flags echo it).
     bool sendFlags(uint32_t flags) {
       server.sendExtensionMessage("Chat", zortest::WireWriter().u8(2).u32(flags).take());
-      // A sync after it shows that everything before has been read.
-      size_t syncs = server.count(zortest::is(zortest::ClientMessage::Kind::Sync));
-      server.sendSync(0x5eed, false);
-      return pumpUntil([&] {
-        return server.count(zortest::is(zortest::ClientMessage::Kind::Sync)) > syncs;
-      });
+      return caughtUp();
     }
 
     std::vector<std::string> takeEvents() {

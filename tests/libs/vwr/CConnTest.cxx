@@ -3,8 +3,11 @@
 #include "libs/vwr/CSession.h"
 
 #include "tests/libs/vwr/SessionHarness.h"
+#include "tests/support/CaughtUp.h"
+#include "tests/support/Encodings.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/Wait.h"
 #include "tests/support/WireWriter.h"
 
 #include <gtest/gtest.h>
@@ -247,4 +250,68 @@ TEST_F(LiveSession, KeysymsOfCharacterKeysStayOutOfTheLog) {
                               : std::string("110 sending character key ") + updown);
   }
   EXPECT_EQ(want, log.lines());
+}
+
+namespace {
+
+  // The session's answer to the test channel's "query session", as counts.
+  zortest::ViewerProgress queried(LiveSession& s) { return zortest::ViewerProgress(s.session.conn->answerQuery()); }
+
+  // What the session tells it has taken is what it read and handled of the
+  // server's stream, byte for byte on the wire: an update the dispatcher
+  // has not let it read yet is not taken; once caught up the two sides
+  // agree exactly, in both directions.
+  void takenCountsTheWire(LiveSession& s) {
+    s.start();
+    ASSERT_TRUE(s.caughtUp());
+    s.server.sendFullPicture(zortest::encoding::Raw);
+    ASSERT_TRUE(zortest::waitUntil([&] { return s.server.unsent() == 0; }));
+    zortest::ViewerProgress before = queried(s);
+    ASSERT_TRUE(before.up) << before.text;
+    EXPECT_LT(before.taken, s.server.progress().sent);
+    ASSERT_TRUE(s.caughtUp());
+    zortest::ScriptedServer::Progress server;
+    zortest::ViewerProgress viewer = queried(s);
+    // The request that follows the update is the session's last word.
+    EXPECT_TRUE(s.pumpUntil([&] {
+      server = s.server.progress();
+      viewer = queried(s);
+      return server.settled == viewer.sent;
+    })) << server.line() << " / " << viewer.text;
+    EXPECT_EQ(server.sent, viewer.taken) << server.line() << " / " << viewer.text;
+  }
+
+}
+
+TEST_F(LiveSession, WhatItHasTakenIsTheServersStreamOn38) { takenCountsTheWire(*this); }
+
+TEST_F(LiveSession41, WhatItHasTakenIsTheServersStreamOn41) { takenCountsTheWire(*this); }
+
+namespace {
+
+  // Its first answer, to the whole request, ends the session: a rectangle
+  // past the desktop's right edge, on its way a while after the request is
+  // recorded.
+  struct EndingAnswer : LiveSession {
+    EndingAnswer() : LiveSession(config()) {}
+    static zortest::ServerConfig config() {
+      zortest::ServerConfig c = LiveSession::config("RFB 003.008\n");
+      c.answer = zortest::UpdateAnswer::NonIncremental;
+      c.latencyMs = 300;
+      c.answers = {{zortest::UpdateRect::withBody({630, 0, 20, 1}, zortest::encoding::Raw, zortest::Bytes(80))}};
+      return c;
+    }
+  };
+
+}
+
+// The server has seen the request, which is no sign that the session goes
+// on: held until the answer in flight is read, it does not.
+TEST_F(EndingAnswer, TheHoldFailsWhenTheAnswerInFlightEndsTheSession) {
+  session.start(nullptr, false);
+  ASSERT_TRUE(connected());
+  EXPECT_FALSE(goesOn());
+  ASSERT_TRUE(pumpUntil([&] { return !tcpModule()->closes.empty(); }));
+  EXPECT_NE(std::string::npos, std::string(tcpModule()->closes[0].message).find("bad rectangle"))
+    << tcpModule()->closes[0].message;
 }

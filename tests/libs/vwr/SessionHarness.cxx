@@ -75,6 +75,26 @@ namespace vwrtest {
     return vwrtest::pumpUntil(dispatcher, done);
   }
 
+  ::testing::AssertionResult LiveSession::caughtUp() {
+    return zortest::caughtUp(viewerSide(), serverSide(), pump());
+  }
+
+  ::testing::AssertionResult LiveSession::goesOn() {
+    return zortest::goesOn(viewerSide(), serverSide(), pump());
+  }
+
+  std::function<zortest::ViewerProgress()> LiveSession::viewerSide() {
+    return [this] { return zortest::ViewerProgress(session.conn ? session.conn->answerQuery() : "none\n"); };
+  }
+
+  std::function<zortest::ScriptedServer::Progress()> LiveSession::serverSide() {
+    return [this] { return server.progress(); };
+  }
+
+  std::function<bool(const std::function<bool()>&)> LiveSession::pump() {
+    return [this](const std::function<bool()>& done) { return pumpUntil(done); };
+  }
+
   bool LiveSession::connected() {
     return pumpUntil([&] {
       return server.count(zortest::is(zortest::ClientMessage::Kind::FramebufferUpdateRequest)) > 0;

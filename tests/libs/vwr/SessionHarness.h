@@ -11,6 +11,7 @@
 #include "libs/rfb/ConnClose.h"
 #include "libs/rfbsec/CSecTypeNone.h"
 
+#include "tests/support/CaughtUp.h"
 #include "tests/support/ScriptedServer.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,12 @@ namespace vwrtest {
     bool pumpUntil(const std::function<bool()>& done);
     // Until the first FramebufferUpdateRequest reached the server.
     bool connected();
+    // zortest::caughtUp (tests/support/CaughtUp.h) between the session's
+    // connection and the server, pumping the dispatcher: the session has
+    // taken what the server sent, and its answers to what it was sent.
+    ::testing::AssertionResult caughtUp();
+    // zortest::goesOn the same way.
+    ::testing::AssertionResult goesOn();
     TestModule* tcpModule() { return static_cast<TestModule*>(session.modules[0]); }
 
     io::FdSelectManager dispatcher;
@@ -143,6 +150,12 @@ namespace vwrtest {
     vwr::CSession session;
     rfbsec::CSecTypeNoneFactory none;
     ReasonAlert alert;
+
+  private:
+    // The two sides and the wait that caughtUp and goesOn are given.
+    std::function<zortest::ViewerProgress()> viewerSide();
+    std::function<zortest::ScriptedServer::Progress()> serverSide();
+    std::function<bool(const std::function<bool()>&)> pump();
   };
 
   struct LiveSession41 : public LiveSession {

@@ -559,6 +559,49 @@ TEST(ScriptedServer, DeferredAnswersComeWholeAfterADeferAndLaterAfterANap)
   EXPECT_LE(milliseconds(ServerConfig::kNapLeastMs), answerTimes(client, 1).at(0));
 }
 
+// A test waits until the client has taken what the server sent by what
+// the server tells of its session: once it has acted on the client's bytes
+// its answers are counted sent, also those it holds for its own clock.
+TEST(ScriptedServer, ProgressCountsAnAnswerOnceItIsPushed)
+{
+  struct Mode {
+    const char* name;
+    bool ServerConfig::*on;
+  } modes[] = {{"at once", nullptr},
+               {"deferred", &ServerConfig::deferAnswers},
+               {"refresh ticks", &ServerConfig::refreshTicks},
+               {"one-write ticks", &ServerConfig::oneWriteTicks}};
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    ServerConfig config;
+    config.width = 40;
+    config.height = 30;
+    if (mode.on)
+      config.*mode.on = true;
+    ScriptedServer server(config);
+    EXPECT_EQ(-1, server.progress().connection);
+    RawClient client(server.port());
+    client.startSession(config, false);
+    client.write(fullRequest(40, 30));
+    // The version, the security type, ClientInit and the request; the
+    // server's version, offer, result, ServerInit and answer.
+    const uint64_t asked = 12 + 1 + 1 + 10;
+    const uint64_t answered = 12 + 2 + 4 + 24 + config.desktopName.size() + 16 + 40 * 30 * 4;
+    ScriptedServer::Progress progress;
+    ASSERT_TRUE(waitUntil([&] {
+      progress = server.progress();
+      return progress.settled >= asked;
+    }));
+    EXPECT_EQ(0, progress.connection);
+    EXPECT_EQ(asked, progress.settled);
+    EXPECT_EQ(answered, progress.sent);
+    client.read(16 + 40 * 30 * 4);
+    ScriptedServer::Progress parsed;
+    ASSERT_TRUE(ScriptedServer::Progress::parse(progress.line(), parsed)) << progress.line();
+    EXPECT_EQ(progress.line(), parsed.line());
+  }
+}
+
 // Echoing keys, a key press draws a box and answers the incremental
 // request waiting with it, a release draws nothing, and keys typed with no
 // request waiting go together to the next one; the record stamps each

@@ -108,9 +108,8 @@ TEST(CModuleFt, ShareFilesOffNeverEnablesTheExtension) {
     auto enablesFt = [](const zortest::ClientMessage& c) {
       return c.kind == zortest::ClientMessage::Kind::ExtensionEnable && c.text == "FileTransfer" && c.flag;
     };
-    // A sync round trip shows the viewer has read the announcement.
-    s.server.sendSync(0x5eed, false);
-    ASSERT_TRUE(s.pumpUntil([&] { return s.server.count(zortest::is(zortest::ClientMessage::Kind::Sync)) > 0; }));
+    // The viewer has read the announcement.
+    ASSERT_TRUE(s.caughtUp());
     EXPECT_EQ(0u, s.server.count(enablesFt));
     EXPECT_FALSE(vwrtest::entry(m->f8Entry)->isEnabled() || vwrtest::entry(m->toolbarEntry)->isEnabled());
     EXPECT_STREQ(unsupported, vwrtest::entry(m->toolbarEntry)->getText());
