@@ -15,7 +15,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +74,9 @@ namespace {
     void enter(const std::string& text) {
       typeServer(text);
       press(XK_Return);
+    }
+    bool listShown() {
+      return client->command("state NewConnDlg_lyt1_server_popup").compare(0, 8, "shown 1\n") == 0;
     }
 
     e2e::TestScreen screen;
@@ -179,9 +181,7 @@ TEST(NewConnDlg, StopEndsTheAttemptAndEscapeClosesTheWindow) {
 
   // Once the pop-up that typing opened has gone, Escape closes the window
   // and ends the program.
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    return run.client->command("state NewConnDlg_lyt1_server_popup").compare(0, 8, "shown 0\n") == 0;
-  }));
+  ASSERT_TRUE(e2e::pollUntil([&] { return !run.listShown(); }));
   run.screen.focus(run.window);
   run.press(XK_Escape);
   EXPECT_EQ(0, run.viewer.process.finish());
@@ -210,12 +210,8 @@ TEST(NewConnDlg, ThePopUpListIsAsHighAsItsRowsAndLeavesTheButtonsFree) {
   // Down opens the list and picks its one entry.
   run.press(XK_Down);
   ASSERT_TRUE(e2e::pollUntil([&] { return run.value("lyt1.server", "value") == "127.0.0.1::5999"; }));
-  Window popup = None;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    for (Window w : run.screen.mappedTopLevels())
-      if (std::find(before.begin(), before.end(), w) == before.end()) popup = w;
-    return popup != None;
-  }));
+  Window popup = run.screen.newTopLevel(before);
+  ASSERT_NE(None, popup);
   auto rootRect = [&](Window w) {
     XWindowAttributes a;
     XGetWindowAttributes(run.screen.display(), w, &a);
@@ -249,12 +245,8 @@ TEST(NewConnDlg, TheEncryptionTooltipWrapsItsIndentedLines) {
   std::vector<Window> before = run.screen.mappedTopLevels();
   run.screen.moveTo(run.window, lyt1.first + enc.first + size.first - 40,
                     lyt1.second + enc.second + size.second / 2);
-  Window tip = None;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    for (Window w : run.screen.mappedTopLevels())
-      if (std::find(before.begin(), before.end(), w) == before.end()) tip = w;
-    return tip != None;
-  }));
+  Window tip = run.screen.newTopLevel(before);
+  ASSERT_NE(None, tip);
   zortest::Image shown;
   ASSERT_TRUE(e2e::pollUntil([&] {
     shown = run.screen.grab(tip);
