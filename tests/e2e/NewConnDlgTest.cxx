@@ -75,8 +75,24 @@ namespace {
       typeServer(text);
       press(XK_Return);
     }
+    // The key with Alt held.
+    void pressWithAlt(unsigned long keysym) {
+      screen.key(XK_Alt_L, true);
+      press(keysym);
+      screen.key(XK_Alt_L, false);
+    }
     bool listShown() {
       return client->command("state NewConnDlg_lyt1_server_popup").compare(0, 8, "shown 1\n") == 0;
+    }
+    // The pointer at x pixels into the element of the window (its middle
+    // when x is -1), at its half height.
+    void pointAt(const std::string& element, int x = -1) {
+      zortest::Rect r = e2e::placeOf(*client, "NewConnDlg." + element);
+      screen.moveTo(window, r.x + (x < 0 ? r.w / 2 : x), r.y + r.h / 2);
+    }
+    void click() {
+      screen.button(1, true);
+      screen.button(1, false);
     }
 
     e2e::TestScreen screen;
@@ -279,4 +295,101 @@ TEST(NewConnDlg, SpacersAndButtonsFollowTheDisplayScale) {
   // The least width of a text button, 136 eighths of the scale.
   EXPECT_GE(about[4].first, 68);
   EXPECT_GE(about[8].first, 136);
+}
+
+namespace {
+
+  // The highlighted row of a list of rows equally high, from its pixels:
+  // -1 when none is.
+  int highlightedRow(const zortest::Image& list, int rows) {
+    int first = -1, last = -1;
+    for (int y = 0; y < list.height(); y++) {
+      const zortest::Rgba& p = list.at(5, y);
+      if (p.b > 150 && p.r < 120 && p.g < 120) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+    // The rows lie inside the list's frame and margin of four pixels.
+    return first < 0 ? -1 : ((first + last) / 2 - 4) * rows / (list.height() - 8);
+  }
+
+  const char* const encryptions[] = {"Let Zor Server choose", "Always maximum", "Always on",
+                                     "Prefer on", "Prefer off"};
+
+}
+
+// The encryption choice takes no text: keys step it, within its ends, and
+// its list opens with the item it shows highlighted, stepping there within
+// its ends too.
+TEST(NewConnDlg, TheEncryptionChoiceTakesNoTextAndItsListOpensAtTheItemShown) {
+  zortest::ScratchDir home("zorE2eHome");
+  NewConn run(home);
+  ASSERT_NE(None, run.window);
+  run.screen.focus(run.window);
+  auto shows = [&](int item) {
+    return e2e::pollUntil([&] { return run.value("lyt1.enc", "valuestr") == encryptions[item]; })
+           ? ""
+           : run.value("lyt1.enc", "valuestr");
+  };
+  // Past the server box's arrow.
+  run.press(XK_Tab);
+  run.press(XK_Tab);
+  run.screen.type("bogus");
+  run.press(XK_BackSpace);
+  run.press(XK_Down);
+  run.press(XK_Down);
+  EXPECT_EQ("", shows(2));
+  // The ends hold: Down after End and Up after Home step back inwards.
+  for (unsigned long end : {XK_End, XK_Home}) {
+    bool last = end == XK_End;
+    run.press(end);
+    EXPECT_EQ("", shows(last ? 4 : 0));
+    run.press(last ? XK_Down : XK_Up);
+    run.press(last ? XK_Up : XK_Down);
+    EXPECT_EQ("", shows(last ? 3 : 1));
+  }
+  run.press(XK_Down);
+  EXPECT_EQ("", shows(2));
+
+  std::vector<Window> before = run.screen.mappedTopLevels();
+  auto highlightOnceOpen = [&](int row) {
+    Window list = run.screen.newTopLevel(before);
+    EXPECT_NE(None, list);
+    zortest::Image shot;
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      shot = run.screen.grab(list);
+      return !shot.empty() && highlightedRow(shot, 5) == row;
+    })) << highlightedRow(shot, 5);
+    return shot;
+  };
+  run.pressWithAlt(XK_Down);
+  zortest::Image opened = highlightOnceOpen(2);
+  if (!opened.empty()) zortest::savePng(opened, e2e::buildPath("tests/e2e/newconndlg-encryption-list.png"));
+  EXPECT_EQ(encryptions[2], run.value("lyt1.enc", "valuestr"));
+  run.press(XK_Down);
+  run.press(XK_Down);
+  highlightOnceOpen(4);
+  run.press(XK_Down);
+  run.press(XK_Return);
+  EXPECT_EQ("", shows(4)) << "Down on the last item stays there";
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.screen.mappedTopLevels() == before; }));
+
+  // Space on the arrow opens it again; Escape leaves the choice.
+  run.press(XK_space);
+  highlightOnceOpen(4);
+  run.press(XK_Up);
+  highlightOnceOpen(3);
+  run.press(XK_Escape);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.screen.mappedTopLevels() == before; }));
+  EXPECT_EQ(encryptions[4], run.value("lyt1.enc", "valuestr"));
+
+  // From the server box, a click on the choice's text gives it the keys.
+  run.pointAt("lyt1.server");
+  run.click();
+  run.pointAt("lyt1.enc");
+  run.click();
+  run.press(XK_Up);
+  EXPECT_EQ("", shows(3));
+  EXPECT_EQ("", run.value("lyt1.server", "value"));
 }
