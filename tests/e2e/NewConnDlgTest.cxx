@@ -297,6 +297,47 @@ TEST(NewConnDlg, SpacersAndButtonsFollowTheDisplayScale) {
   EXPECT_GE(about[8].first, 136);
 }
 
+// The box holds the last host. Up and Down choose rows of the recent list,
+// opening it; Alt+Up closes it on the row chosen, Escape puts back what
+// the box held before the first step. Opening the list with Alt+Down
+// changes nothing, so a user who cancels connects to the host shown.
+TEST(NewConnDlg, EscapeOverTheRecentListPutsBackTheHostItOpenedOn) {
+  zortest::ScratchDir home("zorE2eHome");
+  Server server;
+  zortest::LoopbackPort refused(false);
+  ASSERT_EQ(0, mkdir(home.at(".zor").c_str(), 0700));
+  home.write(".zor/recent_hosts", server.address() + "\n" + refused.address() + "\n");
+  NewConn run(home);
+  ASSERT_NE(None, run.window);
+  ASSERT_EQ(server.address(), run.value("lyt1.server", "value"));
+  run.screen.focus(run.window);
+  auto box = [&] { return run.value("lyt1.server", "value"); };
+  auto step = [&](unsigned long key, const std::string& to) {
+    run.press(key);
+    EXPECT_TRUE(e2e::pollUntil([&] { return run.listShown() && box() == to; })) << box();
+  };
+  auto close = [&](bool withAltUp, const std::string& left) {
+    if (withAltUp) run.pressWithAlt(XK_Up);
+    else run.press(XK_Escape);
+    EXPECT_TRUE(e2e::pollUntil([&] { return !run.listShown(); }));
+    EXPECT_EQ(left, box());
+  };
+
+  step(XK_Down, refused.address());
+  close(true, refused.address());
+  step(XK_Up, server.address());
+  close(false, refused.address());
+  step(XK_Up, server.address());
+  close(true, server.address());
+
+  run.pressWithAlt(XK_Down);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.listShown(); }));
+  EXPECT_EQ(server.address(), box()) << "opening the list chose nothing";
+  step(XK_Down, refused.address());
+  close(false, server.address());
+  connectsWithReturn(run, server);
+}
+
 namespace {
 
   // The highlighted row of a list of rows equally high, from its pixels:
