@@ -9,7 +9,9 @@
 #include "tests/support/Image.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/Png.h"
+#include "tests/support/RealWindowManager.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/Xvfb.h"
 
 #include <X11/keysym.h>
 
@@ -17,6 +19,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,8 +34,9 @@ namespace {
   // The viewer started without a host, its window found on the screen
   // and through the test channel.
   struct NewConn {
-    explicit NewConn(zortest::ScratchDir& home, const std::vector<std::string>& host = {})
-      : screen(display()), viewer(display(), withOptions(host), home) {
+    explicit NewConn(zortest::ScratchDir& home, const std::vector<std::string>& host = {},
+                     const std::string& on = display())
+      : screen(on), viewer(on, withOptions(host), home) {
       e2e::pollUntil([&] {
         client = e2e::channelTo(viewer.process);
         return client->connected() && isShown();
@@ -44,9 +49,12 @@ namespace {
       args.insert(args.end(), host.begin(), host.end());
       return args;
     }
+    // Under a window manager, inside its frame.
     Window find() {
-      for (Window w : screen.mappedTopLevels())
-        if (screen.title(w) == "Zor Viewer") return w;
+      for (Window w : screen.mappedTopLevels()) {
+        Window titled = screen.titledBelow(w, "Zor Viewer");
+        if (titled != None && screen.title(titled) == "Zor Viewer") return titled;
+      }
       return None;
     }
     // The value of one line of an element's state.
@@ -433,4 +441,130 @@ TEST(NewConnDlg, TheEncryptionChoiceTakesNoTextAndItsListOpensAtTheItemShown) {
   run.press(XK_Up);
   EXPECT_EQ("", shows(3));
   EXPECT_EQ("", run.value("lyt1.server", "value"));
+}
+
+namespace {
+
+  // A plain window of another program, at (x, y) on the screen, counting
+  // the presses and releases that reach it.
+  struct OtherProgram {
+    OtherProgram(const std::string& on, int x, int y) : display(XOpenDisplay(on.c_str())) {
+      if (!display) throw std::runtime_error("cannot open display " + on);
+      window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, 40, 40, 0, 0, 0);
+      XSetWindowAttributes a;
+      a.override_redirect = True;
+      XChangeWindowAttributes(display, window, CWOverrideRedirect, &a);
+      XSelectInput(display, window, ButtonPressMask | ButtonReleaseMask);
+      XMapWindow(display, window);
+      XSync(display, False);
+    }
+    ~OtherProgram() { XCloseDisplay(display); }
+    // The presses and releases so far, in order.
+    std::vector<int> buttons() {
+      while (XPending(display)) {
+        XEvent e;
+        XNextEvent(display, &e);
+        seen.push_back(e.type);
+      }
+      return seen;
+    }
+    Display* display;
+    Window window;
+    std::vector<int> seen;
+  };
+
+}
+
+// Typing opens the search list, which holds the pointer: a click outside
+// it closes it and acts, once, where it lands: in another program's
+// window, in the server box (the cursor goes there), on Options and on
+// Connect.
+TEST(NewConnDlg, AClickOutsideTheSearchListClosesItAndActsOnceWhereItLands) {
+  zortest::ScratchDir home("zorE2eHome");
+  Server server;
+  NewConn run(home);
+  ASSERT_NE(None, run.window);
+  run.screen.focus(run.window);
+  auto search = [&](const std::string& text) {
+    run.screen.type(text);
+    EXPECT_TRUE(e2e::pollUntil([&] { return run.listShown(); }));
+  };
+  auto closed = [&] { return e2e::pollUntil([&] { return !run.listShown(); }); };
+
+  OtherProgram other(e2e::display(), 0, 0);
+  search("a");
+  run.screen.moveTo(other.window, 20, 20);
+  run.click();
+  EXPECT_TRUE(closed());
+  EXPECT_TRUE(e2e::pollUntil([&] { return other.buttons().size() >= 2; }));
+  EXPECT_EQ((std::vector<int>{ButtonPress, ButtonRelease}), other.buttons());
+
+  // A text as wide as the box: the click in its middle puts the cursor
+  // inside it.
+  std::string wide(60, 'a');
+  search(wide);
+  run.pointAt("lyt1.server");
+  run.click();
+  EXPECT_TRUE(closed());
+  run.screen.type("Z");
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.value("lyt1.server", "value").find('Z') != std::string::npos; }));
+  std::string value = run.value("lyt1.server", "value");
+  EXPECT_EQ(wide.size() + 2, value.size());
+  EXPECT_LT(value.find('Z'), wide.size()) << value;
+  EXPECT_TRUE(e2e::pollUntil([&] { return run.listShown(); }));
+
+  run.pointAt("lyt1.btnLyt.options");
+  run.click();
+  EXPECT_TRUE(closed());
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.client->command("dialogs").find(" options\n") != std::string::npos; }));
+  ASSERT_EQ("1\n", run.client->command("click options.main.buttons.cancel"));
+  ASSERT_TRUE(e2e::pollUntil([&] { return e2e::stateValue(*run.client, "options", "shown") == "0"; }));
+
+  // Back in the box, Ctrl+A selects the whole text, which the address
+  // replaces.
+  run.screen.focus(run.window);
+  run.pointAt("lyt1.server");
+  run.click();
+  run.screen.key(XK_Control_L, true);
+  run.press(XK_a);
+  run.screen.key(XK_Control_L, false);
+  search(server.address());
+  ASSERT_EQ(server.address(), run.value("lyt1.server", "value"));
+  run.pointAt("lyt1.btnLyt.connect");
+  run.click();
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    return run.screen.findDesktopWindow("NewConn", width, height) != None;
+  }));
+  server.hangUp();
+  EXPECT_EQ(0, run.viewer.process.finish());
+}
+
+// Under a window manager, a click on the close button of the window's
+// title bar with the search list open closes the list and the window, and
+// the program ends.
+TEST(NewConnDlg, TheTitleBarsCloseButtonWorksWithTheSearchListOpen) {
+  zortest::Xvfb xvfb;
+  zortest::RealWindowManager wm(xvfb.display());
+  zortest::ScratchDir home("zorE2eHome");
+  NewConn run(home, {}, xvfb.display());
+  ASSERT_NE(None, run.window);
+  std::vector<unsigned long> frame;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    frame = run.screen.cardinals(run.window, "_NET_FRAME_EXTENTS");
+    return frame.size() == 4 && frame[2] > 0;
+  }));
+  run.screen.focus(run.window);
+  run.screen.type("a");
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.listShown(); }));
+
+  XWindowAttributes a;
+  XGetWindowAttributes(run.screen.display(), run.window, &a);
+  std::pair<int, int> at = run.screen.toRoot(run.window, 0, 0);
+  // The close button is the title bar's last, at its right end.
+  int half = static_cast<int>(frame[2]) / 2;
+  run.screen.moveTo(DefaultRootWindow(run.screen.display()),
+                    at.first + a.width + static_cast<int>(frame[1]) - half, at.second - half);
+  run.click();
+  std::optional<int> status = run.viewer.process.finishWithin(zortest::kEventDeadline.count());
+  EXPECT_EQ(std::optional<int>(0), status);
 }
