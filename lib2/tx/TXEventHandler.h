@@ -11,6 +11,10 @@ class TXEventHandler {
 public:
   virtual ~TXEventHandler() {}
   virtual void handleEvent(TXWindow* window, XEvent* event) = 0;
+  // Under a grab that passes presses on (TXWindow::grabPointer): whether
+  // this press outside the window goes on to where it lands, asked before
+  // handleEvent sees it.
+  virtual bool passPressOn(TXWindow*, const XEvent*) { return true; }
 };
 
 #endif

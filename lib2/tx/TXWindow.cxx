@@ -25,6 +25,10 @@ TXWindow* keyboardGrabWindow = nullptr;
 
 namespace {
 
+  // The pointer grab freezes the pointer at each press and release, so
+  // that a press outside can still go where it would have gone.
+  bool grabPassesPressesOn = false;
+
   plat::LogWriter vlog("TXWindow");
 
   Window rootWindow() { return DefaultRootWindow(toolkitDisplay); }
@@ -320,20 +324,47 @@ void TXWindow::setGeometry(const char* userGeometry, rfb::Rect rect) {
   resize(w, h);
 }
 
-bool TXWindow::grabPointer(bool grab, Cursor cursor) {
+bool TXWindow::grabPointer(bool grab, Cursor cursor, bool passPressesOn) {
   if (grab) {
     if (pointerGrabWindow) return false;
     int result = XGrabPointer(toolkitDisplay, xWindow, False,
                               ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                              GrabModeAsync, GrabModeAsync, None, cursor, CurrentTime);
+                              passPressesOn ? GrabModeSync : GrabModeAsync, GrabModeAsync, None,
+                              cursor, CurrentTime);
     if (result != GrabSuccess) return false;
     pointerGrabWindow = this;
+    grabPassesPressesOn = passPressesOn;
+    // Until the next press or release.
+    if (passPressesOn) XAllowEvents(toolkitDisplay, SyncPointer, CurrentTime);
     return true;
   }
   if (pointerGrabWindow != this) return false;
   XUngrabPointer(toolkitDisplay, CurrentTime);
   pointerGrabWindow = nullptr;
   return true;
+}
+
+bool TXWindow::isPressOutside(const XEvent* event) const {
+  if (event->type != ButtonPress || event->xbutton.button < Button1 ||
+      event->xbutton.button > Button3)
+    return false;
+  int x = event->xbutton.x, y = event->xbutton.y;
+  return x < 0 || x >= width || y < 0 || y >= height;
+}
+
+void TXWindow::resumeFrozenPointer(const XEvent* event) {
+  if (pointerGrabWindow != this || !grabPassesPressesOn ||
+      (event->type != ButtonPress && event->type != ButtonRelease))
+    return;
+  if (!isPressOutside(event) || (eventHandler && !eventHandler->passPressOn(this, event))) {
+    XAllowEvents(toolkitDisplay, SyncPointer, CurrentTime);
+    return;
+  }
+  // The server ends the grab and delivers the press again as if there had
+  // been none: to the window below, of any client, the window manager's
+  // frame included. An ungrab now would end the grab that press starts.
+  XAllowEvents(toolkitDisplay, ReplayPointer, CurrentTime);
+  pointerGrabWindow = nullptr;
 }
 
 bool TXWindow::grabKeyboard(bool grab) {
@@ -351,8 +382,8 @@ bool TXWindow::grabKeyboard(bool grab) {
   return true;
 }
 
-bool TXWindow::grabInput(bool grab, Cursor cursor) {
-  if (grabPointer(grab, cursor) || !grab) return grabKeyboard(grab);
+bool TXWindow::grabInput(bool grab, Cursor cursor, bool passPressesOn) {
+  if (grabPointer(grab, cursor, passPressesOn) || !grab) return grabKeyboard(grab);
   return false;
 }
 
@@ -374,6 +405,9 @@ Window getActiveWindow() {
 }
 
 void TXWindow::handleXEvent(XEvent* event, TXWindow* modalWindow) {
+  // Before anything that could wait: a frozen pointer is frozen for every
+  // client.
+  resumeFrozenPointer(event);
   bool blockedByModal = modalWindow && modalWindow != this;
   switch (event->type) {
   case KeyPress:

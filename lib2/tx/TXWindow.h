@@ -68,9 +68,14 @@ public:
   void resize(int w, int h);
   void setGeometry(const char* userGeometry, rfb::Rect rect);
 
-  bool grabPointer(bool grab, Cursor cursor = None);
+  // passPressesOn: a press of the first three buttons outside this window
+  // ends the grab and goes where it lands, to this program or another,
+  // unless the event handler keeps it; this window still sees it.
+  bool grabPointer(bool grab, Cursor cursor = None, bool passPressesOn = false);
   bool grabKeyboard(bool grab);
-  bool grabInput(bool grab, Cursor cursor = None);
+  bool grabInput(bool grab, Cursor cursor = None, bool passPressesOn = false);
+  // A press of the first three buttons outside this window's rectangle.
+  bool isPressOutside(const XEvent* event) const;
   void setInputFocus(Time time);
   void raiseAndActivate();
 
@@ -119,6 +124,9 @@ public:
   plat::String clipboardText;
 
 private:
+  // The pointer frozen at a press or release under this window's grab
+  // goes on, or passes the press on.
+  void resumeFrozenPointer(const XEvent* event);
   void handleSelectionRequest(XSelectionRequestEvent* request);
   void drainIncr(XPropertyEvent* event);
   void setSizeHints();

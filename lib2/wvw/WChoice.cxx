@@ -7,12 +7,14 @@ namespace wvw {
 
   namespace {
     const unsigned XK_Escape = 0xff1b, XK_Return = 0xff0d, XK_Tab = 0xff09, XK_Up = 0xff52,
-                   XK_Down = 0xff54;
+                   XK_Down = 0xff54, XK_Home = 0xff50, XK_End = 0xff57;
   }
 
   WChoice::WChoice(Widget* o, bool e, bool cs, int maxLength)
     : WLayout(true), owner(o), caseSensitive(cs), editable(e), field(maxLength, e),
       button(&menu) {
+    // A choice that takes no text leaves the keyboard to its arrow.
+    field.editable = e;
     int h = field.getPreferredSize().y;
     addChildRect(&field, rfb::Rect(0, 0, 0, h));
     addChildRect(&button, rfb::Rect(0, 0, 19, h));
@@ -21,6 +23,8 @@ namespace wvw {
   }
 
   WChoice::~WChoice() {
+    // An open list must not outlive the choice in its popup.
+    if (menu.isVisible()) menu.dismiss();
     menu.setInputHandler(nullptr);
     items.clear();
     removeChild(&button);
@@ -72,13 +76,12 @@ namespace wvw {
     if (items.empty()) return -1;
     auto match = items.find(getSelectedId());
     int id;
-    if (forward) {
-      auto next = match == items.end() ? items.end() : std::next(match);
-      id = next == items.end() ? items.begin()->first : next->first;
-    } else {
-      id = match == items.end() || match == items.begin() ? items.rbegin()->first
-                                                          : std::prev(match)->first;
-    }
+    if (match == items.end())
+      id = forward ? items.begin()->first : items.rbegin()->first;
+    else if (forward)
+      id = std::next(match) == items.end() ? match->first : std::next(match)->first;
+    else
+      id = match == items.begin() ? match->first : std::prev(match)->first;
     setSelectedId(id);
     return id;
   }
@@ -110,9 +113,53 @@ namespace wvw {
     field.setCompletions(list, caseSensitive);
   }
 
+  void WChoice::openMenu() {
+    if (items.empty()) return;
+    menu.popup(rfb::Point(0, height()), this);
+    auto shown = items.find(getSelectedId());
+    if (shown != items.end()) menu.setFocus(shown->second.get());
+  }
+
+  WMenuItem* WChoice::menuItemAfter(int from, int step) const {
+    const std::vector<WMenuItem*>& all = menu.getItems();
+    for (int i = from + step; i >= 0 && i < static_cast<int>(all.size()); i += step)
+      if (all[i]->canTakeFocus()) return all[i];
+    return nullptr;
+  }
+
+  void WChoice::menuKey(unsigned keysym) {
+    const std::vector<WMenuItem*>& all = menu.getItems();
+    int size = static_cast<int>(all.size());
+    Widget* focused = menu.getFocusChild();
+    int at = static_cast<int>(std::find(all.begin(), all.end(), focused) - all.begin());
+    bool back = keysym == XK_Up || (keysym == XK_Tab && isShiftDown());
+    WMenuItem* to = nullptr;
+    switch (keysym) {
+    case XK_Escape: menu.dismiss(); return;
+    case XK_Return:
+      if (WMenuItem* item = itemOf(focused)) activated(item);
+      return;
+    case XK_Up:
+      if (isAltDown()) {
+        menu.dismiss();
+        return;
+      }
+      // fall through
+    case XK_Down:
+    case XK_Tab:
+      // Nothing highlighted: Down starts at the top, Up at the bottom.
+      if (at == size && !back) at = -1;
+      to = menuItemAfter(at, back ? -1 : 1);
+      break;
+    case XK_Home: to = menuItemAfter(-1, 1); break;
+    case XK_End: to = menuItemAfter(size, -1); break;
+    }
+    if (to) menu.setFocus(to);
+  }
+
   bool WChoice::activated(Widget* w) {
     if (w == &button) {
-      if (!items.empty()) menu.popup(rfb::Point(0, height()), this);
+      openMenu();
       return true;
     }
     if (WMenuItem* item = itemOf(w)) {
@@ -125,24 +172,33 @@ namespace wvw {
     return WLayout::activated(w);
   }
 
+  // A press on the text of a choice that takes none gives the keyboard to
+  // the arrow, as one on an editable text gives it to the text.
+  bool WChoice::buttonDown(int b, Widget* w) {
+    if (w == &field && b == 0 && !editable) button.takeFocus();
+    return WLayout::buttonDown(b, w);
+  }
+
+  // The open list keeps every key from the field and the arrow; it stops
+  // at its ends, as the toolkit's other lists do.
   bool WChoice::keyEvent(unsigned keysym, bool down, Widget* w) {
-    if (down && w == &field && (keysym == XK_Up || keysym == XK_Down)) {
-      selectAdjacent(keysym == XK_Down);
-      selectAllText();
+    if (w != &field && w != &button) return WLayout::keyEvent(keysym, down, w);
+    if (menu.isVisible()) {
+      if (down) menuKey(keysym);
       return true;
     }
-    if (down && w == &button && menu.isVisible()) {
-      auto* focused = static_cast<WMenuItem*>(menu.getFocusChild());
-      switch (keysym) {
-      case XK_Escape: menu.dismiss(); break;
-      case XK_Return: if (focused) activated(focused); break;
-      case XK_Tab:
-        if (isShiftDown()) menu.focusPrevious();
-        else menu.focusNext();
-        break;
-      case XK_Up: menu.focusPrevious(); break;
-      case XK_Down: menu.focusNext(); break;
+    if (!down) return WLayout::keyEvent(keysym, down, w);
+    if (keysym == XK_Up || keysym == XK_Down) {
+      if (!isAltDown()) {
+        selectAdjacent(keysym == XK_Down);
+        selectAllText();
+      } else if (keysym == XK_Down) {
+        openMenu();
       }
+      return true;
+    }
+    if (!editable && !items.empty() && (keysym == XK_Home || keysym == XK_End)) {
+      setSelectedId(keysym == XK_Home ? items.begin()->first : items.rbegin()->first);
       return true;
     }
     return WLayout::keyEvent(keysym, down, w);

@@ -16,7 +16,8 @@ namespace wvw {
 
   // A drop-down list: a text field with completion, an arrow and a menu of
   // items keyed by id. The current item is the one whose text the field
-  // shows.
+  // shows; the list opens with it highlighted. Up and Down step by id and
+  // stop at the ends; Alt+Down opens the list.
   class WChoice : public WLayout {
   public:
     WChoice(Widget* owner, bool editable, bool caseSensitive, int maxLength);
@@ -24,6 +25,7 @@ namespace wvw {
 
     bool keyEvent(unsigned keysym, bool down, Widget* w) override;
     bool activated(Widget* w) override;
+    bool buttonDown(int button, Widget* w) override;
     bool resized(Widget* w) override;
     rfb::Point getPreferredSize() override;
     void setEnabled(bool enabled) override;
@@ -35,7 +37,7 @@ namespace wvw {
     int getSelectedId() const;
     void setSelectedId(int id);
     void selectTextOrId(const char* text, int id);
-    // The id stepped to, -1 without items.
+    // The id stepped to (the same at an end), -1 without items.
     int selectAdjacent(bool forward);
     void addItem(int id, const char* text);
     void removeItem(int id);
@@ -51,6 +53,12 @@ namespace wvw {
   private:
     static const char* textOf(const WMenuItem* item);
     WMenuItem* itemOf(Widget* w) const;
+    void openMenu();
+    // The list's first item after index from, stepping by step, that can
+    // be highlighted; null past the end.
+    WMenuItem* menuItemAfter(int from, int step) const;
+    // A key pressed while the list is open.
+    void menuKey(unsigned keysym);
 
     Widget* owner;  // kept for the owner, not used
     bool caseSensitive;

@@ -12,6 +12,8 @@ namespace wvw {
     if (w != this) return WArrowButton::keyEvent(keysym, down, w);
     if (down) {
       menuWasClosed = !menu->isVisible();
+      // The open list takes Return and Space too, not the button.
+      if (!menuWasClosed) return Widget::keyEvent(keysym, down, w);
       return WArrowButton::keyEvent(keysym, down, w);
     }
     if (menuWasClosed) {

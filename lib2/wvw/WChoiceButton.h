@@ -7,8 +7,9 @@ namespace wvw {
 
   class WMenu;
 
-  // The arrow of a choice. A key released after the menu opened does not
-  // open it again.
+  // The arrow of a choice. While the menu is open every key goes to the
+  // choice, Return and Space too; a key released after the menu opened
+  // does not open it again.
   class WChoiceButton : public WArrowButton {
   public:
     explicit WChoiceButton(WMenu* menu) : WArrowButton(WArrow::Down), menu(menu) {}

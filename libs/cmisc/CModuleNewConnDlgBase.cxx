@@ -140,6 +140,7 @@ namespace cmisc {
   // The window's events
 
   void CModuleNewConnDlgBase::serverTextChanged() {
+    beforeSteps.reset();
     picked = false;
     selectRow(-1);
     std::string text = trimmed(getServerText());
@@ -174,8 +175,24 @@ namespace cmisc {
   }
 
   void CModuleNewConnDlgBase::dropDownOpened() {
+    beforeSteps.reset();
     recentFirst = false;
     refreshList();
+  }
+
+  void CModuleNewConnDlgBase::stepping(bool listShown) {
+    if (listShown && beforeSteps) return;
+    beforeSteps = BeforeSteps{getServerText(), chosenName, picked};
+  }
+
+  void CModuleNewConnDlgBase::cancelSteps() {
+    if (!beforeSteps) return;
+    BeforeSteps before = std::move(*beforeSteps);
+    beforeSteps.reset();
+    chosenName = std::move(before.chosenName);
+    picked = before.picked;
+    setServerText(before.text.c_str());
+    selectRow(chosenName.isNull() ? -1 : findRow(chosenName.get()));
   }
 
   bool CModuleNewConnDlgBase::deleteRecentRow() {

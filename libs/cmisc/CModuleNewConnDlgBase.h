@@ -8,6 +8,7 @@
 #include "libs/vwr/ServerListEntry.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ namespace cmisc {
     // A row became selected.
     void rowChosen();
     void dropDownOpened();
+    // Up or Down is about to choose a row over the list, shown or not:
+    // the first such step since the list opened, or the box last changed,
+    // remembers the box.
+    void stepping(bool listShown);
+    // Escape over the open list: puts back the box, the name Connect uses
+    // and the row as the first of those steps found them.
+    void cancelSteps();
     // The Delete key over the pop-up: true when handled.
     bool deleteRecentRow();
     // Once; later calls do nothing.
@@ -86,10 +94,19 @@ namespace cmisc {
     bool recentLoaded = false;
 
   private:
+    // What the box held before Up or Down chose rows.
+    struct BeforeSteps {
+      std::string text;
+      plat::String chosenName;
+      bool picked;
+    };
+
     void buildBrowseRows();
     void buildSearchRows();
     // The first module's entry for name, or none.
     vwr::ServerListEntryPtr entryFor(const char* name, bool typed);
+
+    std::optional<BeforeSteps> beforeSteps;
   };
 
   // Makes, for every session, the recent hosts and then the window module.

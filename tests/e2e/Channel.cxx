@@ -101,6 +101,19 @@ namespace e2e {
     return {first, second};
   }
 
+  zortest::Rect placeOf(zortest::MuiClient& channel, const std::string& address) {
+    zortest::Rect r;
+    for (size_t dot = address.find('.'); dot != std::string::npos; dot = address.find('.', dot + 1)) {
+      std::pair<int, int> pos = statePair(channel, address.substr(0, address.find('.', dot + 1)), "pos");
+      r.x += pos.first;
+      r.y += pos.second;
+    }
+    std::pair<int, int> size = statePair(channel, address, "size");
+    r.w = size.first;
+    r.h = size.second;
+    return r;
+  }
+
   std::string findElement(zortest::MuiClient& channel, const std::string& dialog,
                           const std::string& leaf) {
     std::istringstream lines(channel.command("list " + dialog));

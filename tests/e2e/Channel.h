@@ -2,6 +2,7 @@
 #define TESTS_E2E_CHANNEL_H
 
 #include "tests/e2e/Process.h"
+#include "tests/support/Image.h"
 #include "tests/support/MuiClient.h"
 
 #include <memory>
@@ -34,6 +35,10 @@ namespace e2e {
   // when the state has no such line.
   std::pair<int, int> statePair(zortest::MuiClient& channel, const std::string& element,
                                 const std::string& key);
+  // Where the element at the address (a dialog's name and an element's
+  // path) lies in its dialog's window: the positions of the path's
+  // prefixes add up.
+  zortest::Rect placeOf(zortest::MuiClient& channel, const std::string& address);
   // The address of the dialog's element whose name is leaf, or "".
   std::string findElement(zortest::MuiClient& channel, const std::string& dialog,
                           const std::string& leaf);

@@ -9,15 +9,18 @@
 #include "tests/support/Image.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/Png.h"
+#include "tests/support/RealWindowManager.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/Xvfb.h"
 
 #include <X11/keysym.h>
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,8 +34,9 @@ namespace {
   // The viewer started without a host, its window found on the screen
   // and through the test channel.
   struct NewConn {
-    explicit NewConn(zortest::ScratchDir& home, const std::vector<std::string>& host = {})
-      : screen(display()), viewer(display(), withOptions(host), home) {
+    explicit NewConn(zortest::ScratchDir& home, const std::vector<std::string>& host = {},
+                     const std::string& on = display())
+      : screen(on), viewer(on, withOptions(host), home) {
       e2e::pollUntil([&] {
         client = e2e::channelTo(viewer.process);
         return client->connected() && isShown();
@@ -45,9 +49,12 @@ namespace {
       args.insert(args.end(), host.begin(), host.end());
       return args;
     }
+    // Under a window manager, inside its frame.
     Window find() {
-      for (Window w : screen.mappedTopLevels())
-        if (screen.title(w) == "Zor Viewer") return w;
+      for (Window w : screen.mappedTopLevels()) {
+        Window titled = screen.titledBelow(w, "Zor Viewer");
+        if (titled != None && screen.title(titled) == "Zor Viewer") return titled;
+      }
       return None;
     }
     // The value of one line of an element's state.
@@ -75,6 +82,25 @@ namespace {
     void enter(const std::string& text) {
       typeServer(text);
       press(XK_Return);
+    }
+    // The key with Alt held.
+    void pressWithAlt(unsigned long keysym) {
+      screen.key(XK_Alt_L, true);
+      press(keysym);
+      screen.key(XK_Alt_L, false);
+    }
+    bool listShown() {
+      return client->command("state NewConnDlg_lyt1_server_popup").compare(0, 8, "shown 1\n") == 0;
+    }
+    // The pointer at x pixels into the element of the window (its middle
+    // when x is -1), at its half height.
+    void pointAt(const std::string& element, int x = -1) {
+      zortest::Rect r = e2e::placeOf(*client, "NewConnDlg." + element);
+      screen.moveTo(window, r.x + (x < 0 ? r.w / 2 : x), r.y + r.h / 2);
+    }
+    void click() {
+      screen.button(1, true);
+      screen.button(1, false);
     }
 
     e2e::TestScreen screen;
@@ -179,9 +205,7 @@ TEST(NewConnDlg, StopEndsTheAttemptAndEscapeClosesTheWindow) {
 
   // Once the pop-up that typing opened has gone, Escape closes the window
   // and ends the program.
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    return run.client->command("state NewConnDlg_lyt1_server_popup").compare(0, 8, "shown 0\n") == 0;
-  }));
+  ASSERT_TRUE(e2e::pollUntil([&] { return !run.listShown(); }));
   run.screen.focus(run.window);
   run.press(XK_Escape);
   EXPECT_EQ(0, run.viewer.process.finish());
@@ -210,12 +234,8 @@ TEST(NewConnDlg, ThePopUpListIsAsHighAsItsRowsAndLeavesTheButtonsFree) {
   // Down opens the list and picks its one entry.
   run.press(XK_Down);
   ASSERT_TRUE(e2e::pollUntil([&] { return run.value("lyt1.server", "value") == "127.0.0.1::5999"; }));
-  Window popup = None;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    for (Window w : run.screen.mappedTopLevels())
-      if (std::find(before.begin(), before.end(), w) == before.end()) popup = w;
-    return popup != None;
-  }));
+  Window popup = run.screen.newTopLevel(before);
+  ASSERT_NE(None, popup);
   auto rootRect = [&](Window w) {
     XWindowAttributes a;
     XGetWindowAttributes(run.screen.display(), w, &a);
@@ -249,12 +269,8 @@ TEST(NewConnDlg, TheEncryptionTooltipWrapsItsIndentedLines) {
   std::vector<Window> before = run.screen.mappedTopLevels();
   run.screen.moveTo(run.window, lyt1.first + enc.first + size.first - 40,
                     lyt1.second + enc.second + size.second / 2);
-  Window tip = None;
-  ASSERT_TRUE(e2e::pollUntil([&] {
-    for (Window w : run.screen.mappedTopLevels())
-      if (std::find(before.begin(), before.end(), w) == before.end()) tip = w;
-    return tip != None;
-  }));
+  Window tip = run.screen.newTopLevel(before);
+  ASSERT_NE(None, tip);
   zortest::Image shown;
   ASSERT_TRUE(e2e::pollUntil([&] {
     shown = run.screen.grab(tip);
@@ -287,4 +303,268 @@ TEST(NewConnDlg, SpacersAndButtonsFollowTheDisplayScale) {
   // The least width of a text button, 136 eighths of the scale.
   EXPECT_GE(about[4].first, 68);
   EXPECT_GE(about[8].first, 136);
+}
+
+// The box holds the last host. Up and Down choose rows of the recent list,
+// opening it; Alt+Up closes it on the row chosen, Escape puts back what
+// the box held before the first step. Opening the list with Alt+Down
+// changes nothing, so a user who cancels connects to the host shown.
+TEST(NewConnDlg, EscapeOverTheRecentListPutsBackTheHostItOpenedOn) {
+  zortest::ScratchDir home("zorE2eHome");
+  Server server;
+  zortest::LoopbackPort refused(false);
+  ASSERT_EQ(0, mkdir(home.at(".zor").c_str(), 0700));
+  home.write(".zor/recent_hosts", server.address() + "\n" + refused.address() + "\n");
+  NewConn run(home);
+  ASSERT_NE(None, run.window);
+  ASSERT_EQ(server.address(), run.value("lyt1.server", "value"));
+  run.screen.focus(run.window);
+  auto box = [&] { return run.value("lyt1.server", "value"); };
+  auto step = [&](unsigned long key, const std::string& to) {
+    run.press(key);
+    EXPECT_TRUE(e2e::pollUntil([&] { return run.listShown() && box() == to; })) << box();
+  };
+  auto close = [&](bool withAltUp, const std::string& left) {
+    if (withAltUp) run.pressWithAlt(XK_Up);
+    else run.press(XK_Escape);
+    EXPECT_TRUE(e2e::pollUntil([&] { return !run.listShown(); }));
+    EXPECT_EQ(left, box());
+  };
+
+  step(XK_Down, refused.address());
+  close(true, refused.address());
+  step(XK_Up, server.address());
+  close(false, refused.address());
+  step(XK_Up, server.address());
+  close(true, server.address());
+
+  run.pressWithAlt(XK_Down);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.listShown(); }));
+  EXPECT_EQ(server.address(), box()) << "opening the list chose nothing";
+  step(XK_Down, refused.address());
+  close(false, server.address());
+  connectsWithReturn(run, server);
+}
+
+namespace {
+
+  // The highlighted row of a list of rows equally high, from its pixels:
+  // -1 when none is.
+  int highlightedRow(const zortest::Image& list, int rows) {
+    int first = -1, last = -1;
+    for (int y = 0; y < list.height(); y++) {
+      const zortest::Rgba& p = list.at(5, y);
+      if (p.b > 150 && p.r < 120 && p.g < 120) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+    // The rows lie inside the list's frame and margin of four pixels.
+    return first < 0 ? -1 : ((first + last) / 2 - 4) * rows / (list.height() - 8);
+  }
+
+  const char* const encryptions[] = {"Let Zor Server choose", "Always maximum", "Always on",
+                                     "Prefer on", "Prefer off"};
+
+}
+
+// The encryption choice takes no text: keys step it, within its ends, and
+// its list opens with the item it shows highlighted, stepping there within
+// its ends too.
+TEST(NewConnDlg, TheEncryptionChoiceTakesNoTextAndItsListOpensAtTheItemShown) {
+  zortest::ScratchDir home("zorE2eHome");
+  NewConn run(home);
+  ASSERT_NE(None, run.window);
+  run.screen.focus(run.window);
+  auto shows = [&](int item) {
+    return e2e::pollUntil([&] { return run.value("lyt1.enc", "valuestr") == encryptions[item]; })
+           ? ""
+           : run.value("lyt1.enc", "valuestr");
+  };
+  // Past the server box's arrow.
+  run.press(XK_Tab);
+  run.press(XK_Tab);
+  run.screen.type("bogus");
+  run.press(XK_BackSpace);
+  run.press(XK_Down);
+  run.press(XK_Down);
+  EXPECT_EQ("", shows(2));
+  // The ends hold: Down after End and Up after Home step back inwards.
+  for (unsigned long end : {XK_End, XK_Home}) {
+    bool last = end == XK_End;
+    run.press(end);
+    EXPECT_EQ("", shows(last ? 4 : 0));
+    run.press(last ? XK_Down : XK_Up);
+    run.press(last ? XK_Up : XK_Down);
+    EXPECT_EQ("", shows(last ? 3 : 1));
+  }
+  run.press(XK_Down);
+  EXPECT_EQ("", shows(2));
+
+  std::vector<Window> before = run.screen.mappedTopLevels();
+  auto highlightOnceOpen = [&](int row) {
+    Window list = run.screen.newTopLevel(before);
+    EXPECT_NE(None, list);
+    zortest::Image shot;
+    EXPECT_TRUE(e2e::pollUntil([&] {
+      shot = run.screen.grab(list);
+      return !shot.empty() && highlightedRow(shot, 5) == row;
+    })) << highlightedRow(shot, 5);
+    return shot;
+  };
+  run.pressWithAlt(XK_Down);
+  zortest::Image opened = highlightOnceOpen(2);
+  if (!opened.empty()) zortest::savePng(opened, e2e::buildPath("tests/e2e/newconndlg-encryption-list.png"));
+  EXPECT_EQ(encryptions[2], run.value("lyt1.enc", "valuestr"));
+  run.press(XK_Down);
+  run.press(XK_Down);
+  highlightOnceOpen(4);
+  run.press(XK_Down);
+  run.press(XK_Return);
+  EXPECT_EQ("", shows(4)) << "Down on the last item stays there";
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.screen.mappedTopLevels() == before; }));
+
+  // Space on the arrow opens it again; Escape leaves the choice.
+  run.press(XK_space);
+  highlightOnceOpen(4);
+  run.press(XK_Up);
+  highlightOnceOpen(3);
+  run.press(XK_Escape);
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.screen.mappedTopLevels() == before; }));
+  EXPECT_EQ(encryptions[4], run.value("lyt1.enc", "valuestr"));
+
+  // From the server box, a click on the choice's text gives it the keys.
+  run.pointAt("lyt1.server");
+  run.click();
+  run.pointAt("lyt1.enc");
+  run.click();
+  run.press(XK_Up);
+  EXPECT_EQ("", shows(3));
+  EXPECT_EQ("", run.value("lyt1.server", "value"));
+}
+
+namespace {
+
+  // A plain window of another program, at (x, y) on the screen, counting
+  // the presses and releases that reach it.
+  struct OtherProgram {
+    OtherProgram(const std::string& on, int x, int y) : display(XOpenDisplay(on.c_str())) {
+      if (!display) throw std::runtime_error("cannot open display " + on);
+      window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, 40, 40, 0, 0, 0);
+      XSetWindowAttributes a;
+      a.override_redirect = True;
+      XChangeWindowAttributes(display, window, CWOverrideRedirect, &a);
+      XSelectInput(display, window, ButtonPressMask | ButtonReleaseMask);
+      XMapWindow(display, window);
+      XSync(display, False);
+    }
+    ~OtherProgram() { XCloseDisplay(display); }
+    // The presses and releases so far, in order.
+    std::vector<int> buttons() {
+      while (XPending(display)) {
+        XEvent e;
+        XNextEvent(display, &e);
+        seen.push_back(e.type);
+      }
+      return seen;
+    }
+    Display* display;
+    Window window;
+    std::vector<int> seen;
+  };
+
+}
+
+// Typing opens the search list, which holds the pointer: a click outside
+// it closes it and acts, once, where it lands: in another program's
+// window, in the server box (the cursor goes there), on Options and on
+// Connect.
+TEST(NewConnDlg, AClickOutsideTheSearchListClosesItAndActsOnceWhereItLands) {
+  zortest::ScratchDir home("zorE2eHome");
+  Server server;
+  NewConn run(home);
+  ASSERT_NE(None, run.window);
+  run.screen.focus(run.window);
+  auto search = [&](const std::string& text) {
+    run.screen.type(text);
+    EXPECT_TRUE(e2e::pollUntil([&] { return run.listShown(); }));
+  };
+  auto closed = [&] { return e2e::pollUntil([&] { return !run.listShown(); }); };
+
+  OtherProgram other(e2e::display(), 0, 0);
+  search("a");
+  run.screen.moveTo(other.window, 20, 20);
+  run.click();
+  EXPECT_TRUE(closed());
+  EXPECT_TRUE(e2e::pollUntil([&] { return other.buttons().size() >= 2; }));
+  EXPECT_EQ((std::vector<int>{ButtonPress, ButtonRelease}), other.buttons());
+
+  // A text as wide as the box: the click in its middle puts the cursor
+  // inside it.
+  std::string wide(60, 'a');
+  search(wide);
+  run.pointAt("lyt1.server");
+  run.click();
+  EXPECT_TRUE(closed());
+  run.screen.type("Z");
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.value("lyt1.server", "value").find('Z') != std::string::npos; }));
+  std::string value = run.value("lyt1.server", "value");
+  EXPECT_EQ(wide.size() + 2, value.size());
+  EXPECT_LT(value.find('Z'), wide.size()) << value;
+  EXPECT_TRUE(e2e::pollUntil([&] { return run.listShown(); }));
+
+  run.pointAt("lyt1.btnLyt.options");
+  run.click();
+  EXPECT_TRUE(closed());
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.client->command("dialogs").find(" options\n") != std::string::npos; }));
+  ASSERT_EQ("1\n", run.client->command("click options.main.buttons.cancel"));
+  ASSERT_TRUE(e2e::pollUntil([&] { return e2e::stateValue(*run.client, "options", "shown") == "0"; }));
+
+  // Back in the box, Ctrl+A selects the whole text, which the address
+  // replaces.
+  run.screen.focus(run.window);
+  run.pointAt("lyt1.server");
+  run.click();
+  run.screen.key(XK_Control_L, true);
+  run.press(XK_a);
+  run.screen.key(XK_Control_L, false);
+  search(server.address());
+  ASSERT_EQ(server.address(), run.value("lyt1.server", "value"));
+  run.pointAt("lyt1.btnLyt.connect");
+  run.click();
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    return run.screen.findDesktopWindow("NewConn", width, height) != None;
+  }));
+  server.hangUp();
+  EXPECT_EQ(0, run.viewer.process.finish());
+}
+
+// Under a window manager, a click on the close button of the window's
+// title bar with the search list open closes the list and the window, and
+// the program ends.
+TEST(NewConnDlg, TheTitleBarsCloseButtonWorksWithTheSearchListOpen) {
+  zortest::Xvfb xvfb;
+  zortest::RealWindowManager wm(xvfb.display());
+  zortest::ScratchDir home("zorE2eHome");
+  NewConn run(home, {}, xvfb.display());
+  ASSERT_NE(None, run.window);
+  std::vector<unsigned long> frame;
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    frame = run.screen.cardinals(run.window, "_NET_FRAME_EXTENTS");
+    return frame.size() == 4 && frame[2] > 0;
+  }));
+  run.screen.focus(run.window);
+  run.screen.type("a");
+  ASSERT_TRUE(e2e::pollUntil([&] { return run.listShown(); }));
+
+  XWindowAttributes a;
+  XGetWindowAttributes(run.screen.display(), run.window, &a);
+  std::pair<int, int> at = run.screen.toRoot(run.window, 0, 0);
+  // The close button is the title bar's last, at its right end.
+  int half = static_cast<int>(frame[2]) / 2;
+  run.screen.moveTo(DefaultRootWindow(run.screen.display()),
+                    at.first + a.width + static_cast<int>(frame[1]) - half, at.second - half);
+  run.click();
+  std::optional<int> status = run.viewer.process.finishWithin(zortest::kEventDeadline.count());
+  EXPECT_EQ(std::optional<int>(0), status);
 }

@@ -258,6 +258,29 @@ TEST(OptionsDialog, ViewOnlyFromTheF8MenuStopsTheKeysAndIsSaved) {
     EXPECT_NE(std::string::npos, preferences.find(std::string(name) + "=0")) << name << "\n" << preferences;
 }
 
+// A choice of the dialog takes no typed text: the keys reach its arrow,
+// and Down steps it to the next item.
+TEST(OptionsDialog, ItsChoicesTakeNoTypedText) {
+  e2e::RunningSession run({}, {}, false);
+  ASSERT_TRUE(run.dialogShown("NewConnDlg"));
+  EXPECT_EQ("1\n", run.channel().command("click " + run.find("NewConnDlg", "options")));
+  ASSERT_TRUE(run.dialogShown("options"));
+  Window options = run.window("Zor Viewer - Options");
+  std::string viewOnly = run.find("options", "viewonly"), menuKey = run.find("options", "menukey");
+  ASSERT_EQ("F8", e2e::stateValue(run.channel(), menuKey, "valuestr"));
+  // The pointer on the check before the menu key's gives it the keyboard.
+  run.screen.focus(options);
+  run.clickWithPointer(options, viewOnly);
+  ASSERT_TRUE(e2e::pollUntil([&] { return e2e::stateValue(run.channel(), viewOnly, "value") == "1"; }));
+  run.tap(XK_Tab);
+  run.screen.type("bogus");
+  run.tap(XK_Down);
+  EXPECT_TRUE(e2e::pollUntil([&] { return e2e::stateValue(run.channel(), menuKey, "valuestr") == "F9"; }))
+    << e2e::stateValue(run.channel(), menuKey, "valuestr");
+  EXPECT_EQ("1\n", run.channel().command("click options.main.buttons.cancel"));
+  EXPECT_TRUE(run.dialogShown("options", true));
+}
+
 // Before a connection the dialog has its connection page; the box that
 // refuses a proxy runs modally, so the channel answers the Ok only once a
 // user has closed the box, with Return or, as it has Ok alone, Escape.

@@ -55,17 +55,7 @@ namespace e2e {
   }
 
   zortest::Rect RunningSession::placeOf(const std::string& address) {
-    // Positions are relative to the parent: the path's prefixes add up.
-    zortest::Rect r;
-    for (size_t dot = address.find('.'); dot != std::string::npos; dot = address.find('.', dot + 1)) {
-      std::pair<int, int> pos = statePair(channel(), address.substr(0, address.find('.', dot + 1)), "pos");
-      r.x += pos.first;
-      r.y += pos.second;
-    }
-    std::pair<int, int> size = statePair(channel(), address, "size");
-    r.w = size.first;
-    r.h = size.second;
-    return r;
+    return e2e::placeOf(channel(), address);
   }
 
   void RunningSession::clickWithPointer(Window w, const std::string& address) {

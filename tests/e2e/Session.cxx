@@ -127,15 +127,7 @@ namespace e2e {
     return openSendFiles() != None && choosePath(sendFilesTitle, path);
   }
 
-  Window Session::newWindow(const std::vector<Window>& before) {
-    Window found = None;
-    pollUntil([&] {
-      for (Window w : screen.mappedTopLevels())
-        if (std::find(before.begin(), before.end(), w) == before.end()) found = w;
-      return found != None;
-    });
-    return found;
-  }
+  Window Session::newWindow(const std::vector<Window>& before) { return screen.newTopLevel(before); }
 
   Window Session::window(const std::string& title) {
     return screen.topLevel(title);

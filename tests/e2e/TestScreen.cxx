@@ -111,6 +111,16 @@ namespace e2e {
     return found;
   }
 
+  Window TestScreen::newTopLevel(const std::vector<Window>& before) {
+    Window found = None;
+    pollUntil([&] {
+      for (Window w : mappedTopLevels())
+        if (std::find(before.begin(), before.end(), w) == before.end()) found = w;
+      return found != None;
+    });
+    return found;
+  }
+
   Window TestScreen::titledBelow(Window w, const std::string& prefix) {
     const std::string named = title(w);
     if (!named.empty() && named.compare(0, prefix.size(), prefix) == 0) return w;

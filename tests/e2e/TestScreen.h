@@ -37,6 +37,9 @@ namespace e2e {
     // A mapped top-level window of the title (waiting for it); None when
     // none came.
     Window topLevel(const std::string& title);
+    // The first top-level window shown that is not among before (waiting
+    // for it); None when none came.
+    Window newTopLevel(const std::vector<Window>& before);
     // The window below w, w itself included, whose title begins with
     // prefix: under a window manager a client's window hangs in its frame.
     // None when there is none.

@@ -25,20 +25,25 @@ namespace mui {
 
   void MuSuperboxTx::setPopupShown(bool shown) {
     MuSuperbox::setPopupShown(shown);
-    popupWindow()->grabInput(shown);
+    popupWindow()->grabInput(shown, None, true);
   }
 
+  // A press on the arrow closes the list and goes no further: the arrow
+  // would open it again at once.
+  bool MuSuperboxTx::passPressOn(TXWindow*, const XEvent* event) {
+    wvw::Widget* arrow = getArrow();
+    rfb::Point origin;
+    arrow->getRoot(&origin);
+    rfb::Rect r(origin, origin + rfb::Point(arrow->width(), arrow->height()));
+    return !r.contains(rfb::Point(event->xbutton.x_root, event->xbutton.y_root));
+  }
+
+  // The toolkit has already passed a press outside on to where it landed.
   void MuSuperboxTx::handleEvent(TXWindow* window, XEvent* event) {
     tx::TXDialog* popup = popupWindow();
-    if (event->type == ButtonPress && event->xbutton.button >= 1 && event->xbutton.button <= 3 &&
-        popup->mapped) {
-      wvw::Widget* root = popup->getWidget();
-      int x = event->xbutton.x, y = event->xbutton.y;
-      bool inside = root && x >= 0 && x < root->width() && y >= 0 && y < root->height();
-      if (!inside) {
-        setPopupShown(false);
-        return;
-      }
+    if (popup->mapped && popup->isPressOutside(event)) {
+      setPopupShown(false);
+      return;
     }
     if (kept) kept->handleEvent(window, event);
   }

@@ -10,7 +10,8 @@ namespace tx { class TXDialog; }
 namespace mui {
 
   // The superbox whose drop-down list is a pop-up window that holds the
-  // pointer and keyboard while shown; a press outside the list closes it.
+  // pointer and keyboard while shown; a press outside the list closes it
+  // and still acts where it lands.
   class MuSuperboxTx : public MuSuperboxWvw, public TXEventHandler {
   public:
     // Behind muSuperboxFactory.
@@ -23,6 +24,7 @@ namespace mui {
 
     void setPopupShown(bool shown) override;
     void handleEvent(TXWindow* window, XEvent* event) override;
+    bool passPressOn(TXWindow* window, const XEvent* event) override;
 
   private:
     tx::TXDialog* popupWindow();

@@ -1,11 +1,12 @@
 #include "lib2/mui/wvw/MuSuperboxWvw.h"
 
+#include "lib2/mui/MuDialog.h"
 #include "lib2/mui/Mui.h"
 #include "lib2/mui/wvw/MuCommonWvw.h"
 
 namespace {
 
-  const unsigned XK_Return = 0xff0d, XK_Escape = 0xff1b;
+  const unsigned XK_Return = 0xff0d, XK_Escape = 0xff1b, XK_Up = 0xff52, XK_Down = 0xff54;
 
 }
 
@@ -81,6 +82,14 @@ namespace mui {
 
   bool MuSuperboxWvw::keyEvent(unsigned keysym, bool down, wvw::Widget* w) {
     if (w != &entry) return false;
+    // Alt+Down opens the pop-up as the arrow does, and Alt+Up closes it:
+    // neither changes the text.
+    if ((keysym == XK_Down || keysym == XK_Up) && entry.isAltDown()) {
+      if (!down) return true;
+      if (keysym == XK_Up) setPopupShown(false);
+      else if (!getPopup()->isShown()) notify(this, Activated);
+      return true;
+    }
     bool onRelease = keysym == XK_Return || keysym == XK_Escape;
     if (down == onRelease) return false;
     return handleKey(keysym);

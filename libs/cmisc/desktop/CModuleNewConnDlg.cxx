@@ -27,7 +27,7 @@ namespace {
   const cmisc::MessageCatalogue cmiscTexts;
   const vwr::MessageCatalogue vwrTexts;
 
-  const uint32_t keyUp = 0xFF52, keyDown = 0xFF54, keyDelete = 0xFFFF;
+  const uint32_t keyUp = 0xFF52, keyDown = 0xFF54, keyDelete = 0xFFFF, keyEscape = 0xFF1B;
 
   // Design units to pixels: ppmm eighths each, halves rounded away from
   // zero.
@@ -261,12 +261,17 @@ namespace cmisc {
     case keyDelete:
       if (server->getPopup()->isShown()) deleteRecentRow();
       return false;
+    case keyEscape:
+      // The superbox closes the list.
+      if (server->getPopup()->isShown()) cancelSteps();
+      return false;
     default:
       return false;
     }
   }
 
   void CModuleNewConnDlg::moveSelection(int step) {
+    stepping(server->getPopup()->isShown());
     showPopup();
     int count = list->rowCount();
     int row = selectedRow();

@@ -50,10 +50,13 @@ TEST(WChoice, TheMenuKeepsTheOrderOfAddingAndStepsGoByIds) {
   c.key(Down);
   EXPECT_STREQ(c.choice.getText(), "Three");
   c.key(Down);
-  EXPECT_STREQ(c.choice.getText(), "One");
-  EXPECT_EQ(c.choice.getField()->getSelectionLength(), -3) << "editable: all selected";
+  EXPECT_STREQ(c.choice.getText(), "Three") << "the last stays, as in the toolkit's lists";
+  EXPECT_EQ(c.choice.getField()->getSelectionLength(), -5) << "editable: all selected";
   c.key(Up);
-  EXPECT_STREQ(c.choice.getText(), "Three");
+  EXPECT_STREQ(c.choice.getText(), "Two");
+  c.key(Up);
+  c.key(Up);
+  EXPECT_STREQ(c.choice.getText(), "One") << "so does the first";
 
   c.choice.setText("none of them");
   c.key(Up);
@@ -113,4 +116,100 @@ TEST(WChoice, PreferredWidthIsTheWidestItemWithRoomAndTheArrow) {
   wvw::WLabelChoice row("Pick:", false, true, 20);
   row.setSize(300, 30);
   EXPECT_EQ(row.getChildRect(row.getChoice()).br.x, 300);
+}
+
+namespace {
+
+  // A choice that takes no text, showing B of A, B and C; the keyboard
+  // reaches it as a window's focus would.
+  struct Fixed {
+    Fixed() : choice(nullptr, false, true, 20) {
+      choice.addItem(0, "A");
+      choice.addItem(1, "B");
+      choice.addItem(2, "C");
+      choice.setSelectedId(1);
+      choice.setSize(120, choice.getPreferredSize().y);
+      host.show(&choice);
+    }
+    void key(unsigned k, bool alt = false) {
+      if (alt) host.keys.insert(AltL);
+      choice.keyPress(k, true);
+      choice.keyPress(k, false);
+      host.keys.erase(AltL);
+    }
+    bool open() { return choice.getMenu()->isVisible(); }
+    // The text of the highlighted item of the list, "" when none is.
+    std::string highlighted() {
+      auto* item = dynamic_cast<wvw::WMenuItem*>(choice.getMenu()->getFocusChild());
+      return item && item->hasFocus() ? item->getLabel()->getText() : "";
+    }
+    static constexpr unsigned AltL = 0xffe9;
+    Host host;
+    wvw::WChoice choice;
+  };
+
+  const unsigned Home = 0xff50, End = 0xff57, Return = 0xff0d, Escape = 0xff1b,
+                 BackSpace = 0xff08, Space = 0x20;
+
+}
+
+TEST(WChoice, AChoiceThatTakesNoTextLeavesTheKeysToItsArrowAndStepsWithThem) {
+  Fixed f;
+  EXPECT_FALSE(f.choice.getField()->canTakeFocus());
+  EXPECT_TRUE(f.choice.getButton()->hasFocus());
+  for (unsigned k : {unsigned('x'), BackSpace, unsigned('y')}) f.key(k);
+  EXPECT_STREQ(f.choice.getText(), "B");
+  // No edit menu offers a paste either.
+  wvw::WText* field = f.choice.getField();
+  field->buttonUp(2, field);
+  EXPECT_EQ(field->getEditMenu(), nullptr);
+
+  struct Step {
+    unsigned key;
+    const char* shown;
+  } steps[] = {{Down, "C"}, {Down, "C"}, {Home, "A"}, {Up, "A"}, {End, "C"}, {Up, "B"}};
+  for (const Step& s : steps) {
+    f.key(s.key);
+    EXPECT_STREQ(f.choice.getText(), s.shown) << std::hex << s.key;
+    EXPECT_FALSE(f.open());
+  }
+}
+
+TEST(WChoice, TheListOpensAtTheItemShownAndStopsAtItsEnds) {
+  Fixed f;
+  f.key(Down, true);
+  ASSERT_TRUE(f.open()) << "Alt+Down opens the list";
+  EXPECT_EQ(f.highlighted(), "B");
+  EXPECT_STREQ(f.choice.getText(), "B");
+
+  struct Step {
+    unsigned key;
+    bool alt;
+    const char* highlighted;
+  } steps[] = {{Down, false, "C"}, {Down, false, "C"}, {Home, false, "A"}, {Up, false, "A"},
+               {End, false, "C"},  {Up, false, "B"},   {Space, false, "B"}, {'x', false, "B"}};
+  for (const Step& s : steps) {
+    f.key(s.key, s.alt);
+    EXPECT_EQ(f.highlighted(), s.highlighted) << std::hex << s.key;
+    EXPECT_TRUE(f.open());
+    EXPECT_STREQ(f.choice.getText(), "B") << "only Return chooses";
+  }
+  f.key(Up);
+  f.key(Return);
+  EXPECT_FALSE(f.open());
+  EXPECT_STREQ(f.choice.getText(), "A");
+
+  // Return and Space on the arrow open it again, at the new item; Escape
+  // and Alt+Up close it leaving the choice.
+  for (unsigned opener : {Return, Space}) {
+    for (bool altUp : {false, true}) {
+      f.key(opener);
+      ASSERT_TRUE(f.open());
+      EXPECT_EQ(f.highlighted(), "A");
+      f.key(Down);
+      f.key(altUp ? Up : Escape, altUp);
+      EXPECT_FALSE(f.open());
+      EXPECT_STREQ(f.choice.getText(), "A");
+    }
+  }
 }

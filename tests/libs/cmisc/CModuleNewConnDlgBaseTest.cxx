@@ -158,6 +158,39 @@ TEST_F(NewConnModel, DeletingARecentHost) {
   EXPECT_EQ(Labels({"Recent", "a:1", "c:1"}), w.shown);
 }
 
+// Up and Down choose rows; Escape over the list puts back the box, the
+// name Connect uses and the row as the first step found them, whether the
+// box held a recent host or typed text. Typing starts afresh.
+TEST_F(NewConnModel, EscapePutsBackTheBoxAsTheFirstStepFoundIt) {
+  StubWindow& w = open("a:1\nb:1\n");
+  for (const char* typed : {"", "b"}) {
+    SCOPED_TRACE(typed);
+    if (*typed) w.type(typed);
+    std::string box = w.box, chosen = w.chosenName.get();
+    int selected = w.selected;
+    bool picked = w.picked;
+    w.stepping(w.popupShown);
+    w.pick(2);
+    w.stepping(true);
+    w.pick(1);
+    w.stepping(true);
+    w.pick(2);
+    ASSERT_NE(box, w.box);
+    w.cancelSteps();
+    EXPECT_EQ(box, w.box);
+    EXPECT_EQ(chosen, w.chosenName.get());
+    EXPECT_EQ(selected, w.selected);
+    EXPECT_EQ(picked, w.picked);
+  }
+
+  w.stepping(false);
+  w.pick(1);
+  w.type("c");
+  w.cancelSteps();
+  EXPECT_EQ("c", w.box);
+  EXPECT_STREQ("c", w.chosenName.get());
+}
+
 TEST_F(NewConnModel, ConnectRemembersTheEncryption) {
   mkdir(dir.at("config.d").c_str(), 0700);
   os::userPreferenceFile = plat::String(dir.at("config.d/zorviewer").c_str());
