@@ -42,6 +42,7 @@ namespace rfb {
 
   void LineSpeedEstimator::requestSent(int64_t at) {
     requestAt = at;
+    meterAtRequest = meterBytesAt(at);
     awaitingAnswer = true;
     closely = false;
     requestBytes = readBytes;
@@ -121,6 +122,13 @@ namespace rfb {
           a.fastestKbits = std::max(a.fastestKbits, kbits(bytes, to->at - from->at));
           if (2 * lump <= bytes) a.spreadStretch = true;
         }
+      }
+      // One in lumps alone was held near (a relay put aside): its bytes
+      // may have crossed the line any time since its request.
+      if (stretches && !a.spreadStretch && requestAt >= 0) {
+        int64_t held = meterAtRequest + static_cast<int64_t>(a.bytes) -
+                       (points.back().at - requestAt) * meterKbits * 125 / plat::ticksPerSecond;
+        meter = std::min(meter, std::max<int64_t>(held, 0));
       }
     }
     points.clear();

@@ -80,7 +80,8 @@ namespace rfb {
     // at meterKbits, so that it holds the most bytes that any span of the
     // latest arrivals brought beyond what meterKbits carries in that span.
     // A path that carries no more than that passes no more at once than it
-    // can hold.
+    // can hold. An answer that came in lumps alone counts as come over the
+    // whole time since its request.
     int64_t meterBytes() const { return meter; }
     // What it would hold at (monotonic) were nothing to arrive meanwhile.
     int64_t meterBytesAt(int64_t at) const;
@@ -121,6 +122,7 @@ namespace rfb {
     // The bytes read by the latest request, and when it went out.
     uint64_t requestBytes = 0;
     int64_t requestAt = -1;
+    int64_t meterAtRequest = 0;
     std::vector<Point> points;
     int64_t replySentAt = 0;
     int64_t fastest = -1;

@@ -14,9 +14,11 @@
 #include "tests/support/SchedulingWatch.h"
 #include "tests/support/TcpLine.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,8 +28,9 @@ using e2e::display;
 namespace {
 
   const std::string fullColour = "SetPixelFormat bpp=32 depth=24";
-  // A session's end, with its reason, shows in the viewer's output.
-  const std::string closeLog = "Log=CConnection:stderr:100";
+  // A session's end, with its reason, and the line-speed rounds show in
+  // the viewer's output.
+  const std::string closeLog = "Log=CConnection:stderr:100,AutoSelector:stderr:100";
   // The quality slider's level of full colour in ZRLE.
   const int fullColourLevel = 4;
 
@@ -104,7 +107,8 @@ TEST(Break3x, AFormatChosenBeforeARefreshWaitsForTheHeldRequestsAnswer) {
 // become fast: the request after the refresh's answer (a line-speed probe
 // when one is due) went out beside the held one, whose answer, the whole
 // screen, was taken for it and showed the line fast; full colour then
-// went out ahead of that request's answer in the old format.
+// went out ahead of that request's answer in the old format. Before 4.0
+// a round rides on an update: the refresh comes once the next is due.
 TEST(Break3x, ALineFoundFastAfterARefreshWaitsForTheHeldRequestsAnswer) {
   std::string why;
   if (!zortest::TcpLine::available(&why)) GTEST_SKIP() << why;
@@ -120,6 +124,11 @@ TEST(Break3x, ALineFoundFastAfterARefreshWaitsForTheHeldRequestsAnswer) {
     ASSERT_TRUE(e2e::pollUntil([&] { return count(server.record(), "incremental=1") > 0; }))
       << server.record();
     ASSERT_EQ(0u, count(server.record(), fullColour)) << "the line was fast from the start";
+    const std::string again = "probing again in ";
+    std::string output;
+    ASSERT_TRUE(e2e::pollUntil([&] { return (output = viewer.process.output()).find(again) != std::string::npos; }))
+      << output;
+    std::this_thread::sleep_for(std::chrono::seconds(std::stoi(output.substr(output.find(again) + again.size())) + 1));
     line.setKbps(0);
     EXPECT_EQ("1\n", channel->command("menu cmisc_refresh_f8menu"));
     expectFullColourShown(screen, server, viewer.process, name, served.image);

@@ -119,9 +119,12 @@ TEST(SessionCommands, RefreshDuringAFormatChangeWaitsForIt) {
 
 // Before 4.0, on a still screen (the server holds the incremental request
 // until something changes), a refresh from the menu goes out at once: left
-// for the request after the next update, it would never be sent. The
-// server's answers come late, so that a refresh asked for as soon as the
-// server has seen the request would meet the picture still on its way.
+// for the request after the next update, it would never be sent. Its
+// answer does not bring the session's request again: the server may still
+// answer the one it holds, so a second refresh waits for an update, input
+// or 3 s. The server's answers come late, so that a refresh asked for as
+// soon as the server has seen the request would meet the picture still on
+// its way.
 TEST(SessionCommands, ARefreshBefore40GoesOutOnAStillScreen) {
   const std::string whole = "incremental=0 x=0 y=0 w=640 h=480 ";
   for (const char* version : {"3.3", "3.8"}) {
@@ -136,8 +139,10 @@ TEST(SessionCommands, ARefreshBefore40GoesOutOnAStillScreen) {
       EXPECT_EQ("1\n", run.client->command("menu cmisc_refresh_f8menu"));
       ASSERT_TRUE(run.recorded(whole, n)) << run.server.record();
     }
-    // Each answer is followed by one request of the session's, as before.
-    EXPECT_TRUE(run.recorded("incremental=1", 3)) << run.server.record();
+    // The last answer is followed by one request of the session's.
+    EXPECT_TRUE(run.recorded("incremental=1", 2)) << run.server.record();
+    ASSERT_TRUE(e2e::caughtUp(*run.client, run.server));
+    EXPECT_EQ(2u, e2e::count(run.server.record(), "incremental=1")) << run.server.record();
     EXPECT_EQ("1\n", run.client->command("menu cmisc_closeconn_f8menu"));
     EXPECT_EQ(0, run.viewer.process.finish());
   }
