@@ -32,8 +32,6 @@ namespace rfb {
     // router's buffer held back meanwhile.
     const int64_t shapedKbits = 2000;
     const int64_t burstBytes = 262144 + 65536;
-    // Two probes of the most in a row that do not fill the meter this much
-    // further end the round (one may have waited for a lost segment).
     const int64_t meterStep = 16384;
     const int firstProbeBytes = 16384;
     const int mostProbeBytes = 262144;
@@ -43,7 +41,6 @@ namespace rfb {
     const int64_t mostRoundInterval = 60 * plat::ticksPerSecond;
     const int64_t quietTicks = 3 * plat::ticksPerSecond;
     const int64_t partAnswerTicks = 5 * plat::ticksPerSecond;
-    const int64_t owedTicks = 3 * plat::ticksPerSecond;
   }
 
   AutoSelector::AutoSelector(CConnection* c, LineSpeedEstimator::Clock clock_)
@@ -76,11 +73,6 @@ namespace rfb {
     estimator_.replyRoundTrip(estimator_.latestArrival() - sentAt);
   }
 
-  void AutoSelector::setNativePF(const PixelFormat& pf) {
-    nativePF = pf;
-    updateFullColourPF();
-  }
-
   void AutoSelector::setOptions(bool s, bool f, const char* level, int preferred, bool changed) {
     if (changed) encodingChange = true;
     autoSelect = s && !conn->ard;
@@ -108,13 +100,8 @@ namespace rfb {
   }
 
   bool AutoSelector::lossyAllowed() const {
-    if (!autoSelectLossy) return false;
     const std::vector<int>& list = conn->peerEncodings;
-    return std::find(list.begin(), list.end(), encodingJRLE) != list.end();
-  }
-
-  bool AutoSelector::wantFullColour() const {
-    return fullColour || forcedPF || (autoSelect && (fastLine || lossyAllowed()));
+    return autoSelectLossy && std::find(list.begin(), list.end(), encodingJRLE) != list.end();
   }
 
   int64_t AutoSelector::lineKbits(const PixelFormat* level) const {
@@ -124,10 +111,6 @@ namespace rfb {
     bool keptForTheLine = autoSelect && !fullColour && !forcedPF &&
                           !(level ? *level : conn->pixelFormat()).equal(fullColourPF_);
     return keptForTheLine ? std::min(kbits, fastLineKbits) : kbits;
-  }
-
-  const PixelFormat& AutoSelector::chosenPF() const {
-    return wantFullColour() ? fullColourPF_ : colourLevelPF_;
   }
 
   int AutoSelector::chooseEncoding() const {
@@ -148,11 +131,6 @@ namespace rfb {
     }
     if (!fullColourPF_.toNativeEndian()) fullColourPF_.bigEndian = false;
     update();
-  }
-
-  void AutoSelector::setServerFullColourPF(const PixelFormat* pf) {
-    forcedPF.reset(pf ? new PixelFormat(*pf) : nullptr);
-    updateFullColourPF();
   }
 
   void AutoSelector::update() {
@@ -202,14 +180,6 @@ namespace rfb {
     incremental = false;
   }
 
-  bool AutoSelector::probesOn() const {
-    return judgesLine() && incremental && !probing();
-  }
-
-  bool AutoSelector::probeDue() const {
-    return probesOn() && (probeNext || clock() >= std::max(nextRound, quietUntil));
-  }
-
   bool AutoSelector::answerWaiting() const {
     rdr::FdInStream* socket = socketStream();
     return conn->getInStream()->avail() > 0 || (socket && (socket->avail() > 0 || !socket->nothingWaiting()));
@@ -229,7 +199,7 @@ namespace rfb {
       if (heldBack && owed == Owed::Awaited && !probing()) owed = Owed::No;
       heldBack = probing() || owed == Owed::Awaited;
       if (heldBack) {
-        heldUntil = plat::monotonicTime() + owedTicks;
+        heldUntil = plat::monotonicTime() + quietTicks;
         return;
       }
     }
@@ -313,9 +283,7 @@ namespace rfb {
     }
     // The round's next probe, if the round goes on; otherwise an answer
     // that only holds the next probe back.
-    probeArea = area;
-    probeArrived.clear();
-    probeOfRound = probeNext;
+    await(area, probeNext);
     if (probeNext) estimator_.timeClosely();
     probeNext = false;
     return true;
@@ -526,8 +494,7 @@ namespace rfb {
   void AutoSelector::requestNextUpdate() {
     updating = false;
     update();
-    if (formatSyncPending) return;
-    requestUpdate();
+    if (!formatSyncPending) requestUpdate();
   }
 
 }

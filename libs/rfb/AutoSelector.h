@@ -6,6 +6,7 @@
 #include "libs/rfb/Encodings.h"
 #include "libs/rfb/LineSpeedEstimator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -57,7 +58,7 @@ namespace rfb {
   //
   // What rounds cost the user and the line: a key or a click ends the
   // round under way once the probes out have come (a key's echo waits
-  // behind their answers), and no round begins within a second of one.
+  // behind their answers), and no round begins within 3 s of one.
   // Rounds come again 2, 4, 8 ... up to 60 seconds apart, later when an
   // update has shown the line slow meanwhile, and never before the line
   // has carried 125 times the round's answers, at the slowest rate one
@@ -67,9 +68,14 @@ namespace rfb {
   // goes out at an update's end: one request is out at a time whenever a
   // probe is. The probe timer sends nothing beside the session's request
   // (a still screen has its first round only), nothing is asked for beside
-  // a probe whose answer is awaited (a server that leaves its area unsent
-  // for five seconds is probed no more), and no probe goes out while an
-  // update waits to be read. On every version a probe's area counts only
+  // a probe whose answer is awaited, and no probe goes out while an update
+  // waits to be read. An area left unsent for 5 s is given up: a round
+  // goes on once more, and before 4.0 a whole screen asked for then is
+  // awaited, whose answer comes after the rest. A refresh beside the
+  // session's request, which the server may hold and answer any time,
+  // leaves the next request and any automatic change until an update
+  // after its answer; given up after 3 s or at the user's input, no
+  // automatic change goes out for the rest of the session. On every version a probe's area counts only
   // what an update brings before any size change in it: the picture after
   // one may be what the server sent before it read the probe.
   class AutoSelector {
@@ -86,7 +92,7 @@ namespace rfb {
     AutoSelector& operator=(const AutoSelector&) = delete;
 
     // The local display's format.
-    void setNativePF(const PixelFormat& pf);
+    void setNativePF(const PixelFormat& pf) { nativePF = pf; updateFullColourPF(); }
     // colourLevel: "full", or a PixelFormat::parse name such as "pal8";
     // one that does not parse throws "Bad ColourLevel" and keeps the
     // previous level. encodingsChanged: SetEncodings must go out again.
@@ -121,11 +127,14 @@ namespace rfb {
     void userInput();
 
     // A server format that must be used as the full-colour format, or null.
-    void setServerFullColourPF(const PixelFormat* pf);
+    void setServerFullColourPF(const PixelFormat* pf) {
+      forcedPF.reset(pf ? new PixelFormat(*pf) : nullptr);
+      updateFullColourPF();
+    }
 
     bool lossyAllowed() const;
-    bool wantFullColour() const;
-    const PixelFormat& chosenPF() const;
+    bool wantFullColour() const { return fullColour || forcedPF || (autoSelect && (fastLine || lossyAllowed())); }
+    const PixelFormat& chosenPF() const { return wantFullColour() ? fullColourPF_ : colourLevelPF_; }
     int chooseEncoding() const;
 
     LineSpeedEstimator& estimator() { return estimator_; }
@@ -171,8 +180,8 @@ namespace rfb {
     int kbitsShown() const { return static_cast<int>(lineKbits(&chosenPF())); }
     // A probe may go out with the next request: at once while a round
     // goes on, or when one is due.
-    bool probesOn() const;
-    bool probeDue() const;
+    bool probesOn() const { return judgesLine() && incremental && !probing(); }
+    bool probeDue() const { return probesOn() && (probeNext || clock() >= std::max(nextRound, quietUntil)); }
     // Bytes wait to be read: an update already on its way.
     bool answerWaiting() const;
     void sendProbe();

@@ -32,14 +32,6 @@ namespace rfb {
     points.reserve(maxPoints);
   }
 
-  void LineSpeedEstimator::pingSent() {
-    mark = clock();
-  }
-
-  void LineSpeedEstimator::pingReply() {
-    roundTrip = clock() - mark;
-  }
-
   void LineSpeedEstimator::requestSent(int64_t at) {
     requestAt = at;
     meterAtRequest = meterBytesAt(at);
@@ -47,11 +39,6 @@ namespace rfb {
     closely = false;
     requestBytes = readBytes;
     points.clear();
-  }
-
-  int64_t LineSpeedEstimator::meterBytesAt(int64_t at) const {
-    if (at <= meterAt) return meter;
-    return std::max<int64_t>(meter - (at - meterAt) * meterKbits * 125 / plat::ticksPerSecond, 0);
   }
 
   void LineSpeedEstimator::addPoint(const Point& p) {
@@ -69,10 +56,6 @@ namespace rfb {
     }
     if (points.size() == maxPoints) points.pop_back();
     points.push_back(q);
-  }
-
-  rdr::FdInStream::ReadObserver::Arrivals LineSpeedEstimator::wantArrivals() const {
-    return closely ? EveryArrival : awaitingAnswer ? FirstArrival : NoArrivals;
   }
 
   void LineSpeedEstimator::arrival(int64_t at, size_t bytes) {
@@ -103,15 +86,15 @@ namespace rfb {
     if (first != points.end()) {
       a.bytesAfterFirst = points.back().bytes - first->bytes;
       a.ticksAfterFirst = points.back().at - first->at;
-      if (stretches) {
-        // Each point's lump: the bytes that arrived at once with its own.
-        auto before = points.begin();
-        for (Point& p : points) {
-          while (p.at - before->at > atOnceTicks) ++before;
-          p.lump = p.bytes - (before == points.begin() ? requestBytes : (before - 1)->bytes);
-        }
+    }
+    if (stretches && first != points.end()) {
+      // Each point's lump: the bytes that arrived at once with its own.
+      auto before = points.begin();
+      for (Point& p : points) {
+        while (p.at - before->at > atOnceTicks) ++before;
+        p.lump = p.bytes - (before == points.begin() ? requestBytes : (before - 1)->bytes);
       }
-      for (auto from = first; stretches && from != points.end(); ++from) {
+      for (auto from = first; from != points.end(); ++from) {
         if (!from->startsStretch) continue;
         uint64_t lump = 0;
         for (auto to = from + 1; to != points.end(); ++to) {
@@ -125,9 +108,8 @@ namespace rfb {
       }
       // One in lumps alone was held near (a relay put aside): its bytes
       // may have crossed the line any time since its request.
-      if (stretches && !a.spreadStretch && requestAt >= 0) {
-        int64_t held = meterAtRequest + static_cast<int64_t>(a.bytes) -
-                       (points.back().at - requestAt) * meterKbits * 125 / plat::ticksPerSecond;
+      if (!a.spreadStretch && requestAt >= 0) {
+        int64_t held = meterAtRequest + static_cast<int64_t>(a.bytes) - letOut(points.back().at - requestAt);
         meter = std::min(meter, std::max<int64_t>(held, 0));
       }
     }
@@ -147,18 +129,6 @@ namespace rfb {
       elapsed = std::max(elapsed + a.ticksAfterFirst, kilobits * ticksPerKilobit);
     }
     return a;
-  }
-
-  void LineSpeedEstimator::replyRoundTrip(int64_t ticks) {
-    if (ticks > 0 && (fastest < 0 || ticks < fastest)) fastest = ticks;
-  }
-
-  int64_t LineSpeedEstimator::kbitsPerSecond() const {
-    return elapsed > 0 ? kilobits * plat::ticksPerSecond / elapsed : 0;
-  }
-
-  unsigned int LineSpeedEstimator::latencyMs() const {
-    return static_cast<unsigned int>(roundTrip / plat::ticksPerMs);
   }
 
   bool LineSpeedEstimator::haveEstimate() const {

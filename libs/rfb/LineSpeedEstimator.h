@@ -1,8 +1,10 @@
 #ifndef LIBS_RFB_LINESPEEDESTIMATOR_H
 #define LIBS_RFB_LINESPEEDESTIMATOR_H
 
+#include "lib1/plat/Time.h"
 #include "lib1/rdr/FdInStream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -46,8 +48,8 @@ namespace rfb {
     // tests pass their own. meterKbits: the rate the meter empties at.
     explicit LineSpeedEstimator(Clock clock = nullptr, int64_t meterKbits = 2000);
 
-    void pingSent();
-    void pingReply();
+    void pingSent() { mark = clock(); }
+    void pingReply() { roundTrip = clock() - mark; }
     // A request goes out at (monotonic; -1: unknown): the next bytes to
     // arrive begin its answer.
     void requestSent(int64_t at = -1);
@@ -61,7 +63,9 @@ namespace rfb {
     // The first read of an answer also learns when the first of its bytes
     // arrived, however late it is read; every read of one timed closely
     // learns when each of its segments did.
-    Arrivals wantArrivals() const override;
+    Arrivals wantArrivals() const override {
+      return closely ? EveryArrival : awaitingAnswer ? FirstArrival : NoArrivals;
+    }
     void arrival(int64_t at, size_t bytes) override;
     // Until the answer ends: a probe's, worth some peeks at the socket.
     void timeClosely() { closely = true; }
@@ -70,7 +74,9 @@ namespace rfb {
     // (monotonic) are taken as the reply to what went out then, and
     // replyRoundTrip adds one measured otherwise.
     void awaitReply(int64_t sentAt) { replySentAt = sentAt; }
-    void replyRoundTrip(int64_t ticks);
+    void replyRoundTrip(int64_t ticks) {
+      if (ticks > 0 && (fastest < 0 || ticks < fastest)) fastest = ticks;
+    }
     // The shortest of them (-1: none): the path's round trip is no longer.
     int64_t fastestReply() const { return fastest; }
     // When the latest bytes read had arrived.
@@ -84,12 +90,14 @@ namespace rfb {
     // whole time since its request.
     int64_t meterBytes() const { return meter; }
     // What it would hold at (monotonic) were nothing to arrive meanwhile.
-    int64_t meterBytesAt(int64_t at) const;
+    int64_t meterBytesAt(int64_t at) const {
+      return at <= meterAt ? meter : std::max<int64_t>(meter - letOut(at - meterAt), 0);
+    }
     void emptyMeter() { meter = 0; }
 
     // Over about the latest 256 KB of answers, at most 20000 kbit/s.
-    int64_t kbitsPerSecond() const;
-    unsigned int latencyMs() const;
+    int64_t kbitsPerSecond() const { return elapsed > 0 ? kilobits * plat::ticksPerSecond / elapsed : 0; }
+    unsigned int latencyMs() const { return static_cast<unsigned int>(roundTrip / plat::ticksPerMs); }
     bool haveEstimate() const;
     int64_t kilobitsCounted() const { return kilobits; }
 
@@ -104,6 +112,8 @@ namespace rfb {
       uint64_t lump;
     };
     void addPoint(const Point& p);
+    // What the meter lets out in so many ticks.
+    int64_t letOut(int64_t ticks) const { return ticks * meterKbits * 125 / plat::ticksPerSecond; }
 
     Clock clock;
     int64_t meterKbits;
