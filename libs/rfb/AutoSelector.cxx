@@ -152,8 +152,7 @@ namespace rfb {
       writer()->setPreferredEncoding(currentEncoding_);
       encodingChange = false;
     }
-    if (formatChange) return;
-    if (conn->pixelFormat().equal(chosenPF())) return;
+    if (formatChange || conn->pixelFormat().equal(chosenPF())) return;
     // A framed change's sync reply would wait behind a probe's answer.
     if (probing() && conn->majorVersion() >= 4) return;
     if (autoSelect && wantFullColour()) vlog.info("Requesting full colour (line speed %d kbit/s)", kbitsShown());
@@ -204,8 +203,7 @@ namespace rfb {
       }
     }
     sendPixelFormat();
-    // One asked for while an update waits unread could be taken as answered by it.
-    if (probeDue() && !answerWaiting()) {
+    if (probeDue()) {
       sendProbe();
     } else {
       askWhole(incremental, false);
@@ -315,6 +313,8 @@ namespace rfb {
       if (probeOfRound && gaveUp) endRound();
       gaveUp = probeNext;
       probeArea = Rect();
+      // Its part is an answer of its own: what follows the wait is not.
+      beginAnswer();
       // Before 4.0 its rest, if it ever comes, comes before the answer to
       // a whole screen, which the wait then awaits.
       if (heldBack) askWhole(false, true);
@@ -383,15 +383,10 @@ namespace rfb {
   }
 
   void AutoSelector::dropRound() {
-    probeNext = false;
-    probeAnswered = false;
-    probeOfRound = false;
+    probeNext = probeAnswered = probeOfRound = false;
+    wholeCameFast = stopping = gaveUp = false;
     probeBytes = firstProbeBytes;
-    wholeCameFast = false;
-    stopping = false;
-    gaveUp = false;
-    roundStalls = 0;
-    roundBytes = 0;
+    roundBytes = roundStalls = 0;
     roundKbits = -1;
   }
 

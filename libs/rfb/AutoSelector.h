@@ -179,9 +179,12 @@ namespace rfb {
     // For the log: the figure shown once the chosen level is in use.
     int kbitsShown() const { return static_cast<int>(lineKbits(&chosenPF())); }
     // A probe may go out with the next request: at once while a round
-    // goes on, or when one is due.
+    // goes on, or when one is due; not while an update waits unread, which
+    // could be taken as its answer.
     bool probesOn() const { return judgesLine() && incremental && !probing(); }
-    bool probeDue() const { return probesOn() && (probeNext || clock() >= std::max(nextRound, quietUntil)); }
+    bool probeDue() const {
+      return probesOn() && !answerWaiting() && (probeNext || clock() >= std::max(nextRound, quietUntil));
+    }
     // Bytes wait to be read: an update already on its way.
     bool answerWaiting() const;
     void sendProbe();

@@ -52,13 +52,16 @@ std::vector<std::string> flatDesktop(zortest::ScratchDir& dir, const char* versi
 }
 
 // Once the whole screen in the new format has come, the session asks for
-// its changes.
+// its changes, and stays up once what was in flight with the change (an
+// answer in the old format read in the new one would end it) is read.
 void expectAsksOnInFullColour(e2e::ServerProcess& server, e2e::Viewer& viewer)
 {
   EXPECT_TRUE(e2e::pollUntil([&] {
     const std::string record = server.record();
     return record.find("incremental=1", record.find(kFullColour)) != std::string::npos;
   })) << server.record() << viewer.process.outputOnce();
+  std::unique_ptr<zortest::MuiClient> channel = e2e::channelTo(viewer.process);
+  EXPECT_TRUE(e2e::goesOn(*channel, server)) << viewer.process.outputOnce();
 }
 
 // A user who chooses the F8 menu's item again and again, every 15 ms from
@@ -100,7 +103,8 @@ TEST_P(AheadLines, FullColourWaitsForTheProbeAskedAhead)
     std::vector<std::string> options = flatDesktop(dir, l.version);
     options.insert(options.end(), l.server.begin(), l.server.end());
     e2e::ServerProcess server(options, line);
-    e2e::Viewer viewer(e2e::display(), {"AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
+    e2e::Viewer viewer(e2e::display(),
+                       {"_EnableTest=1", "AutoSelect=1", "Log=*:stderr:30,AutoSelector:stderr:100", server.address()});
     viewer.process.failOnUnaskedEnd();
     ASSERT_TRUE(e2e::pollUntil([&] { return server.record().find(kFullColour) != std::string::npos; }))
       << server.record() << viewer.process.outputOnce();
