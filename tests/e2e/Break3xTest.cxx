@@ -35,11 +35,18 @@ namespace {
   const int fullColourLevel = 4;
 
   // The desktop served: blocks of colour, so that a strip read in the
-  // wrong format shows.
+  // wrong format shows; noisy, also speckled all over, so that no encoding
+  // makes its picture small.
   struct ServedPicture {
-    ServedPicture() : image(640, 480, {0, 0, 255, 255}) {
+    explicit ServedPicture(bool noisy = false) : image(640, 480, {0, 0, 255, 255}) {
       image.fill({20, 30, 300, 60}, {255, 0, 0, 255});
       image.fill({0, 200, 640, 80}, {255, 255, 255, 255});
+      uint32_t seed = 1;
+      for (int y = 0; noisy && y < image.height(); y++)
+        for (int x = 0; x < image.width(); x++) {
+          seed = seed * 1103515245 + 12345;
+          image.at(x, y) = {uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), 255};
+        }
       image.savePpm(dir.at("served.ppm"));
     }
     std::string path() const { return dir.at("served.ppm"); }
@@ -172,6 +179,46 @@ TEST(Break3x, AProbeLeftUnansweredBringsNoRequestStormNorAFormatAheadOfItsRest) 
     expectFullColourShown(run.screen, run.server, run.viewer.process, e2e::RunningSession::desktopName,
                           served.image.crop(c.shown));
     EXPECT_LT(count(run.server.record(), "incremental=1"), 10u) << run.viewer.process.outputOnce();
+    EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
+    EXPECT_EQ(0, run.viewer.process.finish());
+  }
+}
+
+// The server follows its first answer at once with an update nobody asked
+// for, the whole picture again, and answers the viewer's next request
+// only after the viewer's next message, in the format it came in. That
+// update already waited unread when the request went out, yet it was
+// taken for the request's answer: the bytes of both pictures showed the
+// line fast and full colour went out ahead of the real answer, which the
+// viewer then read in the new format ("invalid message type").
+TEST(Break3x, AnUpdateWaitingUnreadAsARequestGoesOutIsNotItsAnswer) {
+  ServedPicture served;
+  for (const char* version : {"3.3", "3.7", "3.8"}) {
+    SCOPED_TRACE(version);
+    e2e::RunningSession run({closeLog}, {"--version", version, "--image", served.path(), "--late-replies", "20",
+                                         "--repeat-first-answer"});
+    expectFullColourShown(run.screen, run.server, run.viewer.process, e2e::RunningSession::desktopName,
+                          served.image);
+    EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
+    EXPECT_EQ(0, run.viewer.process.finish());
+  }
+}
+
+// Just before the server reads the first line-speed probe, it sends the
+// whole picture as an update nobody asked for, encoded for the encodings
+// the viewer listed before the probe's Raw alone, and answers the probe
+// only after the viewer's next message, in the format it came in. An
+// update in another encoding than Raw was encoded before the server read
+// the probe, yet it was taken for the probe's answer: its bytes showed
+// the line fast and full colour went out ahead of the probe's answer.
+TEST(Break3x, AnUpdateInAnEncodingTheProbeDidNotListIsNotItsAnswer) {
+  ServedPicture served(true);
+  for (const char* version : {"3.3", "3.7", "3.8"}) {
+    SCOPED_TRACE(version);
+    e2e::RunningSession run({closeLog}, {"--version", version, "--image", served.path(), "--late-replies", "20",
+                                         "--encoding", "client", "--unasked-before-probe"});
+    expectFullColourShown(run.screen, run.server, run.viewer.process, e2e::RunningSession::desktopName,
+                          served.image);
     EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
     EXPECT_EQ(0, run.viewer.process.finish());
   }

@@ -125,6 +125,15 @@ struct ServerConfig {
   // whole new picture.
   int resizeBeforeProbeWidth = 0;
   int resizeBeforeProbeHeight = 0;
+  // As a server that sends a change on its own just as a viewer's line
+  // probe is on its way: just before it reads the first request for part
+  // of the screen, it sends the whole picture as an update nobody asked
+  // for, encoded for the client's encodings before their latest list (it
+  // was encoded before the server read that); the request gets the whole
+  // of its area once the client has sent something after it (or
+  // kHeldLateWaitMs passed), before the server reads that: in the format
+  // it came in.
+  bool unaskedBeforeProbe = false;
   // With resizeBeforeProbe: that update is all the server sends for the
   // request, as one that merged it into the new picture.
   bool resizeAnswersProbe = false;
@@ -236,6 +245,13 @@ struct ServerConfig {
   // the rest, is written this many milliseconds later, ahead of anything
   // the server sends after it.
   int lateProbeRowMs = 0;
+  // As a server whose screen changes just after its first answer and that
+  // sends the change on its own: the first request it answers is followed
+  // at once, in the same write, by the whole picture as an update nobody
+  // asked for; the next request gets the whole of its area once the
+  // client has sent something after it (or kHeldLateWaitMs passed),
+  // before the server reads that: in the format it came in.
+  bool repeatFirstAnswer = false;
   // As a server that adds its own record of a changed area to an update:
   // an answer to a non-incremental request for part of the screen holds
   // the area twice, the second rectangle after the first has ended.
