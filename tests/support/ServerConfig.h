@@ -131,7 +131,7 @@ struct ServerConfig {
   // for, encoded for the client's encodings before their latest list (it
   // was encoded before the server read that); the request gets the whole
   // of its area once the client has sent something after it (or
-  // kHeldLateWaitMs passed), before the server reads that: in the format
+  // heldLateWaitMs passed), before the server reads that: in the format
   // it came in.
   bool unaskedBeforeProbe = false;
   // With resizeBeforeProbe: that update is all the server sends for the
@@ -230,15 +230,18 @@ struct ServerConfig {
   // As a server that holds incremental requests until its screen changes
   // (with answer NonIncremental) and whose screen changes just after it
   // answered a request for the whole screen while one was held: as the
-  // client's next message comes (or kHeldLateWaitMs after the answer when
+  // client's next message comes (or heldLateWaitMs after the answer when
   // none does), before acting on it, the server answers the held request
   // with the whole picture, and the first request from then on (that
   // message, when it is one) gets the whole of its area, incremental or
-  // not, once the client has sent something after it (or kHeldLateWaitMs
+  // not, once the client has sent something after it (or heldLateWaitMs
   // passed), before the server reads that: in the format it had. Plain
   // versions.
   bool answerHeldLate = false;
   static constexpr int kHeldLateWaitMs = 2000;
+  // How long those waits for the client's next message last: longer, as a
+  // screen that changes only later, unless the client sends something.
+  int heldLateWaitMs = kHeldLateWaitMs;
   // Above 0, as a server that answers a line probe in two parts: its
   // answer to the second non-incremental request for the whole width of
   // part of the screen leaves the last row out, and that row, encoded with
@@ -249,7 +252,7 @@ struct ServerConfig {
   // sends the change on its own: the first request it answers is followed
   // at once, in the same write, by the whole picture as an update nobody
   // asked for; the next request gets the whole of its area once the
-  // client has sent something after it (or kHeldLateWaitMs passed),
+  // client has sent something after it (or heldLateWaitMs passed),
   // before the server reads that: in the format it came in.
   bool repeatFirstAnswer = false;
   // As a server that adds its own record of a changed area to an update:

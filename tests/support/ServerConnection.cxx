@@ -1152,7 +1152,7 @@ void ServerConnection::answerRequest(const ClientMessage& request)
 void ServerConnection::awaitClient()
 {
   pollfd wait{socket_.fd(), POLLIN, 0};
-  while (poll(&wait, 1, ServerConfig::kHeldLateWaitMs) < 0 && errno == EINTR) {
+  while (poll(&wait, 1, config_.heldLateWaitMs) < 0 && errno == EINTR) {
   }
 }
 

@@ -100,7 +100,7 @@ private:
   // Requests answered at once: each on its own, or merged (mergeRequests).
   void answerTogether(const std::vector<ClientMessage>& requests);
   // answerHeldLate: until the client has sent something not read yet, or
-  // kHeldLateWaitMs passed; the request gets the whole of its area then.
+  // heldLateWaitMs passed; the request gets the whole of its area then.
   void awaitClient();
   void answerOnceClientActs(const ClientMessage& request);
   // The picture of the request's area within the screen, whatever kind of

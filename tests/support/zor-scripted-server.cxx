@@ -97,6 +97,9 @@ const char kUsage[] =
   "                           first request from then on with the whole of its area once\n"
   "                           the client has sent something after it (or after 2 s), as a\n"
   "                           screen changing at that moment\n"
+  "  --held-late-wait MS      with --answer-held-late, --repeat-first-answer and\n"
+  "                           --unasked-before-probe: wait MS milliseconds (default 2000) for\n"
+  "                           the client's next message\n"
   "  --late-probe-row MS      answer the second request for the whole width of part of the\n"
   "                           screen without its last row, which follows MS milliseconds\n"
   "                           later in the format of the request, ahead of anything after it\n"
@@ -592,6 +595,8 @@ int main(int argc, char** argv)
       config.unaskedBandMs = msOption("--unasked-band", value(), 1);
     else if (opt == "--answer-held-late")
       config.answerHeldLate = true;
+    else if (opt == "--held-late-wait")
+      config.heldLateWaitMs = msOption("--held-late-wait", value(), 1);
     else if (opt == "--late-probe-row")
       config.lateProbeRowMs = msOption("--late-probe-row", value(), 1);
     else if (opt == "--unasked-before-probe")
