@@ -35,11 +35,18 @@ namespace {
   const int fullColourLevel = 4;
 
   // The desktop served: blocks of colour, so that a strip read in the
-  // wrong format shows.
+  // wrong format shows; noisy, also speckled all over, so that no encoding
+  // makes its picture small.
   struct ServedPicture {
-    ServedPicture() : image(640, 480, {0, 0, 255, 255}) {
+    explicit ServedPicture(bool noisy = false) : image(640, 480, {0, 0, 255, 255}) {
       image.fill({20, 30, 300, 60}, {255, 0, 0, 255});
       image.fill({0, 200, 640, 80}, {255, 255, 255, 255});
+      uint32_t seed = 1;
+      for (int y = 0; noisy && y < image.height(); y++)
+        for (int x = 0; x < image.width(); x++) {
+          seed = seed * 1103515245 + 12345;
+          image.at(x, y) = {uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), 255};
+        }
       image.savePpm(dir.at("served.ppm"));
     }
     std::string path() const { return dir.at("served.ppm"); }
@@ -85,21 +92,26 @@ namespace {
 // the server answers the refresh, then the held request as the screen
 // changes, before it reads what the viewer sent meanwhile. A new format
 // sent once the refresh was answered had the held request's answer, in
-// the old format, read in the new one.
+// the old format, read in the new one. So had one sent once the viewer
+// had waited 3 s for the held request's answer: the screen changed only
+// as the new format came (5 s).
 TEST(Break3x, AFormatChosenBeforeARefreshWaitsForTheHeldRequestsAnswer) {
   ServedPicture served;
-  for (const char* version : {"3.3", "3.7", "3.8"}) {
-    SCOPED_TRACE(version);
-    e2e::RunningSession run({closeLog, "AutoSelect=0", "ColorLevel=pal8"},
-                            {"--version", version, "--image", served.path(), "--answer-held-late"});
-    ASSERT_TRUE(run.recorded("incremental=1"));
-    // The quality slider at its full-colour level.
-    ASSERT_NO_FATAL_FAILURE(setInOptions(run, {{"slider", fullColourLevel}}));
-    EXPECT_EQ("1\n", run.channel().command("menu cmisc_refresh_f8menu"));
-    expectFullColourShown(run.screen, run.server, run.viewer.process, e2e::RunningSession::desktopName,
-                          served.image);
-    EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
-    EXPECT_EQ(0, run.viewer.process.finish());
+  for (const char* wait : {"2000", "5000"}) {
+    for (const char* version : {"3.3", "3.7", "3.8"}) {
+      SCOPED_TRACE(std::string("held ") + wait + " ms, " + version);
+      e2e::RunningSession run({closeLog, "AutoSelect=0", "ColorLevel=pal8"},
+                              {"--version", version, "--image", served.path(), "--answer-held-late",
+                               "--held-late-wait", wait});
+      ASSERT_TRUE(run.recorded("incremental=1"));
+      // The quality slider at its full-colour level.
+      ASSERT_NO_FATAL_FAILURE(setInOptions(run, {{"slider", fullColourLevel}}));
+      EXPECT_EQ("1\n", run.channel().command("menu cmisc_refresh_f8menu"));
+      expectFullColourShown(run.screen, run.server, run.viewer.process, e2e::RunningSession::desktopName,
+                            served.image);
+      EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
+      EXPECT_EQ(0, run.viewer.process.finish());
+    }
   }
 }
 
@@ -174,5 +186,58 @@ TEST(Break3x, AProbeLeftUnansweredBringsNoRequestStormNorAFormatAheadOfItsRest) 
     EXPECT_LT(count(run.server.record(), "incremental=1"), 10u) << run.viewer.process.outputOnce();
     EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
     EXPECT_EQ(0, run.viewer.process.finish());
+  }
+}
+
+// The server follows its first answer at once with an update nobody asked
+// for, the whole picture again, and answers the viewer's next request
+// only after the viewer's next message, in the format it came in. That
+// update already waited unread when the request went out, yet it was
+// taken for the request's answer: the bytes of both pictures showed the
+// line fast and full colour went out ahead of the real answer, which the
+// viewer then read in the new format ("invalid message type").
+TEST(Break3x, AnUpdateWaitingUnreadAsARequestGoesOutIsNotItsAnswer) {
+  ServedPicture served;
+  for (const char* version : {"3.3", "3.7", "3.8"}) {
+    SCOPED_TRACE(version);
+    e2e::RunningSession run({closeLog}, {"--version", version, "--image", served.path(), "--late-replies", "20",
+                                         "--repeat-first-answer"});
+    expectFullColourShown(run.screen, run.server, run.viewer.process, e2e::RunningSession::desktopName,
+                          served.image);
+    EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
+    EXPECT_EQ(0, run.viewer.process.finish());
+  }
+}
+
+// Just before the server reads the first line-speed probe, it sends the
+// whole picture as an update nobody asked for, and answers the probe only
+// after the viewer's next message, in the format it came in. That update
+// cannot be the probe's answer, yet it was taken for it: its bytes showed
+// the line fast and full colour went out ahead of the probe's answer,
+// which the viewer then read in the new format. Such an update comes
+// - in an encoding the probe did not list (it was encoded for the list
+//   before the probe's Raw alone, before the server read the probe);
+// - after a size change to the size the desktop has (a mode change: the
+//   picture after it may be what the server sent before it read the probe).
+TEST(Break3x, AnUpdateThatCannotAnswerTheProbeIsNotTakenForItsAnswer) {
+  ServedPicture served(true);
+  struct Case {
+    const char* name;
+    std::vector<std::string> server;
+  } cases[] = {
+    {"another encoding", {"--encoding", "client", "--unasked-before-probe"}},
+    {"a size change to the same size", {"--resize-before-probe", "640x480"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* version : {"3.3", "3.7", "3.8"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + version);
+      std::vector<std::string> server = {"--version", version, "--image", served.path(), "--late-replies", "20"};
+      server.insert(server.end(), c.server.begin(), c.server.end());
+      e2e::RunningSession run({closeLog}, server);
+      expectFullColourShown(run.screen, run.server, run.viewer.process, e2e::RunningSession::desktopName,
+                            served.image);
+      EXPECT_EQ("1\n", run.channel().command("menu cmisc_closeconn_f8menu"));
+      EXPECT_EQ(0, run.viewer.process.finish());
+    }
   }
 }

@@ -125,6 +125,15 @@ struct ServerConfig {
   // whole new picture.
   int resizeBeforeProbeWidth = 0;
   int resizeBeforeProbeHeight = 0;
+  // As a server that sends a change on its own just as a viewer's line
+  // probe is on its way: just before it reads the first request for part
+  // of the screen, it sends the whole picture as an update nobody asked
+  // for, encoded for the client's encodings before their latest list (it
+  // was encoded before the server read that); the request gets the whole
+  // of its area once the client has sent something after it (or
+  // heldLateWaitMs passed), before the server reads that: in the format
+  // it came in.
+  bool unaskedBeforeProbe = false;
   // With resizeBeforeProbe: that update is all the server sends for the
   // request, as one that merged it into the new picture.
   bool resizeAnswersProbe = false;
@@ -221,21 +230,31 @@ struct ServerConfig {
   // As a server that holds incremental requests until its screen changes
   // (with answer NonIncremental) and whose screen changes just after it
   // answered a request for the whole screen while one was held: as the
-  // client's next message comes (or kHeldLateWaitMs after the answer when
+  // client's next message comes (or heldLateWaitMs after the answer when
   // none does), before acting on it, the server answers the held request
   // with the whole picture, and the first request from then on (that
   // message, when it is one) gets the whole of its area, incremental or
-  // not, once the client has sent something after it (or kHeldLateWaitMs
+  // not, once the client has sent something after it (or heldLateWaitMs
   // passed), before the server reads that: in the format it had. Plain
   // versions.
   bool answerHeldLate = false;
   static constexpr int kHeldLateWaitMs = 2000;
+  // How long those waits for the client's next message last: longer, as a
+  // screen that changes only later, unless the client sends something.
+  int heldLateWaitMs = kHeldLateWaitMs;
   // Above 0, as a server that answers a line probe in two parts: its
   // answer to the second non-incremental request for the whole width of
   // part of the screen leaves the last row out, and that row, encoded with
   // the rest, is written this many milliseconds later, ahead of anything
   // the server sends after it.
   int lateProbeRowMs = 0;
+  // As a server whose screen changes just after its first answer and that
+  // sends the change on its own: the first request it answers is followed
+  // at once, in the same write, by the whole picture as an update nobody
+  // asked for; the next request gets the whole of its area once the
+  // client has sent something after it (or heldLateWaitMs passed),
+  // before the server reads that: in the format it came in.
+  bool repeatFirstAnswer = false;
   // As a server that adds its own record of a changed area to an update:
   // an answer to a non-incremental request for part of the screen holds
   // the area twice, the second rectangle after the first has ended.

@@ -871,6 +871,7 @@ void ServerConnection::handle(int type, const Bytes& body)
   }
   case Kind::SetEncodings: {
     std::lock_guard<std::mutex> lock(mutex_);
+    earlierEncodings_ = std::move(clientEncodings_);
     clientEncodings_ = m.encodings;
     break;
   }
@@ -899,6 +900,21 @@ void ServerConnection::handle(int type, const Bytes& body)
       sendUpdate(rects);
       if (config_.resizeAnswersProbe)
         break;
+    }
+    if (config_.unaskedBeforeProbe && !m.incremental && !m.formatChange && !unaskedBeforeProbeSent_ &&
+        (m.x > 0 || m.y > 0 || m.w < picture().width() || m.h < picture().height())) {
+      unaskedBeforeProbeSent_ = true;
+      std::vector<UpdateRect> rects;
+      {
+        // Encoded before the server read the client's latest list.
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::swap(clientEncodings_, earlierEncodings_);
+        appendPicture(rects, picture_.bounds());
+        std::swap(clientEncodings_, earlierEncodings_);
+      }
+      sendUpdate(rects);
+      answerOnceClientActs(m);
+      break;
     }
     // Whatever the server's clock, before the sync that follows.
     if (m.formatChange) {
@@ -1106,7 +1122,19 @@ void ServerConnection::answerRequest(const ClientMessage& request)
       rects.push_back(resizeTo(sizes[mappedResizes_++ % sizes.size()]));
     }
   }
-  if (ready && !readyCuts.empty())
+  if (config_.repeatFirstAnswer && !repeatedFirst_ && !ready) {
+    // In one write: the repeat is on its way before the client has read
+    // the answer.
+    repeatedFirst_ = true;
+    answerAfterClient_ = true;
+    std::vector<UpdateRect> whole;
+    std::lock_guard<std::mutex> lock(mutex_);
+    appendPicture(whole, picture_.bounds());
+    Bytes bytes = updateBytes(rects);
+    Bytes repeat = updateBytes(whole);
+    bytes.insert(bytes.end(), repeat.begin(), repeat.end());
+    write(std::move(bytes));
+  } else if (ready && !readyCuts.empty())
     writePieces(*ready, readyCuts);
   else if (ready)
     writeShared(ready);
@@ -1124,7 +1152,7 @@ void ServerConnection::answerRequest(const ClientMessage& request)
 void ServerConnection::awaitClient()
 {
   pollfd wait{socket_.fd(), POLLIN, 0};
-  while (poll(&wait, 1, ServerConfig::kHeldLateWaitMs) < 0 && errno == EINTR) {
+  while (poll(&wait, 1, config_.heldLateWaitMs) < 0 && errno == EINTR) {
   }
 }
 

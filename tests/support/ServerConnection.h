@@ -100,7 +100,7 @@ private:
   // Requests answered at once: each on its own, or merged (mergeRequests).
   void answerTogether(const std::vector<ClientMessage>& requests);
   // answerHeldLate: until the client has sent something not read yet, or
-  // kHeldLateWaitMs passed; the request gets the whole of its area then.
+  // heldLateWaitMs passed; the request gets the whole of its area then.
   void awaitClient();
   void answerOnceClientActs(const ClientMessage& request);
   // The picture of the request's area within the screen, whatever kind of
@@ -218,6 +218,12 @@ private:
   bool incrementalHeld_ = false;
   bool heldChangeDue_ = false;
   bool answerAfterClient_ = false;
+  // unaskedBeforeProbe: the client's encodings before their latest list
+  // (under mutex_), and whether its update has gone.
+  std::vector<int32_t> earlierEncodings_;
+  bool unaskedBeforeProbeSent_ = false;
+  // repeatFirstAnswer: the first answer has had its unasked repeat.
+  bool repeatedFirst_ = false;
   // lateProbeRowMs: the answers to requests for the whole width of part of
   // the screen so far.
   int stripAnswers_ = 0;

@@ -97,9 +97,21 @@ const char kUsage[] =
   "                           first request from then on with the whole of its area once\n"
   "                           the client has sent something after it (or after 2 s), as a\n"
   "                           screen changing at that moment\n"
+  "  --held-late-wait MS      with --answer-held-late, --repeat-first-answer and\n"
+  "                           --unasked-before-probe: wait MS milliseconds (default 2000) for\n"
+  "                           the client's next message\n"
   "  --late-probe-row MS      answer the second request for the whole width of part of the\n"
   "                           screen without its last row, which follows MS milliseconds\n"
   "                           later in the format of the request, ahead of anything after it\n"
+  "  --unasked-before-probe   just before reading the first request for part of the screen,\n"
+  "                           send the whole picture as an update nobody asked for, encoded\n"
+  "                           for the client's encodings before their latest list, and answer\n"
+  "                           that request with the whole of its area once the client has\n"
+  "                           sent something after it (or after 2 s), in the format it came in\n"
+  "  --repeat-first-answer    follow the first answer at once with the whole picture as an\n"
+  "                           update nobody asked for, and answer the next request with the\n"
+  "                           whole of its area once the client has sent something after it\n"
+  "                           (or after 2 s), in the format it came in\n"
   "  --repeat-partial-answers an answer to a non-incremental request for part of the\n"
   "                           screen holds the area twice, one rectangle after the other\n"
   "  --unasked-band MS        every MS milliseconds send the top 64 rows in Raw as an update\n"
@@ -583,8 +595,14 @@ int main(int argc, char** argv)
       config.unaskedBandMs = msOption("--unasked-band", value(), 1);
     else if (opt == "--answer-held-late")
       config.answerHeldLate = true;
+    else if (opt == "--held-late-wait")
+      config.heldLateWaitMs = msOption("--held-late-wait", value(), 1);
     else if (opt == "--late-probe-row")
       config.lateProbeRowMs = msOption("--late-probe-row", value(), 1);
+    else if (opt == "--unasked-before-probe")
+      config.unaskedBeforeProbe = true;
+    else if (opt == "--repeat-first-answer")
+      config.repeatFirstAnswer = true;
     else if (opt == "--repeat-partial-answers")
       config.repeatPartialAnswers = true;
     else if (opt == "--late-replies")
@@ -700,6 +718,8 @@ int main(int argc, char** argv)
     usageError("--echo-keys needs --answer full");
   if (config.answerHeldLate && (config.answer != UpdateAnswer::NonIncremental || announcedMajor >= 4))
     usageError("--answer-held-late needs --answer full and a plain version (3.x)");
+  if (config.repeatFirstAnswer && (config.refreshTicks || config.oneWriteTicks || config.deferAnswers))
+    usageError("--repeat-first-answer answers at once: no --refresh-ticks, --one-write-ticks or --defer-answers");
   if (config.refreshTicks + config.oneWriteTicks + config.deferAnswers > 1)
     usageError("--refresh-ticks, --one-write-ticks and --defer-answers do not combine");
 
