@@ -25,7 +25,6 @@ namespace rfb {
     plat::BoolParameter autoSelectLossy("AutoSelectLossy",
                                         plat::TextKey("rfb_param_allowselectlossy"), true);
 
-    // The rules these serve are the class's (AutoSelector.h).
     const int64_t fastLineKbits = 3000;
     const int64_t localRoundTrip = 2 * plat::ticksPerMs;
     // A shaper's token bucket of up to 256 KB, and 64 KB that a relay or a
@@ -190,12 +189,13 @@ namespace rfb {
     beginAnswer();
     bool ahead = takeAhead();
     update();
-    // A framed format change begun goes on at its sync's reply; the probe
-    // asked for ahead is the request out.
+    // A framed change goes on at its sync's reply; a probe asked ahead is out.
     if (formatSyncPending || ahead) return;
     if (conn->majorVersion() < 4) {
-      // The update just read answered the request a refresh went beside.
-      if (heldBack && owed == Owed::Awaited && !probing()) owed = Owed::No;
+      // The update just read answered the request a refresh went beside,
+      // unless it came before the latest request went out: that is out.
+      if (heldBack && owed == Owed::Awaited && !probing() && !staleUpdate) owed = Owed::No;
+      if (staleUpdate && owed == Owed::No) owed = Owed::Awaited;
       heldBack = probing() || owed == Owed::Awaited;
       if (heldBack) {
         heldUntil = plat::monotonicTime() + quietTicks;
@@ -203,11 +203,9 @@ namespace rfb {
       }
     }
     sendPixelFormat();
-    if (probeDue()) {
-      sendProbe();
-    } else {
-      askWhole(incremental, false);
-    }
+    if (probeDue()) sendProbe();
+    else askWhole(incremental, false);
+    askedAt = answerWaiting() ? plat::monotonicTime() : 0;
     incremental = true;
   }
 
@@ -215,10 +213,11 @@ namespace rfb {
     wholePending = !changes;
     Rect whole(0, 0, conn->width(), conn->height());
     writer()->writeFramebufferUpdateRequest(whole, changes, false);
-    if (awaited) await(whole, false);
+    if (awaited) await(whole, false, false);
   }
 
-  void AutoSelector::await(const Rect& area, bool ofRound) {
+  void AutoSelector::await(const Rect& area, bool ofRound, bool raw) {
+    probeRaw = raw;
     probeArea = area;
     probeArrived.clear();
     probeOfRound = ofRound;
@@ -232,7 +231,7 @@ namespace rfb {
     int w = std::max(width, 1);
     int rows = std::min(std::max(height, 1), (probeBytes / bytesPerPixel + w - 1) / w);
     probeWhole = probeBytes >= mostProbeBytes || rows >= height;
-    await(Rect(0, 0, width, rows), true);
+    await(Rect(0, 0, width, rows), true, true);
     estimator_.timeClosely();
     writeProbe(probeArea);
     // A screen smaller than the burst, from a server on its own clock:
@@ -281,7 +280,7 @@ namespace rfb {
     }
     // The round's next probe, if the round goes on; otherwise an answer
     // that only holds the next probe back.
-    await(area, probeNext);
+    await(area, probeNext, true);
     if (probeNext) estimator_.timeClosely();
     probeNext = false;
     return true;
@@ -307,19 +306,21 @@ namespace rfb {
     if (heldBack && !probing()) {
       giveUpOwed();
     } else if (probing()) {
-      // Answered in part, or a mode change's picture: a round goes on once.
+      // Answered in part, or a mode change's picture: a round goes on once,
+      // the part an answer of its own.
       vlog.info("An update request was answered in part");
       if (probeOfRound && !gaveUp) probeNext = true;
       if (probeOfRound && gaveUp) endRound();
       gaveUp = probeNext;
       probeArea = Rect();
-      // Its part is an answer of its own: what follows the wait is not.
       beginAnswer();
       // Before 4.0 its rest, if it ever comes, comes before the answer to
       // a whole screen, which the wait then awaits.
       if (heldBack) askWhole(false, true);
       else if (probeDue()) sendProbe();
       heldBack = false;
+      // A change the probe held back goes on (from 4.0 at once).
+      update();
     } else if (!formatChange) {
       beginAnswer();
       // Judging the answer may have found the line fast.
@@ -329,10 +330,12 @@ namespace rfb {
   }
 
   void AutoSelector::giveUpOwed() {
-    // The request held may be answered any time: no automatic change.
+    // The request held may be answered any time: no automatic judging. A
+    // request goes out alone, which a server that holds one answers first.
     owed = Owed::ForGood;
     heldBack = false;
-    requestUpdate();
+    askWhole(incremental, false);
+    incremental = true;
   }
 
   void AutoSelector::beginAnswer() {
@@ -444,11 +447,13 @@ namespace rfb {
   void AutoSelector::updateStart() {
     aheadThisUpdate = false;
     updating = true;
-    updateSize = Point(conn->width(), conn->height());
+    resized = false;
+    staleUpdate = conn->majorVersion() < 4 && estimator_.latestArrival() < askedAt;
   }
 
   void AutoSelector::beginRect(const Rect& r, int encoding) {
     rectAfterAhead = !aheadArea.is_empty() && !aheadThisUpdate;
+    rectRaw = encoding == encodingRaw;
     // The probe's whole area in Raw: the server has begun its answer, so
     // the next cannot join it.
     if (!aheadArea.is_empty() || !probing() || !probeOfRound || !wholeCameFast || !judgesLine() || stopping ||
@@ -466,7 +471,7 @@ namespace rfb {
     if (rectAfterAhead && !aheadArea.is_empty())
       aheadArrived.setUnion(aheadArrived, Region(r.intersect(aheadArea)));
     rectAfterAhead = false;
-    if (!probing() || conn->width() != updateSize.x || conn->height() != updateSize.y) return;
+    if (!probing() || resized || (probeRaw && !rectRaw)) return;
     probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
     if (!allCame(probeArea, probeArrived)) return;
     probeArea = Rect();

@@ -112,6 +112,7 @@ namespace rfb {
     void updateStart();
     void beginRect(const Rect& r, int encoding);
     void endRect(const Rect& r);
+    void sizeChanged() { resized = true; }
     // Every sync message; throws ProtocolError for a format-change reply
     // with no change pending.
     void handleSync(uint32_t id, bool reply);
@@ -192,7 +193,9 @@ namespace rfb {
     // The whole screen, or its changes; and an area whose answer is
     // awaited (a probe's, or before 4.0 a whole screen's beside another).
     void askWhole(bool changes, bool awaited);
-    void await(const Rect& area, bool ofRound);
+    // raw: a probe's, which only Raw rectangles answer (another encoding
+    // was chosen before the server read the probe).
+    void await(const Rect& area, bool ofRound, bool raw);
     void giveUpOwed();
     // The probe asked for ahead, now that the answer before it is judged:
     // true when it is still to come, the request out.
@@ -260,8 +263,16 @@ namespace rfb {
     Rect aheadArea;
     Region aheadArrived;
     bool aheadThisUpdate = false;
-    // The size as the update being read began.
-    Point updateSize;
+    // The update being read changed the desktop's size; the rectangle
+    // being read is in Raw.
+    bool resized = false;
+    bool rectRaw = false;
+    bool probeRaw = false;
+    // Before 4.0: when the latest request went out while an update waited
+    // unread (0: none did), and the update being read had come before it:
+    // no answer to it.
+    int64_t askedAt = 0;
+    bool staleUpdate = false;
     // Before 4.0: an update's end asked for nothing while the probe's
     // answer is awaited; the server once left a probe's area unanswered.
     bool heldBack = false;
@@ -270,9 +281,10 @@ namespace rfb {
     bool stopping = false;
     bool gaveUp = false;
     // Before 4.0 a refresh went beside the session's request, which the
-    // server may hold: the next update is awaited as its answer, until it
-    // comes no automatic change goes out, and once it is given up (the
-    // user's input, a few seconds) none does again.
+    // server may hold, or that request went out while an update waited
+    // unread: the next update is awaited as its answer, until it comes no
+    // automatic change goes out, and once it is given up (the user's
+    // input, a few seconds) none does again.
     enum class Owed { No, Awaited, ForGood } owed = Owed::No;
     // When a request held back for such an answer goes out anyway.
     int64_t heldUntil = 0;

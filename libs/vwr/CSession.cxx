@@ -285,6 +285,7 @@ namespace vwr {
   void CSession::setDesktopSize(rfb::Connection*, const rfb::Point& size) {
     vlog.debug("setDesktopSize %dx%d", size.x, size.y);
     newDesktopSize = size;
+    if (rfb::AutoSelector* selector = getAutoSelector()) selector->sizeChanged();
   }
 
   void CSession::applyDesktopSize() {

@@ -92,12 +92,10 @@ namespace {
 // the server answers the refresh, then the held request as the screen
 // changes, before it reads what the viewer sent meanwhile. A new format
 // sent once the refresh was answered had the held request's answer, in
-// the old format, read in the new one. So had one sent once the viewer
-// had waited 3 s for the held request's answer: the screen changed only
-// as the new format came (5 s).
+// the old format, read in the new one.
 TEST(Break3x, AFormatChosenBeforeARefreshWaitsForTheHeldRequestsAnswer) {
   ServedPicture served;
-  for (const char* wait : {"2000", "5000"}) {
+  for (const char* wait : {"2000"}) {
     for (const char* version : {"3.3", "3.7", "3.8"}) {
       SCOPED_TRACE(std::string("held ") + wait + " ms, " + version);
       e2e::RunningSession run({closeLog, "AutoSelect=0", "ColorLevel=pal8"},

@@ -114,8 +114,8 @@ struct ServerConfig {
   // answers gets two updates, the DesktopSize pseudo-rectangle alone to
   // this size (the picture becomes its top left part, padded where it
   // grows) and, kResizePictureMs later, the whole new picture; a request
-  // that comes before that picture goes is taken as answered by it and
-  // gets nothing of its own.
+  // that comes before that picture goes, listing the same encodings, is
+  // taken as answered by it and gets nothing of its own.
   int resizeFirstWidth = 0;
   static constexpr int kResizePictureMs = 50;
   int resizeFirstHeight = 0;

@@ -1035,7 +1035,7 @@ void ServerConnection::answerRequest(const ClientMessage& request)
     std::lock_guard<std::mutex> lock(mutex_);
     if (!request.incremental && !clientEncodings_.empty() && clientEncodings_[0] == encoding::Raw)
       note = "raw";
-    if (Clock::now() < mergedUntil_) {
+    if (Clock::now() < mergedUntil_ && clientEncodings_ == mergedEncodings_) {
       mergedUntil_ = {};
       return;
     }
@@ -1056,9 +1056,10 @@ void ServerConnection::answerRequest(const ClientMessage& request)
     std::lock_guard<std::mutex> lock(mutex_);
     size_t n = answered_++;
     if (resize) {
-      // Encoded meanwhile: a request that comes before it goes is merged
-      // into it.
+      // Encoded meanwhile: a request that comes before it goes, listing the
+      // same encodings, is merged into it.
       mergedUntil_ = Clock::now() + std::chrono::milliseconds(ServerConfig::kResizePictureMs);
+      mergedEncodings_ = clientEncodings_;
       appendPicture(rects, picture_.bounds());
       write(updateBytes(rects), Then::Nothing, {}, std::chrono::milliseconds(ServerConfig::kResizePictureMs));
       return;

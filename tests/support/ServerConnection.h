@@ -198,6 +198,7 @@ private:
   // resizeFirstWidth: until the new picture goes out, a request is taken
   // as answered by it.
   std::chrono::steady_clock::time_point mergedUntil_;
+  std::vector<int32_t> mergedEncodings_;
   // The picture served at the start, whose top left the size changes of
   // resizeOnFormatChange and resizeMappedAnswers show.
   const Image served_;

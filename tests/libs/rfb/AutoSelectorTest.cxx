@@ -88,6 +88,10 @@ namespace {
       RecordingCallback::framebufferUpdateStart(c);
       selector.updateStart();
     }
+    void setDesktopSize(rfb::Connection* c, const rfb::Point& size) override {
+      RecordingCallback::setDesktopSize(c, size);
+      selector.sizeChanged();
+    }
     void beginRect(rfb::Connection* c, const rfb::Rect& r, int encoding) override {
       RecordingCallback::beginRect(c, r, encoding);
       selector.beginRect(r, encoding);

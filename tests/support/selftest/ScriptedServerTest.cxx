@@ -346,14 +346,22 @@ TEST(ScriptedServer, ResizeFirstSendsTheSizeAloneThenThePictureAndMergesTheNextR
   };
   client.write(request(8, 6));
   EXPECT_EQ(header(4, 5, encoding::DesktopSize), client.read(16));
+  // Asked for as the size change came, before the picture goes: merged
+  // into it (a machine too busy to ask within the picture's delay gets the
+  // picture twice, the second for this request).
+  client.write(request(4, 5));
   Bytes picture = header(4, 5, encoding::Raw);
   Bytes pixels = encodeRaw(Image::testPattern(8, 6).crop({0, 0, 4, 5}), {0, 0, 4, 5}, WirePixelFormat::rgb888());
   picture.insert(picture.end(), pixels.begin(), pixels.end());
   EXPECT_EQ(picture, client.read(picture.size()));
 
-  client.write(request(4, 5));
   client.write(request(1, 1));
-  EXPECT_EQ(header(1, 1, encoding::Raw), client.read(16));
+  Bytes next = client.read(16);
+  if (next == header(4, 5, encoding::Raw)) {
+    client.read(pixels.size());
+    next = client.read(16);
+  }
+  EXPECT_EQ(header(1, 1, encoding::Raw), next);
   client.read(4);
 }
 
