@@ -27,8 +27,7 @@ namespace rfb {
 
     const int64_t fastLineKbits = 3000;
     const int64_t localRoundTrip = 2 * plat::ticksPerMs;
-    // A shaper's token bucket of up to 256 KB, and 64 KB that a relay or a
-    // router's buffer held back meanwhile.
+    // A shaper's bucket (up to 256 KB), and 64 KB a relay or router held meanwhile.
     const int64_t shapedKbits = 2000;
     const int64_t burstBytes = 262144 + 65536;
     const int64_t meterStep = 16384;
@@ -38,7 +37,9 @@ namespace rfb {
     const int tickProbeBytes = 524288;
     const int64_t firstRoundInterval = 2 * plat::ticksPerSecond;
     const int64_t mostRoundInterval = 60 * plat::ticksPerSecond;
-    const int64_t quietTicks = 3 * plat::ticksPerSecond;
+    // A typist's pauses: a key in a round waits for its answers (256 KB: 2.6 s at 800 kbit/s).
+    const int64_t quietTicks = 10 * plat::ticksPerSecond;
+    const int64_t owedTicks = 3 * plat::ticksPerSecond;
     const int64_t partAnswerTicks = 5 * plat::ticksPerSecond;
   }
 
@@ -192,20 +193,17 @@ namespace rfb {
     // A framed change goes on at its sync's reply; a probe asked ahead is out.
     if (formatSyncPending || ahead) return;
     if (conn->majorVersion() < 4) {
-      // The update just read answered the request a refresh went beside,
-      // unless it came before the latest request went out: that is out.
+      // An update that came after the latest request went out answers a held one.
       if (heldBack && owed == Owed::Awaited && !probing() && !staleUpdate) owed = Owed::No;
       if (staleUpdate && owed == Owed::No) owed = Owed::Awaited;
+      // Given up a while after it began, however many updates come.
+      if (!heldBack) heldUntil = plat::monotonicTime() + owedTicks;
       heldBack = probing() || owed == Owed::Awaited;
-      if (heldBack) {
-        heldUntil = plat::monotonicTime() + quietTicks;
-        return;
-      }
+      if (heldBack) return;
     }
     sendPixelFormat();
     if (probeDue()) sendProbe();
     else askWhole(incremental, false);
-    askedAt = answerWaiting() ? plat::monotonicTime() : 0;
     incremental = true;
   }
 
@@ -213,6 +211,7 @@ namespace rfb {
     wholePending = !changes;
     Rect whole(0, 0, conn->width(), conn->height());
     writer()->writeFramebufferUpdateRequest(whole, changes, false);
+    askedAt = answerWaiting() ? plat::monotonicTime() : 0;
     if (awaited) await(whole, false, false);
   }
 
@@ -221,14 +220,14 @@ namespace rfb {
     probeArea = area;
     probeArrived.clear();
     probeOfRound = ofRound;
+    areaSince = plat::monotonicTime();
   }
 
   void AutoSelector::sendProbe() {
     if (!probeNext) roundMeter = estimator_.meterBytesAt(plat::monotonicTime());
     probeNext = false;
     int width = conn->width(), height = conn->height();
-    int bytesPerPixel = std::max(conn->pixelFormat().bpp / 8, 1);
-    int w = std::max(width, 1);
+    int w = std::max(width, 1), bytesPerPixel = std::max(conn->pixelFormat().bpp / 8, 1);
     int rows = std::min(std::max(height, 1), (probeBytes / bytesPerPixel + w - 1) / w);
     probeWhole = probeBytes >= mostProbeBytes || rows >= height;
     await(Rect(0, 0, width, rows), true, true);
@@ -288,16 +287,16 @@ namespace rfb {
 
   int AutoSelector::probeWaitMs() const {
     bool plain = conn->majorVersion() < 4;
-    // An awaited area's rest (before 4.0 also a held request's answer)
-    // is given up after a while.
+    // An awaited area's rest, before 4.0 also a held request's answer, is given up.
     bool partAnswered = probing() && (heldBack || !plain);
     if (!partAnswered && !heldBack && (!probesOn() || probeNext || wholePending || updating || plain)) return -1;
-    int64_t left = partAnswered ? estimator_.latestArrival() + partAnswerTicks - plat::monotonicTime()
+    int64_t since = std::max(areaSince, updating ? estimator_.latestArrival() : 0);
+    int64_t left = partAnswered ? since + partAnswerTicks - plat::monotonicTime()
                    : heldBack   ? heldUntil - plat::monotonicTime()
                                 : std::max(nextRound, quietUntil) - clock();
     left = std::max<int64_t>(left, 0) / plat::ticksPerMs;
-    // Once what waits has been read.
-    if (answerWaiting()) left = std::max<int64_t>(left, 20);
+    // A probe once what waits has been read.
+    if (!partAnswered && !heldBack && answerWaiting()) left = std::max<int64_t>(left, 20);
     return static_cast<int>(std::min<int64_t>(left, INT_MAX));
   }
 
@@ -309,10 +308,12 @@ namespace rfb {
       // Answered in part, or a mode change's picture: a round goes on once,
       // the part an answer of its own.
       vlog.info("An update request was answered in part");
+      probeArea = Rect();
+      // Before 4.0 a whole screen never answered leaves any request out.
+      if (heldBack && !probeOfRound) return giveUpOwed();
       if (probeOfRound && !gaveUp) probeNext = true;
       if (probeOfRound && gaveUp) endRound();
       gaveUp = probeNext;
-      probeArea = Rect();
       beginAnswer();
       // Before 4.0 its rest, if it ever comes, comes before the answer to
       // a whole screen, which the wait then awaits.
@@ -471,7 +472,8 @@ namespace rfb {
     if (rectAfterAhead && !aheadArea.is_empty())
       aheadArrived.setUnion(aheadArrived, Region(r.intersect(aheadArea)));
     rectAfterAhead = false;
-    if (!probing() || resized || (probeRaw && !rectRaw)) return;
+    if (!probing() || resized || staleUpdate || (probeRaw && !rectRaw)) return;
+    if (!r.intersect(probeArea).is_empty()) areaSince = plat::monotonicTime();
     probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
     if (!allCame(probeArea, probeArrived)) return;
     probeArea = Rect();

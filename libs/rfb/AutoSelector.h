@@ -58,7 +58,7 @@ namespace rfb {
   //
   // What rounds cost the user and the line: a key or a click ends the
   // round under way once the probes out have come (a key's echo waits
-  // behind their answers), and no round begins within 3 s of one.
+  // behind their answers), and no round begins within 10 s of one.
   // Rounds come again 2, 4, 8 ... up to 60 seconds apart, later when an
   // update has shown the line slow meanwhile, and never before the line
   // has carried 125 times the round's answers, at the slowest rate one
@@ -244,6 +244,10 @@ namespace rfb {
     // judged next held a probe's.
     Rect probeArea;
     Region probeArrived;
+    // When it went out or an update last brought part of it (monotonic):
+    // one left in part is given up 5 s later, unless an update is still
+    // coming in, whatever else comes.
+    int64_t areaSince = 0;
     bool probeAnswered = false;
     // The probe awaited belongs to the round under way (not to one that
     // turning automatic selection off ended).

@@ -1,7 +1,5 @@
 #include "libs/rfb/LineSpeedEstimator.h"
 
-#include "lib1/plat/Time.h"
-
 #include <algorithm>
 
 namespace rfb {

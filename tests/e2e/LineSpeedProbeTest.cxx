@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, ProbeLines,
 // behind a shaper's 256 KB token bucket, whose burst makes a round's first
 // answers come fast: a probe's answer would hold each echo back. Once the
 // first key has gone, no probe follows the ones out while keys keep coming
-// (every 200 ms for 8 s), and every key is echoed.
+// (every 200 ms, in words with pauses of 6 s), and every key is echoed.
 TEST(TypingLines, NoProbeGoesOutWhileTheUserTypes)
 {
   std::string why;
@@ -94,11 +94,14 @@ TEST(TypingLines, NoProbeGoesOutWhileTheUserTypes)
     ASSERT_TRUE(e2e::pollUntil([&] { return (desktop = screen.findDesktopWindow("scripted desktop", 640, 480)); }))
       << viewer.process.outputOnce();
     screen.focus(desktop);
+    // Words of ten keys with a pause of six seconds between them, as a
+    // typist thinks: a round begun in a pause would have a key wait for
+    // its answers.
     const int keys = 40;
     for (int i = 0; i < keys; i++) {
       screen.key(XK_a, true);
       screen.key(XK_a, false);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(i % 10 == 9 ? 6000 : 200));
     }
     ASSERT_TRUE(e2e::pollUntil([&] { return e2e::count(server.record(), "kind=echo") >= 1; }))
       << server.record();

@@ -309,6 +309,22 @@ TEST(Viewer, ADisplayThatDiesDuringAFloodEndsItAsASignalWould) {
   }
 }
 
+// Before 4.0 an update that had come before the latest request went out
+// is no answer to it: the viewer asks for nothing more until another
+// comes. A server that floods updates as fast as they are read leaves
+// every update read come before: the hold ends after a few seconds, and
+// the viewer asks after each update again. Its replies come late, so that
+// the line is not taken as a local one.
+TEST(Viewer, A3xFloodReadBehindItsRequestsHoldsThemAWhileOnly) {
+  zortest::Xvfb xvfb;
+  Server server({"--version", "3.8", "--late-replies", "5", "--size-flood", "0", "--flood-sizes", "640x480,600x400"});
+  e2e::Viewer viewer(xvfb.display(), {"Log=*:stderr:30", server.address()});
+  ASSERT_TRUE(e2e::pollUntil([&] { return requests(server) >= 50; }))
+    << requests(server) << " requests" << viewer.process.outputOnce();
+  EXPECT_EQ(0, kill(viewer.process.pid, SIGTERM));
+  EXPECT_EQ(1, viewer.process.finish()) << viewer.process.outputOnce();
+}
+
 // A hundred size changes a second, up to 8192x8192: the viewer keeps up,
 // as a change a later one supersedes before anything is drawn costs it
 // nothing, and between its batches of messages it answers a signal and the

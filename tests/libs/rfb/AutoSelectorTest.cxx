@@ -745,7 +745,7 @@ namespace {
 
   // The user types as the round's first probe goes out: its answer still
   // comes, no probe follows it and the round ends. While the user keeps
-  // typing no round begins; one does once three seconds have passed
+  // typing no round begins; one does once ten seconds have passed
   // without input: from 4.0 on by the session's timer, before 4.0 with the
   // request after the next update.
   TEST(AutoSelectorLoopback, TheUsersInputEndsTheRoundAndHoldsTheNext) {
@@ -767,12 +767,12 @@ namespace {
       clockLag = 100 * second;
       s.selector.userInput();
       if (framed) {
-        EXPECT_NEAR(3000, s.selector.probeWaitMs(), 200);
+        EXPECT_NEAR(10000, s.selector.probeWaitMs(), 200);
       }
       // Before 4.0 a round goes with the request after an update.
       if (!framed) ASSERT_NO_FATAL_FAILURE(screenChanges(s, server, {0, 0, 64, 64}));
       EXPECT_EQ(1, probesMade(log));
-      clockLag = 103 * second + second / 5;
+      clockLag = 110 * second + second / 5;
       if (!framed) ASSERT_NO_FATAL_FAILURE(screenChanges(s, server, {0, 0, 64, 64}));
       ASSERT_TRUE(s.runUntil([&] { return probesMade(log) > 1; })) << ::testing::PrintToString(log.lines());
     }
