@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <strings.h>
+#include <utility>
 
 namespace rfb {
 
@@ -211,12 +212,13 @@ namespace rfb {
     wholePending = !changes;
     Rect whole(0, 0, conn->width(), conn->height());
     writer()->writeFramebufferUpdateRequest(whole, changes, false);
-    askedAt = answerWaiting() ? plat::monotonicTime() : 0;
+    // What waits after a probe asked ahead is most likely its own answer.
+    askedAt = answerWaiting() && !std::exchange(aheadLeft, false) ? plat::monotonicTime() : 0;
     if (awaited) await(whole, false, false);
   }
 
   void AutoSelector::await(const Rect& area, bool ofRound, bool raw) {
-    probeRaw = raw;
+    encodingBefore = raw && currentEncoding_ != encodingRaw ? currentEncoding_ : -1;
     probeArea = area;
     probeArrived.clear();
     probeOfRound = ofRound;
@@ -275,6 +277,7 @@ namespace rfb {
     aheadArea = Rect();
     if (allCame(area, aheadArrived)) {
       vlog.debug("The probe asked for ahead came with the one before");
+      aheadLeft = true;
       return false;
     }
     // The round's next probe, if the round goes on; otherwise an answer
@@ -454,7 +457,7 @@ namespace rfb {
 
   void AutoSelector::beginRect(const Rect& r, int encoding) {
     rectAfterAhead = !aheadArea.is_empty() && !aheadThisUpdate;
-    rectRaw = encoding == encodingRaw;
+    rectEncoding = encoding;
     // The probe's whole area in Raw: the server has begun its answer, so
     // the next cannot join it.
     if (!aheadArea.is_empty() || !probing() || !probeOfRound || !wholeCameFast || !judgesLine() || stopping ||
@@ -472,7 +475,7 @@ namespace rfb {
     if (rectAfterAhead && !aheadArea.is_empty())
       aheadArrived.setUnion(aheadArrived, Region(r.intersect(aheadArea)));
     rectAfterAhead = false;
-    if (!probing() || resized || staleUpdate || (probeRaw && !rectRaw)) return;
+    if (!probing() || resized || staleUpdate || rectEncoding == encodingBefore) return;
     if (!r.intersect(probeArea).is_empty()) areaSince = plat::monotonicTime();
     probeArrived.setUnion(probeArrived, Region(r.intersect(probeArea)));
     if (!allCame(probeArea, probeArrived)) return;

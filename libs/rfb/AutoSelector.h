@@ -193,8 +193,7 @@ namespace rfb {
     // The whole screen, or its changes; and an area whose answer is
     // awaited (a probe's, or before 4.0 a whole screen's beside another).
     void askWhole(bool changes, bool awaited);
-    // raw: a probe's, which only Raw rectangles answer (another encoding
-    // was chosen before the server read the probe).
+    // raw: a probe's, which Raw alone was listed for.
     void await(const Rect& area, bool ofRound, bool raw);
     void giveUpOwed();
     // The probe asked for ahead, now that the answer before it is judged:
@@ -268,15 +267,18 @@ namespace rfb {
     Region aheadArrived;
     bool aheadThisUpdate = false;
     // The update being read changed the desktop's size; the rectangle
-    // being read is in Raw.
+    // being read is in this encoding; a probe's area is answered by none
+    // in the encoding listed before it (encoded before the server read it).
     bool resized = false;
-    bool rectRaw = false;
-    bool probeRaw = false;
+    int rectEncoding = -1;
+    int encodingBefore = -1;
     // Before 4.0: when the latest request went out while an update waited
     // unread (0: none did), and the update being read had come before it:
     // no answer to it.
     int64_t askedAt = 0;
     bool staleUpdate = false;
+    // The probe asked ahead was taken as come with the one before.
+    bool aheadLeft = false;
     // Before 4.0: an update's end asked for nothing while the probe's
     // answer is awaited; the server once left a probe's area unanswered.
     bool heldBack = false;
