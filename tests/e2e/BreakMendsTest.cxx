@@ -1,0 +1,93 @@
+// Recent mends tried as a user would, against the built program: the proxy
+// address of the options' Connection page edited in place.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/Channel.h"
+#include "tests/e2e/Process.h"
+#include "tests/e2e/RunningSession.h"
+#include "tests/e2e/TestScreen.h"
+#include "tests/support/ScriptedProxy.h"
+
+#include <X11/keysym.h>
+
+#include <string>
+
+using zortest::ScriptedProxy;
+
+namespace {
+
+  // The options' Connection page opened from the new-connection window,
+  // with "Use these proxy settings" chosen by the pointer.
+  struct ProxyPage {
+    ProxyPage() : run({}, {}, false) {}
+
+    // Whether the page came with its proxy fields enabled.
+    bool open() {
+      if (!run.dialogShown("NewConnDlg")) return false;
+      if (run.channel().command("click NewConnDlg.lyt1.btnLyt.options") != "1\n" || !run.dialogShown("options"))
+        return false;
+      run.channel().command("click options.main.buttons.advanced");
+      if (run.channel().command("select options.main.hsplit.pager 2") != "1\n") return false;
+      window = run.window("Zor Viewer - Options");
+      if (window == None) return false;
+      run.screen.focus(window);
+      std::string manual = run.find("options", "manual");
+      run.clickWithPointer(window, manual);
+      return e2e::pollUntil([&] { return e2e::stateValue(run.channel(), manual, "value") == "1"; });
+    }
+    std::string value(const std::string& leaf) {
+      return e2e::stateValue(run.channel(), run.find("options", leaf), "value");
+    }
+    void tap(unsigned long keysym, int times = 1) {
+      for (int i = 0; i < times; ++i) run.tap(keysym);
+    }
+
+    e2e::RunningSession run;
+    Window window = None;
+  };
+
+}
+
+// An address typed with a user and password, then given another user
+// alone by typing it in the middle (after the scheme): the address as it
+// stands names carol with no password. The fields kept the earlier user
+// and password, and the prompt the connection brings offered bob.
+TEST(BreakMends, AUserTypedIntoTheProxyAddressAloneReplacesTheOneMovedOutBefore) {
+  ProxyPage page;
+  ASSERT_TRUE(page.open());
+  std::string server = page.run.find("options", "server");
+  page.run.clickWithPointer(page.window, server);
+  page.run.retype("socks5://bob:x@127.0.0.1:1080");
+  ASSERT_TRUE(e2e::pollUntil([&] { return page.value("server") == "socks5://127.0.0.1:1080"; }))
+    << page.value("server");
+  ASSERT_EQ("bob", page.value("username"));
+
+  page.tap(XK_Home);
+  page.tap(XK_Right, 9);
+  page.run.screen.type("carol@");
+  ASSERT_TRUE(e2e::pollUntil([&] {
+    return page.value("username") == "carol" || page.value("server") == "socks5://carol@127.0.0.1:1080";
+  })) << page.value("server");
+  EXPECT_EQ("carol", page.value("username")) << "the address reads " << page.value("server");
+
+  // A proxy that asks for user and password gets the address's user and
+  // no password, or the prompt for one comes offering that user.
+  ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(zortest::bytes({5, 2})),
+                        ScriptedProxy::readSocks5Credentials(), ScriptedProxy::close()}});
+  page.run.retype("socks5://carol@" + proxy.endpoint());
+  ASSERT_EQ("1\n", page.run.channel().command("click options.main.buttons.ok"));
+  ASSERT_TRUE(page.run.dialogShown("options", true));
+  ASSERT_EQ("1\n", page.run.channel().command("settext NewConnDlg.lyt1.server " + page.run.server.address()));
+  ASSERT_EQ("1\n", page.run.channel().command("click NewConnDlg.lyt1.btnLyt.connect"));
+  auto prompted = [&] { return page.run.channel().command("state PasswdDlg").compare(0, 8, "shown 1\n") == 0; };
+  ASSERT_TRUE(e2e::pollUntil([&] { return proxy.finished() > 0 || prompted(); }));
+  if (prompted()) {
+    EXPECT_EQ("carol", e2e::stateValue(page.run.channel(), "PasswdDlg.main.uedit", "value"));
+    EXPECT_EQ("1\n", page.run.channel().command("click PasswdDlg.main.buttons.cancel"));
+  } else {
+    std::string user, password;
+    EXPECT_TRUE(zortest::socks5Credentials(proxy.received(0), user, password));
+    EXPECT_EQ("carol", user);
+    EXPECT_EQ("", password) << "a password the address does not hold";
+  }
+}
