@@ -91,3 +91,33 @@ TEST(BreakMends, AUserTypedIntoTheProxyAddressAloneReplacesTheOneMovedOutBefore)
     EXPECT_EQ("", password) << "a password the address does not hold";
   }
 }
+
+// A password holding '@' typed key by key, with a slip right after that
+// '@' taken back by BackSpace: what stands typed is
+// socks5://ann:se@cret@<proxy>, as when typed without the slip. The
+// BackSpace that emptied what came after the '@' forgot the user
+// information moved out there, so the rest was read as a user of its own.
+TEST(BreakMends, ASlipRightAfterTheAtOfAPasswordTakenBackKeepsThePassword) {
+  ProxyPage page;
+  ASSERT_TRUE(page.open());
+  ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(zortest::bytes({5, 2})),
+                        ScriptedProxy::readSocks5Credentials(), ScriptedProxy::close()}});
+  page.run.clickWithPointer(page.window, page.run.find("options", "server"));
+  page.run.retype("socks5://ann:se@x");
+  ASSERT_TRUE(e2e::pollUntil([&] { return page.value("server") == "socks5://x"; })) << page.value("server");
+  page.tap(XK_BackSpace);
+  page.run.screen.type("cret@" + proxy.endpoint());
+  EXPECT_TRUE(e2e::pollUntil([&] {
+    return page.value("server") == "socks5://" + proxy.endpoint() && page.value("username") == "ann";
+  })) << page.value("server") << " / " << page.value("username");
+
+  ASSERT_EQ("1\n", page.run.channel().command("click options.main.buttons.ok"));
+  ASSERT_TRUE(page.run.dialogShown("options", true));
+  ASSERT_EQ("1\n", page.run.channel().command("settext NewConnDlg.lyt1.server " + page.run.server.address()));
+  ASSERT_EQ("1\n", page.run.channel().command("click NewConnDlg.lyt1.btnLyt.connect"));
+  ASSERT_TRUE(proxy.waitScripts(1) || e2e::pollUntil([&] { return proxy.finished() > 0; }));
+  std::string user, password;
+  EXPECT_TRUE(zortest::socks5Credentials(proxy.received(0), user, password));
+  EXPECT_EQ("ann", user);
+  EXPECT_EQ("se@cret", password);
+}
