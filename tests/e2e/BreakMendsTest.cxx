@@ -6,6 +6,7 @@
 #include "tests/e2e/Process.h"
 #include "tests/e2e/RunningSession.h"
 #include "tests/e2e/TestScreen.h"
+#include "tests/support/Png.h"
 #include "tests/support/ScriptedProxy.h"
 
 #include <X11/keysym.h>
@@ -69,6 +70,7 @@ TEST(BreakMends, AUserTypedIntoTheProxyAddressAloneReplacesTheOneMovedOutBefore)
     return page.value("username") == "carol" || page.value("server") == "socks5://carol@127.0.0.1:1080";
   })) << page.value("server");
   EXPECT_EQ("carol", page.value("username")) << "the address reads " << page.value("server");
+  zortest::savePng(page.run.screen.grab(page.window), e2e::buildPath("tests/e2e/break-proxy-user-in-place.png"));
 
   // A proxy that asks for user and password gets the address's user and
   // no password, or the prompt for one comes offering that user.
@@ -120,4 +122,64 @@ TEST(BreakMends, ASlipRightAfterTheAtOfAPasswordTakenBackKeepsThePassword) {
   EXPECT_TRUE(zortest::socks5Credentials(proxy.received(0), user, password));
   EXPECT_EQ("ann", user);
   EXPECT_EQ("se@cret", password);
+}
+
+// A user typed into the address in place of the one moved out, then taken
+// out again by the keys: selected and deleted, or its '@' deleted. The
+// address as it stands names no user, so neither the field nor the proxy
+// gets one, and the proxy's prompt offers none.
+TEST(BreakMends, AUserTypedIntoTheProxyAddressAndTakenOutAgainLeavesNone) {
+  struct Case {
+    const char* what;
+    bool selected; // else the '@' deleted
+    std::string server; // "{proxy}" for the proxy's endpoint
+  } cases[] = {
+    {"selected and deleted", true, "socks5://{proxy}"},
+    {"its '@' deleted", false, "socks5://carol{proxy}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProxyPage page;
+    ASSERT_TRUE(page.open());
+    ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(zortest::bytes({5, 2})),
+                          ScriptedProxy::readSocks5Credentials(), ScriptedProxy::close()}});
+    std::string server = c.server;
+    server.replace(server.find("{proxy}"), 7, proxy.endpoint());
+    page.run.clickWithPointer(page.window, page.run.find("options", "server"));
+    page.run.retype("socks5://bob:x@" + proxy.endpoint());
+    ASSERT_TRUE(e2e::pollUntil([&] { return page.value("username") == "bob"; })) << page.value("server");
+    page.tap(XK_Home);
+    page.tap(XK_Right, 9);
+    page.run.screen.type("carol@");
+    ASSERT_TRUE(e2e::pollUntil([&] { return page.value("username") == "carol"; })) << page.value("server");
+    if (c.selected) {
+      page.run.screen.key(XK_Shift_L, true);
+      page.tap(XK_Left, 6);
+      page.run.screen.key(XK_Shift_L, false);
+      page.tap(XK_Delete);
+    } else {
+      page.tap(XK_BackSpace);
+    }
+    EXPECT_TRUE(e2e::pollUntil([&] { return page.value("server") == server && page.value("username").empty(); }))
+      << page.value("server") << " / " << page.value("username");
+    zortest::savePng(page.run.screen.grab(page.window),
+                     e2e::buildPath(std::string("tests/e2e/break-proxy-user-taken-out-") + (c.selected ? "0" : "1") + ".png"));
+    if (!c.selected) continue;
+
+    ASSERT_EQ("1\n", page.run.channel().command("click options.main.buttons.ok"));
+    ASSERT_TRUE(page.run.dialogShown("options", true));
+    ASSERT_EQ("1\n", page.run.channel().command("settext NewConnDlg.lyt1.server " + page.run.server.address()));
+    ASSERT_EQ("1\n", page.run.channel().command("click NewConnDlg.lyt1.btnLyt.connect"));
+    auto prompted = [&] { return page.run.channel().command("state PasswdDlg").compare(0, 8, "shown 1\n") == 0; };
+    ASSERT_TRUE(e2e::pollUntil([&] { return proxy.finished() > 0 || prompted(); }));
+    if (prompted()) {
+      EXPECT_EQ("", e2e::stateValue(page.run.channel(), "PasswdDlg.main.uedit", "value"));
+      EXPECT_EQ("1\n", page.run.channel().command("click PasswdDlg.main.buttons.cancel"));
+    } else {
+      std::string user, password;
+      EXPECT_TRUE(zortest::socks5Credentials(proxy.received(0), user, password));
+      EXPECT_EQ("", user);
+      EXPECT_EQ("", password);
+    }
+  }
 }
