@@ -42,6 +42,29 @@ namespace {
     void tap(unsigned long keysym, int times = 1) {
       for (int i = 0; i < times; ++i) run.tap(keysym);
     }
+    // Ok, then a connection from the new-connection window.
+    void okAndConnect() {
+      ASSERT_EQ("1\n", run.channel().command("click options.main.buttons.ok"));
+      ASSERT_TRUE(run.dialogShown("options", true));
+      ASSERT_EQ("1\n", run.channel().command("settext NewConnDlg.lyt1.server " + run.server.address()));
+      ASSERT_EQ("1\n", run.channel().command("click NewConnDlg.lyt1.btnLyt.connect"));
+    }
+    // Ok and connect through a proxy that asks for user and password: it
+    // gets user and no password, or the prompt for one comes offering user.
+    void connectOffering(ScriptedProxy& proxy, const std::string& user) {
+      ASSERT_NO_FATAL_FAILURE(okAndConnect());
+      auto prompted = [&] { return run.channel().command("state PasswdDlg").compare(0, 8, "shown 1\n") == 0; };
+      ASSERT_TRUE(e2e::pollUntil([&] { return proxy.finished() > 0 || prompted(); }));
+      if (prompted()) {
+        EXPECT_EQ(user, e2e::stateValue(run.channel(), "PasswdDlg.main.uedit", "value"));
+        EXPECT_EQ("1\n", run.channel().command("click PasswdDlg.main.buttons.cancel"));
+      } else {
+        std::string sentUser, sentPassword;
+        EXPECT_TRUE(zortest::socks5Credentials(proxy.received(0), sentUser, sentPassword));
+        EXPECT_EQ(user, sentUser);
+        EXPECT_EQ("", sentPassword) << "a password the address does not hold";
+      }
+    }
 
     e2e::RunningSession run;
     Window window = None;
@@ -77,21 +100,7 @@ TEST(BreakMends, AUserTypedIntoTheProxyAddressAloneReplacesTheOneMovedOutBefore)
   ScriptedProxy proxy({{ScriptedProxy::read(4), ScriptedProxy::send(zortest::bytes({5, 2})),
                         ScriptedProxy::readSocks5Credentials(), ScriptedProxy::close()}});
   page.run.retype("socks5://carol@" + proxy.endpoint());
-  ASSERT_EQ("1\n", page.run.channel().command("click options.main.buttons.ok"));
-  ASSERT_TRUE(page.run.dialogShown("options", true));
-  ASSERT_EQ("1\n", page.run.channel().command("settext NewConnDlg.lyt1.server " + page.run.server.address()));
-  ASSERT_EQ("1\n", page.run.channel().command("click NewConnDlg.lyt1.btnLyt.connect"));
-  auto prompted = [&] { return page.run.channel().command("state PasswdDlg").compare(0, 8, "shown 1\n") == 0; };
-  ASSERT_TRUE(e2e::pollUntil([&] { return proxy.finished() > 0 || prompted(); }));
-  if (prompted()) {
-    EXPECT_EQ("carol", e2e::stateValue(page.run.channel(), "PasswdDlg.main.uedit", "value"));
-    EXPECT_EQ("1\n", page.run.channel().command("click PasswdDlg.main.buttons.cancel"));
-  } else {
-    std::string user, password;
-    EXPECT_TRUE(zortest::socks5Credentials(proxy.received(0), user, password));
-    EXPECT_EQ("carol", user);
-    EXPECT_EQ("", password) << "a password the address does not hold";
-  }
+  ASSERT_NO_FATAL_FAILURE(page.connectOffering(proxy, "carol"));
 }
 
 // A password holding '@' typed key by key, with a slip right after that
@@ -113,10 +122,7 @@ TEST(BreakMends, ASlipRightAfterTheAtOfAPasswordTakenBackKeepsThePassword) {
     return page.value("server") == "socks5://" + proxy.endpoint() && page.value("username") == "ann";
   })) << page.value("server") << " / " << page.value("username");
 
-  ASSERT_EQ("1\n", page.run.channel().command("click options.main.buttons.ok"));
-  ASSERT_TRUE(page.run.dialogShown("options", true));
-  ASSERT_EQ("1\n", page.run.channel().command("settext NewConnDlg.lyt1.server " + page.run.server.address()));
-  ASSERT_EQ("1\n", page.run.channel().command("click NewConnDlg.lyt1.btnLyt.connect"));
+  ASSERT_NO_FATAL_FAILURE(page.okAndConnect());
   ASSERT_TRUE(proxy.waitScripts(1) || e2e::pollUntil([&] { return proxy.finished() > 0; }));
   std::string user, password;
   EXPECT_TRUE(zortest::socks5Credentials(proxy.received(0), user, password));
@@ -164,22 +170,8 @@ TEST(BreakMends, AUserTypedIntoTheProxyAddressAndTakenOutAgainLeavesNone) {
       << page.value("server") << " / " << page.value("username");
     zortest::savePng(page.run.screen.grab(page.window),
                      e2e::buildPath(std::string("tests/e2e/break-proxy-user-taken-out-") + (c.selected ? "0" : "1") + ".png"));
-    if (!c.selected) continue;
-
-    ASSERT_EQ("1\n", page.run.channel().command("click options.main.buttons.ok"));
-    ASSERT_TRUE(page.run.dialogShown("options", true));
-    ASSERT_EQ("1\n", page.run.channel().command("settext NewConnDlg.lyt1.server " + page.run.server.address()));
-    ASSERT_EQ("1\n", page.run.channel().command("click NewConnDlg.lyt1.btnLyt.connect"));
-    auto prompted = [&] { return page.run.channel().command("state PasswdDlg").compare(0, 8, "shown 1\n") == 0; };
-    ASSERT_TRUE(e2e::pollUntil([&] { return proxy.finished() > 0 || prompted(); }));
-    if (prompted()) {
-      EXPECT_EQ("", e2e::stateValue(page.run.channel(), "PasswdDlg.main.uedit", "value"));
-      EXPECT_EQ("1\n", page.run.channel().command("click PasswdDlg.main.buttons.cancel"));
-    } else {
-      std::string user, password;
-      EXPECT_TRUE(zortest::socks5Credentials(proxy.received(0), user, password));
-      EXPECT_EQ("", user);
-      EXPECT_EQ("", password);
+    if (c.selected) {
+      ASSERT_NO_FATAL_FAILURE(page.connectOffering(proxy, ""));
     }
   }
 }
