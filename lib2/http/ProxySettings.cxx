@@ -163,6 +163,15 @@ namespace http {
     return plat::hideSecretPart(text, io::findUriPassword);
   }
 
+  bool proxyTextUser(const char* text, plat::String& user) {
+    size_t info, infoLength;
+    if (!io::findUriUserInfo(text, info, infoLength)) return false;
+    const char* colon = static_cast<const char*>(memchr(text + info, ':', infoLength));
+    size_t userLength = colon ? static_cast<size_t>(colon - (text + info)) : infoLength;
+    user = decodedLeniently(plat::strDup(text + info, static_cast<int>(userLength)));
+    return true;
+  }
+
   bool splitProxyCredentials(const char* text, plat::String& address, plat::String& user,
                              plat::String& password) {
     size_t info, infoLength, start, length;
@@ -172,7 +181,7 @@ namespace http {
     rest.append(text, static_cast<int>(info));
     rest.append(text + info + infoLength + 1);
     address = rest.empty() ? plat::String("") : rest.release();
-    user = decodedLeniently(plat::strDup(text + info, static_cast<int>(start - 1 - info)));
+    proxyTextUser(text, user);
     plat::String written = plat::strDup(text + start, static_cast<int>(length));
     plat::WipeOnExit wipe{written};
     plat::wipeAndReplace(password, decodedLeniently(written));

@@ -71,6 +71,11 @@ namespace http {
   bool splitProxyCredentials(const char* text, plat::String& address, plat::String& user,
                              plat::String& password);
 
+  // The user a proxy text's user information names, with or without a
+  // password after it, decoded as splitProxyCredentials decodes it. False,
+  // with user unset, when the text has no user information.
+  bool proxyTextUser(const char* text, plat::String& user);
+
   // The session's choice: "_env_" or "<system>" as the host of the proxy
   // text mean the system's settings, anything else a manual proxy.
   class ConfigProxySettings : public ProxySettings {

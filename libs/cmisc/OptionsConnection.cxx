@@ -129,6 +129,8 @@ namespace cmisc {
     type->setLocked(isPolicy(proxyType) || (isPolicy(proxyServer) && kind != http::ProxyKind::Unknown));
     server->setText(serverText);
     server->setLocked(isPolicy(proxyServer));
+    fieldsFromServer = proxy.carried;
+    userFromServer = false;
     userName->setText(proxy.carried ? proxy.user : proxyUser->getValueStr());
     userName->setLocked(isPolicy(proxyUser));
     plat::String plain = proxy.carried ? proxy.password : options->getProxyPassword();
@@ -160,9 +162,16 @@ namespace cmisc {
     // was edited otherwise than by typing on: what comes is typed afresh.
     if (element == userName || element == password || (element == server && !typingOnAfterMove()))
       forgetMovedUserInfo();
+    if (element == userName || element == password) fieldsFromServer = userFromServer = false;
     if (element == server) {
       takeCredentialsFromServer();
-      if (movedUserInfo.get()) plat::wipeAndReplace(serverShown, server->getText());
+      if (movedUserInfo.get()) {
+        plat::wipeAndReplace(serverShown, server->getText());
+        const char* shown = serverShown.get() ? serverShown.get() : "";
+        const char* last = shown + strlen(shown);
+        plat::utf8Prev(last, shown);
+        typedPastSlip = typedPastSlip || last > shown + shownAtMove;
+      }
       http::ProxyKind kind = http::proxyKindOfText(text(server).c_str());
       if (kind != http::ProxyKind::Unknown) type->setSelected(choiceOf(kind));
     }
@@ -211,9 +220,15 @@ namespace cmisc {
       whole = plat::strDup(shown);
     }
     Proxy typed(plat::strDup(whole));
-    if (!typed.carried || !io::findUriUserInfo(whole, info, infoLength)) return;
+    if (!typed.carried || !io::findUriUserInfo(whole, info, infoLength)) {
+      showUserOfServer(whole);
+      return;
+    }
     plat::wipeAndReplace(movedUserInfo, plat::strDup(whole.get() + info, static_cast<int>(infoLength)));
     shownAtMove = strlen(typed.address);
+    typedPastSlip = false;
+    fieldsFromServer = true;
+    userFromServer = false;
     server->setText(typed.address);
     userName->setText(typed.user);
     password->setText(typed.password);
@@ -231,7 +246,27 @@ namespace cmisc {
       plat::utf8Prev(last, now.get());
       return last == now.get() + before && strncmp(now, shown, before) == 0;
     }
-    return after > shownAtMove && after < before && strncmp(now, shown, after) == 0;
+    bool keptSince = after > shownAtMove || (after == shownAtMove && !typedPastSlip);
+    return keptSince && after < before && strncmp(now, shown, after) == 0;
+  }
+
+  // Fields the address gave follow it: a user it names with no password
+  // is the user, with none, and an address that no longer names the user
+  // shown leaves them empty. What moved out into them stays until the
+  // address names a user of its own.
+  void OptionsConnection::showUserOfServer(const char* address) {
+    if (!fieldsFromServer) return;
+    plat::String user;
+    if (http::proxyTextUser(address, user)) {
+      userFromServer = true;
+    } else if (userFromServer) {
+      userFromServer = false;
+      user = plat::String("");
+    } else {
+      return;
+    }
+    userName->setText(user);
+    password->setText("");
   }
 
   void OptionsConnection::forgetMovedUserInfo() {

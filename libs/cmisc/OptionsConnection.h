@@ -37,9 +37,11 @@ namespace cmisc {
     void enableManual();
     bool isProxyControl(mui::MuElement* element) const;
     void takeCredentialsFromServer();
+    void showUserOfServer(const char* address);
     // Whether the server field changed as one typing on at its end after
     // the user information moved out: a key typed there, or keys deleted
-    // there that leave some of what was typed since.
+    // there that leave some of what was typed since, or take back the one
+    // key typed since (a slip).
     bool typingOnAfterMove() const;
     void forgetMovedUserInfo();
     // The type chosen: 0 HTTP CONNECT, 1 SOCKS.
@@ -66,6 +68,15 @@ namespace cmisc {
     plat::String serverShown;
     plat::WipeOnExit wipeShown{serverShown};
     size_t shownAtMove = 0;
+    // Whether more than one key stood typed after the move at some time:
+    // taken back then, it was an address given up, not a slip.
+    bool typedPastSlip = false;
+    // Whether the user and password fields hold what the server field
+    // gave, not what was typed into them: they follow the address then.
+    bool fieldsFromServer = false;
+    // Whether the user field shows the user of an address that holds no
+    // password, which the server field keeps.
+    bool userFromServer = false;
   };
 
 }

@@ -200,6 +200,25 @@ TEST(ProxyCredentials, SplitFromTheAddress) {
   }
 }
 
+// The user of any user information, with a password after it or not,
+// decoded as the split decodes it.
+TEST(ProxyCredentials, TheUserOfTheAddress) {
+  struct Case {
+    const char *text, *user;
+  } cases[] = {
+    {"socks5://ann@proxy:1080", "ann"}, {"socks5://ann:@proxy", "ann"},   {"ann:p@s:s@proxy", "ann"},
+    {"http://a%20n@proxy", "a n"},      {"50%off@proxy", "50%off"},        {"@proxy", ""},
+    {"socks5://proxy:1080", nullptr},   {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    plat::String user;
+    EXPECT_EQ(c.user != nullptr, http::proxyTextUser(c.text, user)) << c.text;
+    if (c.user) {
+      EXPECT_STREQ(c.user, user.get()) << c.text;
+    }
+  }
+}
+
 TEST_F(ProxySettingsTest, CredentialsReachTheProxyButNoLogLine) {
   EXPECT_STREQ("http://user:<hidden>@proxy.example:3128/x",
                http::maskProxyText("http://user:secret@proxy.example:3128/x").get());

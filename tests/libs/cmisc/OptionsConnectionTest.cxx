@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <string>
+
 namespace {
 
   class OptionsConnectionTest : public optionstest::Test {
@@ -170,6 +174,76 @@ namespace {
       EXPECT_EQ(c.server, value("ProxyServer"));
       EXPECT_EQ("ann", value("ProxyUserName"));
       EXPECT_STREQ(c.password, options.getProxyPassword());
+    }
+  }
+
+  // Fields the address gave follow the address as it stands after any
+  // edit: a user alone given in place of the user information moved out
+  // before is the user, with no password, and goes with the address's own
+  // '@' or itself; a slip right after a password's '@' taken back lets the
+  // password go on. Fields typed into stay as typed.
+  TEST_F(OptionsConnectionTest, FieldsTheAddressGaveFollowItsUserAsItStands) {
+    // Each edit is one change of the server field; keys are one a change.
+    auto keys = [&](size_t at, const std::string& text) {
+      for (char c : text) {
+        std::string now = page->getServer()->getText().get();
+        type(page->getServer(), now.insert(at++, 1, c).c_str());
+      }
+    };
+    auto atEnd = [&](const std::string& text) {
+      for (char c : text) keys(strlen(page->getServer()->getText()), std::string(1, c));
+    };
+    auto backSpace = [&](int times) {
+      for (int i = 0; i < times; i++) {
+        std::string now = page->getServer()->getText().get();
+        type(page->getServer(), now.substr(0, now.size() - 1).c_str());
+      }
+    };
+    auto edit = [&](const char* text) { type(page->getServer(), text); };
+    struct Case {
+      const char* what;
+      std::function<void()> steps;
+      const char* server;
+      const char* user;
+      const char* password;
+    };
+    const Case cases[] = {
+      {"a user typed in place", [&] { keys(9, "carol@"); }, "socks5://carol@h:1080", "carol", ""},
+      {"a user pasted in place", [&] { edit("socks5://carol@h:1080"); }, "socks5://carol@h:1080", "carol", ""},
+      {"pasted over with a user", [&] { edit("http://dave@g"); }, "http://dave@g", "dave", ""},
+      {"its '@' deleted", [&] { keys(9, "carol@"); edit("socks5://carolh:1080"); }, "socks5://carolh:1080", "", ""},
+      {"it cut", [&] { keys(9, "carol@"); edit("socks5://h:1080"); }, "socks5://h:1080", "", ""},
+      {"then one with a password", [&] { keys(9, "carol@"); edit("socks5://carol:pw@h:1080"); }, "socks5://h:1080", "carol", "pw"},
+      {"the same address typed again", [&] { edit("s"); atEnd("ocks5://bob:x@h:1080"); }, "socks5://h:1080", "bob", "x"},
+      {"the port edited", [&] { backSpace(4); atEnd("1081"); }, "socks5://h:1081", "bob", "x"},
+      {"the host deleted, a user typed", [&] { backSpace(6); atEnd("carol@g"); }, "socks5://carol@g", "carol", ""},
+      {"a slip after a password's '@' taken back",
+       [&] { edit(""); atEnd("socks5://ann:se@x"); backSpace(1); atEnd("cret@g"); }, "socks5://g", "ann", "se@cret"},
+      {"the fields typed, then a user in place",
+       [&] {
+         type(page->getUserName(), "dave");
+         type(page->getPassword(), "pw");
+         keys(9, "carol@");
+       },
+       "socks5://carol@h:1080", "dave", "pw"},
+    };
+    d.show();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      page->refresh();
+      click(page->getDisable());
+      click(page->getManual());
+      edit("");
+      atEnd("socks5://bob:x@h:1080");
+      ASSERT_STREQ("socks5://h:1080", page->getServer()->getText());
+      c.steps();
+      EXPECT_STREQ(c.server, page->getServer()->getText());
+      EXPECT_STREQ(c.user, page->getUserName()->getText());
+      EXPECT_STREQ(c.password, page->getPassword()->getText());
+      EXPECT_EQ(c.server, value("ProxyServer"));
+      EXPECT_EQ(c.user, value("ProxyUserName"));
+      plat::String kept = options.getProxyPassword();
+      EXPECT_STREQ(c.password, kept.get() ? kept.get() : "");
     }
   }
 
