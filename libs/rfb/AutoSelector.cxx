@@ -355,8 +355,9 @@ namespace rfb {
     auto i = [](int64_t n) { return static_cast<int>(std::min<int64_t>(n, INT_MAX)); };
     if (a.bytes > 0)
       vlog.debug("Answer%s: %d bytes, %d of them in %d us after its first arrival, fastest stretch %d kbit/s%s, "
-                 "meter %d KB", probed ? " to a probe" : "", i(a.bytes), i(a.bytesAfterFirst), i(a.ticksAfterFirst / 10),
-                 i(a.fastestKbits), a.spreadStretch ? "" : " (in lumps)", i(estimator_.meterBytes() / 1024));
+                 "meter %d KB", probed ? " to a probe" : "", i(a.bytes), i(a.bytesAfterFirst),
+                 i(a.ticksAfterFirst / 10), i(a.fastestKbits), a.spreadStretch ? "" : " (in lumps)",
+                 i(estimator_.meterBytes() / 1024));
     // Past what a shaper lets pass, the figure is the line's own.
     bool pastBurst = estimator_.meterBytes() > burstBytes;
     if (pastBurst && estimator_.kbitsPerSecond() > fastLineKbits) {

@@ -7,7 +7,6 @@ namespace rfb {
   namespace {
     // The figure looks back over about this much of the answers.
     const int64_t windowKilobits = 2048;
-    const int64_t estimateKilobits = 128;
     // Each kilobit takes at least this long: at most 20000 kbit/s.
     const int64_t ticksPerKilobit = 500;
     // An answer of many reads keeps this many arrivals: enough to find its
@@ -26,7 +25,8 @@ namespace rfb {
     return ticksAfterFirst > 0 ? kbits(bytesAfterFirst, ticksAfterFirst) : -1;
   }
 
-  LineSpeedEstimator::LineSpeedEstimator(Clock c, int64_t kbits) : clock(c ? c : plat::monotonicTime), meterKbits(kbits) {
+  LineSpeedEstimator::LineSpeedEstimator(Clock c, int64_t kbits)
+    : clock(c ? c : plat::monotonicTime), meterKbits(kbits) {
     points.reserve(maxPoints);
   }
 
@@ -127,10 +127,6 @@ namespace rfb {
       elapsed = std::max(elapsed + a.ticksAfterFirst, kilobits * ticksPerKilobit);
     }
     return a;
-  }
-
-  bool LineSpeedEstimator::haveEstimate() const {
-    return kilobits > estimateKilobits;
   }
 
 }

@@ -98,7 +98,8 @@ namespace rfb {
     // Over about the latest 256 KB of answers, at most 20000 kbit/s.
     int64_t kbitsPerSecond() const { return elapsed > 0 ? kilobits * plat::ticksPerSecond / elapsed : 0; }
     unsigned int latencyMs() const { return static_cast<unsigned int>(roundTrip / plat::ticksPerMs); }
-    bool haveEstimate() const;
+    // More than 128 kbit of answers have been timed.
+    bool haveEstimate() const { return kilobits > 128; }
     int64_t kilobitsCounted() const { return kilobits; }
 
   private:
