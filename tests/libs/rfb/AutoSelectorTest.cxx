@@ -513,11 +513,25 @@ namespace {
       // After the size change alone the session asks for changes in the
       // new size once, among the probes: where depends on when the whole
       // screen came.
-      std::vector<std::string> sent = waitForSelection(server, expected.size());
+      // Two encoding lists in a row (the first put back while an update
+      // waited unread): the second is the one that counts.
+      auto listed = [&](size_t n) {
+        std::vector<std::string> out;
+        for (size_t more = n; out.size() < n && more < n + 4; more++) {
+          out.clear();
+          for (const std::string& m : waitForSelection(server, more)) {
+            bool twice = !out.empty() && m.rfind("SetEncodings", 0) == 0 && out.back().rfind("SetEncodings", 0) == 0;
+            if (twice) out.back() = m;
+            else out.push_back(m);
+          }
+        }
+        return out;
+      };
+      std::vector<std::string> sent = listed(expected.size());
       auto ask = std::find(sent.begin(), sent.end(), whole + " inc");
       if (c.resize && ask != sent.end()) {
         expected.insert(expected.begin() + (ask - sent.begin()), whole + " inc");
-        sent = waitForSelection(server, expected.size());
+        sent = listed(expected.size());
       }
       EXPECT_EQ(expected, sent);
       if (framed) {
