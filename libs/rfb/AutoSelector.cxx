@@ -61,10 +61,6 @@ namespace rfb {
     return io ? dynamic_cast<rdr::FdInStream*>(io->inStream) : nullptr;
   }
 
-  void AutoSelector::observeSocket() {
-    if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(&estimator_);
-  }
-
   void AutoSelector::replyRead(int64_t sentAt) {
     rdr::FdInStream* socket = socketStream();
     // Only a reply that ended the latest read arrived when its bytes did.
@@ -219,6 +215,7 @@ namespace rfb {
 
   void AutoSelector::await(const Rect& area, bool ofRound, bool raw) {
     encodingBefore = raw && currentEncoding_ != encodingRaw ? currentEncoding_ : -1;
+    fenceAwaited = !raw;
     probeArea = area;
     probeArrived.clear();
     probeOfRound = ofRound;
@@ -313,7 +310,7 @@ namespace rfb {
       vlog.info("An update request was answered in part");
       probeArea = Rect();
       // Before 4.0 a whole screen never answered leaves any request out.
-      if (heldBack && !probeOfRound) return giveUpOwed();
+      if (heldBack && fenceAwaited) return giveUpOwed();
       if (probeOfRound && !gaveUp) probeNext = true;
       if (probeOfRound && gaveUp) endRound();
       gaveUp = probeNext;
@@ -423,14 +420,14 @@ namespace rfb {
   }
 
   void AutoSelector::versionChosen() {
-    observeSocket();
-    // The server's next bytes are its offer alone, unless already here.
     rdr::FdInStream* socket = socketStream();
+    if (socket) socket->setReadObserver(&estimator_);
+    // The server's next bytes are its offer alone, unless already here.
     if (socket && socket->kernelReceiveTimes() && !answerWaiting()) estimator_.awaitReply(conn->versionSent());
   }
 
   void AutoSelector::serverInit() {
-    observeSocket();
+    if (rdr::FdInStream* socket = socketStream()) socket->setReadObserver(&estimator_);
     replyRead(conn->clientInitSent());
     serverPF = conn->pixelFormat();
     if (!serverPF.trueColour || conn->ard) setServerFullColourPF(&serverPF);
@@ -447,6 +444,8 @@ namespace rfb {
       writer()->writeSync(SYNC_ID_LINE_SPEED, false);
     }
     requestUpdate();
+    // No request went out before: what waits cannot leave one unanswered.
+    askedAt = 0;
   }
 
   void AutoSelector::updateStart() {

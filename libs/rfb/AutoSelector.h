@@ -208,7 +208,6 @@ namespace rfb {
     CMsgWriter* writer() const;
     // The connection's socket stream, or null.
     rdr::FdInStream* socketStream() const;
-    void observeSocket();
     // A tiny reply to what went out at sentAt (monotonic) has just been
     // read: its round trip, when the latest read ended with it.
     void replyRead(int64_t sentAt);
@@ -272,6 +271,8 @@ namespace rfb {
     bool resized = false;
     int rectEncoding = -1;
     int encodingBefore = -1;
+    // The area awaited is a whole screen's, not a probe's.
+    bool fenceAwaited = false;
     // Before 4.0: when the latest request went out while an update waited
     // unread (0: none did), and the update being read had come before it:
     // no answer to it.
