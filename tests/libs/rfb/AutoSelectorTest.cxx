@@ -8,6 +8,7 @@
 #include "tests/libs/rfb/TestClient.h"
 #include "tests/support/BusyLoops.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Pacing.h"
 #include "tests/support/SchedulingWatch.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TcpLine.h"
@@ -144,6 +145,7 @@ namespace {
         try {
           while (conn.processMsg()) {
           }
+          noteReadLate();
           // The session's probe timer.
           if (asking() && selector.probeWaitMs() == 0) selector.probeWhenDue();
         } catch (plat::Exception& e) {
@@ -159,6 +161,16 @@ namespace {
           return false;
         }
       }
+    }
+    // The session reads the line: bytes taken long after they arrived come
+    // in one lump, and so measure some other line than the one the test
+    // set up.
+    void noteReadLate() {
+      int64_t arrival = selector.estimator().latestArrival();
+      if (arrival == seenArrival) return;
+      seenArrival = arrival;
+      int64_t lateUs = (plat::monotonicTime() - arrival) * 1000 / plat::ticksPerMs;
+      if (arrival > 0 && lateUs > 20000) zortest::notePaceLost("the session reading", std::chrono::microseconds(lateUs));
     }
     // Until the event has been reported that many times.
     bool runUntil(const std::string& event, long times = 1) {
@@ -189,6 +201,7 @@ namespace {
     int64_t pingReadLate = 0;
     // Whether the change counted as under way as each format was taken.
     std::vector<bool> formatsUnderWay;
+    int64_t seenArrival = 0;
   };
 
   // The client's messages after ServerInit, the ones this selection writes.
@@ -727,33 +740,37 @@ namespace {
       {"updates show the line 4.1", "RFB 004.001\n", true, {{1, 1}, {4, 1}, {7, 1}, {10, 1}, {13, 1}, {16, 1},
                                                             {19, 1}, {22, 1}, {25, 1}}},
     };
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      zortest::ServerConfig config;
-      config.version = c.version;
-      config.width = 640;
-      config.height = 30;
-      config.lateRepliesMs = 3;
-      config.throttleKbps = 800;
-      config.answers = {{zortest::UpdateRect::picture({0, 0, 2, 2}, zortest::encoding::Raw)}};
-      zortest::ScriptedServer server(config);
-      zortest::LogCapture log("AutoSelector");
-      clockLag = 0;
-      Session s(server, laggingClock);
-      s.startWithDefaults();
-      // The first round: 16 KB over 800 kbit/s shows the line slow.
-      ASSERT_TRUE(s.runUntil([&] { return server.count(isIncrementalRequest) > 0; }));
-      EXPECT_EQ(1, probesMade(log));
-      for (const Step& step : c.steps) {
-        clockLag = step.lag * second;
-        // The whole 19 KB screen, as slow as the line.
-        if (c.updates) ASSERT_NO_FATAL_FAILURE(screenChanges(s, server, {0, 0, 640, 30}));
-        // Until no round is due or under way.
-        ASSERT_TRUE(s.runUntil([&] { return s.selector.probeWaitMs() != 0 && !s.selector.probing(); }));
-        EXPECT_EQ(step.probes, probesMade(log)) << step.lag << " s on" << ::testing::PrintToString(log.lines());
+    // An answer read late comes in a lump and shows nothing: a round goes
+    // on, or comes, and the next waits for its bytes.
+    zortest::checkAtThePaceSetUp([&] {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zortest::ServerConfig config;
+        config.version = c.version;
+        config.width = 640;
+        config.height = 30;
+        config.lateRepliesMs = 3;
+        config.throttleKbps = 800;
+        config.answers = {{zortest::UpdateRect::picture({0, 0, 2, 2}, zortest::encoding::Raw)}};
+        zortest::ScriptedServer server(config);
+        zortest::LogCapture log("AutoSelector");
+        clockLag = 0;
+        Session s(server, laggingClock);
+        s.startWithDefaults();
+        // The first round: 16 KB over 800 kbit/s shows the line slow.
+        ASSERT_TRUE(s.runUntil([&] { return server.count(isIncrementalRequest) > 0; }));
+        EXPECT_EQ(1, probesMade(log));
+        for (const Step& step : c.steps) {
+          clockLag = step.lag * second;
+          // The whole 19 KB screen, as slow as the line.
+          if (c.updates) ASSERT_NO_FATAL_FAILURE(screenChanges(s, server, {0, 0, 640, 30}));
+          // Until no round is due or under way.
+          ASSERT_TRUE(s.runUntil([&] { return s.selector.probeWaitMs() != 0 && !s.selector.probing(); }));
+          EXPECT_EQ(step.probes, probesMade(log)) << step.lag << " s on" << ::testing::PrintToString(log.lines());
+        }
+        EXPECT_FALSE(s.selector.isFastLine());
       }
-      EXPECT_FALSE(s.selector.isFastLine());
-    }
+    });
     clockLag = 0;
   }
 
