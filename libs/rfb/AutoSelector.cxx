@@ -178,7 +178,8 @@ namespace rfb {
 
   bool AutoSelector::answerWaiting() const {
     rdr::FdInStream* socket = socketStream();
-    return conn->getInStream()->avail() > 0 || (socket && (socket->avail() > 0 || !socket->nothingWaiting()));
+    rdr::InStream* in = conn->getInStream();  // none once the connection has ended
+    return (in && in->avail() > 0) || (socket && (socket->avail() > 0 || !socket->nothingWaiting()));
   }
 
   void AutoSelector::requestUpdate() {

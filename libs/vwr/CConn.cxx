@@ -116,6 +116,8 @@ namespace vwr {
   }
 
   void CConn::ioShutdown(io::Io*) {
+    // Its streams go now; the connection itself a little later.
+    probeTimer.stop();
     io = nullptr;
     is = nullptr;
     os = nullptr;

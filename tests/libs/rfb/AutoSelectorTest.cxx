@@ -598,6 +598,27 @@ namespace {
     }
   }
 
+  // A connection's streams go as it ends, a little before the connection
+  // and its probe timer: the selector asked meanwhile reads none of them.
+  TEST(AutoSelectorLoopback, AskedOnceTheConnectionsStreamsWentItReadsNone) {
+    zortest::ServerConfig config;
+    config.version = "RFB 004.001\n";
+    config.width = 640;
+    config.height = 30;
+    config.lateRepliesMs = 3;
+    config.throttleKbps = 800;
+    config.answers = {{zortest::UpdateRect::picture({0, 0, 2, 2}, zortest::encoding::Raw)}};
+    zortest::ScriptedServer server(config);
+    zortest::LogCapture log("AutoSelector");
+    Session s(server);
+    s.startWithDefaults();
+    ASSERT_TRUE(s.runUntil([&] { return log.count("Line-speed probes found no fast line") > 0; }));
+    s.conn.setInStream(nullptr);
+    EXPECT_LT(0, s.selector.probeWaitMs());
+    s.selector.probeWhenDue();
+    s.selector.userInput();
+  }
+
   // Until the probe's area has arrived its answer may still be on the way:
   // an update elsewhere does not send it again, and before 4.0 asks for
   // nothing else until five seconds have passed with nothing arriving: a
