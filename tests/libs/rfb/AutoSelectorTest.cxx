@@ -598,17 +598,23 @@ namespace {
     }
   }
 
-  // A connection's streams go as it ends, a little before the connection
-  // and its probe timer: the selector asked meanwhile reads none of them.
-  TEST(AutoSelectorLoopback, AskedOnceTheConnectionsStreamsWentItReadsNone) {
+  // A 19 KB desktop over 800 kbit/s, slow to reply: a round's first probe
+  // shows the line slow.
+  zortest::ServerConfig slowStrip(const char* version) {
     zortest::ServerConfig config;
-    config.version = "RFB 004.001\n";
+    config.version = version;
     config.width = 640;
     config.height = 30;
     config.lateRepliesMs = 3;
     config.throttleKbps = 800;
     config.answers = {{zortest::UpdateRect::picture({0, 0, 2, 2}, zortest::encoding::Raw)}};
-    zortest::ScriptedServer server(config);
+    return config;
+  }
+
+  // A connection's streams go as it ends, a little before the connection
+  // and its probe timer: the selector asked meanwhile reads none of them.
+  TEST(AutoSelectorLoopback, AskedOnceTheConnectionsStreamsWentItReadsNone) {
+    zortest::ScriptedServer server(slowStrip("RFB 004.001\n"));
     zortest::LogCapture log("AutoSelector");
     Session s(server);
     s.startWithDefaults();
@@ -766,14 +772,7 @@ namespace {
     zortest::checkAtThePaceSetUp([&] {
       for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        zortest::ServerConfig config;
-        config.version = c.version;
-        config.width = 640;
-        config.height = 30;
-        config.lateRepliesMs = 3;
-        config.throttleKbps = 800;
-        config.answers = {{zortest::UpdateRect::picture({0, 0, 2, 2}, zortest::encoding::Raw)}};
-        zortest::ScriptedServer server(config);
+        zortest::ScriptedServer server(slowStrip(c.version));
         zortest::LogCapture log("AutoSelector");
         clockLag = 0;
         Session s(server, laggingClock);
