@@ -168,8 +168,7 @@ namespace cmisc {
       if (movedUserInfo.get()) {
         plat::wipeAndReplace(serverShown, server->getText());
         const char* shown = serverShown.get() ? serverShown.get() : "";
-        size_t length = strlen(shown);
-        const char* last = shown + (length > keptAfterMove ? length - keptAfterMove : 0);
+        const char* last = shown + strlen(shown);
         plat::utf8Prev(last, shown);
         typedPastSlip = typedPastSlip || last > shown + shownAtMove;
       }
@@ -204,63 +203,33 @@ namespace cmisc {
   // A password typed key by key into the server field is moved out at its
   // first '@', which may be part of it: the parser's user information runs
   // to the last '@' of the whole text typed, so a later one puts back what
-  // was moved before the address is taken apart again. Typed in place
-  // before an '@' that stood there, the password moved out at its first
-  // character, and each key typed on there is the password's. The cursor
-  // stays where typing goes on, whatever follows it in the field.
+  // was moved before the address is taken apart again.
   void OptionsConnection::takeCredentialsFromServer() {
     plat::String shown = server->getText(), whole;
     plat::WipeOnExit wipeShown{shown}, wipeWhole{whole};
-    const char* text = shown.get() ? shown.get() : "";
     size_t info = 0, infoLength = 0;
-    bool shownInfo = io::findUriUserInfo(text, info, infoLength);
-    bool inUserInfo = movedUserInfo.get() && typingInUserInfo;
-    // What moved out goes back in front of the text typed since that is
-    // the password's, with the '@' it was taken at.
-    size_t from = info, to = info;
-    if (inUserInfo) {
-      from = shownAtMove;
-      to = strlen(text) - keptAfterMove;
-    }
-    if (inUserInfo || (movedUserInfo.get() && shownInfo)) {
+    if (movedUserInfo.get() && io::findUriUserInfo(shown, info, infoLength)) {
       plat::DString joined;
       joined.setWipe(true);
-      joined.append(text, static_cast<int>(from));
+      joined.append(shown, static_cast<int>(info));
       joined.append(movedUserInfo);
-      joined.append(text + from, static_cast<int>(to - from));
       joined.append("@");
-      joined.append(text + to);
+      joined.append(shown.get() + info);
       whole = joined.release();
     } else {
-      whole = plat::strDup(text);
+      whole = plat::strDup(shown);
     }
     Proxy typed(plat::strDup(whole));
-    size_t wholeInfo = 0, wholeInfoLength = 0;
-    if (!typed.carried || !(inUserInfo || shownInfo) ||
-        !io::findUriUserInfo(whole, wholeInfo, wholeInfoLength)) {
+    if (!typed.carried || !io::findUriUserInfo(whole, info, infoLength)) {
       showUserOfServer(whole);
       return;
     }
-    size_t at = shownAtMove;
-    if (!inUserInfo) {
-      int cursor = 0;
-      server->getSelection(&cursor, nullptr);
-      at = static_cast<size_t>(std::max(cursor, 0));
-      typingInUserInfo = at > info && at <= info + infoLength;
-      if (at > info + infoLength)
-        at -= infoLength + 1;
-      else if (at > info)
-        at = info;
-    }
-    plat::wipeAndReplace(movedUserInfo, plat::strDup(whole.get() + wholeInfo, static_cast<int>(wholeInfoLength)));
-    size_t addressLength = strlen(typed.address);
-    shownAtMove = std::min(at, addressLength);
-    keptAfterMove = addressLength - shownAtMove;
+    plat::wipeAndReplace(movedUserInfo, plat::strDup(whole.get() + info, static_cast<int>(infoLength)));
+    shownAtMove = strlen(typed.address);
     typedPastSlip = false;
     fieldsFromServer = true;
     userFromServer = false;
     server->setText(typed.address);
-    server->setSelection(static_cast<int>(shownAtMove), 0);
     userName->setText(typed.user);
     password->setText(typed.password);
   }
@@ -270,22 +239,15 @@ namespace cmisc {
     plat::String now = server->getText();
     plat::WipeOnExit wipeNow{now};
     const char* shown = serverShown.get();
-    const char* typed = now.get() ? now.get() : "";
-    size_t before = strlen(shown), after = strlen(typed);
-    // What followed the place typed at stands as it stood.
-    if (before < keptAfterMove || after < keptAfterMove ||
-        strcmp(shown + before - keptAfterMove, typed + after - keptAfterMove) != 0)
-      return false;
-    before -= keptAfterMove;
-    after -= keptAfterMove;
+    size_t before = strlen(shown), after = now.get() ? strlen(now) : 0;
     if (after > before) {
       // One character more, of however many bytes, after what stood.
-      const char* last = typed + after;
-      plat::utf8Prev(last, typed);
-      return last == typed + before && strncmp(typed, shown, before) == 0;
+      const char* last = now.get() + after;
+      plat::utf8Prev(last, now.get());
+      return last == now.get() + before && strncmp(now, shown, before) == 0;
     }
     bool keptSince = after > shownAtMove || (after == shownAtMove && !typedPastSlip);
-    return keptSince && after < before && strncmp(typed, shown, after) == 0;
+    return keptSince && after < before && strncmp(now, shown, after) == 0;
   }
 
   // Fields the address gave follow it: a user it names with no password

@@ -38,11 +38,10 @@ namespace cmisc {
     bool isProxyControl(mui::MuElement* element) const;
     void takeCredentialsFromServer();
     void showUserOfServer(const char* address);
-    // Whether the server field changed as one typing on where the user
-    // information moved out (at its end, or inside the address where the
-    // user typed it in place): a key typed there, or keys deleted there
-    // that leave some of what was typed since, or take back the one key
-    // typed since (a slip).
+    // Whether the server field changed as one typing on at its end after
+    // the user information moved out: a key typed there, or keys deleted
+    // there that leave some of what was typed since, or take back the one
+    // key typed since (a slip).
     bool typingOnAfterMove() const;
     void forgetMovedUserInfo();
     // The type chosen: 0 HTTP CONNECT, 1 SOCKS.
@@ -64,16 +63,11 @@ namespace cmisc {
     plat::String movedUserInfo;
     plat::WipeOnExit wipeMoved{movedUserInfo};
     // The server field's text after its last change while movedUserInfo
-    // is kept (it may hold a password being typed); where the user
-    // information moved out of it, as the bytes before that place, and the
-    // bytes after it, which typing on there leaves as they are.
+    // is kept (it may hold a password being typed), and its length when
+    // the user information moved out.
     plat::String serverShown;
     plat::WipeOnExit wipeShown{serverShown};
     size_t shownAtMove = 0;
-    size_t keptAfterMove = 0;
-    // Whether typing on there is typing into the password moved out: the
-    // cursor stood inside the user information, before its '@'.
-    bool typingInUserInfo = false;
     // Whether more than one key stood typed after the move at some time:
     // taken back then, it was an address given up, not a slip.
     bool typedPastSlip = false;

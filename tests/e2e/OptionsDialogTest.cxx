@@ -586,8 +586,7 @@ namespace {
 // pasted over it, part of it deleted or typed into. The fields, and the
 // proxy then, get the user and password of the address as it stands,
 // never joined to those moved before; a password with '@', ':' or "%40"
-// in it still moves whole, also typed key by key with a slip mended or in
-// place (the host after it stays in the field, the cursor where it was), and
+// in it still moves whole, also typed key by key with a slip mended, and
 // what the user typed into the fields themselves stays until an address
 // brings its own. The passwords are shown, logged or saved nowhere.
 TEST(OptionsDialog, AProxyAddressEditedOverOneWithCredentialsGivesItsOwn) {
@@ -626,22 +625,6 @@ TEST(OptionsDialog, AProxyAddressEditedOverOneWithCredentialsGivesItsOwn) {
        t.type("bob:secret2@");
      },
      "bob", "secret2"},
-    {"a password with '@' typed in front of the host", "socks5://user:secret1@{proxy}", "socks5://{proxy}",
-     [](ProxyTypist& t) {
-       t.press(XK_Home);
-       t.press(XK_Right, 9);
-       t.type("bob:se@cret@");
-     },
-     "bob", "se@cret"},
-    {"a password typed in place after a user", "socks5://user:secret1@{proxy}", "socks5://{proxy}",
-     [](ProxyTypist& t) {
-       t.press(XK_Home);
-       t.press(XK_Right, 9);
-       t.type("bob@");
-       t.press(XK_Left);
-       t.type(":se@cret");
-     },
-     "bob", "se@cret"},
     {"a slip after the password's '@' mended", "socks5://ann:se@cretX", "socks5://cretX",
      [](ProxyTypist& t) { t.press(XK_BackSpace); t.type("@{proxy}"); }, "ann", "se@cret"},
     {"the fields typed, then the address", "socks5://user:secret1@{other}", "socks5://{other}",

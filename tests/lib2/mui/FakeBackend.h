@@ -23,7 +23,6 @@
 #include "lib2/mui/MuSuperbox.h"
 #include "lib2/mui/Mui.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -83,23 +82,13 @@ namespace fake {
   class Edit : public mui::MuEdit {
   public:
     using MuEdit::MuEdit;
-    // The cursor goes to the end of a text set, as the widget's does.
-    void setText(const char* t) override {
-      text = t ? t : "";
-      cursor = static_cast<int>(text.size());
-    }
+    void setText(const char* t) override { text = t ? t : ""; }
     plat::String getText() override { return plat::String(text.c_str()); }
-    void setSelection(int start, int) override {
-      cursor = start < 0 ? 0 : std::min(start, static_cast<int>(text.size()));
-    }
-    void getSelection(int* s, int* l) override {
-      if (s) *s = cursor;
-      if (l) *l = 0;
-    }
+    void setSelection(int, int) override {}
+    void getSelection(int* s, int* l) override { *s = 0, *l = 0; }
     void setFilter(Filter* f) override { filter = f; }
     void setBackground(mui::MuColour c) override { background = c; }
     std::string text;
-    int cursor = 0;
     Filter* filter = nullptr;
     mui::MuColour background;
   };
