@@ -208,9 +208,9 @@ namespace rfb {
   void AutoSelector::askWhole(bool changes, bool awaited) {
     wholePending = !changes;
     Rect whole(0, 0, conn->width(), conn->height());
-    writer()->writeFramebufferUpdateRequest(whole, changes, false);
-    // What waits after a probe asked ahead is most likely its own answer.
+    // Before it leaves: its answer may come at once. After a probe asked ahead, what waits is likely its own.
     askedAt = answerWaiting() && !std::exchange(aheadLeft, false) ? plat::monotonicTime() : 0;
+    writer()->writeFramebufferUpdateRequest(whole, changes, false);
     if (awaited) await(whole, false, false);
   }
 
