@@ -445,12 +445,13 @@ TEST(Viewer, UnderAWindowManagerAFloodOfSizeChangesReachesItAtABoundedRate) {
     const char* sizes;
     const char* scaling;
     // Enough that a request for each would be far beyond the bound; under
-    // the sanitizers each 8192x8192 buffer takes a tenth of a second.
+    // the sanitizers each 4096x4096 buffer takes a few hundredths of a
+    // second, an 8192x8192 one on a busy machine up to a second.
     size_t changes;
   };
   const Flood floods[] = {
     {"", "2048x2048,1x1", "None", 600},
-    {"Fitted", "8192x8192,1x1", "Fit", 50},
+    {"Fitted", "4096x4096,1x1", "Fit", 50},
   };
   for (const Flood& flood : floods) {
     SCOPED_TRACE(flood.scaling);
